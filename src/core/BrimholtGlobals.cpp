@@ -1,0 +1,123 @@
+#include "core/BrimholtGlobals.h"
+
+#include "core/BrimholtError.h"
+#include "core/FileTypes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace BrimholtGlobals {
+
+std::shared_ptr<GameInstance> game;
+std::array<std::shared_ptr<CountryObj>, Powers::count> countries;
+std::shared_ptr<CountryObj> turnTaker;
+QVector<std::shared_ptr<MapZone>> territories;
+
+QImage map;
+QImage plainMap;
+QImage templateMap;
+int mapSize = 0;
+
+QImage unitIcons[9][5][4][2];
+QVector<QImage> dieFaces;
+QImage columnLabels[2][5];
+std::array<QString, Weaps::count + 1> advanceNames;
+
+bool friendly(int a, int b) {
+    if (a > 5 || b > 5) throw BrimholtError("friendly() asked about a value that is no power");
+    auto side = [](int p) {
+        if (p == 0 || p == 2 || p == 4) return 1; // Allies
+        if (p == 1 || p == 3) return 2;           // Axis
+        return 0;                                 // neutral or no power
+    };
+    return side(a) != 0 && side(a) == side(b);
+}
+
+namespace {
+
+QString resourcesOverride;
+
+// One shipped text file, read at most once per run.
+struct DataFileReader {
+    const char* fileName;
+    QString permaText;
+    bool loaded = false;
+
+    const QString& text() {
+        if (loaded) return permaText;
+        loaded = true;
+        QFile file(resourcePath(QString::fromLatin1(fileName)));
+        if (!file.open(QIODevice::ReadOnly)) return permaText;
+        // Line ends stay as stored: the parsers split at carriage returns.
+        permaText = QString::fromUtf8(file.readAll());
+        return permaText;
+    }
+};
+
+DataFileReader mapDataReader{"MapData.txt"};
+DataFileReader labelDataReader{"LabelData.txt"};
+DataFileReader startingUnitsReader{"StartingUnitsData"};
+
+bool isFileOfType(const QFileInfo& info, const DocumentType& type) {
+    return info.isFile() && type.matches(info.fileName());
+}
+
+// The files of one type in a folder; an absent folder holds none.
+QFileInfoList filesOfType(const QString& folder, const DocumentType& type) {
+    QFileInfoList found;
+    QDir dir(folder);
+    if (!dir.exists()) return found;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& info : entries)
+        if (isFileOfType(info, type)) found.append(info);
+    return found;
+}
+
+} // namespace
+
+QString resourcesFolder() {
+    if (!resourcesOverride.isEmpty()) return resourcesOverride;
+    const QDir exeDir(QCoreApplication::applicationDirPath());
+    const QString beside = exeDir.absoluteFilePath(QStringLiteral("../Resources"));
+    if (QDir(beside).exists()) return QDir::cleanPath(beside);
+    return QDir::cleanPath(exeDir.absoluteFilePath(QStringLiteral("../") + QStringLiteral(BRIMHOLT_INSTALL_RESOURCES)));
+}
+
+void setResourcesFolder(const QString& folder) { resourcesOverride = folder; }
+
+QString resourcePath(const QString& name) { return QDir(resourcesFolder()).filePath(name); }
+
+QString MapData() { return mapDataReader.text(); }
+QString LabelData() { return labelDataReader.text(); }
+QString StartingUnitsData() { return startingUnitsReader.text(); }
+
+void resetDataFileReaders() {
+    for (DataFileReader* reader : {&mapDataReader, &labelDataReader, &startingUnitsReader}) {
+        reader->permaText.clear();
+        reader->loaded = false;
+    }
+}
+
+QString applicationDataFolder() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(base).filePath(QStringLiteral("Brimholt"));
+}
+
+QString undoFolder() { return QDir(applicationDataFolder()).filePath(QStringLiteral("Undo Data")); }
+
+QString autoSaveFolder() { return QDir(applicationDataFolder()).filePath(QStringLiteral("AutoSave Files")); }
+
+void clearUndoQueue() {
+    const QFileInfoList snapshots = filesOfType(undoFolder(), FileTypes::UndoFile());
+    for (const QFileInfo& info : snapshots)
+        if (!QFile::remove(info.absoluteFilePath()))
+            throw BrimholtError("an undo snapshot could not be deleted");
+}
+
+bool lastActionUndoable() { return !filesOfType(undoFolder(), FileTypes::UndoFile()).isEmpty(); }
+
+bool autoSaveFilesExist() { return !filesOfType(autoSaveFolder(), FileTypes::SavedGameFile()).isEmpty(); }
+
+} // namespace BrimholtGlobals

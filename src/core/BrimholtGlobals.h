@@ -1,0 +1,150 @@
+#pragma once
+// What the whole game shares: its vocabulary (the enumerations), the globals
+// through which every part reaches the game in progress, the powers, the
+// zones and the pictures, the side rule, and the readers of the data files.
+#include <QImage>
+#include <QString>
+#include <QVector>
+#include <array>
+#include <memory>
+
+class GameInstance;
+class CountryObj;
+class MapZone;
+
+// How control of territories is shown on the map.
+namespace MapStyles {
+enum Value : int { byColor = 0, withNationalSymbols = 1, hybrid = 2 };
+}
+// When a dropped land unit joins a like unit as one stack.
+namespace AutoStack {
+enum Value : int { never = 0, ifOverlapping = 1, territoryWide = 2 };
+}
+// The game's status.
+namespace GS {
+enum Value : int { notStarted = 0, inProgress = 1, terminated = 2, interrupted = 3, gameOver = 4 };
+}
+// The phase of a power's turn.
+namespace Phases {
+enum Value : int {
+    purchaseUnits = 0,
+    combatMovement = 1,
+    combat = 2,
+    nonCombatMovement = 3,
+    placeNewUnits = 4,
+    endTurn = 5
+};
+constexpr int count = 6;
+}
+// The progress of the battle being fought.
+namespace CS {
+enum Value : int { noBattle = 0, setUp = 1, bombardment = 2, attackerFire = 3, defenderFire = 4, decided = 5 };
+}
+// A weapons advance; also the index into advanceNames.
+namespace Weaps {
+enum Value : int {
+    jetPower = 1,
+    rockets = 2,
+    superSubmarines = 3,
+    longRangeAircraft = 4,
+    industrialTechnology = 5,
+    heavyBombers = 6
+};
+constexpr int count = 6;
+}
+// The kind of a piece.
+namespace UnitTypes {
+enum Value : int {
+    infantry = 0,
+    tank = 1,
+    fighter = 2,
+    bomber = 3,
+    submarine = 4,
+    transport = 5,
+    battleship = 6,
+    carrier = 7,
+    antiAircraft = 8,
+    industrialComplex = 9
+};
+constexpr int count = 10;
+}
+// The submarine-withdrawal step of the battle being fought.
+namespace WS {
+enum Value : int { none = 0, attackerOnly = 1, attackerFirst = 2, defenderDecides = 3, defenderDone = 4 };
+}
+// How a battle ended.
+namespace BattRslt {
+enum Value : int {
+    attackerWins = 0,
+    attackerWinsOutright = 1,
+    defenderWins = 2,
+    mutualAnnihilation = 3,
+    attackerRetreats = 4,
+    defenderWithdraws = 5
+};
+}
+// The kind of victory announced; 0 is no victory.
+namespace VicTypes {
+enum Value : int { none = 0, alliedVictory = 1, axisMilitaryVictory = 2, axisEconomicVictory = 3 };
+}
+
+// Power indices: the five powers in turn order, then the neutral countries
+// and the sea.
+namespace Powers {
+enum Value : int { soviet = 0, germany = 1, britain = 2, japan = 3, usa = 4, neutral = 5, sea = 6 };
+constexpr int playable = 5;
+constexpr int count = 7;
+}
+
+namespace BrimholtGlobals {
+
+extern std::shared_ptr<GameInstance> game;
+extern std::array<std::shared_ptr<CountryObj>, Powers::count> countries;
+extern std::shared_ptr<CountryObj> turnTaker;
+extern QVector<std::shared_ptr<MapZone>> territories;
+
+// Map pictures of the current scale, all one size. A null image is "none".
+extern QImage map;         // composed: symbols, names, labels and pieces
+extern QImage plainMap;    // every zone in its display colour
+extern QImage templateMap; // every pixel of zone n is RGB(n, 255, 255)
+extern int mapSize;        // map scale 0..3: 20, 40, 60 and 100 per cent
+
+// [unit type 0..8][power 0..4][size 0..3][picture 0, mask 1]
+extern QImage unitIcons[9][5][4][2];
+extern QVector<QImage> dieFaces;
+extern QImage columnLabels[2][5];
+extern std::array<QString, Weaps::count + 1> advanceNames;
+
+// True when a and b are on the same side. Neutral is friendly to nobody, not
+// even itself. An index above 5 (the sea, or no power at all) is a fault of
+// the caller and throws BrimholtError.
+bool friendly(int a, int b);
+
+// The folder of shipped data and pictures: "Resources" beside the folder of
+// the executable, else the installed data folder.
+QString resourcesFolder();
+// Points the readers and picture loaders elsewhere; tests use it.
+void setResourcesFolder(const QString& folder);
+// A file in the resources folder.
+QString resourcePath(const QString& name);
+
+// The shipped data files, each read once per run and kept; a file that
+// cannot be read is the empty text for the rest of the run.
+QString MapData();
+QString LabelData();
+QString StartingUnitsData();
+// Forgets what the readers have read, so a test can read again.
+void resetDataFileReaders();
+
+// The program's folder in the user's application-data folder, and its two
+// folders of its own files. Nothing here creates them.
+QString applicationDataFolder();
+QString undoFolder();
+QString autoSaveFolder();
+
+// Deletes every undo snapshot; other files in the folder are left alone.
+void clearUndoQueue();
+bool lastActionUndoable();
+bool autoSaveFilesExist();
+
+} // namespace BrimholtGlobals

@@ -1,0 +1,16 @@
+// Window tests run under a QApplication on the offscreen platform, with the
+// user's folders redirected to a test area.
+#include "core/StandardGlobals.h"
+
+#include "app/App.h"
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    App app(argc, argv);
+    StandardGlobals::seedRandom(1942);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
