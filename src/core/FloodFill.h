@@ -1,0 +1,19 @@
+#pragma once
+// The exact-colour seed fill that recolours a zone of the map pictures. A
+// zone's area is one flat colour enclosed by border pixels of other colours,
+// so the fill matches colours exactly (no tolerance) and spreads to the four
+// direct neighbours only: a one-pixel border line, even a diagonal one, holds.
+#include <QImage>
+#include <QPoint>
+#include <QRgb>
+
+namespace FloodFill {
+
+// Paints with `paint` the 4-connected area of pixels whose colour is exactly
+// `match` (alpha ignored) that holds `seed`, and returns how many pixels it
+// painted. Nothing happens when the seed lies outside the picture, its pixel
+// is not `match`, or `match` equals `paint`. The picture must be 32-bit
+// (Format_RGB32 or Format_ARGB32); painted pixels get alpha 255.
+qsizetype fill(QImage& image, QPoint seed, QRgb match, QRgb paint);
+
+} // namespace FloodFill
