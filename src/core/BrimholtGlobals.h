@@ -7,10 +7,12 @@
 #include <QVector>
 #include <array>
 #include <memory>
+#include <optional>
 
 class GameInstance;
 class CountryObj;
 class MapZone;
+class Unit;
 
 // How control of territories is shown on the map.
 namespace MapStyles {
@@ -141,6 +143,24 @@ void resetDataFileReaders();
 QString applicationDataFolder();
 QString undoFolder();
 QString autoSaveFolder();
+
+// The start-up of the world, once per run: the picture tables, then the
+// powers and every zone of the map data with its neighbours, and the names of
+// the advances. A map data file that cannot be read throws ReadError.
+void initializeAppGlobals();
+// The picture tables of the start-up (unit icons, die faces, column labels).
+void loadPictureTables();
+// Makes the seven powers and the zones of a map data text afresh; the
+// start-up uses MapData(), tests and tools their own maps.
+void buildWorld(const QString& mapData);
+
+// The unit factory: a new unit of the class for a unit type (none for any
+// other type, an industrial complex included), with the next unit ID, in no
+// zone and in no list. extra is the class part of its unit record, absent
+// when the record has none; one that cannot be read throws ReadError.
+std::shared_ptr<Unit> instantiateUnit(int type, int owner, double x = 0, double y = 0, int facing = 0,
+                                      int movesUsed = 0, bool isCasualty = false,
+                                      const std::optional<QString>& extra = std::nullopt);
 
 // Deletes every undo snapshot; other files in the folder are left alone.
 void clearUndoQueue();

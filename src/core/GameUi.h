@@ -10,6 +10,10 @@
 // Methods keep the names the windows give them; each default is the quiet
 // answer a headless run needs.
 #include <QString>
+#include <memory>
+
+class MapZone;
+class Unit;
 
 class GameUi {
 public:
@@ -17,6 +21,55 @@ public:
 
     // A plain notice to the player (the program's own alert).
     virtual void notify(const QString& message) { (void)message; }
+
+    // --- The program's alerts.
+    // gameAlert.notify: a modal alert with an explanation and an icon
+    // (-1 the logo, 0 to 4 a power's national symbol).
+    virtual void gameAlertNotify(const QString& message, const QString& explanation, int icon) {}
+    // EventMgmtTimer.notify: an alert queued until no game message waits.
+    virtual void eventManagerNotify(const QString& message, const QString& explanation, int icon) {}
+
+    // --- The main game window.
+    // Opens the window; once open it shows the game (displayGame).
+    virtual void openMapWindow() {}
+    // Shows BrimholtGlobals::game: redraws, presses the current phase button
+    // and sets the game's status to in progress.
+    virtual void displayGame(bool keepView) {}
+    virtual void closeMapWindow() {}
+    // Closes every floating window but the chat windows; closing the battle
+    // board ends the battle on it.
+    virtual void closeFloatingWindows() {}
+    virtual void drawMap(bool redrawZones, bool reloadBaseMap) {}
+    virtual void drawMiniMap() {}
+    virtual void centerMapOn(const MapZone& zone) {}
+    // Presses a phase button, which enters the phase.
+    virtual void pressPhaseButton(int phase) {}
+    virtual void hidePhaseButtons() {}
+    // The label that reads "Game" above "Over".
+    virtual void showGameOverField() {}
+    // The cash box and the national production chart.
+    virtual void refreshMoneyCanv() {}
+    virtual void refreshProductionChart() {}
+    // Lays out the strip of units bought this turn again.
+    virtual void updateStagingArea() {}
+    // Selects the unit, or deselects it when it is the selected one.
+    virtual void toggleSelectedStatus(Unit& unit, bool redraw) {}
+    // The menu item "Skip To Battle…": its text and the zone it goes to
+    // (none: ask the player).
+    virtual void setSkipToBattleText(const QString& text) {}
+    virtual void setSkipToBattleTag(const std::shared_ptr<MapZone>& zone) {}
+    // The zone whose battle the battle board shows, or none.
+    virtual std::shared_ptr<MapZone> battleBoardZone() { return nullptr; }
+
+    // --- The victory screen.
+    virtual void announceVictory(int kind) {}
+
+    // --- This machine's preferences.
+    // How control of territories is shown (MapStyles); by colour by default.
+    virtual int territoryControlDisplayPref() { return 0; }
+    // Automatic stacking of land units (AutoStack). Without windows pieces
+    // have no pictures to overlap, so a headless run never stacks.
+    virtual int autoStackPref() { return 0; }
 };
 
 namespace BrimholtGlobals {

@@ -1,0 +1,220 @@
+#include "core/GameInstance.h"
+
+#include "core/BrimholtError.h"
+#include "core/GameUi.h"
+#include "core/UnitRecord.h"
+#include "pieces/AntiAircraft.h"
+#include "pieces/IndustrialComplex.h"
+#include "pieces/Unit.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const QString skipToBattleText = QStringLiteral("Skip to Battle\u2026");
+const QString skipToBattleForText = QStringLiteral("Skip To Battle For ");
+
+std::shared_ptr<MapZone> zoneFromRecord(int id) {
+    if (id < 0 || id >= BrimholtGlobals::territories.size())
+        throw ReadError("A unit record names zone " + std::to_string(id) + ", which is not on the map.");
+    return BrimholtGlobals::territories[id];
+}
+
+bool listed(const QVector<std::shared_ptr<Unit>>& units, const Unit* unit) {
+    return std::any_of(units.begin(), units.end(), [unit](const auto& u) { return u.get() == unit; });
+}
+
+} // namespace
+
+GameInstance::GameInstance(bool networked) : networked(networked) {}
+
+void GameInstance::initialize() {
+    for (const auto& zone : BrimholtGlobals::territories) zone->initialize();
+    for (int p = 0; p < Powers::playable; ++p) BrimholtGlobals::country(p)->getStartingCash();
+    createUnits(QString());
+    turnCount = 1;
+    whoseTurn = Powers::soviet;
+    turnPhase = Phases::purchaseUnits;
+    BrimholtGlobals::turnTaker = BrimholtGlobals::country(whoseTurn);
+    ++iteration;
+    BrimholtGlobals::clearUndoQueue();
+    changed = false;
+    // The window composes the map and presses the phase button; it sets the
+    // status to in progress once the game is on screen.
+    if (BrimholtGlobals::map.isNull())
+        BrimholtGlobals::ui().openMapWindow();
+    else
+        BrimholtGlobals::ui().displayGame(false);
+}
+
+void GameInstance::terminate(bool closeMap) {
+    status = GS::terminated;
+    BrimholtGlobals::ui().closeFloatingWindows();
+    combatStatus = CS::noBattle; // the battle board is closed with them
+    while (!allUnits.isEmpty()) {
+        const qsizetype before = allUnits.size();
+        allUnits.first()->destroySelf();
+        brimholtCheck(allUnits.size() < before, "a unit stayed on the board when it was destroyed");
+    }
+    conflictZones.clear();
+    strandedFighterZone.reset();
+    for (int p = 0; p < Powers::playable; ++p) BrimholtGlobals::country(p)->clearProps();
+    if (!closeMap) return;
+    BrimholtGlobals::ui().closeMapWindow();
+    BrimholtGlobals::map = QImage();
+    // Dropping the global reference may end this object; nothing follows.
+    if (BrimholtGlobals::game.get() == this) BrimholtGlobals::game.reset();
+}
+
+void GameInstance::createUnits(const QString& text) {
+    using namespace UnitRecord;
+    const QString source = text.isEmpty() ? BrimholtGlobals::StartingUnitsData() : text;
+    const int counterBefore = lastUnitID;
+    std::vector<std::shared_ptr<Unit>> made;
+    std::vector<std::pair<std::shared_ptr<MapZone>, std::shared_ptr<IndustrialComplex>>> replacedComplexes;
+    lastUnitID = 0;
+    int lineNumber = 0;
+    // Leave no half-read game behind: every piece of this read goes.
+    auto takeBack = [&] {
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            if (listed(allUnits, it->get())) (*it)->destroySelf();
+        for (auto it = replacedComplexes.rbegin(); it != replacedComplexes.rend(); ++it) it->first->complex = it->second;
+        lastUnitID = counterBefore;
+    };
+    try {
+        for (const QString& line : source.split(lineEnd)) {
+            ++lineNumber;
+            if (line.trimmed().isEmpty()) continue;
+            const Line rec = split(line);
+            const int type = readInt(field(rec.fields, 0));
+            const int zoneID = readInt(field(rec.fields, 2));
+            const double x = readReal(field(rec.fields, 3));
+            const double y = readReal(field(rec.fields, 4));
+            if (type == UnitTypes::industrialComplex) {
+                const auto zone = zoneFromRecord(zoneID);
+                std::optional<int> extra;
+                if (rec.extra && !rec.extra->trimmed().isEmpty()) extra = readInt(*rec.extra);
+                replacedComplexes.emplace_back(zone, zone->complex);
+                zone->complex = std::make_shared<IndustrialComplex>(x, y, extra);
+                continue;
+            }
+            if (type < 0 || type >= UnitTypes::industrialComplex) {
+                if (zoneID == -1) continue; // no such piece, and nowhere to put it
+                throw ReadError("A unit record gives a kind of unit that does not exist.");
+            }
+            const int owner = readInt(field(rec.fields, 1));
+            if (owner < 0 || owner >= Powers::playable)
+                throw ReadError("A unit record gives a unit to a power that does not play.");
+            const int facing = readInt(field(rec.fields, 5));
+            if (facing < 0 || facing > 3) throw ReadError("A unit record gives a unit a facing other than 0 to 3.");
+            const int movesUsed = readInt(field(rec.fields, 6));
+            const bool isCasualty = readFlag(field(rec.fields, 7));
+            const auto zone = zoneID == -1 ? nullptr : zoneFromRecord(zoneID);
+            if (zone && type == UnitTypes::antiAircraft && zone->AAGun)
+                throw ReadError("Unit records put two anti-aircraft guns in one zone.");
+            auto unit = BrimholtGlobals::instantiateUnit(type, owner, x, y, facing, movesUsed, isCasualty, rec.extra);
+            made.push_back(unit);
+            if (!zone) continue; // aboard a transport: its transport holds it
+            unit->enterZone(zone);
+            allUnits.append(unit);
+        }
+    } catch (const ReadError& e) {
+        takeBack();
+        throw ReadError("Line " + std::to_string(lineNumber) + " of the units: " + e.what());
+    } catch (...) {
+        takeBack();
+        throw;
+    }
+    // Units bought and not yet placed were made before this read; they are
+    // numbered after the board's units, in power order, so that every machine
+    // gives every unit the same, unique ID.
+    for (int p = 0; p < Powers::playable; ++p)
+        for (const auto& piece : BrimholtGlobals::country(p)->newUnits)
+            if (auto unit = std::dynamic_pointer_cast<Unit>(piece)) unit->ID = ++lastUnitID;
+}
+
+std::shared_ptr<Unit> GameInstance::getUnit(int id) const {
+    for (const auto& unit : allUnits)
+        if (unit->ID == id) return unit;
+    return nullptr;
+}
+
+void GameInstance::rollTurn() {
+    // Every unit once, in list order; a stack merged into another on the way
+    // has left the list and is not reset.
+    const QVector<std::shared_ptr<Unit>> walk = allUnits;
+    for (const auto& unit : walk)
+        if (listed(allUnits, unit.get())) unit->rollTurn();
+    BrimholtGlobals::ui().drawMap(false, false);
+    for (const auto& zone : BrimholtGlobals::territories) zone->rollTurn();
+    BrimholtGlobals::turnTaker->rollTurn();
+    if (victoryConditionsMet()) return;
+    if (++whoseTurn >= Powers::playable) {
+        whoseTurn = Powers::soviet;
+        ++turnCount;
+    }
+    BrimholtGlobals::turnTaker = BrimholtGlobals::country(whoseTurn);
+    if (auto capital = BrimholtGlobals::turnTaker->capital.lock()) BrimholtGlobals::ui().centerMapOn(*capital);
+    turnPhase = Phases::purchaseUnits;
+    BrimholtGlobals::ui().pressPhaseButton(Phases::purchaseUnits);
+    if (makesAutoSaves()) autoSave();
+}
+
+int GameInstance::victoryKind() const {
+    auto holds = [this](int power) {
+        const auto capital = BrimholtGlobals::country(power)->capital.lock();
+        brimholtCheck(capital != nullptr, "a power has no capital");
+        return BrimholtGlobals::friendly(capital->owner, whoseTurn);
+    };
+    if (whoseTurn == Powers::usa && !noEconVictory &&
+        BrimholtGlobals::country(Powers::germany)->getIncome() + BrimholtGlobals::country(Powers::japan)->getIncome() >
+            axisEconomicVictoryIncome)
+        return VicTypes::axisEconomicVictory;
+    if (BrimholtGlobals::friendly(whoseTurn, Powers::soviet)) {
+        if (holds(Powers::germany) && holds(Powers::japan)) return VicTypes::alliedVictory;
+    } else if (BrimholtGlobals::friendly(whoseTurn, Powers::germany)) {
+        const int held = int(holds(Powers::soviet)) + int(holds(Powers::britain)) + int(holds(Powers::usa));
+        if (held >= 2) return VicTypes::axisMilitaryVictory;
+    }
+    return VicTypes::none;
+}
+
+bool GameInstance::victoryConditionsMet() {
+    const int kind = victoryKind();
+    if (kind == VicTypes::none) return false;
+    status = GS::gameOver;
+    BrimholtGlobals::ui().hidePhaseButtons();
+    BrimholtGlobals::ui().showGameOverField();
+    BrimholtGlobals::ui().announceVictory(kind);
+    return true;
+}
+
+bool GameInstance::canSkipBattle() {
+    GameUi& ui = BrimholtGlobals::ui();
+    ui.setSkipToBattleText(skipToBattleText);
+    if (combatStatus != CS::setUp || !turnIsLocal() || conflictZones.size() == 1) return false;
+    if (conflictZones.size() == 2) {
+        const auto onBoard = ui.battleBoardZone();
+        const auto other = onBoard == conflictZones[0] ? conflictZones[1] : conflictZones[0];
+        ui.setSkipToBattleText(skipToBattleForText + other->getName());
+        ui.setSkipToBattleTag(other);
+        return true;
+    }
+    ui.setSkipToBattleTag(nullptr);
+    return true;
+}
+
+bool GameInstance::locallyControlled(int power) const {
+    // A networked game asks the network layer, which replaces this.
+    return !networked;
+}
+
+int GameInstance::autoStackPrefOf(int power) const {
+    if (locallyControlled(power)) return BrimholtGlobals::ui().autoStackPref();
+    return AutoStack::never; // the network layer knows the other players' preferences
+}
+
+bool GameInstance::makesAutoSaves() const { return !networked; }

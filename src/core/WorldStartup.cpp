@@ -1,0 +1,59 @@
+// The start-up of the world: the powers, every zone and its neighbours, and
+// the names of the advances, built once per run.
+#include "core/BrimholtError.h"
+#include "core/BrimholtGlobals.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
+
+#include <cmath>
+
+namespace BrimholtGlobals {
+
+void buildWorld(const QString& mapData) {
+    // The powers come first: a capital registers with its power.
+    for (int i = 0; i < Powers::count; ++i) countries[i] = std::make_shared<CountryObj>(i);
+    turnTaker.reset();
+    territories.clear();
+    const QString blockSeparator = QStringLiteral("\r\r");
+    const QStringList blocks = mapData.isEmpty() ? QStringList() : mapData.split(blockSeparator);
+    territories.reserve(blocks.size());
+    for (const QString& block : blocks) {
+        auto zone = std::make_shared<MapZone>(block);
+        // Files and messages name zones by ID, which is the place in this list.
+        if (zone->ID != territories.size())
+            throw ReadError("The map data lists zone " + std::to_string(zone->ID) + " at place " +
+                            std::to_string(territories.size()) + ".");
+        if (zone->ID > 255) throw ReadError("The map data has more zones than the zone template can tell apart.");
+        if (zone->isCapital && zone->startingOwner < Powers::neutral) countries[zone->startingOwner]->capital = zone;
+        territories.append(zone);
+    }
+    // Neighbours last, so a block may name zones that come after it. Taken
+    // exactly as listed: nothing makes them mutual.
+    for (const auto& zone : territories) {
+        if (zone->adjacencyLine.trimmed().isEmpty()) continue;
+        for (const QString& piece : zone->adjacencyLine.split(QLatin1Char('~'))) {
+            bool ok = false;
+            const double value = piece.trimmed().toDouble(&ok);
+            const double n = std::trunc(value);
+            if (!ok || n < 0 || n >= territories.size())
+                throw ReadError("The map data gives zone " + std::to_string(zone->ID) +
+                                " a neighbour that is not on the map.");
+            zone->adjacents.append(territories[int(n)]);
+        }
+    }
+    advanceNames = {QString(),
+                    QStringLiteral("Jet Power"),
+                    QStringLiteral("Rockets"),
+                    QStringLiteral("Super Submarines"),
+                    QStringLiteral("Long Range Aircraft"),
+                    QStringLiteral("Industrial Technology"),
+                    QStringLiteral("Heavy Bombers")};
+}
+
+void initializeAppGlobals() {
+    // The network event queue is made by the network layer when it starts.
+    loadPictureTables();
+    buildWorld(MapData());
+}
+
+} // namespace BrimholtGlobals

@@ -1,0 +1,20 @@
+#include "pieces/Battleship.h"
+
+#include "core/UnitRecord.h"
+
+Battleship::Battleship(int owner, double percentX, double percentY, int facing, int movesUsed, bool isCasualty,
+                       bool cantBombard)
+    : SeaUnit(owner, percentX, percentY, facing, movesUsed, isCasualty), cantBombard(cantBombard) {
+    setStatistics(UnitTypes::battleship);
+}
+
+void Battleship::readExtra(const std::optional<QString>& extra) { cantBombard = extra && UnitRecord::readFlag(*extra); }
+
+QString Battleship::flatten() const {
+    return SeaUnit::flatten() + UnitRecord::extraSeparator + UnitRecord::flag(cantBombard);
+}
+
+void Battleship::rollTurn() {
+    SeaUnit::rollTurn();
+    cantBombard = false;
+}

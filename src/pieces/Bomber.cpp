@@ -1,0 +1,18 @@
+#include "pieces/Bomber.h"
+
+#include "core/UnitRecord.h"
+
+Bomber::Bomber(int owner, double percentX, double percentY, int facing, int movesUsed, bool isCasualty,
+               bool bombedAComplex)
+    : AirUnit(owner, percentX, percentY, facing, movesUsed, isCasualty), bombedAComplex(bombedAComplex) {
+    setStatistics(UnitTypes::bomber);
+}
+
+void Bomber::readExtra(const std::optional<QString>& extra) { bombedAComplex = extra && UnitRecord::readFlag(*extra); }
+
+QString Bomber::flatten() const { return AirUnit::flatten() + UnitRecord::extraSeparator + UnitRecord::flag(bombedAComplex); }
+
+void Bomber::rollTurn() {
+    AirUnit::rollTurn();
+    bombedAComplex = false;
+}

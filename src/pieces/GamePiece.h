@@ -1,0 +1,41 @@
+#pragma once
+// Anything that stands on the world map: the root of the piece classes.
+//
+// A piece keeps its place as fractions of the map picture, so it stays put
+// when the map scale changes; its rectangle in pixels is derived from them.
+// Pieces are shared: zones, the game's unit list, transports and carriers
+// hold them by shared_ptr, and back references are weak.
+#include "core/KestRect.h"
+
+#include <QImage>
+#include <QPointF>
+#include <memory>
+
+class MapZone;
+class Unit;
+
+class GamePiece : public std::enable_shared_from_this<GamePiece> {
+public:
+    GamePiece(double percentX, double percentY);
+    virtual ~GamePiece() = default;
+    GamePiece(const GamePiece&) = delete;
+    GamePiece& operator=(const GamePiece&) = delete;
+
+    // Fits area to the current map picture from the stored fractions.
+    virtual void calculateLocation();
+    // Moves the midpoint to a point of the current map picture and keeps the
+    // fractions of the whole-pixel midpoint actually used.
+    virtual void placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& zone,
+                            const std::shared_ptr<Unit>& other);
+    // Picks the picture and sizes area from it; nothing at this level.
+    virtual void setIcon(int facing, bool small) {}
+    virtual void setAltIcon(int facing) {}
+
+    KestRect area;   // pixels of the current map picture
+    QImage icon;     // null until setIcon
+    double percentX; // midpoint as a fraction of the map picture's width
+    double percentY;
+    int type = 0; // UnitTypes
+    KestRect altRect;
+    QImage altIcon;
+};

@@ -1,0 +1,31 @@
+#include "pieces/IndustrialComplex.h"
+
+#include "core/BrimholtError.h"
+#include "core/BrimholtGlobals.h"
+#include "core/UnitRecord.h"
+#include "world/MapZone.h"
+
+IndustrialComplex::IndustrialComplex(double percentX, double percentY, std::optional<int> extra)
+    : GamePiece(percentX, percentY) {
+    type = UnitTypes::industrialComplex;
+    if (!extra) return;
+    if (*extra == -1)
+        justPlaced = true;
+    else
+        unitsThisTurn = *extra;
+}
+
+void IndustrialComplex::placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& zone,
+                                   const std::shared_ptr<Unit>&) {
+    brimholtCheck(zone != nullptr, "a complex was placed in no zone");
+    GamePiece::placeOnMap(point, nullptr, nullptr);
+    zone->complex = std::static_pointer_cast<IndustrialComplex>(shared_from_this());
+}
+
+QString IndustrialComplex::flatten(int zoneID) const {
+    using namespace UnitRecord;
+    return QStringList{number(int(UnitTypes::industrialComplex)), number(-1), number(zoneID), number(percentX),
+                       number(percentY)}
+               .join(fieldSeparator) +
+           extraSeparator + number(justPlaced ? -1 : unitsThisTurn);
+}

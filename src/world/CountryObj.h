@@ -1,0 +1,81 @@
+#pragma once
+// One power: the five that play, and the neutral countries (5) and the sea (6),
+// which exist so that every zone's owner names a power with a colour.
+//
+// Made once at start-up and kept in BrimholtGlobals::countries; every game
+// resets or overwrites the per-game state.
+#include <QRgb>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+#include <optional>
+
+class MapZone;
+class GamePiece;
+class Unit;
+
+class CountryObj {
+public:
+    explicit CountryObj(int index);
+    virtual ~CountryObj() = default;
+
+    // Sum of the I.P.C. values of the zones the power holds now.
+    virtual int getIncome() const;
+    // The cash of a new game: the income, replacing what was there.
+    virtual void getStartingCash();
+    // End of the power's turn: income only while it holds its capital.
+    virtual void rollTurn();
+    // Between games: research, purchases and the landing checks cleared.
+    virtual void clearProps();
+
+    // Research. Each returns false and changes nothing when refused.
+    // count > 0 buys dice at 5 I.P.C.s each, count < 0 returns them, 0 returns
+    // every die bought. Refused when dice or cash would go below zero.
+    virtual bool buyDevDice(int count);
+    // The outcome of the research roll: the number of sixes.
+    virtual bool storeDevSixes(int sixes);
+    // Grants every advance the power lacks.
+    virtual bool recordAdvances();
+    // Grants the advances listed, in order. Refused unless each is 1 to 6, not
+    // held and listed once.
+    virtual bool recordAdvances(const QVector<int>& gained);
+    // The same from a message body such as "1,4".
+    virtual bool recordAdvancesFromText(const QString& gained);
+
+    // Discards every purchase when not one of them can be placed anywhere.
+    virtual void checkForUnplaceableUnits(bool rest);
+
+    // A bought piece of this power, not yet on the map: a unit takes the next
+    // unit ID of the game.
+    std::shared_ptr<GamePiece> makePurchasedPiece(int type) const;
+
+    int cashOnHand = 0;
+    QVector<int> advances; // Weaps, in the order gained
+    int devDice = 0;
+    bool researchedWeapons = false;
+    int unselecteds = 0;
+    bool launchedRocketAttack = false;
+    QString countryName;
+    QRgb mapColor = 0;
+    QString adjective;
+    std::weak_ptr<MapZone> capital;
+    QVector<std::shared_ptr<GamePiece>> newUnits;
+    int index;
+    // Working values of the air-landing checks.
+    QVector<std::weak_ptr<Unit>> airbornes;
+    int doomedPlanes = 0;
+    int problemPlanes = 0;
+
+    static constexpr int researchDiePrice = 5;
+
+private:
+    // Appends the advances and applies them to the power's units on the board.
+    void grantAdvances(const QVector<int>& gained, bool saveAfter);
+    void announceAdvances(const QVector<int>& gained) const;
+};
+
+namespace BrimholtGlobals {
+// The power with this index; anything outside 0 to 6 is a fault of the caller.
+std::shared_ptr<CountryObj> country(int index);
+} // namespace BrimholtGlobals

@@ -1,0 +1,110 @@
+#pragma once
+// One zone of the board: a land territory or a sea zone.
+//
+// Built once at start-up from one block of the map data file and kept in
+// BrimholtGlobals::territories at the index equal to its ID. The fixed part
+// (name, starting owner, value, points, neighbours, marks) never changes; the
+// game part (owners, units, complex, the marks of the turn) is reset by every
+// new game and saved with the game.
+//
+// A sea zone's owner and turnStartOwner stay 0 and mean nothing: the sea is
+// controlled through its occupants. Rules that compare owners must test
+// isSeaZone first; the friendliness rule is never asked about the sea.
+#include "core/KestRect.h"
+
+#include <QPointF>
+#include <QString>
+#include <QVector>
+#include <array>
+#include <memory>
+#include <optional>
+
+class Unit;
+class LandUnit;
+class GamePiece;
+class IndustrialComplex;
+class AntiAircraft;
+
+class MapZone : public std::enable_shared_from_this<MapZone> {
+public:
+    // Builds the fixed part from one block of the map data file (without the
+    // blank line that separates blocks). The neighbours line is resolved by
+    // the start-up once every zone exists. Capitals register with their
+    // power, which must exist.
+    explicit MapZone(const QString& block);
+    virtual ~MapZone() = default;
+    MapZone(const MapZone&) = delete;
+    MapZone& operator=(const MapZone&) = delete;
+
+    // The name as players read it: "union+of+south+africa" -> "Union of South Africa".
+    QString getName() const;
+    // Diameter in pixels of the national symbol at the current map scale.
+    int symbolDiameter() const;
+    // Whether a point of the current map picture lies in this zone, by the
+    // zone template.
+    bool containsPoint(const QPointF& point) const;
+
+    // New game: owners back to the starting owner, the turn's marks and the
+    // complex cleared.
+    virtual void initialize();
+    // End of a power's turn.
+    virtual void rollTurn();
+
+    // Control (each power index 0 to 4).
+    virtual bool enemyOccupied(int power) const;
+    virtual bool enemyControlled(int power) const;
+    // The land zone passes to the power on turn, or back to its starting owner
+    // by the liberation rule; a captured capital hands over its power's cash.
+    virtual void changeHands();
+    // True when the power on turn has only transports here, or nothing.
+    virtual bool noRealAttackers() const;
+
+    // Placement of a bought piece into this zone; on true, producingZone is
+    // the zone whose complex produces it.
+    virtual bool validForNewUnit(const GamePiece& piece, std::shared_ptr<MapZone>& producingZone) const;
+    // Whether a complex here produces without limit: one of the great
+    // industrial centres, held by its starting owner.
+    bool unlimitedProduction() const;
+
+    // The stack a land unit standing (or arriving) here should join, or none.
+    // pt is in map coordinates; none means the unit's own midpoint.
+    virtual std::shared_ptr<LandUnit> findStackableLandUnit(const std::shared_ptr<LandUnit>& unit,
+                                                            std::optional<QPointF> pt, int moves,
+                                                            int autoStack) const;
+
+    // Recolours the zone on the map pictures. The map view fills this in;
+    // without a map picture there is nothing to recolour.
+    virtual void changeColor(unsigned int color, bool forTemplate) {}
+
+    // Where a unit is among the occupants, or -1.
+    qsizetype indexOfOccupant(const Unit* unit) const;
+    // The neighbour list as zones (the world outlives any caller).
+    QVector<std::shared_ptr<MapZone>> adjacentZones() const;
+    bool isAdjacentTo(const MapZone& other) const;
+
+    // Fixed part, from the map data file.
+    QString myName;
+    int startingOwner = 0;
+    int IPCValue = 0;
+    std::array<QPointF, 4> basePoint;
+    bool isSeaZone = false;
+    bool isCapital = false;
+    std::array<QPointF, 4> offset;
+    int ID = 0;
+    QVector<std::weak_ptr<MapZone>> adjacents; // in file order, repeats kept
+    std::array<std::optional<KestRect>, 4> altRect;
+    bool skipRegularFloodFill = false;
+    bool isIsland = false;
+    // The neighbours line as read, for the start-up to resolve.
+    QString adjacencyLine;
+
+    // Game part.
+    int owner = 0;
+    int turnStartOwner = 0;
+    QVector<std::shared_ptr<Unit>> occupants; // every unit here but the gun
+    std::shared_ptr<IndustrialComplex> complex;
+    std::shared_ptr<AntiAircraft> AAGun;
+    QVector<std::weak_ptr<MapZone>> invadedFrom;      // each once
+    bool seaBattleHappened = false;
+    QVector<std::weak_ptr<MapZone>> amphibAssaultFrom; // each once
+};
