@@ -105,3 +105,131 @@ TEST_F(NewGame, TerminateWithTheMapDropsTheGame) {
     EXPECT_EQ(zone(0)->owner, 0) << "zones keep their owners";
     EXPECT_TRUE(keep->allUnits.isEmpty());
 }
+
+namespace {
+class Turns : public World {
+protected:
+    void SetUp() override {
+        World::SetUp();
+        BrimholtGlobals::registerUi(&ui);
+    }
+    // Ends the turn of a power as the End Turn button does.
+    void endTurnOf(int p) {
+        setTurn(p);
+        game().turnPhase = Phases::endTurn;
+        game().rollTurn();
+    }
+    RecordingUi ui;
+};
+} // namespace
+
+TEST_F(Turns, TheTurnPassesInOrderAndTheRoundAfterAmerica) {
+    place({"0~0~0~0~0~0~1~False~~1", "2~2~2~0~0~0~3~False", "5~2~10~0~0~0~2~False~~1~False~False",
+           "0~2~-1~0~0~0~1~False~~1~*"});
+    game().turnPhase = Phases::endTurn;
+    game().rollTurn();
+    EXPECT_EQ(game().whoseTurn, 1);
+    EXPECT_EQ(game().turnCount, 1);
+    EXPECT_EQ(game().turnPhase, Phases::purchaseUnits);
+    EXPECT_EQ(BrimholtGlobals::turnTaker, power(1));
+    EXPECT_EQ(ui.calls, (QStringList{"centerMapOn Germany", "pressPhaseButton 0"}));
+    for (const auto& unit : game().allUnits) EXPECT_EQ(unit->movesUsed, 0) << "every power's units";
+    auto transport = std::dynamic_pointer_cast<Transport>(game().allUnits[2]);
+    EXPECT_EQ(transport->cargo[0]->movesUsed, 1) << "cargo is not reset";
+    EXPECT_EQ(transport->capacityUsed, 1) << "recounted from its cargo";
+    endTurnOf(4);
+    EXPECT_EQ(game().whoseTurn, 0);
+    EXPECT_EQ(game().turnCount, 2);
+}
+
+TEST_F(Turns, MilitaryVictories) {
+    const struct {
+        const char* what;
+        int turn;
+        std::vector<std::pair<int, int>> owners; // zone, owner
+        int kind;
+    } cases[] = {
+        {"nothing", 0, {}, VicTypes::none},
+        {"Germany holds Moscow and London", 1, {{0, 1}, {2, 1}}, VicTypes::axisMilitaryVictory},
+        {"Japan holds one, Germany another", 3, {{0, 3}, {4, 1}}, VicTypes::axisMilitaryVictory},
+        {"one Allied capital is not enough", 1, {{0, 1}}, VicTypes::none},
+        {"an Ally ends its turn with two capitals lost", 2, {{0, 1}, {4, 3}}, VicTypes::none},
+        {"the Allies hold Berlin and Tokyo", 2, {{1, 0}, {3, 4}}, VicTypes::alliedVictory},
+        {"Berlin alone", 0, {{1, 0}}, VicTypes::none},
+        {"the Allies hold both at Germany's turn", 1, {{1, 0}, {3, 4}}, VicTypes::none},
+    };
+    for (const auto& c : cases) {
+        for (const auto& z : BrimholtGlobals::territories) z->initialize();
+        for (auto [z, o] : c.owners) zone(z)->owner = o;
+        game().whoseTurn = c.turn;
+        EXPECT_EQ(game().victoryKind(), c.kind) << c.what;
+    }
+}
+
+TEST_F(Turns, EconomicVictoryAfterTheAmericansOnly) {
+    // Berlin and Tokyo in Allied hands; Germany earns 3 + the neutral's value,
+    // Japan 3.
+    zone(1)->owner = 0;
+    zone(3)->owner = 4;
+    zone(7)->owner = 1;
+    const struct {
+        int value, turn;
+        bool noEcon;
+        int kind;
+    } cases[] = {
+        {78, 4, false, VicTypes::axisEconomicVictory}, // 84: before the Allied test
+        {77, 4, false, VicTypes::alliedVictory},       // 83 is not more than 83
+        {78, 4, true, VicTypes::alliedVictory},        // the rule switched off
+        {78, 2, false, VicTypes::alliedVictory},       // only after the Americans
+    };
+    for (const auto& c : cases) {
+        zone(7)->IPCValue = c.value;
+        game().whoseTurn = c.turn;
+        game().noEconVictory = c.noEcon;
+        EXPECT_EQ(game().victoryKind(), c.kind) << c.value << " " << c.turn << " " << c.noEcon;
+    }
+}
+
+TEST_F(Turns, VictoryEndsTheGameWhereItStands) {
+    zone(0)->owner = 1;
+    zone(2)->owner = 1;
+    game().turnCount = 3;
+    endTurnOf(1);
+    EXPECT_EQ(game().status, GS::gameOver);
+    EXPECT_EQ(ui.victory, VicTypes::axisMilitaryVictory);
+    EXPECT_EQ(game().whoseTurn, 1);
+    EXPECT_EQ(game().turnCount, 3);
+    EXPECT_EQ(game().turnPhase, Phases::endTurn);
+    EXPECT_EQ(ui.calls, (QStringList{"hidePhaseButtons", "showGameOverField"}));
+}
+
+TEST_F(Turns, SkippingToAnotherBattle) {
+    struct MenuUi : RecordingUi {
+        QString text;
+        std::shared_ptr<MapZone> tag = zone(0);
+        std::shared_ptr<MapZone> board;
+        void setSkipToBattleText(const QString& t) override { text = t; }
+        void setSkipToBattleTag(const std::shared_ptr<MapZone>& z) override { tag = z; }
+        std::shared_ptr<MapZone> battleBoardZone() override { return board; }
+    } menu;
+    BrimholtGlobals::registerUi(&menu);
+    game().combatStatus = CS::setUp;
+    game().conflictZones = {zone(5), zone(8), zone(11)};
+    EXPECT_TRUE(game().canSkipBattle());
+    EXPECT_EQ(menu.text, QStringLiteral("Skip to Battle\u2026"));
+    EXPECT_EQ(menu.tag, nullptr);
+    game().conflictZones = {zone(5), zone(8)};
+    menu.board = zone(5);
+    EXPECT_TRUE(game().canSkipBattle());
+    EXPECT_EQ(menu.text, QStringLiteral("Skip To Battle For Baltic Sea"));
+    EXPECT_EQ(menu.tag, zone(8));
+    menu.board = zone(8);
+    EXPECT_TRUE(game().canSkipBattle());
+    EXPECT_EQ(menu.tag, zone(5));
+    game().conflictZones = {zone(5)};
+    EXPECT_FALSE(game().canSkipBattle());
+    EXPECT_EQ(menu.text, QStringLiteral("Skip to Battle\u2026"));
+    game().conflictZones = {zone(5), zone(8)};
+    game().combatStatus = CS::attackerFire;
+    EXPECT_FALSE(game().canSkipBattle()) << "dice have been rolled";
+}

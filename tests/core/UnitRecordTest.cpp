@@ -1,0 +1,188 @@
+#include "core/BrimholtError.h"
+#include "core/UnitRecord.h"
+#include "pieces/AntiAircraft.h"
+#include "pieces/Carrier.h"
+#include "pieces/Fighter.h"
+#include "pieces/IndustrialComplex.h"
+#include "pieces/Infantry.h"
+#include "pieces/Transport.h"
+#include "support/WorldFixture.h"
+
+using namespace WorldFixture;
+
+namespace {
+// What a saved game's units block holds for the board: every listed unit's
+// record, in list order.
+QStringList written(const GameInstance& game) {
+    QStringList lines;
+    for (const auto& unit : game.allUnits) lines << unit->flatten().split(QChar(13));
+    return lines;
+}
+} // namespace
+
+TEST_F(World, RecordsReadBackAsWritten) {
+    const QStringList records{
+        "0~1~11~0.5~0.25~1~0~False~~3",
+        "1~3~9~0.1~0.2~0~2~True~~1",
+        "5~2~10~0.3~0.3~2~1~False~~2~False~True",
+        "0~2~-1~0.3~0.3~0~1~False~~1~*",
+        "0~4~-1~0.3~0.3~0~1~False~~1~*",
+        "7~4~8~0.4~0.4~3~0~False",
+        "2~4~8~0.41~0.4~3~0~False~~1",
+        "2~4~8~0.42~0.4~3~0~False~~0",
+        "3~1~1~0.6~0.6~1~3~False~~True",
+        "6~1~8~0.7~0.7~0~0~False~~False",
+        "4~3~10~0.8~0.8~1~0~False",
+        "8~0~5~0.9~0.9~0~0~False",
+    };
+    place(records);
+    EXPECT_EQ(game().lastUnitID, 12);
+    EXPECT_EQ(written(game()), records);
+}
+
+TEST_F(World, BlankLinesMakeNoPieces) {
+    game().createUnits(QStringLiteral("0~0~0~0~0~0~0~False~~1\r\r4~0~8~0~0~0~0~False\r"));
+    EXPECT_EQ(game().allUnits.size(), 2);
+    EXPECT_EQ(game().lastUnitID, 2);
+}
+
+TEST_F(World, CargoOfTwoPowersFillsBothSlots) {
+    place({"5~2~10~0.3~0.3~0~0~False~~2~False~False", "0~2~-1~0~0~0~0~False~~1~*", "0~4~-1~0~0~0~0~False~~1~*"});
+    ASSERT_EQ(game().allUnits.size(), 1);
+    auto transport = std::dynamic_pointer_cast<Transport>(game().allUnits[0]);
+    ASSERT_TRUE(transport->cargo[0] && transport->cargo[1]);
+    EXPECT_EQ(transport->cargo[0]->owner, 2);
+    EXPECT_EQ(transport->cargo[1]->owner, 4);
+    for (const auto& cargo : transport->cargo) {
+        EXPECT_EQ(cargo->zone.lock(), nullptr);
+        EXPECT_EQ(cargo->movesUsed, cargo->range) << "no moves of its own aboard";
+        EXPECT_EQ(cargo->myTransport.lock(), transport);
+    }
+    EXPECT_EQ(zone(10)->occupants.size(), 1);
+    EXPECT_EQ(game().getUnit(2), nullptr);
+}
+
+TEST_F(World, SplitPairAboardIsWrittenAsOneStackOfTwo) {
+    place({"5~2~10~0.3~0.3~0~0~False~~2~False~False", "0~2~-1~0~0~0~0~False~~1~*"});
+    auto transport = std::dynamic_pointer_cast<Transport>(game().allUnits[0]);
+    auto half = BrimholtGlobals::instantiateUnit(UnitTypes::infantry, 2);
+    auto other = std::static_pointer_cast<Infantry>(half);
+    other->myTransport = transport;
+    transport->cargo[1] = other;
+    const QStringList lines = written(game());
+    EXPECT_EQ(lines, (QStringList{"5~2~10~0.3~0.3~0~0~False~~2~False~False", "0~2~-1~0~0~0~1~False~~2~*"}));
+    game().terminate(false);
+    place(lines);
+    transport = std::dynamic_pointer_cast<Transport>(game().allUnits[0]);
+    ASSERT_TRUE(transport->cargo[0]);
+    EXPECT_EQ(std::static_pointer_cast<Infantry>(transport->cargo[0])->count, 2);
+    EXPECT_EQ(transport->cargo[1], nullptr);
+}
+
+TEST_F(World, FightersTakeTheSlotTheirRecordNames) {
+    place({"7~4~8~0~0~0~0~False", "2~4~8~0~0~0~0~False~~1", "2~4~8~0~0~0~0~False~~0"});
+    auto carrier = std::dynamic_pointer_cast<Carrier>(game().allUnits[0]);
+    auto first = std::dynamic_pointer_cast<Fighter>(game().allUnits[1]);
+    auto second = std::dynamic_pointer_cast<Fighter>(game().allUnits[2]);
+    EXPECT_EQ(carrier->cargo[1], first);
+    EXPECT_EQ(carrier->cargo[0], second);
+    EXPECT_EQ(first->myCarrier.lock(), carrier);
+    EXPECT_EQ(second->slotOnCarrier, 0);
+    EXPECT_EQ(game().getUnit(2), first) << "a fighter aboard is on the board";
+    EXPECT_FALSE(carrier->hasOpenSlot());
+    first->destroySelf();
+    EXPECT_TRUE(carrier->hasOpenSlot());
+    EXPECT_EQ(carrier->cargo[1], nullptr);
+}
+
+TEST_F(World, CarrierPromiseKeptOnlyInCombatMovement) {
+    place({"7~4~8~0~0~0~0~False~~10~1"});
+    auto carrier = std::dynamic_pointer_cast<Carrier>(game().allUnits[0]);
+    EXPECT_EQ(carrier->promisedDest.lock(), zone(10));
+    EXPECT_EQ(carrier->thruZone.lock(), zone(1));
+    game().turnPhase = Phases::combatMovement;
+    EXPECT_EQ(carrier->flatten(), QStringLiteral("7~4~8~0~0~0~0~False~~10~1"));
+    game().turnPhase = Phases::nonCombatMovement;
+    EXPECT_EQ(carrier->flatten(), QStringLiteral("7~4~8~0~0~0~0~False"));
+}
+
+TEST_F(World, GunsAndComplexesHaveTheirOwnPlaces) {
+    place({"8~0~5~0~0~0~0~False", "9~-1~5~0.25~0.4~~-1", "9~3~9~0.5~0.5~~2", "9~-1~0~0.1~0.1"});
+    ASSERT_EQ(game().allUnits.size(), 1);
+    EXPECT_EQ(zone(5)->AAGun, game().allUnits[0]);
+    EXPECT_TRUE(zone(5)->occupants.isEmpty());
+    EXPECT_EQ(game().lastUnitID, 1) << "complexes take no ID";
+    EXPECT_TRUE(zone(5)->complex->justPlaced);
+    EXPECT_EQ(zone(5)->complex->unitsThisTurn, 0);
+    EXPECT_EQ(zone(9)->complex->unitsThisTurn, 2);
+    EXPECT_FALSE(zone(0)->complex->justPlaced);
+    EXPECT_EQ(zone(5)->complex->flatten(5), QStringLiteral("9~-1~5~0.25~0.4~~-1"));
+    game().allUnits[0]->destroySelf();
+    EXPECT_EQ(zone(5)->AAGun, nullptr);
+    EXPECT_TRUE(game().allUnits.isEmpty());
+}
+
+TEST_F(World, PassedOverOnlyWhenThereIsNowhereToPutIt) {
+    place({"12~0~-1~0~0~0~0~False", "0~0~0~0~0~0~0~False~~1"});
+    EXPECT_EQ(game().allUnits.size(), 1);
+    EXPECT_EQ(game().lastUnitID, 1);
+}
+
+TEST_F(World, MalformedRecordStopsTheReadAndTakesItAllBack) {
+    const char* broken[] = {
+        "12~0~5~0~0~0~0~False",            // no such kind of unit
+        "0~0~12~0~0~0~0~False~~1",         // no such zone
+        "0~5~5~0~0~0~0~False~~1",          // neutral does not play
+        "2~7~5~0~0~0~0~False",             // nor does the sea
+        "0~0~5~0~0~4~0~False~~1",          // no such facing
+        "0~0~5~x~0~0~0~False~~1",          // not a number
+        "0~0~5~0~0~0~0~False~~0",          // a stack of nothing
+        "1~0~-1~0~0~0~0~False~~1~*",       // a tank aboard, after no transport
+        "2~0~8~0~0~0~0~False~~0",          // aboard, after no carrier
+        "2~0~8~0~0~0~0~False~~2",          // no such carrier slot
+        "8~0~1~0~0~0~0~False",             // a second gun
+        "7~0~8~0~0~0~0~False~~99",         // a promise off the map
+        "5~0~8~0~0~0~0~False~~3~False~False", // a transport cannot carry three
+        "9~-1~99~0~0",                     // a complex off the map
+    };
+    place({"8~1~1~0~0~0~0~False", "9~-1~11~0.5~0.5~~1"});
+    const auto oldComplex = zone(11)->complex;
+    const auto gun = game().allUnits[0];
+    for (const char* line : broken) {
+        const QStringList records{"0~0~0~0~0~0~0~False~~2", "9~-1~11~0~0", "5~0~8~0~0~0~0~False~~0~False~False",
+                                  "0~0~-1~0~0~0~0~False~~1~*", QString::fromLatin1(line), "1~0~0~0~0~0~0~False~~1"};
+        EXPECT_THROW(game().createUnits(records.join(QChar(13))), ReadError) << line;
+        EXPECT_TRUE(game().allUnits.size() == 1 && game().allUnits[0] == gun) << line;
+        EXPECT_TRUE(zone(0)->occupants.isEmpty() && zone(8)->occupants.isEmpty()) << line;
+        EXPECT_TRUE(zone(11)->complex == oldComplex) << line;
+        EXPECT_EQ(game().lastUnitID, 1) << line;
+    }
+}
+
+TEST_F(World, PurchasesWaitingToBePlacedAreNumberedAfterTheBoard) {
+    // As a restore makes them: before the units block, from the old counter.
+    game().lastUnitID = 0;
+    power(1)->newUnits = {power(1)->makePurchasedPiece(UnitTypes::tank),
+                          power(1)->makePurchasedPiece(UnitTypes::industrialComplex)};
+    power(3)->newUnits = {power(3)->makePurchasedPiece(UnitTypes::fighter)};
+    place({"0~0~0~0~0~0~0~False~~1", "1~1~1~0~0~0~0~False~~1"});
+    EXPECT_EQ(std::dynamic_pointer_cast<Unit>(power(1)->newUnits[0])->ID, 3);
+    EXPECT_EQ(std::dynamic_pointer_cast<Unit>(power(3)->newUnits[0])->ID, 4);
+    EXPECT_EQ(std::dynamic_pointer_cast<Unit>(power(1)->newUnits[0])->owner, 1);
+    EXPECT_EQ(game().lastUnitID, 4);
+    EXPECT_EQ(BrimholtGlobals::instantiateUnit(UnitTypes::tank, 1)->ID, 5);
+}
+
+TEST(UnitRecordFields, NumbersAndFlags) {
+    EXPECT_EQ(UnitRecord::number(0.1), QStringLiteral("0.1"));
+    EXPECT_EQ(UnitRecord::readReal(UnitRecord::number(1.0 / 3)), 1.0 / 3) << "reads back exactly";
+    EXPECT_EQ(UnitRecord::readInt(QStringLiteral("-3.9")), -3);
+    EXPECT_EQ(UnitRecord::readInt(QString()), 0);
+    EXPECT_THROW(UnitRecord::readInt(QStringLiteral("1e12")), ReadError);
+    EXPECT_TRUE(UnitRecord::readFlag(QStringLiteral("True")));
+    EXPECT_FALSE(UnitRecord::readFlag(QString()));
+    const auto line = UnitRecord::split(QStringLiteral("1~2~~3~4~~5"));
+    EXPECT_EQ(line.fields, (QStringList{"1", "2"}));
+    EXPECT_EQ(line.extra, QStringLiteral("3~4"));
+    EXPECT_FALSE(UnitRecord::split(QStringLiteral("1~2")).extra.has_value());
+}
