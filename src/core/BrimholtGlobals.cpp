@@ -4,6 +4,7 @@
 #include "core/FileTypes.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -26,7 +27,9 @@ QImage columnLabels[2][5];
 std::array<QString, Weaps::count + 1> advanceNames;
 
 bool friendly(int a, int b) {
-    if (a > 5 || b > 5) throw BrimholtError("friendly() asked about a value that is no power");
+    // A power index read from a file or a message may be anything.
+    if (a > Powers::sea || b > Powers::sea) throw ReadError("A power index " + std::to_string(std::max(a, b)) + " is no power.");
+    if (a > 5 || b > 5) throw BrimholtError("friendly() asked about the sea");
     auto side = [](int p) {
         if (p == 0 || p == 2 || p == 4) return 1; // Allies
         if (p == 1 || p == 3) return 2;           // Axis

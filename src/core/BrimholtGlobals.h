@@ -118,8 +118,8 @@ extern QImage columnLabels[2][5];
 extern std::array<QString, Weaps::count + 1> advanceNames;
 
 // True when a and b are on the same side. Neutral is friendly to nobody, not
-// even itself. An index above 5 (the sea, or no power at all) is a fault of
-// the caller and throws BrimholtError.
+// even itself. The sea (6) is a fault of the caller and throws BrimholtError;
+// an index above 6, which can only come from outside, throws ReadError.
 bool friendly(int a, int b);
 
 // The folder of shipped data and pictures: "Resources" beside the folder of

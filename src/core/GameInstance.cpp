@@ -17,12 +17,6 @@ namespace {
 const QString skipToBattleText = QStringLiteral("Skip to Battle\u2026");
 const QString skipToBattleForText = QStringLiteral("Skip To Battle For ");
 
-std::shared_ptr<MapZone> zoneFromRecord(int id) {
-    if (id < 0 || id >= BrimholtGlobals::territories.size())
-        throw ReadError("A unit record names zone " + std::to_string(id) + ", which is not on the map.");
-    return BrimholtGlobals::territories[id];
-}
-
 bool listed(const QVector<std::shared_ptr<Unit>>& units, const Unit* unit) {
     return std::any_of(units.begin(), units.end(), [unit](const auto& u) { return u.get() == unit; });
 }
@@ -94,7 +88,7 @@ void GameInstance::createUnits(const QString& text) {
             const double x = readReal(field(rec.fields, 3));
             const double y = readReal(field(rec.fields, 4));
             if (type == UnitTypes::industrialComplex) {
-                const auto zone = zoneFromRecord(zoneID);
+                const auto zone = MapZone::byID(zoneID);
                 std::optional<int> extra;
                 if (rec.extra && !rec.extra->trimmed().isEmpty()) extra = readInt(*rec.extra);
                 replacedComplexes.emplace_back(zone, zone->complex);
@@ -112,7 +106,7 @@ void GameInstance::createUnits(const QString& text) {
             if (facing < 0 || facing > 3) throw ReadError("A unit record gives a unit a facing other than 0 to 3.");
             const int movesUsed = readInt(field(rec.fields, 6));
             const bool isCasualty = readFlag(field(rec.fields, 7));
-            const auto zone = zoneID == -1 ? nullptr : zoneFromRecord(zoneID);
+            const auto zone = zoneID == -1 ? nullptr : MapZone::byID(zoneID);
             if (zone && type == UnitTypes::antiAircraft && zone->AAGun)
                 throw ReadError("Unit records put two anti-aircraft guns in one zone.");
             auto unit = BrimholtGlobals::instantiateUnit(type, owner, x, y, facing, movesUsed, isCasualty, rec.extra);

@@ -7,15 +7,6 @@
 #include "pieces/Fighter.h"
 #include "world/MapZone.h"
 
-namespace {
-std::shared_ptr<MapZone> zoneFromRecord(const QString& field) {
-    const int id = UnitRecord::readInt(field);
-    if (id < 0 || id >= BrimholtGlobals::territories.size())
-        throw ReadError("A unit record promises a carrier a zone that is not on the map.");
-    return BrimholtGlobals::territories[id];
-}
-} // namespace
-
 Carrier::Carrier(int owner, double percentX, double percentY, int facing, int movesUsed, bool isCasualty)
     : SeaUnit(owner, percentX, percentY, facing, movesUsed, isCasualty) {
     setStatistics(UnitTypes::carrier);
@@ -24,8 +15,8 @@ Carrier::Carrier(int owner, double percentX, double percentY, int facing, int mo
 void Carrier::readExtra(const std::optional<QString>& extra) {
     if (!extra || extra->isEmpty()) return;
     const QStringList fields = extra->split(UnitRecord::fieldSeparator);
-    promisedDest = zoneFromRecord(fields[0]);
-    if (fields.size() > 1) thruZone = zoneFromRecord(fields[1]);
+    promisedDest = MapZone::byID(UnitRecord::readInt(fields[0]));
+    if (fields.size() > 1) thruZone = MapZone::byID(UnitRecord::readInt(fields[1]));
 }
 
 QString Carrier::flatten() const {

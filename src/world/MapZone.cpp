@@ -273,6 +273,12 @@ std::shared_ptr<LandUnit> MapZone::findStackableLandUnit(const std::shared_ptr<L
     return nullptr;
 }
 
+std::shared_ptr<MapZone> MapZone::byID(int id) {
+    if (id < 0 || id >= BrimholtGlobals::territories.size())
+        throw ReadError("Zone " + std::to_string(id) + " is not on the map.");
+    return BrimholtGlobals::territories[id];
+}
+
 qsizetype MapZone::indexOfOccupant(const Unit* unit) const {
     for (qsizetype i = 0; i < occupants.size(); ++i)
         if (occupants[i].get() == unit) return i;

@@ -76,6 +76,10 @@ public:
     // without a map picture there is nothing to recolour.
     virtual void changeColor(unsigned int color, bool forTemplate) {}
 
+    // The zone with an ID read from a file or a message; an ID that is not on
+    // the map throws ReadError.
+    static std::shared_ptr<MapZone> byID(int id);
+
     // Where a unit is among the occupants, or -1.
     qsizetype indexOfOccupant(const Unit* unit) const;
     // The neighbour list as zones (the world outlives any caller).

@@ -233,3 +233,18 @@ TEST_F(Turns, SkippingToAnotherBattle) {
     game().combatStatus = CS::attackerFire;
     EXPECT_FALSE(game().canSkipBattle()) << "dice have been rolled";
 }
+
+TEST_F(NewGame, TwoWholeRoundsPayEveryPowerInTurn) {
+    game().initialize();
+    for (int round = 1; round <= 2; ++round)
+        for (int p = 0; p < Powers::playable; ++p) {
+            ASSERT_EQ(game().whoseTurn, p);
+            ASSERT_EQ(game().turnCount, round);
+            const int cash = power(p)->cashOnHand;
+            game().turnPhase = Phases::endTurn;
+            game().rollTurn();
+            EXPECT_EQ(power(p)->cashOnHand, cash + power(p)->getIncome()) << round << " " << p;
+        }
+    EXPECT_EQ(power(0)->cashOnHand, 3 * 11);
+    EXPECT_EQ(game().allUnits.size(), 4);
+}

@@ -44,3 +44,13 @@ TEST(WorldStartup, NoMapDataMeansNoZones) {
     EXPECT_TRUE(BrimholtGlobals::territories.isEmpty());
     EXPECT_NE(BrimholtGlobals::countries[6], nullptr);
 }
+
+TEST(WorldStartup, FriendlyRefusesIndicesFromOutside) {
+    EXPECT_THROW(BrimholtGlobals::friendly(7, 0), ReadError);
+    EXPECT_THROW(BrimholtGlobals::friendly(0, 1000), ReadError);
+    EXPECT_FALSE(BrimholtGlobals::friendly(-1, 0));
+    BrimholtGlobals::buildWorld(mapData());
+    EXPECT_THROW(MapZone::byID(12), ReadError);
+    EXPECT_THROW(MapZone::byID(-1), ReadError);
+    EXPECT_EQ(MapZone::byID(11), zone(11));
+}
