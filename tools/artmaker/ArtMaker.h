@@ -36,7 +36,6 @@ Shape transportSide();
 Shape transportPlan();
 Shape battleshipSide();
 Shape battleshipPlan();
-Shape carrierSide();
 Shape carrierPlan();
 Shape aaGunSide();
 

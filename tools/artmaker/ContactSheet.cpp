@@ -114,7 +114,7 @@ QImage unitsSheet(const QDir& res, int power) {
 QImage piecesSheet(const QDir& res) {
     // Pieces as the map draws them: stacks with badges, loaded transports,
     // carriers with fighters aboard, at both sizes, over land and sea.
-    QImage sheet(1000, 520, QImage::Format_RGB32);
+    QImage sheet(1000, 620, QImage::Format_RGB32);
     sheet.fill(QColor(powerInfoTable[6].mapColor));
     QPainter p(&sheet);
     p.setRenderHint(QPainter::Antialiasing);
@@ -148,7 +148,8 @@ QImage piecesSheet(const QDir& res) {
         for (int size = 0; size < 2; ++size)
             for (int facing = 0; facing < 4; ++facing) {
                 const bool large = size == 1;
-                const QPoint base(20 + power * 196 + facing * 45, 200 + size * 150);
+                const QPoint base(20 + power * 196 + facing * (large ? 48 : 36) - (facing == 3 && large ? 0 : 0),
+                                  180 + size * 190);
                 const QImage t = unitIcon(res, 5, power, facing, size);
                 const QRect tr(base, t.size());
                 p.drawImage(tr.topLeft(), t);
@@ -160,7 +161,7 @@ QImage piecesSheet(const QDir& res) {
                     p.drawImage(cargoSpot(tr, facing, slot, large, false), cargo);
                 }
                 const QImage c = unitIcon(res, 7, power, facing, size);
-                const QRect cr(base + QPoint(0, large ? 70 : 50), c.size());
+                const QRect cr(base + QPoint(facing < 2 ? 0 : 10, large ? 60 : 45) + QPoint(0, facing == 1 ? (large ? 40 : 25) : 0) - QPoint(facing == 1 ? (large ? 48 : 36) : 0, 0), c.size());
                 p.drawImage(cr.topLeft(), c);
                 const QImage f = unitIcon(res, 2, power, facing, size);
                 for (int slot = 0; slot < 2; ++slot) drawCentred(p, f, landingSpot(cr, facing, slot, large));

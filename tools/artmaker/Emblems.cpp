@@ -274,8 +274,11 @@ void makeLogos(const QDir& resources) {
         p.setBrush(QColor(150, 100, 30));
         p.drawEllipse(QPointF(7, 61.5), 5, 5);
         p.setPen(QColor(92, 58, 16));
-        p.setFont(serif(40));
-        p.drawText(QRectF(0, 0, 169, 50), Qt::AlignCenter, QStringLiteral("QUILLON"));
+        QFont f = serif(40);
+        const QString name = QStringLiteral("QUILLON");
+        while (QFontMetricsF(f).horizontalAdvance(name) > 160) f.setPixelSize(f.pixelSize() - 1);
+        p.setFont(f);
+        p.drawText(QRectF(0, 0, 169, 50), Qt::AlignCenter, name);
     }
     savePng(mark, resources.filePath("Quillon.png"));
 }

@@ -190,6 +190,16 @@ void flagOnPole(QPainter& p, QPointF poleTop, double poleLength, QSizeF size, do
     p.restore();
 }
 
+// A national symbol shown as the game shows it: a disc.
+void symbolDisc(QPainter& p, int power, QPointF topLeft, int diameter) {
+    QPainterPath clip;
+    clip.addEllipse(QRectF(topLeft, QSizeF(diameter, diameter)));
+    p.save();
+    p.setClipPath(clip);
+    p.drawImage(topLeft, nationalSymbol(power, diameter));
+    p.restore();
+}
+
 QImage canvas(int w = posterW, int h = posterH) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(Qt::white);
@@ -222,7 +232,7 @@ QImage vorlundTriumphant() {
     // Banners with the cross.
     for (double x : {70.0, 163.0}) {
         p.fillRect(QRectF(x, 54, 17, 70), QColor(150, 24, 20));
-        p.drawImage(QPointF(x + 1.5, 60), nationalSymbol(1, 14));
+        symbolDisc(p, 1, QPointF(x + 1.5, 60), 14);
     }
     // The column marching through.
     p.fillRect(QRectF(0, 160, posterW, 6), QColor(90, 84, 70));
@@ -506,7 +516,7 @@ QImage termsAccepted() {
     p.setPen(QPen(QColor(255, 255, 255, 70), 1));
     for (int y = 136; y < 166; y += 5) p.drawLine(QPointF(10 + (y % 3) * 20, y), QPointF(80 + (y % 4) * 30, y));
     const Shape ship = battleshipSide();
-    figure(p, ship, QRectF(30, 104, 190, 44), rgb(powerInfoTable[4].mapColor).darker(130), 1.4, true);
+    figure(p, ship, QRectF(30, 104, 190, 44), QColor(104, 112, 122), 1.4, true);
     captionBand(p, QStringLiteral("TERMS ACCEPTED"), QColor(240, 236, 226), QColor(150, 20, 30), 20);
     paperEdge(p, posterW, posterH);
     return img;
@@ -551,13 +561,7 @@ QImage aboutMap() {
     p.drawLine(places[4], places[2]);
     p.drawLine(places[2], places[1] + QPointF(-8, 2));
     for (int power = 0; power < 5; ++power) {
-        QImage symbol = nationalSymbol(power, 34);
-        QPainterPath clip;
-        clip.addEllipse(QRectF(places[power] - QPointF(17, 17), QSizeF(34, 34)));
-        p.save();
-        p.setClipPath(clip);
-        p.drawImage(places[power] - QPointF(17, 17), symbol);
-        p.restore();
+        symbolDisc(p, power, places[power] - QPointF(17, 17), 34);
         p.setPen(QPen(QColor(40, 30, 20), 1.2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(places[power], 17, 17);

@@ -3,9 +3,11 @@
 //
 // Sizes follow the pieces' own geometry: small infantry and tanks are exactly
 // 20 wide (the count badge is placed for that width); a transport's open hold
-// lies where its cargo's small icons go; a carrier's deck runs under the two
-// landing spots; a transport seen from above is at most 27 wide, so that two
-// attacking transports stand side by side in the battle board's 54-pixel strip.
+// lies where its cargo's small icons go; carriers are seen from above in
+// every facing, so that the fighters aboard, seen from above too, stand on
+// the deck at the two landing spots; a transport seen from above is at most
+// 27 wide, so that two attacking transports stand side by side in the battle
+// board's 54-pixel strip.
 #include "ArtMaker.h"
 
 #include "world/PowerInfo.h"
@@ -16,7 +18,7 @@ namespace Art {
 
 namespace {
 
-enum class Kind { Land, Plane, Ship, Gun };
+enum class Kind { Land, Plane, Ship, Deck, Gun };
 
 struct UnitArt {
     Kind kind;
@@ -30,12 +32,12 @@ struct UnitArt {
 const UnitArt unitArt[9] = {
     {Kind::Land, infantrySide, nullptr, {{20, 20}, {30, 30}}, {}},
     {Kind::Land, tankSide, nullptr, {{20, 13}, {40, 24}}, {}},
-    {Kind::Plane, nullptr, fighterPlan, {}, {{20, 18}, {34, 30}}},
+    {Kind::Plane, nullptr, fighterPlan, {}, {{20, 18}, {30, 27}}},
     {Kind::Plane, nullptr, bomberPlan, {}, {{26, 20}, {48, 38}}},
     {Kind::Ship, submarineSide, submarinePlan, {{22, 9}, {44, 15}}, {{7, 22}, {11, 44}}},
     {Kind::Ship, transportSide, transportPlan, {{30, 22}, {46, 30}}, {{16, 30}, {27, 46}}},
     {Kind::Ship, battleshipSide, battleshipPlan, {{30, 12}, {60, 20}}, {{10, 30}, {18, 60}}},
-    {Kind::Ship, carrierSide, carrierPlan, {{44, 13}, {70, 22}}, {{13, 44}, {22, 70}}},
+    {Kind::Deck, nullptr, carrierPlan, {}, {{13, 44}, {22, 70}}},
     {Kind::Gun, aaGunSide, nullptr, {{18, 16}, {30, 28}}, {}},
 };
 
@@ -65,7 +67,8 @@ struct Pose {
 
 Pose poseFor(const UnitArt& art, const Shape& side, const Shape& plan, int size, int facing) {
     switch (art.kind) {
-    case Kind::Plane: {
+    case Kind::Plane:
+    case Kind::Deck: {
         const QSize p = art.planSize[size];
         return {&plan, facing < 2 ? p.transposed() : p, planTransform(p, facing)};
     }

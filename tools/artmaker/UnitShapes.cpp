@@ -74,19 +74,23 @@ QPainterPath helmet(double x0, double y0, double x1, double y1, double brimLeft,
 } // namespace
 
 Shape infantrySide() {
+    // Advancing, leaning into the stride, rifle levelled forward. The muzzle
+    // stays clear of the top corners, where the count badge takes its colour.
     return {
-        {helmet(0.36, 0.02, 0.70, 0.17, 0.30, 0.76), Role::Body},
-        {rect(0.45, 0.17, 0.63, 0.29), Role::Body},                                           // face
-        {poly({{0.37, 0.28}, {0.65, 0.28}, {0.69, 0.60}, {0.35, 0.60}}), Role::Body},         // tunic
-        {roundRect(0.22, 0.30, 0.39, 0.55, 0.04, 0.04), Role::Body},                          // pack
-        {poly({{0.37, 0.57}, {0.53, 0.57}, {0.42, 0.90}, {0.27, 0.88}}), Role::Body},         // back leg
-        {poly({{0.50, 0.57}, {0.66, 0.57}, {0.82, 0.86}, {0.68, 0.91}}), Role::Body},         // front leg
-        {poly({{0.22, 0.86}, {0.43, 0.87}, {0.43, 0.97}, {0.20, 0.97}}), Role::Dark},         // boots
-        {poly({{0.66, 0.87}, {0.84, 0.83}, {0.90, 0.93}, {0.69, 0.98}}), Role::Dark},
-        {bar(0.30, 0.70, 0.84, 0.17, 0.07), Role::Dark},                                      // rifle (clear of the corners: the badge takes its colour there)
-        {bar(0.54, 0.33, 0.76, 0.47, 0.11), Role::Body},                                      // arm
-        {rect(0.36, 0.50, 0.68, 0.55), Role::Detail},                                         // belt
-        {poly({{0.42, 0.06}, {0.56, 0.04}, {0.52, 0.10}, {0.42, 0.12}}), Role::Light},        // helmet shine
+        {helmet(0.46, 0.03, 0.76, 0.15, 0.42, 0.82), Role::Body},
+        {rect(0.54, 0.17, 0.69, 0.27), Role::Body},                                           // face
+        {poly({{0.49, 0.25}, {0.69, 0.25}, {0.60, 0.58}, {0.40, 0.58}}), Role::Body},         // tunic, leaning
+        {roundRect(0.36, 0.29, 0.50, 0.48, 0.04, 0.04), Role::Body},                          // small pack
+        {poly({{0.40, 0.54}, {0.55, 0.56}, {0.32, 0.90}, {0.19, 0.87}}), Role::Body},         // back leg
+        {poly({{0.47, 0.55}, {0.62, 0.52}, {0.82, 0.69}, {0.71, 0.76}}), Role::Body},         // thigh
+        {poly({{0.71, 0.68}, {0.83, 0.68}, {0.82, 0.90}, {0.70, 0.90}}), Role::Body},         // shin
+        {poly({{0.12, 0.85}, {0.33, 0.88}, {0.32, 0.97}, {0.10, 0.95}}), Role::Dark},         // boots
+        {poly({{0.68, 0.88}, {0.91, 0.88}, {0.93, 0.97}, {0.68, 0.97}}), Role::Dark},
+        {bar(0.40, 0.64, 0.98, 0.33, 0.075), Role::Dark},                                     // rifle
+        {bar(0.63, 0.31, 0.80, 0.49, 0.10), Role::Body},                                      // arms
+        {bar(0.52, 0.32, 0.56, 0.57, 0.09), Role::Body},
+        {rect(0.41, 0.51, 0.62, 0.55), Role::Detail},                                         // belt
+        {poly({{0.52, 0.06}, {0.64, 0.05}, {0.60, 0.10}, {0.52, 0.11}}), Role::Light},        // helmet shine
     };
 }
 
@@ -220,33 +224,18 @@ Shape battleshipPlan() {
     return shape;
 }
 
-Shape carrierSide() {
-    // Deck at three fifths of the height: fighters aboard are centred a pixel
-    // above the middle and so appear parked on it.
-    return {
-        {rect(0.0, 0.50, 1.0, 0.62), Role::Body},                                             // flight deck
-        {poly({{0.03, 0.62}, {0.99, 0.62}, {0.90, 0.98}, {0.10, 0.98}}), Role::Body},         // hull
-        {poly({{0.44, 0.51}, {0.45, 0.14}, {0.55, 0.14}, {0.56, 0.51}}), Role::Body},         // island
-        {rect(0.49, 0.0, 0.51, 0.15), Role::Dark},                                            // mast
-        {rect(0.52, 0.08, 0.56, 0.22), Role::Dark},                                           // funnel
-        {rect(0.12, 0.68, 0.30, 0.78), Role::Detail},                                         // hangar openings
-        {rect(0.36, 0.68, 0.62, 0.78), Role::Detail},
-        {rect(0.68, 0.68, 0.86, 0.78), Role::Detail},
-        {rect(0.0, 0.54, 1.0, 0.57), Role::Light},
-    };
-}
-
 Shape carrierPlan() {
+    // A dark flight deck inside a hull of the power's colour, so that the
+    // fighters parked on it stand out from the ship.
     Shape shape = {
-        {poly({{0.30, 0.0}, {0.70, 0.0}, {0.86, 0.06}, {0.86, 1.0}, {0.10, 1.0}, {0.10, 0.06}}), Role::Body},
-        {roundRect(0.84, 0.42, 1.0, 0.60, 0.05, 0.02), Role::Body},                           // island
-        {rect(0.86, 0.46, 0.98, 0.52), Role::Dark},
-        {rect(0.30, 0.20, 0.66, 0.28), Role::Detail},                                         // lifts
-        {rect(0.30, 0.70, 0.66, 0.78), Role::Detail},
+        {poly({{0.28, 0.0}, {0.72, 0.0}, {0.90, 0.07}, {0.90, 1.0}, {0.06, 1.0}, {0.06, 0.07}}), Role::Body},
+        {roundRect(0.86, 0.40, 1.0, 0.60, 0.05, 0.02), Role::Body},                           // island
+        {rect(0.89, 0.46, 0.98, 0.52), Role::Dark},                                           // funnel
+        {poly({{0.30, 0.035}, {0.70, 0.035}, {0.80, 0.08}, {0.80, 0.97}, {0.16, 0.97}, {0.16, 0.08}}), Role::Detail},
     };
     for (int i = 0; i < 8; ++i) {
-        const double y = 0.05 + i * 0.12;
-        shape.push_back({rect(0.46, y, 0.50, y + 0.06), Role::Light});                       // centre line
+        const double y = 0.06 + i * 0.115;
+        shape.push_back({rect(0.46, y, 0.50, y + 0.055), Role::Light});                      // centre line
     }
     return shape;
 }
