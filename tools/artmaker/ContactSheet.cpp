@@ -235,6 +235,80 @@ QImage postersSheet(const QDir& res) {
     return sheet;
 }
 
+// The battle board as it opens: the face, the side bars, the casualty label,
+// the value badges, and a battle's pieces in their bands and strip.
+QImage battleSheet(const QDir& res) {
+    const int W = 470, H = 470;
+    QImage board(W, H, QImage::Format_RGB32);
+    QPainter p(&board);
+    const int half = W / 2, L = half - 20, R = half + 20;
+    p.fillRect(0, 0, L, H, QColor(72, 76, 50));
+    p.fillRect(L, 0, half + 20, H, QColor(190, 140, 75));
+    p.setPen(Qt::NoPen);
+    for (int o = 0; o <= H + 60; o += 45) {
+        p.setBrush(QColor(72, 76, 50));
+        p.drawPolygon(QPolygon({QPoint(L, o), QPoint(L, o - 20), QPoint(R, o - 60), QPoint(R, o - 40)}));
+        p.setBrush(QColor(200, 0, 0));
+        p.drawPolygon(QPolygon({QPoint(L, o + 5), QPoint(L, o), QPoint(R, o - 40), QPoint(R, o - 35)}));
+    }
+    for (int k = 0; k < 15; ++k) {
+        const int n = 15 - k;
+        p.setPen(QColor(110 - 7 * n, 55 - 3 * n, 0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(k, k, W - 1 - 2 * k, H - 1 - 2 * k);
+    }
+    p.setPen(Qt::black);
+    p.drawRect(15, 15, W - 31, H - 31);
+    p.drawLine(70, 15, 70, H - 16);
+    p.drawLine(W - 71, 15, W - 71, H - 16);
+    for (int side = 0; side < 2; ++side) {
+        const int a = side ? W - 71 : 70;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 0, 0));
+        p.drawRect(a - 17, 99, 34, 272);
+        p.setBrush(Qt::black);
+        p.drawRect(a - 15, 99, 30, 272);
+        p.drawPolygon(QPolygon({QPoint(a + 17, 371), QPoint(a, 382), QPoint(a - 17, 371)}));
+        p.drawPolygon(QPolygon({QPoint(a, 88), QPoint(a + 17, 99), QPoint(a - 17, 99)}));
+        p.drawImage(a - 15, 100, load(res, side ? "DefLabel.jpg" : "AttLabel.jpg"));
+    }
+    p.drawImage(434, 135, load(res, "CasuLabel.jpg"));
+    // Value bands: four of 109 pixels in the combatant canvas at (71, 16).
+    p.translate(71, 16);
+    const int h = 109;
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int k = 0; k < 4; ++k)
+        for (int side = 0; side < 2; ++side) {
+            const QRect r(side ? 194 : 100, int(k * h + h / 2.0 - 17), 34, 34);
+            p.setPen(Qt::NoPen);
+            p.setBrush(side ? QColor(0, 50, 120) : QColor(200, 0, 0));
+            p.drawRoundedRect(r, 4, 4);
+            QImage glyph(34, 34, QImage::Format_ARGB32);
+            glyph.fill(Qt::white);
+            p.drawImage(r.topLeft(), masked(glyph, load(res, QStringLiteral("Column Labels/%1/%2.jpg").arg(side).arg(k + 1))));
+        }
+    // Attackers (Germany) facing east or up, defenders (Britain) west or down.
+    const struct { int type, band, side; } units[] = {{0, 0, 0}, {0, 0, 0}, {1, 2, 0}, {2, 2, 0}, {3, 3, 0}, {6, 3, 0},
+                                                       {0, 1, 1}, {1, 1, 1}, {2, 3, 1}, {7, 2, 1}, {4, 1, 1}, {8, 0, 1}};
+    int used[4][2] = {};
+    for (const auto& u : units) {
+        const bool ship = u.type >= 4 && u.type <= 7;
+        const int facing = u.side ? (ship ? 3 : 0) : (ship ? 2 : 1);
+        const QImage icon = unitIcon(res, u.type, u.side ? 2 : 1, facing, 1);
+        const int x = u.side ? 231 + used[u.band][1] : 97 - icon.width() - used[u.band][0];
+        used[u.band][u.side] += icon.width() + 1;
+        p.drawImage(x, u.band * (h + 1) + (h - icon.height()) / 2, icon);
+    }
+    p.resetTransform();
+    // Two attacking transports side by side in the strip at (16, 16).
+    for (int i = 0; i < 2; ++i) {
+        const QImage t = unitIcon(res, 5, 1, 2, 1);
+        p.drawImage(16 + i * t.width(), 16 + (438 - t.height()) / 2, t);
+    }
+    p.end();
+    return board.scaled(W * 2, H * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 void save(const QImage& img, const QString& path, int zoom) {
     const QImage out = zoom > 1 ? img.scaled(img.size() * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation) : img;
     if (!out.save(path)) throw std::runtime_error("cannot write " + path.toStdString());
@@ -249,6 +323,7 @@ void writeContactSheets(const QDir& resources, const QString& file) {
     save(piecesSheet(resources), stem + "-pieces.png", 2);
     save(miscSheet(resources), stem + "-misc.png", 1);
     save(postersSheet(resources), stem + "-posters.png", 1);
+    save(battleSheet(resources), stem + "-battle.png", 1);
 }
 
 } // namespace Art
