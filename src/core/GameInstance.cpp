@@ -4,6 +4,7 @@
 #include "core/GameUi.h"
 #include "core/UnitRecord.h"
 #include "pieces/AntiAircraft.h"
+#include "pieces/GroundedUnit.h"
 #include "pieces/IndustrialComplex.h"
 #include "pieces/Unit.h"
 #include "world/CountryObj.h"
@@ -112,6 +113,8 @@ void GameInstance::createUnits(const QString& text) {
             auto unit = BrimholtGlobals::instantiateUnit(type, owner, x, y, facing, movesUsed, isCasualty, rec.extra);
             made.push_back(unit);
             if (!zone) continue; // aboard a transport: its transport holds it
+            if (auto grounded = std::dynamic_pointer_cast<GroundedUnit>(unit); grounded && grounded->isAboard())
+                throw ReadError("A unit record puts a unit aboard a transport and in a zone at once.");
             unit->enterZone(zone);
             allUnits.append(unit);
         }

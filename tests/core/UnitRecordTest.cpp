@@ -138,6 +138,7 @@ TEST_F(World, MalformedRecordStopsTheReadAndTakesItAllBack) {
         "0~0~5~x~0~0~0~False~~1",          // not a number
         "0~0~5~0~0~0~0~False~~0",          // a stack of nothing
         "1~0~-1~0~0~0~0~False~~1~*",       // a tank aboard, after no transport
+        "0~2~5~0~0~0~0~False~~1~*",        // aboard, and in a zone too
         "2~0~8~0~0~0~0~False~~0",          // aboard, after no carrier
         "2~0~8~0~0~0~0~False~~2",          // no such carrier slot
         "8~0~1~0~0~0~0~False",             // a second gun
