@@ -1,9 +1,13 @@
 // Painting shapes into pictures and masks, fonts and file writing.
 #include "ArtMaker.h"
 
+#include <QFile>
 #include <QFont>
 #include <QPainter>
+#include <cstdio>
 #include <stdexcept>
+
+#include <jpeglib.h>
 
 namespace Art {
 
@@ -66,7 +70,33 @@ Icon paintShape(const Shape& shape, QSize size, const QTransform& transform, con
 }
 
 void saveJpeg(const QImage& image, const QString& path) {
-    if (!image.save(path, "JPG", 100)) throw std::runtime_error("cannot write " + path.toStdString());
+    // Written with libjpeg directly for full-resolution colour (4:4:4): the
+    // usual halved colour resolution smears a 20-pixel icon's outline into
+    // its colours.
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    const QImage src = grey ? image : image.convertToFormat(QImage::Format_RGB888);
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file) throw std::runtime_error("cannot write " + path.toStdString());
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = JDIMENSION(src.width());
+    info.image_height = JDIMENSION(src.height());
+    info.input_components = grey ? 1 : 3;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 98, TRUE);
+    for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(src.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
 }
 
 void savePng(const QImage& image, const QString& path) {
