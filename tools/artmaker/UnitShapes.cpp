@@ -161,18 +161,19 @@ Shape submarinePlan() {
 }
 
 Shape transportSide() {
-    // The lower hull is the open hold where the cargo's small icons are drawn.
+    // The lower hull is the open hold where the cargo's small icons are drawn;
+    // bridge and funnel aft, two cargo masts forward.
     return {
         {poly({{0.0, 0.50}, {0.95, 0.42}, {1.0, 0.42}, {0.92, 0.98}, {0.07, 0.98}, {0.02, 0.72}}), Role::Body},
-        {poly({{0.05, 0.50}, {0.06, 0.20}, {0.26, 0.20}, {0.27, 0.48}}), Role::Body},          // bridge aft
-        {rect(0.11, 0.02, 0.19, 0.21), Role::Body},                                            // funnel
-        {rect(0.11, 0.02, 0.19, 0.07), Role::Dark},
-        {rect(0.46, 0.08, 0.49, 0.46), Role::Dark},                                            // masts
-        {rect(0.74, 0.10, 0.77, 0.44), Role::Dark},
-        {bar(0.47, 0.12, 0.62, 0.40, 0.025), Role::Dark},                                      // derricks
-        {bar(0.75, 0.14, 0.88, 0.38, 0.025), Role::Dark},
-        {rect(0.07, 0.27, 0.25, 0.33), Role::Detail},                                          // windows
-        {rect(0.24, 0.60, 0.86, 0.92), Role::Light},                                           // hold
+        {poly({{0.05, 0.50}, {0.06, 0.22}, {0.27, 0.22}, {0.28, 0.48}}), Role::Body},          // bridge aft
+        {rect(0.11, 0.03, 0.20, 0.23), Role::Body},                                            // funnel
+        {rect(0.11, 0.03, 0.20, 0.08), Role::Dark},
+        {rect(0.48, 0.06, 0.51, 0.47), Role::Dark},                                            // masts
+        {rect(0.42, 0.14, 0.57, 0.17), Role::Dark},
+        {rect(0.76, 0.08, 0.79, 0.45), Role::Dark},
+        {rect(0.70, 0.16, 0.85, 0.19), Role::Dark},
+        {rect(0.08, 0.29, 0.26, 0.35), Role::Detail},                                          // windows
+        {rect(0.26, 0.60, 0.86, 0.91), Role::Light},                                           // hold
         {rect(0.04, 0.91, 0.93, 0.98), Role::Detail},                                          // waterline
     };
 }
@@ -191,20 +192,25 @@ Shape transportPlan() {
 }
 
 Shape battleshipSide() {
+    // Two turrets fore and aft, the after ones of each pair raised, a stepped
+    // bridge tower and one funnel.
     return {
-        {poly({{0.0, 0.56}, {0.97, 0.44}, {1.0, 0.44}, {0.93, 0.96}, {0.05, 0.96}}), Role::Body},
-        {poly({{0.42, 0.56}, {0.45, 0.26}, {0.49, 0.04}, {0.53, 0.04}, {0.57, 0.26}, {0.62, 0.56}}), Role::Body},
-        {poly({{0.33, 0.56}, {0.34, 0.20}, {0.41, 0.20}, {0.41, 0.56}}), Role::Body},          // funnel
-        {roundRect(0.66, 0.34, 0.75, 0.52, 0.02, 0.06), Role::Body},                          // turrets
-        {roundRect(0.77, 0.32, 0.86, 0.50, 0.02, 0.06), Role::Body},
-        {roundRect(0.13, 0.34, 0.22, 0.52, 0.02, 0.06), Role::Body},
-        {roundRect(0.23, 0.32, 0.31, 0.50, 0.02, 0.06), Role::Body},
-        {rect(0.74, 0.39, 0.84, 0.43), Role::Dark},                                            // guns
-        {rect(0.85, 0.37, 0.96, 0.41), Role::Dark},
-        {rect(0.03, 0.39, 0.14, 0.43), Role::Dark},
-        {rect(0.34, 0.20, 0.41, 0.26), Role::Dark},
-        {rect(0.05, 0.86, 0.94, 0.96), Role::Detail},
-        {rect(0.47, 0.30, 0.55, 0.36), Role::Light},
+        {poly({{0.0, 0.60}, {0.86, 0.58}, {1.0, 0.46}, {0.94, 0.96}, {0.06, 0.96}, {0.01, 0.72}}), Role::Body},
+        {rect(0.31, 0.40, 0.69, 0.59), Role::Body},                                            // citadel
+        {poly({{0.45, 0.41}, {0.47, 0.14}, {0.55, 0.14}, {0.57, 0.41}}), Role::Body},          // tower
+        {rect(0.50, 0.0, 0.52, 0.15), Role::Dark},                                             // mast
+        {poly({{0.36, 0.41}, {0.37, 0.20}, {0.43, 0.20}, {0.43, 0.41}}), Role::Body},          // funnel
+        {rect(0.37, 0.20, 0.43, 0.25), Role::Dark},
+        {poly({{0.67, 0.59}, {0.68, 0.47}, {0.76, 0.47}, {0.78, 0.59}}), Role::Body},          // turrets
+        {poly({{0.57, 0.46}, {0.58, 0.34}, {0.66, 0.34}, {0.68, 0.46}}), Role::Body},
+        {poly({{0.22, 0.59}, {0.24, 0.47}, {0.32, 0.47}, {0.33, 0.59}}), Role::Body},
+        {poly({{0.32, 0.46}, {0.34, 0.34}, {0.42, 0.34}, {0.43, 0.46}}), Role::Body},
+        {rect(0.76, 0.49, 0.92, 0.54), Role::Dark},                                            // guns
+        {rect(0.66, 0.36, 0.80, 0.41), Role::Dark},
+        {rect(0.08, 0.49, 0.23, 0.54), Role::Dark},
+        {rect(0.20, 0.36, 0.33, 0.41), Role::Dark},
+        {rect(0.06, 0.86, 0.93, 0.96), Role::Detail},                                          // boot-topping
+        {rect(0.47, 0.20, 0.55, 0.26), Role::Light},
     };
 }
 
