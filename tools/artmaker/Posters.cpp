@@ -524,62 +524,124 @@ QImage termsAccepted() {
 
 // --- About box --------------------------------------------------------------
 
+// Coastlines sketched by hand, a few points per coast (longitude, latitude):
+// enough to know the world at a glance on a 300-pixel card.
+const QVector<QVector<QPointF>> coasts = {
+    // Eurasia
+    {{-5.6, 36}, {0, 38.7}, {3, 42}, {9, 44}, {12, 42}, {15.6, 38}, {18.5, 40}, {13.5, 44}, {12.5, 45.5}, {19, 42},
+     {23, 37}, {26, 41}, {27, 37}, {36, 36.7}, {35, 32}, {34.5, 29.5}, {39, 22}, {43, 13}, {52, 16}, {59, 22.5},
+     {56.3, 26}, {51, 24.5}, {48, 29.5}, {56, 27}, {62, 25}, {67, 24.8}, {70, 21}, {73, 16}, {77.5, 8}, {80, 15},
+     {87, 21}, {91, 22}, {94, 17}, {98, 16}, {98, 8}, {103.5, 1.3}, {103, 5.5}, {100, 13.5}, {105, 8.6}, {109, 11.5},
+     {106, 19}, {110, 21}, {117, 23}, {122, 30}, {119, 35}, {122, 37}, {118, 38.5}, {121, 40.5}, {126.5, 35},
+     {129.5, 37}, {130, 42.5}, {135, 43}, {140, 48}, {138, 54}, {143, 59}, {155, 57}, {156, 51}, {163, 60},
+     {180, 65}, {180, 69}, {160, 70}, {140, 72.5}, {113, 74}, {105, 77.5}, {80, 73}, {72, 72.5}, {70, 66.5},
+     {60, 68.5}, {44, 68.5}, {41, 66}, {33, 69}, {25, 71}, {15, 69}, {5, 62}, {5, 58.5}, {11, 59}, {12, 56}, {16, 56},
+     {19, 59}, {18, 62}, {21, 65.5}, {25, 65.5}, {21, 61}, {30, 60}, {23, 59}, {21, 55}, {14, 54}, {10, 54}, {9, 57},
+     {8, 53.5}, {3, 51}, {-1.5, 49.5}, {-4.5, 48.5}, {-1.5, 46}, {-1.5, 43.5}, {-9, 42.5}, {-8.8, 37}},
+    // Africa
+    {{-17, 21}, {-16, 28}, {-10, 30}, {-6, 36}, {10, 37}, {11, 33}, {20, 31}, {32, 31}, {34, 28}, {43, 12}, {51, 12},
+     {42, -2}, {40, -15}, {35, -24}, {32, -29}, {27, -34}, {20, -35}, {18, -32}, {14, -23}, {12, -17}, {13, -6},
+     {9, 1}, {9, 4}, {4, 6}, {-8, 4}, {-13, 8}, {-17, 14}},
+    {{44, -25}, {47, -25}, {50, -15}, {49, -12}, {44, -17}},                                   // Madagascar
+    {{-5, 50}, {1, 51}, {2, 53}, {-2, 56}, {-2, 58}, {-5, 58.5}, {-6, 56}, {-3, 54}, {-5, 52}}, // Britain
+    {{-10, 52}, {-6, 52}, {-6, 55}, {-8, 55}, {-10, 54}},                                       // Ireland
+    {{-24, 64}, {-14, 64}, {-14, 66}, {-22, 66.5}},                                             // Iceland
+    {{130, 31}, {131.5, 34}, {135, 34}, {140, 35}, {142, 40}, {141.5, 45}, {140, 41.5}, {140, 38.5}, {136.5, 37},
+     {133, 35.5}},                                                                              // Japan
+    {{120, 16}, {122, 18.5}, {124, 13}, {121, 13.5}},                                           // Luzon
+    {{95.5, 5.5}, {98, 4}, {104, -2}, {106, -6}, {102, -4}, {97, 2}},                           // Sumatra
+    {{109, 1.5}, {113, 3}, {117, 7}, {119, 5}, {118, 1}, {116.5, -3.5}, {111, -3}, {109, -0.5}}, // Borneo
+    {{105, -6}, {114.5, -7.7}, {114, -8.7}, {106, -7.4}},                                       // Java
+    {{131, -1}, {141, -2.5}, {151, -10.5}, {143, -9}, {138, -8}, {132.5, -4}},                 // New Guinea
+    {{114, -22}, {115, -34}, {118, -35}, {124, -33.5}, {131, -31.5}, {137.5, -35}, {140, -38}, {146, -39},
+     {150, -37.5}, {153, -28}, {146, -19}, {145.5, -15}, {142.5, -10.7}, {141.5, -17}, {140, -17.5}, {136, -12},
+     {131, -11.5}, {129, -15}, {126, -14}, {122, -17.5}},                                      // Australia
+    {{-45, 60}, {-40, 65}, {-22, 70}, {-20, 76}, {-17, 81}, {-40, 83}, {-60, 82}, {-72, 78}, {-65, 76}, {-55, 72},
+     {-52, 66}, {-48, 61}},                                                                     // Greenland
+    {{-168, 66}, {-164, 60}, {-157, 58}, {-152, 60}, {-140, 60}, {-135, 57}, {-130, 54}, {-125, 49}, {-124, 42},
+     {-120, 34.5}, {-117, 32.5}, {-110, 23}, {-106, 23}, {-105, 19.5}, {-96, 16}, {-92, 14.5}, {-87, 13}, {-84, 10},
+     {-80, 8}, {-77.5, 8.5}, {-81, 9}, {-83.5, 11}, {-83.5, 15}, {-88, 16}, {-87.5, 21.5}, {-90.5, 21}, {-91, 18.5},
+     {-94.5, 18.5}, {-97.5, 22}, {-97.5, 27}, {-94, 29.5}, {-89.5, 29.3}, {-85, 29.8}, {-82.7, 28}, {-81, 25.2},
+     {-80, 27}, {-81.4, 31}, {-76, 35}, {-76, 37}, {-74, 40.5}, {-70, 41.5}, {-70, 43.5}, {-66, 44.5}, {-61, 45.3},
+     {-66, 49}, {-60, 50}, {-56, 52}, {-61, 56}, {-64.5, 60}, {-70, 59}, {-78, 62.5}, {-77, 55.5}, {-80, 51},
+     {-82.5, 52.8}, {-87, 55.5}, {-92.5, 57}, {-94.5, 59}, {-90, 64}, {-86, 67}, {-82, 69}, {-95, 70}, {-105, 68},
+     {-115, 68}, {-125, 70}, {-140, 69.6}, {-156, 71.3}, {-162, 70}, {-166, 68.5}},             // North America
+    {{-85, 22}, {-74, 20}, {-77, 20}, {-82, 23}},                                               // Cuba
+    {{-77.5, 8.5}, {-72, 11.8}, {-63, 10.7}, {-60, 8.5}, {-52, 5}, {-50, 0}, {-44, -2.5}, {-35, -5.5}, {-35, -9},
+     {-39, -13}, {-41, -22}, {-48, -26}, {-53, -34}, {-58, -34.5}, {-57, -38}, {-62, -39}, {-65, -45}, {-68, -50},
+     {-69, -55}, {-72, -53}, {-75, -46}, {-73, -37}, {-71, -30}, {-70.5, -18}, {-76, -14}, {-81, -6}, {-80, -1},
+     {-77.5, 4}},                                                                               // South America
+};
+const QVector<QVector<QPointF>> inlandSeas = {
+    {{28, 41.5}, {29, 45}, {33, 46}, {36, 45.3}, {39.5, 47}, {41.5, 42}, {36, 41.5}, {31, 41}},  // Black Sea
+    {{47, 45}, {49.5, 46.5}, {53, 45}, {53, 41}, {54, 37}, {50.5, 37}, {49, 40}, {47.5, 42}},    // Caspian
+};
+
 QImage aboutMap() {
     QImage img = canvas(300, 300);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QRadialGradient parchment(QPointF(150, 150), 220);
-    parchment.setColorAt(0, QColor(240, 224, 182));
-    parchment.setColorAt(1, QColor(196, 160, 104));
+    parchment.setColorAt(0, QColor(242, 228, 188));
+    parchment.setColorAt(1, QColor(200, 166, 110));
     p.fillRect(QRectF(0, 0, 300, 300), parchment);
-    // Graticule.
-    p.setPen(QPen(QColor(140, 110, 70, 120), 0.8));
-    for (int i = 1; i < 10; ++i) {
-        p.drawLine(QPointF(i * 30, 0), QPointF(i * 30, 300));
-        p.drawLine(QPointF(0, i * 30), QPointF(300, i * 30));
+    p.setPen(QColor(70, 46, 20));
+    p.setFont(serif(22));
+    p.drawText(QRectF(0, 14, 300, 30), Qt::AlignCenter, QStringLiteral("THE WORLD AT WAR"));
+    p.setFont(serif(12, false));
+    p.drawText(QRectF(0, 40, 300, 16), Qt::AlignCenter, QStringLiteral("Spring 1942"));
+
+    // The world from 80°N to 60°S, cut in the Pacific as on the game's map.
+    const QRectF sea(12, 66, 276, 276.0 * 140 / 360);
+    auto at = [&](QPointF lonLat) {
+        double lon = lonLat.x() < -170 ? lonLat.x() + 360 : lonLat.x();
+        return QPointF(sea.left() + (lon + 170) / 360 * sea.width(), sea.top() + (80 - lonLat.y()) / 140 * sea.height());
+    };
+    p.fillRect(sea, QColor(150, 176, 170));
+    p.setPen(QPen(QColor(90, 110, 100, 110), 0.6));
+    for (int lon = -150; lon < 190; lon += 30) p.drawLine(at({double(lon), 80}), at({double(lon), -60}));
+    for (int lat = -60; lat <= 80; lat += 20) p.drawLine(at({-170, double(lat)}), at({189.9, double(lat)}));
+    auto shape = [&](const QVector<QPointF>& pts) {
+        QPolygonF poly;
+        for (QPointF pt : pts) poly << at(pt);
+        QPainterPath path;
+        path.addPolygon(poly);
+        path.closeSubpath();
+        return path;
+    };
+    for (const auto& coast : coasts) {
+        p.fillPath(shape(coast), QColor(214, 190, 136));
+        p.strokePath(shape(coast), QPen(QColor(104, 74, 40), 0.9));
     }
-    // Land masses sketched freehand.
-    QRandomGenerator rng(1939);
-    const QPointF centres[] = {{70, 80}, {170, 70}, {240, 110}, {120, 190}, {220, 220}, {60, 240}};
-    for (QPointF c : centres) {
-        QPainterPath land;
-        const int n = 14;
-        for (int i = 0; i <= n; ++i) {
-            const double a = 2 * M_PI * i / n, r = 28 + rng.bounded(26);
-            const QPointF pt = c + QPointF(r * std::cos(a) * 1.2, r * std::sin(a));
-            i ? land.lineTo(pt) : land.moveTo(pt);
-        }
-        p.fillPath(land, QColor(176, 150, 96));
-        p.strokePath(land, QPen(QColor(110, 80, 40), 1.2));
+    for (const auto& lake : inlandSeas) {
+        p.fillPath(shape(lake), QColor(150, 176, 170));
+        p.strokePath(shape(lake), QPen(QColor(104, 74, 40), 0.7));
     }
-    // The powers and their thrusts.
-    const QPointF places[5] = {{200, 70}, {160, 98}, {120, 60}, {240, 200}, {60, 150}};
-    p.setPen(QPen(QColor(150, 20, 20), 3, Qt::DashLine, Qt::RoundCap));
-    p.drawLine(places[1], places[0]);
-    p.drawLine(places[3], QPointF(200, 240));
-    p.setPen(QPen(QColor(20, 40, 120), 3, Qt::DashLine, Qt::RoundCap));
-    p.drawLine(places[4], places[2]);
-    p.drawLine(places[2], places[1] + QPointF(-8, 2));
+    p.setPen(QPen(QColor(70, 46, 20), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(sea);
+    // The five capitals.
+    const QPointF capitals[5] = {{37.6, 55.8}, {13.4, 52.5}, {-0.1, 51.5}, {139.7, 35.7}, {-77, 38.9}};
     for (int power = 0; power < 5; ++power) {
-        symbolDisc(p, power, places[power] - QPointF(17, 17), 34);
-        p.setPen(QPen(QColor(40, 30, 20), 1.2));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(places[power], 17, 17);
+        const QPointF c = at(capitals[power]);
+        symbolDisc(p, power, c - QPointF(6, 6), 12);
+        p.setPen(QPen(QColor(40, 30, 20), 0.8));
+        p.drawEllipse(c, 6, 6);
     }
-    // Compass rose.
-    const QPointF rose(250, 262);
-    p.setPen(QPen(QColor(60, 40, 20), 1));
-    for (int i = 0; i < 4; ++i) {
-        p.setBrush(i % 2 ? QColor(240, 224, 182) : QColor(60, 40, 20));
-        const double a = i * M_PI / 2;
-        p.drawPolygon(QPolygonF({rose, rose + 26 * QPointF(std::sin(a), -std::cos(a)),
-                                 rose + 7 * QPointF(std::sin(a + M_PI / 4), -std::cos(a + M_PI / 4))}));
-        p.setBrush(i % 2 ? QColor(60, 40, 20) : QColor(240, 224, 182));
-        p.drawPolygon(QPolygonF({rose, rose + 26 * QPointF(std::sin(a), -std::cos(a)),
-                                 rose + 7 * QPointF(std::sin(a - M_PI / 4), -std::cos(a - M_PI / 4))}));
+    // The powers, in turn order, along the foot.
+    for (int power = 0; power < 5; ++power) {
+        const QPointF c(36 + power * 57, 232);
+        symbolDisc(p, power, c - QPointF(16, 16), 32);
+        p.setPen(QPen(QColor(40, 30, 20), 1));
+        p.drawEllipse(c, 16, 16);
+        p.setPen(QColor(70, 46, 20));
+        p.setFont(sans(10));
+        p.drawText(QRectF(c.x() - 30, c.y() + 18, 60, 14), Qt::AlignCenter,
+                   QString::fromLatin1(powerInfoTable[power].countryName));
     }
-    p.setFont(serif(12));
-    p.drawText(QRectF(rose.x() - 10, rose.y() - 44, 20, 14), Qt::AlignCenter, QStringLiteral("N"));
+    p.setPen(QColor(70, 46, 20));
+    p.setFont(serif(12, false));
+    p.drawText(QRectF(0, 270, 300, 16), Qt::AlignCenter, QStringLiteral("Five powers. One world."));
     p.setPen(QPen(QColor(80, 56, 30), 3));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(1.5, 1.5, 297, 297));
