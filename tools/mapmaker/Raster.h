@@ -1,0 +1,64 @@
+#pragma once
+// The board as rasters of zone labels: one at full size in plain map
+// coordinates, then one per map scale with borders, base points, name
+// offsets and the alternate rectangles that reach split zones.
+#include "TerritoryFile.h"
+#include "TopoJson.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSet>
+#include <QVector>
+#include <cstdint>
+
+// Pixel labels: a zone ID (0..255) or one of these.
+inline constexpr uint16_t noLabel = 0xFFFF;
+inline constexpr uint16_t unclaimedLand = 0xFFF0; // land of no zone
+inline constexpr uint16_t lake = 0xFFF1;          // water of no zone
+inline constexpr uint16_t iceLabel = 0xFFF2;
+
+// Border kinds.
+enum BorderKind : uint8_t { noBorder = 0, landLine = 1, coastLine = 2, seaLine = 3 };
+
+struct GeoRaster {
+    int width = 0, height = 0;
+    QVector<uint16_t> label;
+};
+
+struct ZonePlace {
+    QPoint base;        // base point: the seed of the fill and the symbol's centre
+    QPoint offset;      // from the base point to the name anchor
+    bool hasAlt = false;
+    QRect alt;          // width 0: a second seed at its top-left
+};
+
+struct ScaleMap {
+    int scale = 0, width = 0, height = 0;
+    QVector<uint16_t> label;
+    QVector<uint8_t> border;
+    QVector<float> dist; // to the nearest border or picture edge
+    QVector<ZonePlace> zones;
+    QImage plain;
+
+    int index(int x, int y) const { return y * width + x; }
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    // A pixel of the zone's flat area (not a border).
+    bool interiorOf(int x, int y, int zone) const {
+        return inside(x, y) && border[index(x, y)] == noBorder && label[index(x, y)] == zone;
+    }
+};
+
+struct Adjacency {
+    QVector<QSet<int>> neighbours;
+};
+
+GeoRaster buildGeoRaster(const TerritoryFile& t, const QHash<QString, QVector<Ring>>& countries);
+ScaleMap buildScale(const TerritoryFile& t, const GeoRaster& geo, int scale);
+Adjacency findNeighbours(const TerritoryFile& t, const ScaleMap& full);
+
+// The colour a zone has in the pictures: its starting owner's, or the sea's.
+QRgb zoneColor(const ZoneSpec& z);
+// Where a land zone's symbol, name lines and I.P.C. circle are drawn.
+QVector<QRect> zoneIdentifierBoxes(const ZoneSpec& z, int scale, QPoint base, QPoint offset);

@@ -1,0 +1,310 @@
+#include "Writers.h"
+
+#include "MapGeometry.h"
+#include "core/FloodFill.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QRegularExpression>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+using namespace MapGeometry;
+
+namespace {
+
+QRgb pixelColor(const TerritoryFile& t, const ScaleMap& m, int i) {
+    switch (m.border[i]) {
+    case landLine: return landLineColor;
+    case coastLine: return coastLineColor;
+    case seaLine: return seaLineColor;
+    default: break;
+    }
+    const uint16_t l = m.label[i];
+    if (l < t.zones.size()) return zoneColor(t.zones[l]);
+    if (l == lake) return lakeColor;
+    if (l == iceLabel) return iceColor;
+    return unclaimedLandColor;
+}
+
+void writeText(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        throw std::runtime_error(("cannot write " + path).toStdString());
+}
+
+QString num(double v) { return QString::number(v, 'g', 10); }
+
+// Builds the zone template the way the game does and counts every pixel that
+// does not end up in its own zone.
+void checkTemplate(const TerritoryFile& t, const ScaleMap& m) {
+    QImage tmpl = m.plain.copy();
+    for (const ZoneSpec& z : t.zones) {
+        const ZonePlace& p = m.zones[z.id];
+        const QRgb id = qRgb(z.id, 255, 255);
+        FloodFill::fill(tmpl, p.base, tmpl.pixel(p.base), id);
+        if (!p.hasAlt) continue;
+        if (p.alt.width() <= 0) {
+            FloodFill::fill(tmpl, p.alt.topLeft(), tmpl.pixel(p.alt.topLeft()), id);
+            continue;
+        }
+        const QRgb match = zoneColor(z) | 0xFF000000u;
+        for (int y = p.alt.top(); y <= p.alt.bottom(); ++y)
+            for (int x = p.alt.left(); x <= p.alt.right(); ++x)
+                if (tmpl.pixel(x, y) == match) tmpl.setPixel(x, y, id);
+    }
+    int wrong = 0;
+    for (int y = 0; y < m.height; ++y)
+        for (int x = 0; x < m.width; ++x) {
+            const int i = m.index(x, y);
+            const QRgb got = tmpl.pixel(x, y) & 0xFFFFFF;
+            const bool zonePixel = m.border[i] == noBorder && m.label[i] < t.zones.size();
+            const QRgb want = zonePixel ? qRgb(m.label[i], 255, 255) & 0xFFFFFF : m.plain.pixel(x, y) & 0xFFFFFF;
+            if (got != want) {
+                if (wrong < 10)
+                    std::printf("  scale %d: pixel %d,%d of %d is %06x\n", m.scale, x, y, int(m.label[i]), got);
+                ++wrong;
+            }
+        }
+    if (wrong) throw std::runtime_error(QStringLiteral("scale %1: %2 pixels of the template are wrong").arg(m.scale).arg(wrong).toStdString());
+}
+
+} // namespace
+
+void writeMapPictures(const TerritoryFile& t, QVector<ScaleMap>& scales, const QDir& out) {
+    static const char* names[3] = {"TwentyPercentMap.png", "FortyPercentMap.png", "SixtyPercentMap.png"};
+    for (ScaleMap& m : scales) {
+        m.plain = QImage(m.width, m.height, QImage::Format_RGB32);
+        for (int y = 0; y < m.height; ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(m.plain.scanLine(y));
+            for (int x = 0; x < m.width; ++x) line[x] = 0xFF000000u | pixelColor(t, m, m.index(x, y));
+        }
+        checkTemplate(t, m);
+        if (m.scale < 3) {
+            if (!m.plain.save(out.filePath(names[m.scale]), "PNG", 0))
+                throw std::runtime_error("cannot write a map picture");
+        } else {
+            const int half = m.width / 2;
+            if (!m.plain.copy(0, 0, half, m.height).save(out.filePath("FullSizeMapWest.png"), "PNG", 0) ||
+                !m.plain.copy(half, 0, half, m.height).save(out.filePath("FullSizeMapEast.png"), "PNG", 0))
+                throw std::runtime_error("cannot write a map picture");
+        }
+    }
+}
+
+void writeMapData(const TerritoryFile& t, const QVector<ScaleMap>& scales, const Adjacency& adj, const QString& path) {
+    QStringList blocks;
+    for (const ZoneSpec& z : t.zones) {
+        QStringList lines = {QString::number(z.id), QString::number(z.owner), z.storedName};
+        if (!z.isSea()) lines.append(QString::number(z.ipc));
+        int lastAlt = -1;
+        for (int s = 0; s < 4; ++s) {
+            const ZonePlace& p = scales[s].zones[z.id];
+            lines.append(QStringList{num(p.base.x()), num(p.base.y()), num(p.offset.x()), num(p.offset.y())}.join('~'));
+            if (p.hasAlt) lastAlt = s;
+        }
+        // Rectangle lines go by position from scale 0; a scale that needs
+        // none gets its base point as a second seed, which changes nothing.
+        for (int s = 0; s <= lastAlt; ++s) {
+            const ZonePlace& p = scales[s].zones[z.id];
+            if (!p.hasAlt) lines.append(num(p.base.x()) + "~" + num(p.base.y()));
+            else if (p.alt.width() <= 0) lines.append(num(p.alt.left()) + "~" + num(p.alt.top()));
+            else lines.append(QStringList{num(p.alt.left()), num(p.alt.top()), num(p.alt.width()), num(p.alt.height())}.join('~'));
+        }
+        QList<int> n = adj.neighbours[z.id].values();
+        std::sort(n.begin(), n.end());
+        QStringList ns;
+        for (int id : n) ns.append(QString::number(id));
+        if (ns.isEmpty()) throw std::runtime_error(("zone without neighbours: " + z.storedName).toStdString());
+        lines.append(ns.join('~'));
+        blocks.append(lines.join('\r'));
+    }
+    writeText(path, blocks.join("\r\r").toUtf8());
+}
+
+void writeLabelData(const TerritoryFile& t, const QString& path) {
+    QStringList lines;
+    static const int oceanSize[4] = {18, 24, 24, 36};
+    static const int canalSize[4] = {5, 9, 9, 9};
+    auto add = [&](const MapLabel& label, bool centredWords) {
+        lines.append(label.text);
+        for (int s = 0; s < 4; ++s) {
+            const QPointF p = toScale(label.lonLat.x(), label.lonLat.y(), s);
+            QFont font("Liberation Sans");
+            font.setItalic(!centredWords);
+            font.setPixelSize(centredWords ? canalSize[s] : oceanSize[s]);
+            const QFontMetrics fm(font);
+            // Ocean names start left of their point so they sit centred on it;
+            // canal labels are centred on x by the game itself.
+            const int x = centredWords ? int(p.x()) : int(p.x() - fm.horizontalAdvance(label.text) / 2.0);
+            const int y = centredWords ? int(p.y()) : int(p.y() + fm.ascent() / 2.0);
+            lines.append(QString::number(x) + "~" + QString::number(y));
+        }
+    };
+    for (const MapLabel& l : t.oceanLabels) add(l, false);
+    for (const MapLabel& l : t.canalLabels) add(l, true);
+    writeText(path, lines.join('\r').toUtf8());
+}
+
+namespace {
+
+struct Placed {
+    QPoint full; // midpoint at full size
+};
+
+bool fitsEverywhere(const QVector<ScaleMap>& scales, int zone, QPointF fraction, double margin) {
+    for (const ScaleMap& m : scales) {
+        const int x = int(fraction.x() * m.width), y = int(fraction.y() * m.height);
+        if (!m.interiorOf(x, y, zone)) return false;
+        if (m.dist[m.index(x, y)] < (m.scale == 0 ? 1.0 : margin * scaleFactor[m.scale])) return false;
+    }
+    return true;
+}
+
+QPointF fractionOf(QPoint full, const ScaleMap& m) { return {(full.x() + 0.5) / m.width, (full.y() + 0.5) / m.height}; }
+
+// Carrier landing spots at full size, by facing: slot 0 ahead, slot 1 behind.
+QPoint landingSpot(int facing, int slot) {
+    if (facing == 0) return slot == 0 ? QPoint(-18, -1) : QPoint(19, -1);
+    return slot == 0 ? QPoint(18, 1) : QPoint(-19, 1);
+}
+
+} // namespace
+
+void writeStartingUnits(const TerritoryFile& t, const QVector<ScaleMap>& scales, const QString& path) {
+    const ScaleMap& full = scales[3];
+    QStringList land, ships, carriers, air, complexes;
+    for (const ZoneSpec& z : t.zones) {
+        if (z.units.isEmpty()) continue;
+        const ZonePlace& place = full.zones[z.id];
+        QVector<QPoint> used;
+        QVector<QRect> avoid;
+        if (!z.isSea()) {
+            avoid = zoneIdentifierBoxes(z, 3, place.base, place.offset);
+            used.append(place.base);
+        }
+        // Candidates: points of the zone that stay inside it at every scale.
+        QVector<QPoint> candidates;
+        for (int y = 0; y < full.height; y += 3)
+            for (int x = 0; x < full.width; x += 3)
+                if (full.label[full.index(x, y)] == z.id && fitsEverywhere(scales, z.id, fractionOf({x, y}, full), 6))
+                    candidates.append({x, y});
+        if (candidates.isEmpty()) throw std::runtime_error(("no room for pieces in " + z.storedName).toStdString());
+        const int facing = place.base.x() < full.width / 2 ? 1 : 0;
+        auto pick = [&](bool carrier) {
+            double best = -1e18;
+            QPoint chosen = candidates.first();
+            for (const QPoint& c : candidates) {
+                if (carrier) {
+                    bool ok = true;
+                    for (int slot = 0; slot < 2 && ok; ++slot)
+                        ok = fitsEverywhere(scales, z.id, fractionOf(c + landingSpot(facing, slot), full), 2);
+                    if (!ok) continue;
+                }
+                double near = 1e9;
+                for (const QPoint& u : used) near = std::min(near, std::hypot(double(c.x() - u.x()), double(c.y() - u.y())));
+                bool covered = false;
+                for (const QRect& r : avoid) covered = covered || r.adjusted(-14, -14, 14, 14).contains(c);
+                const double score = std::min<double>(full.dist[full.index(c.x(), c.y())], 30) +
+                                     1.5 * std::min(near, 110.0) - (covered ? 200 : 0);
+                if (score > best) best = score, chosen = c;
+            }
+            used.append(chosen);
+            return chosen;
+        };
+        auto head = [&](int type, int owner, int zone, QPoint p) {
+            const QPointF f = fractionOf(p, full);
+            return QStringList{QString::number(type), QString::number(owner), QString::number(zone), num(f.x()),
+                               num(f.y()), QString::number(facing), "0", "False"}
+                .join('~');
+        };
+        for (const UnitGroup& g : z.units) {
+            if (g.type == 9) {
+                const QPointF f = fractionOf(pick(false), full);
+                complexes.append("9~-1~" + QString::number(z.id) + "~" + num(f.x()) + "~" + num(f.y()));
+                continue;
+            }
+            const QPoint p = pick(g.type == 7);
+            switch (g.type) {
+            case 0:
+            case 1: land.append(head(g.type, g.owner, z.id, p) + "~~" + QString::number(g.count)); break;
+            case 8: land.append(head(8, g.owner, z.id, p)); break;
+            case 2: air.append(head(2, g.owner, z.id, p)); break;
+            case 3: air.append(head(3, g.owner, z.id, p) + "~~False"); break;
+            case 4: ships.append(head(4, g.owner, z.id, p)); break;
+            case 6: ships.append(head(6, g.owner, z.id, p) + "~~False"); break;
+            case 5: {
+                // A tank or gun boards only an empty transport, so it takes
+                // slot 0; two infantry travel as one stack of two.
+                QVector<int> cargo = g.cargo;
+                std::sort(cargo.begin(), cargo.end(), [](int a, int b) { return a > b; });
+                const int infantry = int(std::count(cargo.begin(), cargo.end(), 0));
+                const int capacity = cargo.isEmpty() ? 0 : (cargo.size() == 1 && cargo[0] == 0) ? 1 : 2;
+                QStringList group = {head(5, g.owner, z.id, p) + "~~" + QString::number(capacity) + "~False~False"};
+                if (infantry == 2) {
+                    group.append(head(0, g.owner, -1, p) + "~~2~*");
+                } else {
+                    for (int c : cargo) group.append(head(c, g.owner, -1, p) + (c == 8 ? "~~*" : "~~1~*"));
+                }
+                ships.append(group.join('\r'));
+                break;
+            }
+            case 7: {
+                QStringList group = {head(7, g.owner, z.id, p)};
+                for (int slot = 0; slot < g.cargo.size() && slot < 2; ++slot)
+                    group.append(head(2, g.owner, z.id, p + landingSpot(facing, slot)) + "~~" + QString::number(slot));
+                carriers.append(group.join('\r'));
+                break;
+            }
+            default: throw std::runtime_error("unknown unit type");
+            }
+        }
+    }
+    writeText(path, (land + ships + carriers + air + complexes).join('\r').toUtf8());
+}
+
+void writeDebugPictures(const TerritoryFile& t, const QVector<ScaleMap>& scales, const QString& folder) {
+    QDir().mkpath(folder);
+    for (const ScaleMap& m : scales) {
+        QImage img = m.plain.copy();
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (const ZoneSpec& z : t.zones) {
+            const ZonePlace& place = m.zones[z.id];
+            if (z.isSea()) {
+                p.setPen(Qt::white);
+                QFont f("Liberation Sans");
+                f.setPixelSize(m.scale == 0 ? 7 : 11);
+                p.setFont(f);
+                p.drawText(place.base, QString::number(z.id));
+                continue;
+            }
+            const QVector<QRect> boxes = zoneIdentifierBoxes(z, m.scale, place.base, place.offset);
+            int k = 0;
+            if (z.owner != 5) {
+                p.setPen(QPen(Qt::black, 1));
+                p.setBrush(QColor(255, 255, 255, 160));
+                p.drawEllipse(boxes[k++]);
+            }
+            QFont f("Liberation Sans");
+            f.setPixelSize(m.scale == 0 ? (z.isCapital() ? 11 : 7) : (z.isCapital() ? 16 : 12));
+            p.setFont(f);
+            QString name = z.storedName;
+            name.remove(QRegularExpression("^\\*|\\*$"));
+            for (QString line : name.split(' ')) {
+                line.replace('+', ' ');
+                if (k < boxes.size()) p.drawText(boxes[k].bottomLeft() - QPoint(0, 2), line);
+                ++k;
+            }
+            if (z.ipc > 0 && k < boxes.size()) {
+                p.setBrush(Qt::black);
+                p.drawEllipse(boxes[k]);
+            }
+        }
+        p.end();
+        img.save(folder + QStringLiteral("/scale%1.png").arg(m.scale));
+    }
+}

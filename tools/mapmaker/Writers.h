@@ -1,0 +1,20 @@
+#pragma once
+// The files the map maker writes into the resources folder.
+#include "Raster.h"
+
+#include <QDir>
+
+// Base-map colours of what is no zone.
+inline constexpr QRgb landLineColor = 0x2A2420;
+inline constexpr QRgb coastLineColor = 0x14263A;
+inline constexpr QRgb seaLineColor = 0x6CB2FE;
+inline constexpr QRgb unclaimedLandColor = 0xA59E85;
+inline constexpr QRgb lakeColor = 0x3D8FEA;
+inline constexpr QRgb iceColor = 0xE4ECF0;
+
+void writeMapPictures(const TerritoryFile& t, QVector<ScaleMap>& scales, const QDir& out);
+void writeMapData(const TerritoryFile& t, const QVector<ScaleMap>& scales, const Adjacency& adj, const QString& path);
+void writeLabelData(const TerritoryFile& t, const QString& path);
+void writeStartingUnits(const TerritoryFile& t, const QVector<ScaleMap>& scales, const QString& path);
+// Pictures with symbols, names, values and pieces roughly drawn, to look at.
+void writeDebugPictures(const TerritoryFile& t, const QVector<ScaleMap>& scales, const QString& folder);
