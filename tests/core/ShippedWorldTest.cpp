@@ -37,6 +37,8 @@ TEST_F(ShippedWorld, EveryZoneAndPowerIsInPlace) {
         EXPECT_FALSE(zones[i]->adjacents.isEmpty()) << zones[i]->getName().toStdString();
         for (const auto& n : zones[i]->adjacentZones()) EXPECT_NE(n.get(), zones[i].get()) << zones[i]->getName().toStdString();
     }
+    // Owners are set by a new game; before it every zone reads as power 0's.
+    game().initialize();
     for (int p = 0; p < Powers::playable; ++p) {
         const auto capital = power(p)->capital.lock();
         ASSERT_NE(capital, nullptr) << p;
