@@ -19,7 +19,10 @@ struct Part {
 };
 using Shape = QVector<Part>;
 
-// Unit coordinate helpers.
+// A five-pointed star, point up.
+QPainterPath star(QPointF centre, double outer, double inner);
+
+// Unit coordinate helpers (poly serves any coordinates).
 QPainterPath poly(std::initializer_list<QPointF> points);
 QPainterPath rect(double x0, double y0, double x1, double y1);
 QPainterPath ellipse(double x0, double y0, double x1, double y1);

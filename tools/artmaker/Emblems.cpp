@@ -6,8 +6,6 @@
 
 namespace Art {
 
-namespace {
-
 QPainterPath star(QPointF centre, double outer, double inner) {
     QPainterPath path;
     for (int i = 0; i < 10; ++i) {
@@ -20,6 +18,8 @@ QPainterPath star(QPointF centre, double outer, double inner) {
     path.closeSubpath();
     return path;
 }
+
+namespace {
 
 void disc(QPainter& p, QPointF c, double r, QColor color) {
     p.setPen(Qt::NoPen);
@@ -136,11 +136,7 @@ Icon factory(QSize size, QRectF box) {
     // Roof lights and lit windows.
     for (int i = 0; i < 3; ++i) {
         const double x = 0.02 + i * 0.22;
-        QPainterPath glass;
-        glass.moveTo(at(x + 0.20, 0.40));
-        glass.lineTo(at(x + 0.20, 0.50));
-        glass.lineTo(at(x + 0.06, 0.50));
-        glass.closeSubpath();
+        const QPainterPath glass = poly({at(x + 0.20, 0.40), at(x + 0.20, 0.50), at(x + 0.06, 0.50)});
         p.fillPath(glass, QColor(250, 210, 90));
     }
     for (int i = 0; i < 4; ++i)
@@ -215,14 +211,7 @@ void emblem(QPainter& p, bool maskOnly) {
         p.drawEllipse(c + QPointF(0, -66), 5, 5);
     }
     // Banner.
-    QPainterPath banner;
-    banner.moveTo(4, 108);
-    banner.lineTo(156, 108);
-    banner.lineTo(146, 122);
-    banner.lineTo(156, 136);
-    banner.lineTo(4, 136);
-    banner.lineTo(14, 122);
-    banner.closeSubpath();
+    const QPainterPath banner = poly({{4, 108}, {156, 108}, {146, 122}, {156, 136}, {4, 136}, {14, 122}});
     if (maskOnly) {
         p.fillPath(banner, ink);
         return;

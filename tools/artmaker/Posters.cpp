@@ -118,14 +118,7 @@ void flagSovietUnion(QPainter& p, QRectF r) {
     const double u = r.height();
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(250, 204, 40));
-    QPainterPath starPath;
-    const QPointF c = r.topLeft() + QPointF(u * 0.28, u * 0.16);
-    for (int i = 0; i < 10; ++i) {
-        const double rad = i % 2 ? u * 0.03 : u * 0.075, a = -M_PI / 2 + i * M_PI / 5;
-        const QPointF pt = c + QPointF(rad * std::cos(a), rad * std::sin(a));
-        i ? starPath.lineTo(pt) : starPath.moveTo(pt);
-    }
-    p.drawPath(starPath);
+    p.drawPath(star(r.topLeft() + QPointF(u * 0.28, u * 0.16), u * 0.075, u * 0.03));
     // Hammer and sickle, simplified.
     const QPointF h = r.topLeft() + QPointF(u * 0.28, u * 0.36);
     p.setPen(QPen(QColor(250, 204, 40), u * 0.045, Qt::SolidLine, Qt::FlatCap));
@@ -206,98 +199,98 @@ QImage canvas(int w = posterW, int h = posterH) {
     return img;
 }
 
+// A victory poster: a sky, the scene drawn over it, the paper edge.
+template <typename Scene>
+QImage poster(QColor skyTop, QColor skyBottom, Scene scene) {
+    QImage img = canvas();
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    sky(p, QRectF(0, 0, posterW, posterH), skyTop, skyBottom);
+    scene(p);
+    paperEdge(p, posterW, posterH);
+    return img;
+}
+
 // --- Axis victory ---------------------------------------------------------
 
 QImage vorlundTriumphant() {
-    QImage img = canvas();
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    sky(p, QRectF(0, 0, posterW, posterH), QColor(70, 74, 80), QColor(196, 182, 140));
-    sunburst(p, QPointF(125, 118), 260, 28, QColor(220, 200, 150, 90), QColor(0, 0, 0, 0));
-    // The triumphal arch.
-    const QColor stone(58, 56, 52);
-    p.setPen(Qt::NoPen);
-    p.setBrush(stone);
-    QPainterPath arch;
-    arch.addRect(QRectF(60, 40, 130, 126));
-    QPainterPath opening;
-    opening.moveTo(100, 166);
-    opening.lineTo(100, 100);
-    opening.arcTo(QRectF(100, 75, 50, 50), 180, -180);
-    opening.lineTo(150, 166);
-    opening.closeSubpath();
-    p.drawPath(arch.subtracted(opening));
-    p.fillRect(QRectF(54, 34, 142, 10), stone.darker(130));
-    p.fillRect(QRectF(64, 50, 122, 3), stone.lighter(140));
-    // Banners with the cross.
-    for (double x : {70.0, 163.0}) {
-        p.fillRect(QRectF(x, 54, 17, 70), QColor(150, 24, 20));
-        symbolDisc(p, 1, QPointF(x + 1.5, 60), 14);
-    }
-    // The column marching through.
-    p.fillRect(QRectF(0, 160, posterW, 6), QColor(90, 84, 70));
-    const Shape soldier = infantrySide();
-    for (int rank = 0; rank < 2; ++rank)
-        for (int i = 0; i < 11; ++i)
-            figure(p, soldier, QRectF(-8 + i * 24 + rank * 11, 128 + rank * 6, 22, 30), rgb(powerInfoTable[1].mapColor), 0.9);
-    captionBand(p, QStringLiteral("VORLUND TRIUMPHANT"), QColor(140, 22, 18), QColor(250, 236, 210), 18);
-    paperEdge(p, posterW, posterH);
-    return img;
+    return poster(QColor(70, 74, 80), QColor(196, 182, 140), [](QPainter& p) {
+        sunburst(p, QPointF(125, 118), 260, 28, QColor(220, 200, 150, 90), QColor(0, 0, 0, 0));
+        // The triumphal arch.
+        const QColor stone(58, 56, 52);
+        p.setPen(Qt::NoPen);
+        p.setBrush(stone);
+        QPainterPath arch;
+        arch.addRect(QRectF(60, 40, 130, 126));
+        QPainterPath opening;
+        opening.moveTo(100, 166);
+        opening.lineTo(100, 100);
+        opening.arcTo(QRectF(100, 75, 50, 50), 180, -180);
+        opening.lineTo(150, 166);
+        opening.closeSubpath();
+        p.drawPath(arch.subtracted(opening));
+        p.fillRect(QRectF(54, 34, 142, 10), stone.darker(130));
+        p.fillRect(QRectF(64, 50, 122, 3), stone.lighter(140));
+        // Banners with the cross.
+        for (double x : {70.0, 163.0}) {
+            p.fillRect(QRectF(x, 54, 17, 70), QColor(150, 24, 20));
+            symbolDisc(p, 1, QPointF(x + 1.5, 60), 14);
+        }
+        // The column marching through.
+        p.fillRect(QRectF(0, 160, posterW, 6), QColor(90, 84, 70));
+        const Shape soldier = infantrySide();
+        for (int rank = 0; rank < 2; ++rank)
+            for (int i = 0; i < 11; ++i)
+                figure(p, soldier, QRectF(-8 + i * 24 + rank * 11, 128 + rank * 6, 22, 30), rgb(powerInfoTable[1].mapColor), 0.9);
+        captionBand(p, QStringLiteral("VORLUND TRIUMPHANT"), QColor(140, 22, 18), QColor(250, 236, 210), 18);
+    });
 }
 
 QImage axisMight() {
-    QImage img = canvas();
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    sky(p, QRectF(0, 0, posterW, posterH), QColor(250, 214, 110), QColor(214, 110, 40));
-    sunburst(p, QPointF(190, 150), 300, 24, QColor(255, 240, 200, 70), QColor(0, 0, 0, 0));
-    const Shape bomber = bomberPlan();
-    const QColor grey = rgb(powerInfoTable[1].mapColor), yellow = rgb(powerInfoTable[3].mapColor);
-    const QPointF formation[] = {{60, 40}, {100, 26}, {100, 58}, {140, 12}, {140, 44}, {180, 30}};
-    for (int i = 0; i < 6; ++i)
-        figure(p, bomber, QRectF(formation[i].x() - 16, formation[i].y() - 12, 30, 24), i % 2 ? yellow : grey, 1.0,
-               false, 60);
-    // Ridge and armour.
-    QPainterPath ridge;
-    ridge.moveTo(0, 150);
-    ridge.cubicTo(80, 128, 160, 140, 250, 124);
-    ridge.lineTo(250, 200);
-    ridge.lineTo(0, 200);
-    p.fillPath(ridge, QColor(70, 52, 30));
-    const Shape tank = tankSide();
-    for (int i = 0; i < 4; ++i)
-        figure(p, tank, QRectF(8 + i * 60, 118 - i * 3, 48, 28), i % 2 ? yellow : grey, 1.1);
-    captionBand(p, QStringLiteral("AXIS MIGHT"), QColor(30, 30, 30), QColor(250, 200, 60), 22);
-    paperEdge(p, posterW, posterH);
-    return img;
+    return poster(QColor(250, 214, 110), QColor(214, 110, 40), [](QPainter& p) {
+        sunburst(p, QPointF(190, 150), 300, 24, QColor(255, 240, 200, 70), QColor(0, 0, 0, 0));
+        const Shape bomber = bomberPlan();
+        const QColor grey = rgb(powerInfoTable[1].mapColor), yellow = rgb(powerInfoTable[3].mapColor);
+        const QPointF formation[] = {{60, 40}, {100, 26}, {100, 58}, {140, 12}, {140, 44}, {180, 30}};
+        for (int i = 0; i < 6; ++i)
+            figure(p, bomber, QRectF(formation[i].x() - 16, formation[i].y() - 12, 30, 24), i % 2 ? yellow : grey, 1.0,
+                   false, 60);
+        // Ridge and armour.
+        QPainterPath ridge;
+        ridge.moveTo(0, 150);
+        ridge.cubicTo(80, 128, 160, 140, 250, 124);
+        ridge.lineTo(250, 200);
+        ridge.lineTo(0, 200);
+        p.fillPath(ridge, QColor(70, 52, 30));
+        const Shape tank = tankSide();
+        for (int i = 0; i < 4; ++i)
+            figure(p, tank, QRectF(8 + i * 60, 118 - i * 3, 48, 28), i % 2 ? yellow : grey, 1.1);
+        captionBand(p, QStringLiteral("AXIS MIGHT"), QColor(30, 30, 30), QColor(250, 200, 60), 22);
+    });
 }
 
 QImage casperinSurrenders() {
-    QImage img = canvas();
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    sky(p, QRectF(0, 0, posterW, posterH), QColor(60, 50, 60), QColor(220, 120, 60));
-    // Smoke over the ruins.
-    p.setPen(Qt::NoPen);
-    for (int i = 0; i < 7; ++i) {
-        p.setBrush(QColor(40, 36, 40, 70));
-        p.drawEllipse(QPointF(30 + i * 32, 70 - (i % 3) * 12), 30, 18);
-    }
-    skyline(p, 166, posterW, 7, QColor(34, 28, 30), true);
-    // The white flag above the ruins.
-    p.setPen(QPen(QColor(30, 26, 24), 2));
-    p.drawLine(QPointF(126, 68), QPointF(126, 140));
-    QPainterPath flag;
-    flag.moveTo(127, 70);
-    flag.cubicTo(140, 64, 150, 78, 168, 72);
-    flag.lineTo(166, 96);
-    flag.cubicTo(150, 102, 140, 88, 127, 94);
-    flag.closeSubpath();
-    p.fillPath(flag, QColor(248, 246, 238));
-    p.strokePath(flag, QPen(QColor(120, 110, 100), 0.8));
-    captionBand(p, QStringLiteral("CASPERIN SURRENDERS"), QColor(236, 226, 200), QColor(40, 30, 24), 17);
-    paperEdge(p, posterW, posterH);
-    return img;
+    return poster(QColor(60, 50, 60), QColor(220, 120, 60), [](QPainter& p) {
+        // Smoke over the ruins.
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 7; ++i) {
+            p.setBrush(QColor(40, 36, 40, 70));
+            p.drawEllipse(QPointF(30 + i * 32, 70 - (i % 3) * 12), 30, 18);
+        }
+        skyline(p, 166, posterW, 7, QColor(34, 28, 30), true);
+        // The white flag above the ruins.
+        p.setPen(QPen(QColor(30, 26, 24), 2));
+        p.drawLine(QPointF(126, 68), QPointF(126, 140));
+        QPainterPath flag;
+        flag.moveTo(127, 70);
+        flag.cubicTo(140, 64, 150, 78, 168, 72);
+        flag.lineTo(166, 96);
+        flag.cubicTo(150, 102, 140, 88, 127, 94);
+        flag.closeSubpath();
+        p.fillPath(flag, QColor(248, 246, 238));
+        p.strokePath(flag, QPen(QColor(120, 110, 100), 0.8));
+        captionBand(p, QStringLiteral("CASPERIN SURRENDERS"), QColor(236, 226, 200), QColor(40, 30, 24), 17);
+    });
 }
 
 // --- Allied victory -------------------------------------------------------
@@ -359,167 +352,125 @@ QImage unconditionalSurrender() {
 }
 
 QImage victoryInEurope() {
-    QImage img = canvas();
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    sky(p, QRectF(0, 0, posterW, posterH), QColor(24, 46, 110), QColor(120, 150, 200));
-    // A great V in the three colours.
-    QPainterPath v;
-    v.moveTo(60, 14);
-    v.lineTo(88, 14);
-    v.lineTo(125, 112);
-    v.lineTo(162, 14);
-    v.lineTo(190, 14);
-    v.lineTo(138, 146);
-    v.lineTo(112, 146);
-    v.closeSubpath();
-    p.strokePath(v, QPen(Qt::white, 6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.fillPath(v, QColor(200, 24, 36));
-    // A crowd cheering below.
-    QRandomGenerator rng(45);
-    p.setPen(Qt::NoPen);
-    for (int i = 0; i < 34; ++i) {
-        const double x = rng.bounded(260) - 5, y = 150 + rng.bounded(14);
-        p.setBrush(QColor(20 + rng.bounded(30), 20 + rng.bounded(20), 30));
-        p.drawEllipse(QPointF(x, y), 5, 6);
-        p.drawRect(QRectF(x - 7, y + 5, 14, 30));
-        if (rng.bounded(2)) p.drawRect(QRectF(x + 4, y - 14, 3, 18)); // a raised arm
-    }
-    captionBand(p, QStringLiteral("VICTORY IN EUROPE"), QColor(250, 246, 236), QColor(24, 40, 100), 19);
-    paperEdge(p, posterW, posterH);
-    return img;
+    return poster(QColor(24, 46, 110), QColor(120, 150, 200), [](QPainter& p) {
+        // A great V in the three colours.
+        const QPainterPath v = poly({{60, 14}, {88, 14}, {125, 112}, {162, 14}, {190, 14}, {138, 146}, {112, 146}});
+        p.strokePath(v, QPen(Qt::white, 6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.fillPath(v, QColor(200, 24, 36));
+        // A crowd cheering below.
+        QRandomGenerator rng(45);
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 34; ++i) {
+            const double x = rng.bounded(260) - 5, y = 150 + rng.bounded(14);
+            p.setBrush(QColor(20 + rng.bounded(30), 20 + rng.bounded(20), 30));
+            p.drawEllipse(QPointF(x, y), 5, 6);
+            p.drawRect(QRectF(x - 7, y + 5, 14, 30));
+            if (rng.bounded(2)) p.drawRect(QRectF(x + 4, y - 14, 3, 18)); // a raised arm
+        }
+        captionBand(p, QStringLiteral("VICTORY IN EUROPE"), QColor(250, 246, 236), QColor(24, 40, 100), 19);
+    });
 }
 
 QImage alliedFlags() {
-    QImage img = canvas();
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    sky(p, QRectF(0, 0, posterW, posterH), QColor(90, 150, 220), QColor(210, 230, 245));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 150));
-    for (QPointF c : {QPointF(40, 30), QPointF(70, 26), QPointF(190, 50), QPointF(214, 44)}) p.drawEllipse(c, 22, 9);
-    flagOnPole(p, QPointF(22, 30), 160, QSizeF(62, 40), 0.10, flagSovietUnion);
-    flagOnPole(p, QPointF(98, 22), 170, QSizeF(64, 34), -0.06, flagUnitedKingdom);
-    flagOnPole(p, QPointF(174, 30), 160, QSizeF(64, 36), 0.08, flagUnitedStates);
-    QPainterPath hill;
-    hill.moveTo(0, 176);
-    hill.cubicTo(90, 160, 160, 168, 250, 158);
-    hill.lineTo(250, 200);
-    hill.lineTo(0, 200);
-    p.fillPath(hill, QColor(70, 110, 50));
-    lettering(p, QStringLiteral("UNITED IN VICTORY"), QRectF(0, 172, posterW, 26), serif(18), QColor(250, 246, 236),
-              QColor(30, 40, 30), 2);
-    paperEdge(p, posterW, posterH);
-    return img;
+    return poster(QColor(90, 150, 220), QColor(210, 230, 245), [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 150));
+        for (QPointF c : {QPointF(40, 30), QPointF(70, 26), QPointF(190, 50), QPointF(214, 44)}) p.drawEllipse(c, 22, 9);
+        flagOnPole(p, QPointF(22, 30), 160, QSizeF(62, 40), 0.10, flagSovietUnion);
+        flagOnPole(p, QPointF(98, 22), 170, QSizeF(64, 34), -0.06, flagUnitedKingdom);
+        flagOnPole(p, QPointF(174, 30), 160, QSizeF(64, 36), 0.08, flagUnitedStates);
+        QPainterPath hill;
+        hill.moveTo(0, 176);
+        hill.cubicTo(90, 160, 160, 168, 250, 158);
+        hill.lineTo(250, 200);
+        hill.lineTo(0, 200);
+        p.fillPath(hill, QColor(70, 110, 50));
+        lettering(p, QStringLiteral("UNITED IN VICTORY"), QRectF(0, 172, posterW, 26), serif(18), QColor(250, 246, 236),
+                  QColor(30, 40, 30), 2);
+    });
 }
 
 QImage victoryFireworks() {
-    QImage img = canvas();
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    sky(p, QRectF(0, 0, posterW, posterH), QColor(8, 10, 30), QColor(40, 30, 70));
-    QRandomGenerator rng(1945);
-    const QColor colors[] = {{250, 80, 70}, {250, 240, 200}, {90, 150, 255}, {250, 210, 80}, {130, 240, 140}};
-    const QPointF bursts[] = {{50, 50}, {128, 34}, {200, 60}, {92, 92}, {170, 106}};
-    for (int b = 0; b < 5; ++b) {
-        const QColor c = colors[b];
-        const double r = 22 + rng.bounded(14);
-        for (int i = 0; i < 26; ++i) {
-            const double a = 2 * M_PI * i / 26 + rng.bounded(10) / 100.0;
-            const QPointF d(std::cos(a), std::sin(a));
-            QLinearGradient g(bursts[b] + d * r * 0.3, bursts[b] + d * r);
-            g.setColorAt(0, QColor(c.red(), c.green(), c.blue(), 40));
-            g.setColorAt(1, c);
-            p.setPen(QPen(QBrush(g), 1.4, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(bursts[b] + d * r * 0.3, bursts[b] + d * r);
-            p.setPen(Qt::NoPen);
-            p.setBrush(c.lighter(120));
-            p.drawEllipse(bursts[b] + d * (r + 1.5), 1.2, 1.2);
+    return poster(QColor(8, 10, 30), QColor(40, 30, 70), [](QPainter& p) {
+        QRandomGenerator rng(1945);
+        const QColor colors[] = {{250, 80, 70}, {250, 240, 200}, {90, 150, 255}, {250, 210, 80}, {130, 240, 140}};
+        const QPointF bursts[] = {{50, 50}, {128, 34}, {200, 60}, {92, 92}, {170, 106}};
+        for (int b = 0; b < 5; ++b) {
+            const QColor c = colors[b];
+            const double r = 22 + rng.bounded(14);
+            for (int i = 0; i < 26; ++i) {
+                const double a = 2 * M_PI * i / 26 + rng.bounded(10) / 100.0;
+                const QPointF d(std::cos(a), std::sin(a));
+                QLinearGradient g(bursts[b] + d * r * 0.3, bursts[b] + d * r);
+                g.setColorAt(0, QColor(c.red(), c.green(), c.blue(), 40));
+                g.setColorAt(1, c);
+                p.setPen(QPen(QBrush(g), 1.4, Qt::SolidLine, Qt::RoundCap));
+                p.drawLine(bursts[b] + d * r * 0.3, bursts[b] + d * r);
+                p.setPen(Qt::NoPen);
+                p.setBrush(c.lighter(120));
+                p.drawEllipse(bursts[b] + d * (r + 1.5), 1.2, 1.2);
+            }
         }
-    }
-    // Searchlights and the city below.
-    for (double x : {40.0, 210.0}) {
-        QPolygonF beam({QPointF(x, 170), QPointF(x + (x < 125 ? 40 : -40) - 8, 0), QPointF(x + (x < 125 ? 40 : -40) + 8, 0)});
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(230, 230, 200, 40));
-        p.drawPolygon(beam);
-    }
-    skyline(p, 172, posterW, 11, QColor(16, 14, 24), false, QColor(250, 210, 110));
-    captionBand(p, QStringLiteral("THE WORLD CELEBRATES"), QColor(16, 14, 24), QColor(250, 220, 120), 17);
-    paperEdge(p, posterW, posterH);
-    return img;
+        // Searchlights and the city below.
+        for (double x : {40.0, 210.0}) {
+            QPolygonF beam({QPointF(x, 170), QPointF(x + (x < 125 ? 40 : -40) - 8, 0), QPointF(x + (x < 125 ? 40 : -40) + 8, 0)});
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(230, 230, 200, 40));
+            p.drawPolygon(beam);
+        }
+        skyline(p, 172, posterW, 11, QColor(16, 14, 24), false, QColor(250, 210, 110));
+        captionBand(p, QStringLiteral("THE WORLD CELEBRATES"), QColor(16, 14, 24), QColor(250, 220, 120), 17);
+    });
 }
 
 QImage flagRaising() {
-    QImage img = canvas();
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    sky(p, QRectF(0, 0, posterW, posterH), QColor(230, 120, 60), QColor(250, 220, 150));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 236, 180));
-    p.drawEllipse(QPointF(70, 130), 34, 34);
-    // The summit.
-    QPainterPath hill;
-    hill.moveTo(0, 200);
-    hill.lineTo(0, 170);
-    hill.cubicTo(60, 160, 110, 150, 150, 150);
-    hill.cubicTo(190, 150, 220, 166, 250, 172);
-    hill.lineTo(250, 200);
-    hill.closeSubpath();
-    p.fillPath(hill, QColor(40, 30, 26));
-    // The pole going up, and the figures raising it.
-    const QColor dark(34, 26, 24);
-    const QPointF foot(122, 156), top(168, 40);
-    p.setPen(QPen(dark, 3.2, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(foot, top);
-    p.save();
-    QTransform t;
-    t.translate(top.x(), top.y());
-    t.rotate(8);
-    p.setTransform(t, true);
-    flagUnitedStates(p, QRectF(0, -2, 54, 32));
-    p.restore();
-    const Shape soldier = infantrySide();
-    const QPointF figures[] = {{116, 150}, {130, 140}, {144, 130}, {154, 120}, {104, 154}};
-    for (int i = 0; i < 5; ++i)
-        silhouetteFigure(p, soldier, QRectF(figures[i].x() - 12, figures[i].y() - 22, 26, 34), dark, 28 - i * 3);
-    captionBand(p, QStringLiteral("THE FLAG IS RAISED"), QColor(40, 30, 26), QColor(250, 226, 170), 18);
-    paperEdge(p, posterW, posterH);
-    return img;
+    return poster(QColor(230, 120, 60), QColor(250, 220, 150), [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 236, 180));
+        p.drawEllipse(QPointF(70, 130), 34, 34);
+        // The summit.
+        QPainterPath hill;
+        hill.moveTo(0, 200);
+        hill.lineTo(0, 170);
+        hill.cubicTo(60, 160, 110, 150, 150, 150);
+        hill.cubicTo(190, 150, 220, 166, 250, 172);
+        hill.lineTo(250, 200);
+        hill.closeSubpath();
+        p.fillPath(hill, QColor(40, 30, 26));
+        // The pole going up, and the figures raising it.
+        const QColor dark(34, 26, 24);
+        const QPointF foot(122, 156), top(168, 40);
+        p.setPen(QPen(dark, 3.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(foot, top);
+        p.save();
+        QTransform t;
+        t.translate(top.x(), top.y());
+        t.rotate(8);
+        p.setTransform(t, true);
+        flagUnitedStates(p, QRectF(0, -2, 54, 32));
+        p.restore();
+        const Shape soldier = infantrySide();
+        const QPointF figures[] = {{116, 150}, {130, 140}, {144, 130}, {154, 120}, {104, 154}};
+        for (int i = 0; i < 5; ++i)
+            silhouetteFigure(p, soldier, QRectF(figures[i].x() - 12, figures[i].y() - 22, 26, 34), dark, 28 - i * 3);
+        captionBand(p, QStringLiteral("THE FLAG IS RAISED"), QColor(40, 30, 26), QColor(250, 226, 170), 18);
+    });
 }
 
 QImage termsAccepted() {
-    QImage img = canvas();
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    sky(p, QRectF(0, 0, posterW, 130), QColor(150, 190, 225), QColor(250, 230, 200));
-    // The mountain over the bay.
-    QPainterPath mountain;
-    mountain.moveTo(40, 130);
-    mountain.lineTo(112, 48);
-    mountain.lineTo(132, 48);
-    mountain.lineTo(210, 130);
-    mountain.closeSubpath();
-    p.fillPath(mountain, QColor(90, 100, 130));
-    QPainterPath snow;
-    snow.moveTo(96, 66);
-    snow.lineTo(112, 48);
-    snow.lineTo(132, 48);
-    snow.lineTo(150, 68);
-    snow.lineTo(138, 64);
-    snow.lineTo(128, 72);
-    snow.lineTo(118, 63);
-    snow.lineTo(106, 71);
-    snow.closeSubpath();
-    p.fillPath(snow, QColor(250, 250, 252));
-    sky(p, QRectF(0, 130, posterW, 70), QColor(60, 100, 150), QColor(20, 40, 80));
-    p.setPen(QPen(QColor(255, 255, 255, 70), 1));
-    for (int y = 136; y < 166; y += 5) p.drawLine(QPointF(10 + (y % 3) * 20, y), QPointF(80 + (y % 4) * 30, y));
-    const Shape ship = battleshipSide();
-    figure(p, ship, QRectF(30, 104, 190, 44), QColor(104, 112, 122), 1.4, true);
-    captionBand(p, QStringLiteral("TERMS ACCEPTED"), QColor(240, 236, 226), QColor(150, 20, 30), 20);
-    paperEdge(p, posterW, posterH);
-    return img;
+    return poster(QColor(150, 190, 225), QColor(250, 230, 200), [](QPainter& p) {
+        // The mountain over the bay.
+        const QPainterPath mountain = poly({{40, 130}, {112, 48}, {132, 48}, {210, 130}});
+        p.fillPath(mountain, QColor(90, 100, 130));
+        const QPainterPath snow = poly({{96, 66}, {112, 48}, {132, 48}, {150, 68}, {138, 64}, {128, 72}, {118, 63}, {106, 71}});
+        p.fillPath(snow, QColor(250, 250, 252));
+        sky(p, QRectF(0, 130, posterW, 70), QColor(60, 100, 150), QColor(20, 40, 80));
+        p.setPen(QPen(QColor(255, 255, 255, 70), 1));
+        for (int y = 136; y < 166; y += 5) p.drawLine(QPointF(10 + (y % 3) * 20, y), QPointF(80 + (y % 4) * 30, y));
+        const Shape ship = battleshipSide();
+        figure(p, ship, QRectF(30, 104, 190, 44), QColor(104, 112, 122), 1.4, true);
+        captionBand(p, QStringLiteral("TERMS ACCEPTED"), QColor(240, 236, 226), QColor(150, 20, 30), 20);
+    });
 }
 
 // --- About box --------------------------------------------------------------
