@@ -199,6 +199,17 @@ QImage canvas(int w = posterW, int h = posterH) {
     return img;
 }
 
+// Ground across the poster: a curve from the left edge at yLeft to the right
+// edge at yRight, filled down to the foot.
+void ground(QPainter& p, double yLeft, QPointF bend1, QPointF bend2, double yRight, QColor color) {
+    QPainterPath path;
+    path.moveTo(0, yLeft);
+    path.cubicTo(bend1, bend2, QPointF(posterW, yRight));
+    path.lineTo(posterW, posterH);
+    path.lineTo(0, posterH);
+    p.fillPath(path, color);
+}
+
 // A victory poster: a sky, the scene drawn over it, the paper edge.
 template <typename Scene>
 QImage poster(QColor skyTop, QColor skyBottom, Scene scene) {
@@ -256,12 +267,7 @@ QImage axisMight() {
             figure(p, bomber, QRectF(formation[i].x() - 16, formation[i].y() - 12, 30, 24), i % 2 ? yellow : grey, 1.0,
                    false, 60);
         // Ridge and armour.
-        QPainterPath ridge;
-        ridge.moveTo(0, 150);
-        ridge.cubicTo(80, 128, 160, 140, 250, 124);
-        ridge.lineTo(250, 200);
-        ridge.lineTo(0, 200);
-        p.fillPath(ridge, QColor(70, 52, 30));
+        ground(p, 150, {80, 128}, {160, 140}, 124, QColor(70, 52, 30));
         const Shape tank = tankSide();
         for (int i = 0; i < 4; ++i)
             figure(p, tank, QRectF(8 + i * 60, 118 - i * 3, 48, 28), i % 2 ? yellow : grey, 1.1);
@@ -379,12 +385,7 @@ QImage alliedFlags() {
         flagOnPole(p, QPointF(22, 30), 160, QSizeF(62, 40), 0.10, flagSovietUnion);
         flagOnPole(p, QPointF(98, 22), 170, QSizeF(64, 34), -0.06, flagUnitedKingdom);
         flagOnPole(p, QPointF(174, 30), 160, QSizeF(64, 36), 0.08, flagUnitedStates);
-        QPainterPath hill;
-        hill.moveTo(0, 176);
-        hill.cubicTo(90, 160, 160, 168, 250, 158);
-        hill.lineTo(250, 200);
-        hill.lineTo(0, 200);
-        p.fillPath(hill, QColor(70, 110, 50));
+        ground(p, 176, {90, 160}, {160, 168}, 158, QColor(70, 110, 50));
         lettering(p, QStringLiteral("UNITED IN VICTORY"), QRectF(0, 172, posterW, 26), serif(18), QColor(250, 246, 236),
                   QColor(30, 40, 30), 2);
     });
