@@ -164,7 +164,7 @@ void makeComplexIcons(const QDir& resources) {
     saveJpeg(large.mask, resources.filePath("ComplexMask.jpg"));
     // The purchase button shows this picture from (5, 3) in a 30-pixel square,
     // so the factory sits in the middle with that margin all round.
-    const Icon small = factory({40, 36}, QRectF(8, 6, 24, 24));
+    const Icon small = factory({40, 36}, QRectF(10.5, 8.5, 19, 19));
     saveJpeg(small.picture, resources.filePath("SmallComplexIcon.jpg"));
     saveJpeg(small.mask, resources.filePath("SmallComplexMask.jpg"));
 }

@@ -34,6 +34,9 @@ void drawShape(QPainter& p, const Shape& shape, const QTransform& transform, con
     for (Role role : {Role::Dark, Role::Detail, Role::Light})
         for (const Part& part : shape)
             if (part.role == role) p.fillPath(transform.map(part.path), role == Role::Light ? palette.light : palette.dark);
+    // A light rim just inside the dark outline keeps a piece apart from
+    // ground of its own colour.
+    p.strokePath(outline, QPen(palette.light, outlineWidth * 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setClipping(false);
     p.strokePath(outline, QPen(palette.outline, outlineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.restore();
