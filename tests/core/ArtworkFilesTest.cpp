@@ -150,3 +150,34 @@ TEST(ArtworkFiles, StackBadgesTakeThePowersColour) {
                     EXPECT_GT(qGray(mask.pixel(0, 0)), 240) << "the corner is hidden";
                 }
 }
+
+TEST(ArtworkFiles, CargoAndFightersSitOnTheirShips) {
+    // The middle of each cargo icon of a transport heading east or west, and
+    // each landing spot of a carrier, falls on the ship's visible pixels.
+    auto onShip = [](const QImage& mask, QPoint pt) {
+        return mask.rect().contains(pt) && qGray(mask.pixel(pt)) < 128;
+    };
+    for (int size = 0; size < 2; ++size) {
+        const bool large = size == 1;
+        for (int facing : {0, 1}) {
+            const QImage mask(resource(iconFolder(5, size) + QStringLiteral("Masks/%1.jpg").arg(facing)));
+            ASSERT_FALSE(mask.isNull());
+            const double w = mask.width(), icon = large ? 12 : 9, e = large ? 6 : 4;
+            for (int slot = 0; slot < 2; ++slot) {
+                const double f = (large ? 13 : 7) + 12 * slot;
+                const int dx = int(facing == 0 ? f - w / 2 : w / 2 - f - 10);
+                const QPoint centre(mask.width() / 2 + dx + int(icon / 2), mask.height() / 2 + int(e) + int(icon / 2));
+                EXPECT_TRUE(onShip(mask, centre)) << "transport size " << size << " facing " << facing << " slot " << slot;
+            }
+        }
+        for (int facing = 0; facing < 4; ++facing) {
+            const QImage mask(resource(iconFolder(7, size) + QStringLiteral("Masks/%1.jpg").arg(facing)));
+            ASSERT_FALSE(mask.isNull());
+            const int b = large ? 18 : 13, c = large ? 19 : 11;
+            const QPoint mid(mask.width() / 2, mask.height() / 2);
+            const QPoint spots[4][2] = {{{-b, -1}, {c, -1}}, {{b, 1}, {-c, 1}}, {{1, -b}, {1, c}}, {{-1, b}, {-1, -c}}};
+            for (int slot = 0; slot < 2; ++slot)
+                EXPECT_TRUE(onShip(mask, mid + spots[facing][slot])) << "carrier size " << size << " facing " << facing << " slot " << slot;
+        }
+    }
+}
