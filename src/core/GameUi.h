@@ -9,6 +9,8 @@
 //
 // Methods keep the names the windows give them; each default is the quiet
 // answer a headless run needs.
+#include <QPointF>
+#include <QRect>
 #include <QString>
 #include <memory>
 
@@ -61,6 +63,27 @@ public:
     // The zone whose battle the battle board shows, or none.
     virtual std::shared_ptr<MapZone> battleBoardZone() { return nullptr; }
 
+    // --- Moving pieces on the map.
+    // mapWindow.seamOffset: how far the map's east edge sits below its west
+    // edge where the map wraps, in pixels of the current scale.
+    virtual int seamOffset() { return 0; }
+    // mapWindow.mover: the unit being animated, painted over the map picture
+    // at its rectangle (canvas coordinates during a leg); none clears it.
+    virtual void setMover(const std::shared_ptr<Unit>& unit) {}
+    // mapWindow.convertToCanvCoords: a point of the map picture on the canvas,
+    // on the wrapped copy nearest to the view.
+    virtual QPointF convertToCanvCoords(const QPointF& mapPoint) { return mapPoint; }
+    // mapWindow.mapCanvas: repaints a rectangle of the canvas, background too.
+    virtual void refreshMapCanvas(const QRect& rect) {}
+    // mapWindow.adjustScrollage: scrolls to keep a moving unit and its target
+    // in view; duringTick: only when the unit has left the canvas.
+    virtual void adjustScrollage(Unit& unit, const QPointF& target, bool duringTick, bool keepStart) {}
+    // mapWindow.cleanupFromUnitMove: ends a move (deselects, re-layers,
+    // redraws, closes the input blocker, marks the game changed).
+    virtual void cleanupFromUnitMove(Unit& unit) {}
+    // logWindow.checkButtons: a battle was added while the battle log is open.
+    virtual void logWindowCheckButtons() {}
+
     // --- The victory screen.
     virtual void announceVictory(int kind) {}
 
@@ -70,6 +93,10 @@ public:
     // Automatic stacking of land units (AutoStack). Without windows pieces
     // have no pictures to overlap, so a headless run never stacks.
     virtual int autoStackPref() { return 0; }
+    // Pixels a moving piece advances per tick along its major axis: 2, 4 or 6.
+    virtual int animationRate() { return 4; }
+    // The face of the label font, for the count badges of stacks.
+    virtual QString labelFontFamily() { return QStringLiteral("Liberation Sans"); }
 };
 
 namespace BrimholtGlobals {

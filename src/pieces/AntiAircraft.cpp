@@ -1,10 +1,18 @@
 #include "pieces/AntiAircraft.h"
 
+#include "core/BrimholtGlobals.h"
 #include "world/MapZone.h"
+
+#include <QSet>
 
 AntiAircraft::AntiAircraft(int owner, double percentX, double percentY, int facing, int movesUsed, bool isCasualty)
     : GroundedUnit(owner, percentX, percentY, facing, movesUsed, isCasualty) {
     setStatistics(UnitTypes::antiAircraft);
+}
+
+bool AntiAircraft::canMoveTo(const std::shared_ptr<MapZone>& target) {
+    // A zone holding this gun has a gun too. Neutral land is enemy land.
+    return GroundedUnit::canMoveTo(target) && !target->AAGun && !target->enemyControlled(owner);
 }
 
 void AntiAircraft::destroySelf() {
@@ -22,4 +30,36 @@ void AntiAircraft::enterZone(const std::shared_ptr<MapZone>& newZone) {
 void AntiAircraft::leaveZone() {
     auto z = zone.lock();
     if (z && z->AAGun.get() == this) z->AAGun.reset();
+}
+
+bool AntiAircraft::canLaunchRocketAttack(const std::shared_ptr<MapZone>& target) const {
+    auto isTarget = [this](const MapZone& z) {
+        return z.complex && z.enemyControlled(owner) && inRocketRangeOf(z);
+    };
+    if (target) return isTarget(*target);
+    for (const auto& z : BrimholtGlobals::territories)
+        if (isTarget(*z)) return true;
+    return false;
+}
+
+bool AntiAircraft::inRocketRangeOf(const MapZone& from, int depth) const {
+    const auto home = zone.lock();
+    if (!home) return false; // aboard a transport: no rockets
+    // Breadth first from the target: the same answer as trying every walk of
+    // up to depth steps, each zone looked at once.
+    QSet<const MapZone*> seen{&from};
+    QVector<const MapZone*> frontier{&from};
+    for (int step = 0;; ++step) {
+        for (const MapZone* z : frontier)
+            if (z == home.get()) return true;
+        if (step == depth) return false;
+        QVector<const MapZone*> next;
+        for (const MapZone* z : frontier)
+            for (const auto& n : z->adjacents)
+                if (auto neighbour = n.lock(); neighbour && !seen.contains(neighbour.get())) {
+                    seen.insert(neighbour.get());
+                    next.append(neighbour.get());
+                }
+        frontier = next;
+    }
 }

@@ -2,6 +2,9 @@
 
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
+#include "core/GameUi.h"
+
+#include <QPainter>
 
 GamePiece::GamePiece(double percentX, double percentY) : percentX(percentX), percentY(percentY) {}
 
@@ -18,4 +21,52 @@ void GamePiece::placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>&
     const QPointF mid = area.midPoint();
     percentX = mid.x() / BrimholtGlobals::map.width();
     percentY = mid.y() / BrimholtGlobals::map.height();
+}
+
+void GamePiece::drawSelf(QPainter* onMap) {
+    QImage& map = BrimholtGlobals::map;
+    brimholtCheck(!map.isNull(), "a piece was drawn with no map picture");
+    brimholtCheck(!onMap || onMap->device() == &map, "a piece was drawn into the map with another picture's painter");
+    if (onMap) {
+        drawOnce(*onMap);
+    } else {
+        QPainter g(&map);
+        drawOnce(g);
+    }
+}
+
+void GamePiece::drawOnce(QPainter& g) {
+    const int64_t w = BrimholtGlobals::map.width();
+    drawSelf(g, false);
+    if (area.left >= 0 && area.left + area.width <= w) return;
+    // The east and west edges of the map do not meet at the same height.
+    const QPointF mid = area.midPoint();
+    const int seam = BrimholtGlobals::ui().seamOffset();
+    if (area.left < 0) {
+        area.left += w;
+        area.top -= seam;
+    } else {
+        area.left -= w;
+        area.top += seam;
+    }
+    drawSelf(g, false);
+    area.setMidPoint(mid);
+}
+
+void GamePiece::drawSelf(QPainter& g, bool alt) {
+    if (alt)
+        g.drawImage(QPointF(altRect.startPoint()), altIcon);
+    else
+        g.drawImage(QPointF(area.startPoint()), icon);
+}
+
+void GamePiece::drawBlack(QPainter& g) {
+    if (icon.isNull()) return;
+    // Black wherever the picture is opaque, nothing elsewhere.
+    QImage silhouette = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter s(&silhouette);
+    s.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    s.fillRect(silhouette.rect(), Qt::black);
+    s.end();
+    g.drawImage(QPointF(area.startPoint()), silhouette);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 class MapZone;
+class QPainter;
 class Unit;
 
 class GamePiece : public std::enable_shared_from_this<GamePiece> {
@@ -21,14 +22,25 @@ public:
     GamePiece(const GamePiece&) = delete;
     GamePiece& operator=(const GamePiece&) = delete;
 
+    // Draws the piece into the map picture, a second time across the seam
+    // when it hangs over the east or west edge. Give the painter when one is
+    // already open on the map picture (a picture takes one painter at a time).
+    void drawSelf(QPainter* onMap = nullptr);
+    // Draws the picture unscaled at the rectangle's corner: the map picture
+    // at area, or with alt the alternate picture at altRect.
+    virtual void drawSelf(QPainter& g, bool alt);
     // Fits area to the current map picture from the stored fractions.
     virtual void calculateLocation();
+    // The picture's silhouette in black at area (a piece dragged out of the
+    // strip of bought units).
+    virtual void drawBlack(QPainter& g);
     // Moves the midpoint to a point of the current map picture and keeps the
     // fractions of the whole-pixel midpoint actually used.
     virtual void placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& zone,
                             const std::shared_ptr<Unit>& other);
     // Picks the picture and sizes area from it; nothing at this level.
     virtual void setIcon(int facing, bool small) {}
+    // The same for the alternate picture; whoever shows it assigns altRect.
     virtual void setAltIcon(int facing) {}
 
     KestRect area;   // pixels of the current map picture
@@ -38,4 +50,7 @@ public:
     int type = 0; // UnitTypes
     KestRect altRect;
     QImage altIcon;
+
+protected:
+    void drawOnce(QPainter& g);
 };

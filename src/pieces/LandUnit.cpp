@@ -3,15 +3,36 @@
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "core/GameInstance.h"
+#include "core/GameUi.h"
 #include "core/UnitRecord.h"
+#include "pieces/Transport.h"
+#include "world/CountryObj.h"
 #include "world/MapZone.h"
 
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace {
+// No board holds stacks anywhere near this; a record that does is damaged.
+constexpr int largestStack = 9999;
+const QColor selectionBlue(0, 0, 200);
+} // namespace
+
+int LandUnit::countInRecord(const std::optional<QString>& extra) {
+    if (!extra || extra->isEmpty()) return 1;
+    const int n = UnitRecord::readInt(extra->section(UnitRecord::fieldSeparator, 0, 0));
+    if (n < 1) throw ReadError("A unit record gives a stack of fewer than one unit.");
+    if (n > largestStack) throw ReadError("A unit record gives a stack of more units than a game can hold.");
+    return n;
+}
+
 void LandUnit::readExtra(const std::optional<QString>& extra) {
-    count = 1;
-    if (extra && !extra->isEmpty()) {
-        count = UnitRecord::readInt(extra->section(UnitRecord::fieldSeparator, 0, 0));
-        if (count < 1) throw ReadError("A unit record gives a stack of fewer than one unit.");
-    }
+    const int n = countInRecord(extra);
+    // A transport takes one tank, or two infantry.
+    const bool aboard = extra && extra->endsWith(QLatin1Char('*'));
+    if (aboard && n > (type == UnitTypes::infantry ? 2 : 1))
+        throw ReadError("A unit record puts more units aboard a transport than it can carry.");
+    count = n;
     GroundedUnit::readExtra(extra);
 }
 
@@ -21,6 +42,97 @@ QString LandUnit::flattenWithCount(int n) const {
     QString text = Unit::flatten() + UnitRecord::extraSeparator + UnitRecord::number(n);
     if (isAboard()) text += UnitRecord::fieldSeparator + QStringLiteral("*");
     return text;
+}
+
+void LandUnit::drawSelf(QPainter& g, bool alt) {
+    Unit::drawSelf(g, alt);
+    if (count == 1) return;
+    const KestRect& rect = alt ? altRect : area;
+    g.save();
+    QFont font(BrimholtGlobals::ui().labelFontFamily());
+    font.setPointSize(9);
+    g.setFont(font);
+    QPointF badge;
+    QPointF selection;
+    getDrawingPoints(rect, badge, selection, g);
+
+    // The badge takes the colour of the picture's corner: the power's colour.
+    const QImage& picture = icon.isNull() ? altIcon : icon;
+    QColor colour = picture.isNull() ? QColor(Qt::lightGray) : picture.pixelColor(0, 0);
+    colour.setAlpha(255);
+    const QRectF circle(badge, QSizeF(badgeSize, badgeSize));
+    g.setPen(Qt::NoPen);
+    g.setBrush(colour);
+    g.drawEllipse(circle);
+    g.setBrush(Qt::NoBrush);
+    g.setPen(Qt::black);
+    g.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+
+    font.setBold(true);
+    g.setFont(font);
+    const QString number = QString::number(count);
+    const QFontMetricsF bold(font, g.device());
+    g.drawText(QPointF(badge.x() + badgeSize / 2.0 - bold.horizontalAdvance(number) / 2,
+                       badge.y() + bold.height() - 1),
+               number);
+    font.setBold(false);
+    g.setFont(font);
+
+    if (numSelected > 0 && numSelected < count) {
+        QString text = QString::number(numSelected);
+        if (rect.width > 20) text = QStringLiteral("(") + text + QStringLiteral(")");
+        g.setPen(selectionBlue);
+        g.drawText(selection, text);
+    }
+    g.restore();
+}
+
+void LandUnit::drawBlack(QPainter& g) {
+    GamePiece::drawBlack(g);
+    if (count == 1) return;
+    g.save();
+    QFont font(BrimholtGlobals::ui().labelFontFamily());
+    font.setPointSize(9);
+    g.setFont(font);
+    QPointF badge;
+    QPointF selection;
+    getDrawingPoints(area, badge, selection, g);
+    g.setPen(Qt::NoPen);
+    g.setBrush(Qt::black);
+    g.drawEllipse(QRectF(badge, QSizeF(badgeSilhouetteSize, badgeSilhouetteSize)));
+    g.restore();
+}
+
+void LandUnit::placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& newZone,
+                          const std::shared_ptr<Unit>& other) {
+    auto self = shared_from_this();
+    GroundedUnit::placeOnMap(point, newZone, other);
+    if (auto stack = std::dynamic_pointer_cast<LandUnit>(other)) stackWith(stack, true);
+}
+
+bool LandUnit::canMoveTo(const std::shared_ptr<MapZone>& target) {
+    if (!GroundedUnit::canMoveTo(target)) return false;
+    if (target->owner == Powers::neutral) {
+        // The entry, and what the power's planes will owe for crossing
+        // neutral land to find somewhere to land.
+        const auto& payer = BrimholtGlobals::turnTaker;
+        brimholtCheck(payer != nullptr, "a move was tested with no power on turn");
+        if (payer->cashOnHand < neutralEntryCost * (1 + payer->problemPlanes)) return false;
+    }
+    if (BrimholtGlobals::game->turnPhase == Phases::nonCombatMovement && target->enemyControlled(owner)) return false;
+    return true;
+}
+
+void LandUnit::moveToZone(const std::shared_ptr<MapZone>& newZone, const QPointF& point,
+                          const std::shared_ptr<Unit>& other) {
+    if (auto transport = myTransport.lock(); transport && newZone && newZone->enemyOccupied(owner)) {
+        if (auto sea = transport->zone.lock()) {
+            const bool listed = std::any_of(newZone->amphibAssaultFrom.begin(), newZone->amphibAssaultFrom.end(),
+                                            [&](const auto& z) { return z.lock() == sea; });
+            if (!listed) newZone->amphibAssaultFrom.append(sea);
+        }
+    }
+    Unit::moveToZone(newZone, point, other);
 }
 
 void LandUnit::rollTurn() {
@@ -35,9 +147,64 @@ void LandUnit::rollTurn() {
     if (auto other = z->findStackableLandUnit(self, std::nullopt, 0, pref)) stackWith(other, false);
 }
 
+void LandUnit::setSelectedStatus(bool selected, bool notify) {
+    Unit::setSelectedStatus(selected, false);
+    numSelected = selected ? count : 0;
+}
+
+void LandUnit::executeMove(std::optional<QPointF> dropPoint, const std::shared_ptr<Unit>& dropTarget) {
+    if (dropPoint && !isAboard() && numSelected > 0 && numSelected < count) {
+        // The units not selected stay behind as a new stack; this one keeps
+        // its ID and makes the move.
+        splitStack(count - numSelected);
+        if (!BrimholtGlobals::game->locallyControlled(owner)) numSelected = 0;
+    }
+    GroundedUnit::executeMove(dropPoint, dropTarget);
+}
+
 void LandUnit::stackWith(const std::shared_ptr<LandUnit>& other, bool takeFacing) {
     brimholtCheck(other && other.get() != this, "a stack was merged with itself");
+    brimholtCheck(other->type == type && other->owner == owner, "stacks of different units were merged");
+    auto self = shared_from_this();
     count += other->count;
-    if (takeFacing) facing = other->facing;
+    if (takeFacing) setIcon(other->facing, false);
     other->destroySelf();
+}
+
+std::shared_ptr<LandUnit> LandUnit::splitStack(int n) {
+    brimholtCheck(n >= 1 && n < count, "a stack was split into nothing or into more than it holds");
+    auto made = std::dynamic_pointer_cast<LandUnit>(BrimholtGlobals::instantiateUnit(type, owner));
+    brimholtCheck(made != nullptr, "a stack was split into something other than a stack");
+    made->movesUsed = movesUsed;
+    made->setIcon(facing, false);
+    made->count = n;
+    count -= n;
+    if (auto z = zone.lock()) {
+        if (BrimholtGlobals::map.isNull()) {
+            // No map picture (a game without windows): the same place.
+            made->percentX = percentX;
+            made->percentY = percentY;
+            made->area = area;
+            made->enterZone(z);
+        } else {
+            made->placeOnMap(area.midPoint(), z, nullptr);
+        }
+        BrimholtGlobals::game->allUnits.append(made);
+    }
+    return made;
+}
+
+bool LandUnit::selectPart(int n) {
+    if (n < 1 || n > count) return false;
+    numSelected = n;
+    return true;
+}
+
+void LandUnit::readMovedCount(int n) {
+    if (n < 1 || n > count) throw ReadError("A move names more or fewer units of a stack than it holds.");
+    if (n < count) numSelected = n;
+}
+
+bool LandUnit::fitsOnTransport(const Transport& transport) const {
+    return GroundedUnit::fitsOnTransport(transport) && numSelected == 1;
 }

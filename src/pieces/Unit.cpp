@@ -5,17 +5,48 @@
 #include "core/GameInstance.h"
 #include "core/GameUi.h"
 #include "core/UnitRecord.h"
+#include "pieces/AnimationTimer.h"
+#include "pieces/GroundedUnit.h"
 #include "pieces/UnitStats.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
 
+#include <QFontMetricsF>
+#include <QPainter>
 #include <algorithm>
+#include <deque>
 
 namespace {
+
 GameInstance& currentGame() {
-    brimholtCheck(BrimholtGlobals::game != nullptr, "a unit was made with no game in progress");
+    brimholtCheck(BrimholtGlobals::game != nullptr, "a unit was used with no game in progress");
     return *BrimholtGlobals::game;
 }
+
+// One move is carried out at a time; a move started meanwhile (a replayed
+// message, a plane handed back by the event queue) waits here with the path
+// it was given.
+struct WaitingMove {
+    std::shared_ptr<Unit> unit;
+    QVector<std::weak_ptr<MapZone>> path;
+    QPointF dropPoint;
+    std::shared_ptr<Unit> dropTarget;
+};
+std::shared_ptr<Unit> movingUnit;
+std::deque<WaitingMove> waitingMoves;
+
+bool stillOnBoard(const Unit& unit) {
+    if (!BrimholtGlobals::game) return false;
+    if (auto grounded = dynamic_cast<const GroundedUnit*>(&unit); grounded && grounded->isAboard()) return true;
+    const auto& all = BrimholtGlobals::game->allUnits;
+    return std::any_of(all.begin(), all.end(), [&](const auto& u) { return u.get() == &unit; });
+}
+
+int scaleIndex() {
+    brimholtCheck(BrimholtGlobals::mapSize >= 0 && BrimholtGlobals::mapSize <= 3, "the map scale is not 0 to 3");
+    return BrimholtGlobals::mapSize;
+}
+
 } // namespace
 
 Unit::Unit(int owner, double percentX, double percentY, int facing, int movesUsed, bool isCasualty)
@@ -34,6 +65,56 @@ void Unit::setStatistics(int unitType) {
     defense = stat.defense;
 }
 
+std::shared_ptr<MapZone> Unit::pathZone(qsizetype i) const {
+    brimholtCheck(i >= 0 && i < path.size(), "a move looked past the end of its path");
+    auto z = path[i].lock();
+    brimholtCheck(z != nullptr, "a unit's path holds a zone that no longer exists");
+    return z;
+}
+
+void Unit::drawSelf(QPainter& g, bool alt) {
+    GamePiece::drawSelf(g, alt);
+    if (!drawMoveNum) return;
+    drawMoveNum = false;
+    g.save();
+    g.setPen(QColor(0, 200, 0));
+    QFont font = g.font();
+    font.setPointSize(BrimholtGlobals::mapSize == 0 ? 9 : 12);
+    g.setFont(font);
+    // The leg just animated counts once its zone is entered, after the pause.
+    const QString text = QString::number(movesUsed + 1);
+    const QPointF mid = area.midPoint();
+    const double width = QFontMetricsF(font, g.device()).horizontalAdvance(text);
+    g.drawText(QPointF(int(mid.x() - width / 2), int(mid.y() - double(area.height) / 2 - 5)), text);
+    g.restore();
+}
+
+void Unit::placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& newZone, const std::shared_ptr<Unit>&) {
+    GamePiece::placeOnMap(point, nullptr, nullptr);
+    if (!newZone || newZone == zone.lock()) return;
+    auto self = sharedUnit(); // the old zone may hold the last reference
+    leaveZone();
+    enterZone(newZone);
+}
+
+bool Unit::canMoveTo(const std::shared_ptr<MapZone>& target) {
+    const GameInstance& game = currentGame();
+    if (game.turnPhase != Phases::combatMovement && game.turnPhase != Phases::nonCombatMovement) return false;
+    brimholtCheck(!path.isEmpty(), "a move was tested before its start zone was in the path");
+    const qsizetype legsPlanned = path.size() - 1;
+    // At or past the limit: a unit pushed beyond its range (a replayed move,
+    // a carried fighter) must not come out with moves to spare.
+    if (movesUsed + legsPlanned >= range) return false;
+    return target && pathZone(legsPlanned)->isAdjacentTo(*target);
+}
+
+void Unit::chooseFacingForAnimation(const QPointF& delta) {
+    if (delta.x() < 0)
+        setIcon(0, false);
+    else if (delta.x() > 0)
+        setIcon(1, false);
+}
+
 QString Unit::flatten() const {
     using namespace UnitRecord;
     const auto z = zone.lock();
@@ -42,12 +123,50 @@ QString Unit::flatten() const {
         .join(fieldSeparator);
 }
 
-void Unit::moveToZone(const std::shared_ptr<MapZone>& newZone, const QPointF&, const std::shared_ptr<Unit>&) {
-    if (newZone != zone.lock()) {
-        leaveZone();
-        enterZone(newZone);
+void Unit::erase() {
+    dontDraw = true;
+    BrimholtGlobals::ui().drawMap(false, false);
+}
+
+void Unit::moveToZone(const std::shared_ptr<MapZone>& newZone, const QPointF& point,
+                      const std::shared_ptr<Unit>& other) {
+    auto self = sharedUnit();
+    const auto cameFrom = zone.lock();
+    placeOnMap(point, newZone, other);
+    if (movesUsed < range) ++movesUsed;
+    GameInstance& game = currentGame();
+    if (game.turnPhase == Phases::nonCombatMovement) return;
+    brimholtCheck(newZone != nullptr, "a unit entered no zone");
+
+    // Neutral first: entering a neutral country never opens a battle.
+    if (!newZone->isSeaZone && newZone->turnStartOwner == Powers::neutral) {
+        if (newZone->owner == Powers::neutral) {
+            brimholtCheck(BrimholtGlobals::turnTaker != nullptr, "a neutral country was entered with no power on turn");
+            BrimholtGlobals::turnTaker->cashOnHand -= neutralEntryCost;
+            BrimholtGlobals::ui().refreshMoneyCanv();
+            newZone->changeHands();
+        }
+        movesUsed = range;
+        return;
     }
-    movesUsed = std::min(movesUsed + 1, range);
+    if (newZone->enemyOccupied(owner)) {
+        if (!game.conflictZones.contains(newZone)) {
+            // A battle made outside Combat Movement is the next one fought.
+            if (game.turnPhase == Phases::combatMovement)
+                game.conflictZones.append(newZone);
+            else
+                game.conflictZones.prepend(newZone);
+            if (game.combatStatus > CS::noBattle) BrimholtGlobals::ui().logWindowCheckButtons();
+        }
+        if (cameFrom) {
+            const bool listed = std::any_of(newZone->invadedFrom.begin(), newZone->invadedFrom.end(),
+                                            [&](const auto& z) { return z.lock() == cameFrom; });
+            if (!listed) newZone->invadedFrom.append(cameFrom);
+        }
+        movesUsed = range;
+        return;
+    }
+    if (newZone->enemyControlled(owner)) newZone->changeHands();
 }
 
 bool Unit::selectable() const {
@@ -58,6 +177,7 @@ bool Unit::selectable() const {
 int Unit::targetValue() const { return currentGame().combatStatus == CS::defenderFire ? defense : attack; }
 
 void Unit::destroySelf() {
+    auto self = sharedUnit();
     if (isSelectedUnit) BrimholtGlobals::ui().toggleSelectedStatus(*this, false);
     if (auto z = zone.lock()) {
         const qsizetype at = z->indexOfOccupant(this);
@@ -102,12 +222,99 @@ void Unit::setAltIcon(int newFacing) {
 
 void Unit::enterZone(const std::shared_ptr<MapZone>& newZone) {
     zone = newZone;
-    if (newZone) newZone->occupants.append(std::static_pointer_cast<Unit>(shared_from_this()));
+    if (newZone) newZone->occupants.append(sharedUnit());
 }
 
 void Unit::leaveZone() {
     auto z = zone.lock();
     if (!z) return;
     const qsizetype at = z->indexOfOccupant(this);
-    if (at >= 0) z->occupants.removeAt(at);
+    brimholtCheck(at >= 0, "a unit left a zone that did not list it");
+    z->occupants.removeAt(at);
+}
+
+// --- Moves
+
+void Unit::startMove(const QPointF& dropPoint, const std::shared_ptr<Unit>& dropTarget) {
+    auto self = sharedUnit();
+    if (movingUnit) {
+        waitingMoves.push_back({self, path, dropPoint, dropTarget});
+        return;
+    }
+    movingUnit = self;
+    try {
+        executeMove(dropPoint, dropTarget);
+    } catch (...) {
+        abandonMoves();
+        throw;
+    }
+}
+
+bool Unit::moveUnderWay() { return movingUnit != nullptr; }
+
+void Unit::abandonMoves() {
+    waitingMoves.clear();
+    if (auto unit = std::exchange(movingUnit, nullptr)) {
+        AnimationTimer::retire(std::move(unit->animationManager));
+        unit->moveDropTarget.reset();
+    }
+    BrimholtGlobals::ui().setMover(nullptr);
+}
+
+void Unit::executeMove(std::optional<QPointF> dropPoint, const std::shared_ptr<Unit>& dropTarget) {
+    auto self = sharedUnit();
+    if (dropPoint) {
+        claimMoveSlot();
+        moveDropPoint = *dropPoint;
+        moveDropTarget = dropTarget;
+        legIndex = 0;
+        animateNextLeg();
+        return;
+    }
+    if (legIndex > path.size() - 1) {
+        // The last leg reached the drop point; the unit already stands in the
+        // last zone of its path, so only the drop target matters now.
+        const auto target = std::exchange(moveDropTarget, nullptr);
+        placeOnMap(moveDropPoint, nullptr, target);
+        endMove();
+        return;
+    }
+    const auto reached = pathZone(legIndex);
+    moveToZone(reached, reached->basePoint[scaleIndex()], nullptr);
+    BrimholtGlobals::ui().drawMap(false, false);
+    animateNextLeg();
+}
+
+void Unit::claimMoveSlot() {
+    auto self = sharedUnit();
+    if (!movingUnit) movingUnit = self; // called directly rather than through startMove
+    brimholtCheck(movingUnit == self, "a move began while another was being carried out");
+}
+
+void Unit::animateNextLeg() {
+    ++legIndex;
+    const QPointF target = legIndex > path.size() - 1 ? moveDropPoint : pathZone(legIndex)->basePoint[scaleIndex()];
+    auto finished = std::move(animationManager);
+    animationManager = std::make_shared<AnimationTimer>(sharedUnit(), target);
+    AnimationTimer::retire(std::move(finished));
+}
+
+void Unit::endMove() {
+    auto self = sharedUnit();
+    AnimationTimer::retire(std::move(animationManager));
+    animationManager.reset();
+    moveDropTarget.reset();
+    BrimholtGlobals::ui().cleanupFromUnitMove(*this);
+    if (movingUnit == self) movingUnit.reset();
+    while (!movingUnit && !waitingMoves.empty()) {
+        WaitingMove next = std::move(waitingMoves.front());
+        waitingMoves.pop_front();
+        // A unit taken off the board meanwhile (absorbed, sunk) has no move.
+        if (!stillOnBoard(*next.unit)) {
+            BrimholtGlobals::ui().cleanupFromUnitMove(*next.unit);
+            continue;
+        }
+        next.unit->path = next.path;
+        next.unit->startMove(next.dropPoint, next.dropTarget);
+    }
 }

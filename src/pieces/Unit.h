@@ -1,7 +1,9 @@
 #pragma once
 // Every piece that belongs to a power and can move. Holds the owner, the zone,
 // the game-wide ID, the moves of this turn, the planned path and the combat
-// values; writes the common part of the unit record; leaves the board.
+// values; writes the common part of the unit record; answers the movement
+// rule every class starts from; enters zones; animates its moves; leaves the
+// board.
 //
 // A unit takes its ID when it is made, from the game in BrimholtGlobals::game,
 // so that game must exist first. Construction makes a bare unit; the class
@@ -15,41 +17,75 @@
 #include <QVector>
 #include <optional>
 
+class AnimationTimer;
+
 class Unit : public GamePiece {
 public:
     Unit(int owner, double percentX, double percentY, int facing, int movesUsed, bool isCasualty);
+
+    // I.P.C.s the power on turn pays for entering a neutral country.
+    static constexpr int neutralEntryCost = 3;
 
     // The record's class part; absent when the record has no "~~". A class
     // part that cannot be read throws ReadError.
     virtual void readExtra(const std::optional<QString>& extra) {}
 
+    using GamePiece::drawSelf;
+    // The picture, then the number of the move just made when it is due.
+    void drawSelf(QPainter& g, bool alt) override;
+    // Moves the picture; with a zone other than its own, the unit changes
+    // zones (out of the old zone's occupants, into the new one's).
+    void placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& zone,
+                    const std::shared_ptr<Unit>& other) override;
+    void setIcon(int facing, bool small) override;
+    void setAltIcon(int facing) override;
+
+    // Whether the planned path may grow by a leg into the zone: only in the
+    // two movement phases, while moves are left, into a neighbour of the
+    // path's last zone. Every class asks this first. The path must hold at
+    // least the start zone.
+    virtual bool canMoveTo(const std::shared_ptr<MapZone>& zone);
+    // Turns the picture toward the direction of an animated leg.
+    virtual void chooseFacingForAnimation(const QPointF& delta);
     // The unit's record: the eight common fields; subclasses append "~~" and
     // their class part.
     virtual QString flatten() const;
-
-    // Whether the planned path may grow by a leg into the zone. The movement
-    // rules of each class replace this.
-    virtual bool canMoveTo(const std::shared_ptr<MapZone>& zone) { return false; }
-    // One leg of a move: the unit enters the zone. Replaced by the movement
-    // rules; this keeps the zone lists and counts the move.
-    virtual void moveToZone(const std::shared_ptr<MapZone>& zone, const QPointF& point,
-                            const std::shared_ptr<Unit>& other);
+    // Hides the unit from the map picture while it is painted as the mover.
+    virtual void erase();
     virtual bool selectable() const;
     // What a die must not exceed to hit: defence while the defender fires.
     virtual int targetValue() const;
+    // One leg of a move: the unit enters the zone and stands at point. Counts
+    // the move and, outside Non-Combat Movement, pays for a neutral country,
+    // opens a battle where enemy units stand, or takes an empty enemy land.
+    virtual void moveToZone(const std::shared_ptr<MapZone>& zone, const QPointF& point,
+                            const std::shared_ptr<Unit>& other);
     virtual bool withdrawable() const { return false; }
     // Takes the unit off the board: out of its zone and the game's list.
     virtual void destroySelf();
     // Per-turn reset at the end of every power's turn.
     virtual void rollTurn();
     virtual void setSelectedStatus(bool selected, bool notify);
-    void setIcon(int facing, bool small) override;
-    void setAltIcon(int facing) override;
+    // The animated move along path: called once with the drop point (map
+    // pixels) and the piece dropped on, then with neither at the end of every
+    // leg. Overrides pass the continuation calls on. Start a move with
+    // startMove, which keeps moves from overlapping.
+    virtual void executeMove(std::optional<QPointF> dropPoint, const std::shared_ptr<Unit>& dropTarget);
+
+    // Starts a move along path now, or, while another unit's move is being
+    // carried out, as soon as that move has ended (with the path it has now).
+    void startMove(const QPointF& dropPoint, const std::shared_ptr<Unit>& dropTarget);
+    // Whether a move is being carried out.
+    static bool moveUnderWay();
+    // Forgets the move under way and the moves waiting (a game left while a
+    // piece was moving).
+    static void abandonMoves();
 
     // Puts the unit into a zone's occupants (a gun into the zone's gun place)
     // and records the zone. Does not touch the game's unit list.
     virtual void enterZone(const std::shared_ptr<MapZone>& zone);
-    // Takes the unit out of its zone's lists; the zone stays recorded.
+    // Takes the unit out of its zone's lists; the zone stays recorded. A unit
+    // missing from the zone it records is a fault.
     virtual void leaveZone();
 
     std::weak_ptr<MapZone> zone; // none aboard a transport
@@ -66,9 +102,25 @@ public:
     bool isSelectedUnit = false;
     bool isCasualty;
     bool drawMoveNum = false;
-    int legIndex = 0;
+    std::shared_ptr<AnimationTimer> animationManager; // the leg being animated
+    int legIndex = 0; // the path index the current leg leads to
 
 protected:
     // Sets type and the statistics of the type for the owner's advances.
     void setStatistics(int unitType);
+    std::shared_ptr<Unit> sharedUnit() { return std::static_pointer_cast<Unit>(shared_from_this()); }
+    // The path's zone at index i; a zone that no longer exists is a fault.
+    std::shared_ptr<MapZone> pathZone(qsizetype i) const;
+    // Marks this unit's move as the one under way (when called without
+    // startMove); another unit's move under way is a fault.
+    void claimMoveSlot();
+    // Ends the move: the map window closes it, and a waiting move starts.
+    void endMove();
+
+    // Where the move under way ends and the piece it was dropped on.
+    QPointF moveDropPoint;
+    std::shared_ptr<Unit> moveDropTarget;
+
+private:
+    void animateNextLeg();
 };
