@@ -310,6 +310,39 @@ void erase(const TerritoryFile& t, ScaleMap& m, const Component& c) {
     for (int p : pixels) m.label[p] = replacement;
 }
 
+// Pieces of a zone so small that they are all border have no area a fill
+// could reach; they are given away like other fragments.
+bool eraseSpecks(const TerritoryFile& t, ScaleMap& m) {
+    QVector<uint8_t> seen(m.width * m.height, 0);
+    bool erased = false;
+    for (int i = 0; i < m.width * m.height; ++i) {
+        const uint16_t zone = m.label[i];
+        if (seen[i] || zone >= t.zones.size()) continue;
+        Component piece;
+        piece.zone = zone;
+        QVector<int> stack = {i};
+        seen[i] = 1;
+        bool hasInterior = false;
+        while (!stack.isEmpty()) {
+            const int p = stack.takeLast();
+            piece.pixels.append(p);
+            hasInterior = hasInterior || m.border[p] == noBorder;
+            const int x = p % m.width, y = p / m.width;
+            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (auto& n : next) {
+                if (!m.inside(n[0], n[1])) continue;
+                const int j = m.index(n[0], n[1]);
+                if (!seen[j] && m.label[j] == zone) seen[j] = 1, stack.append(j);
+            }
+        }
+        if (!hasInterior) {
+            erase(t, m, piece);
+            erased = true;
+        }
+    }
+    return erased;
+}
+
 bool rectIsSafe(const TerritoryFile& t, const ScaleMap& m, const QRect& r, int zone) {
     const QRgb own = zoneColor(t.zones[zone]);
     for (int y = r.top(); y <= r.bottom(); ++y)
@@ -505,7 +538,8 @@ ScaleMap buildScale(const TerritoryFile& t, const GeoRaster& geo, int scale) {
         if (round == 12) throw std::runtime_error("split zones did not settle");
         markBorders(t, m);
         comps = components(t, m);
-        bool changed = false;
+        bool changed = eraseSpecks(t, m);
+        if (changed) continue;
         for (const ZoneSpec& z : t.zones) {
             if (comps[z.id].isEmpty())
                 throw std::runtime_error(QStringLiteral("zone %1 %2 has no area at scale %3")
@@ -551,26 +585,30 @@ ScaleMap buildScale(const TerritoryFile& t, const GeoRaster& geo, int scale) {
 }
 
 Adjacency findNeighbours(const TerritoryFile& t, const ScaleMap& m) {
+    // Zones whose flat areas come within three pixels of each other (across
+    // the borders between them, and across the wrap line).
     QHash<QPair<int, int>, int> contact;
     const int seam = seamOffset[m.scale];
+    auto at = [&](int x, int y) -> int {
+        if (x >= m.width) x -= m.width, y += seam;
+        if (!m.inside(x, y)) return -1;
+        const int i = m.index(x, y);
+        return m.border[i] == noBorder && m.label[i] < t.zones.size() ? m.label[i] : -1;
+    };
     for (int y = 0; y < m.height; ++y)
         for (int x = 0; x < m.width; ++x) {
-            const uint16_t a = m.label[m.index(x, y)];
-            if (a >= t.zones.size()) continue;
-            int nx = x + 1, ny = y;
-            if (nx == m.width) nx = 0, ny += seam;
-            const int pairs[2][2] = {{nx, ny}, {x, y + 1}};
-            for (auto& n : pairs) {
-                if (!m.inside(n[0], n[1])) continue;
-                const uint16_t b = m.label[m.index(n[0], n[1])];
-                if (b >= t.zones.size() || b == a) continue;
-                ++contact[{std::min<int>(a, b), std::max<int>(a, b)}];
-            }
+            const int a = at(x, y);
+            if (a < 0) continue;
+            auto look = [&](int nx, int ny) {
+                const int b = at(nx, ny);
+                if (b >= 0 && b != a) ++contact[{std::min(a, b), std::max(a, b)}];
+            };
+            for (int d = 1; d <= 3; ++d) look(x + d, y), look(x, y + d);
         }
     Adjacency adj;
     adj.neighbours.resize(t.zones.size());
     for (auto it = contact.begin(); it != contact.end(); ++it) {
-        if (it.value() < 3) continue; // a corner or two is no shared border
+        if (it.value() < 4) continue; // a corner or two is no shared border
         adj.neighbours[it.key().first].insert(it.key().second);
         adj.neighbours[it.key().second].insert(it.key().first);
     }
