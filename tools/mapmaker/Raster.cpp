@@ -440,16 +440,26 @@ QVector<QRect> identifierBoxes(const ZoneSpec& z, int scale, QPoint s, QPoint of
 void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector<Component>>& comps) {
     m.zones.resize(t.zones.size());
     for (const ZoneSpec& z : t.zones) {
-        const QVector<Component>& list = comps[z.id];
-        const Component& main = list.first();
-        ZonePlace& place = m.zones[z.id];
-        if (z.isSea()) {
-            int best = main.pixels.first();
-            for (int p : main.pixels)
-                if (m.dist[p] > m.dist[best]) best = p;
-            place.base = QPoint(best % m.width, best / m.width);
-            continue;
-        }
+        if (!z.isSea()) continue;
+        const Component& main = comps[z.id].first();
+        int best = main.pixels.first();
+        for (int p : main.pixels)
+            if (m.dist[p] > m.dist[best]) best = p;
+        m.zones[z.id].base = QPoint(best % m.width, best / m.width);
+    }
+    // Small zones choose first: they have the fewest places; larger ones
+    // then keep their names clear of what is already placed.
+    QVector<int> order;
+    for (const ZoneSpec& z : t.zones)
+        if (!z.isSea()) order.append(z.id);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return comps[a].first().pixels.size() < comps[b].first().pixels.size();
+    });
+    QVector<QRect> placed;
+    for (int id : order) {
+        const ZoneSpec& z = t.zones[id];
+        const Component& main = comps[id].first();
+        ZonePlace& place = m.zones[id];
         // Integral image of the zone's flat area around it.
         const int margin = 160;
         const QRect area = main.box.adjusted(-margin, -margin, margin, margin).intersected(QRect(0, 0, m.width, m.height));
@@ -467,7 +477,10 @@ void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector
             const int x1 = x0 + r.width(), y1 = y0 + r.height();
             return sum[y1 * aw + x1] - sum[y0 * aw + x1] - sum[y1 * aw + x0] + sum[y0 * aw + x0];
         };
-        // Candidate layouts: stacked below the symbol, or the name beside it.
+        QVector<QRect> nearby;
+        for (const QRect& r : placed)
+            if (r.intersects(area)) nearby.append(r);
+        // Candidate layouts: the name below the symbol, beside it or above it.
         const QVector<QRect> stacked = identifierBoxes(z, m.scale, {0, 0}, {0, 0});
         int textTop = 1 << 30, textBottom = -(1 << 30), textWidth = 0;
         for (int i = z.owner != 5 ? 1 : 0; i < stacked.size(); ++i) {
@@ -482,27 +495,35 @@ void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector
             const int side = d / 2 + textWidth / 2 + 3;
             offsets.append({side, -mid});
             offsets.append({-side, -mid});
+            offsets.append({0, -d / 2 - 2 - textBottom});
         } else {
             offsets.append({0, -mid});
+            offsets.append({0, -textBottom});
         }
         QVector<QVector<QRect>> layouts;
         for (const QPoint& o : offsets) layouts.append(identifierBoxes(z, m.scale, {0, 0}, o));
         const int step = m.scale == 0 ? 1 : m.scale;
-        double bestScore = -1;
+        double bestScore = -1e9;
         for (int p : main.pixels) {
             const int x = p % m.width, y = p / m.width;
             if (x % step || y % step) continue;
             for (int k = 0; k < layouts.size(); ++k) {
-                double in = 0, all = 0;
+                double in = 0, all = 0, clash = 0;
                 for (int b = 0; b < layouts[k].size(); ++b) {
                     const QRect r = layouts[k][b].translated(x, y);
                     // The symbol counts double: it names the owner.
                     const double weight = (b == 0 && z.owner != 5) ? 2.0 : 1.0;
                     in += weight * insideCount(r);
                     all += weight * r.width() * r.height();
+                    for (const QRect& o : nearby) {
+                        const QRect c = r.intersected(o);
+                        if (!c.isEmpty()) clash += weight * c.width() * c.height();
+                    }
                 }
-                // Prefer the stacked layout, then room around the base point.
-                const double score = in / all + (k == 0 ? 0.02 : 0) + 0.002 * std::min(m.dist[p], 15.0f);
+                // Inside the zone and clear of other names; then the stacked
+                // layout, then room around the base point.
+                const double score = (in - 1.5 * clash) / all + (k == 0 ? 0.03 : 0) +
+                                     0.002 * std::min(m.dist[p], 15.0f);
                 if (score > bestScore) {
                     bestScore = score;
                     place.base = {x, y};
@@ -510,6 +531,7 @@ void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector
                 }
             }
         }
+        for (const QRect& r : identifierBoxes(z, m.scale, place.base, place.offset)) placed.append(r);
     }
 }
 
