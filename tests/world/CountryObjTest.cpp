@@ -154,3 +154,22 @@ TEST_F(World, APurchaseBelongsToItsBuyer) {
     EXPECT_EQ(std::dynamic_pointer_cast<Unit>(piece)->owner, 4);
     EXPECT_EQ(power(4)->makePurchasedPiece(UnitTypes::industrialComplex)->type, UnitTypes::industrialComplex);
 }
+
+TEST(ResearchSaves, EachOutcomeIsSavedOnce) {
+    struct CountingGame : GameInstance {
+        CountingGame() : GameInstance(false) {}
+        int saves = 0;
+        void autoSave() override { ++saves; }
+    };
+    BrimholtGlobals::buildWorld(mapData());
+    auto counting = std::make_shared<CountingGame>();
+    BrimholtGlobals::game = counting;
+    power(0)->advances = {1, 2, 3, 4};
+    power(0)->storeDevSixes(2);
+    EXPECT_EQ(counting->saves, 1) << "everything missing granted, saved once";
+    power(1)->recordAdvances(QVector<int>{1});
+    EXPECT_EQ(counting->saves, 2);
+    power(1)->recordAdvances();
+    EXPECT_EQ(counting->saves, 2) << "the roll that granted it saves";
+    BrimholtGlobals::game.reset();
+}
