@@ -3,6 +3,7 @@
 #include "core/BrimholtError.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -14,12 +15,33 @@ QString number(int value) { return QString::number(value); }
 
 QString flag(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
-double readReal(const QString& field) {
-    const QString text = field.trimmed();
-    if (text.isEmpty()) return 0;
+bool toNumber(QStringView text, double& value) {
+    text = text.trimmed();
+    // The plain digits of the data files take the fast road; anything else
+    // (a sign, an exponent Qt spells its own way) goes through Qt.
+    char buf[40];
+    if (!text.isEmpty() && text.size() < qsizetype(sizeof buf)) {
+        bool plain = true;
+        for (qsizetype i = 0; i < text.size() && plain; ++i) {
+            const char16_t c = text[i].unicode();
+            plain = c < 128;
+            buf[i] = char(c);
+        }
+        if (plain) {
+            const char* end = buf + text.size();
+            const auto [stop, error] = std::from_chars(buf, end, value);
+            if (error == std::errc() && stop == end) return std::isfinite(value);
+        }
+    }
     bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    value = text.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+double readReal(const QString& field) {
+    if (field.trimmed().isEmpty()) return 0;
+    double value = 0;
+    if (!toNumber(field, value))
         throw ReadError("A unit record holds \"" + field.toStdString() + "\" where a number belongs.");
     return value;
 }

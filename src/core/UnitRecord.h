@@ -21,6 +21,10 @@ QString number(int value);
 // "True" or "False".
 QString flag(bool value);
 
+// Reads decimal text (blanks around it allowed) into a finite number; false
+// when it is no number. Shared by every reader of the data files.
+bool toNumber(QStringView text, double& value);
+
 // Readers of one field. A missing or empty field is 0 or false; a field that
 // is not a decimal number (or too large for one) is a ReadError.
 double readReal(const QString& field);

@@ -2,6 +2,7 @@
 // the names of the advances, built once per run.
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
+#include "core/UnitRecord.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
 
@@ -32,8 +33,8 @@ void buildWorld(const QString& mapData) {
     for (const auto& zone : territories) {
         if (zone->adjacencyLine.trimmed().isEmpty()) continue;
         for (const QString& piece : zone->adjacencyLine.split(QLatin1Char('~'))) {
-            bool ok = false;
-            const double value = piece.trimmed().toDouble(&ok);
+            double value = 0;
+            const bool ok = UnitRecord::toNumber(piece, value);
             const double n = std::trunc(value);
             if (!ok || n < 0 || n >= territories.size())
                 throw ReadError("The map data gives zone " + std::to_string(zone->ID) +

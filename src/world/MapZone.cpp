@@ -4,6 +4,7 @@
 #include "core/BrimholtGlobals.h"
 #include "core/GameInstance.h"
 #include "core/GameUi.h"
+#include "core/UnitRecord.h"
 #include "pieces/AntiAircraft.h"
 #include "pieces/Bomber.h"
 #include "pieces/IndustrialComplex.h"
@@ -26,17 +27,16 @@ constexpr int unlimitedProductionZones[] = {0, 1, 8, 10, 16, 33, 45, 46};
 constexpr int symbolDiameters[4][2] = {{35, 15}, {56, 21}, {56, 21}, {84, 21}};
 
 int integerPart(const QString& text, const char* what) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::abs(value) > 1e9)
+    double value = 0;
+    const bool ok = UnitRecord::toNumber(text, value);
+    if (!ok || std::abs(value) > 1e9)
         throw ReadError(std::string("The map data has no number for ") + what + ": \"" + text.toStdString() + "\".");
     return static_cast<int>(std::trunc(value));
 }
 
 double realNumber(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    double value = 0;
+    if (!UnitRecord::toNumber(text, value))
         throw ReadError("The map data has no number for a point: \"" + text.toStdString() + "\".");
     return value;
 }

@@ -180,6 +180,15 @@ TEST(UnitRecordFields, NumbersAndFlags) {
     EXPECT_EQ(UnitRecord::readInt(QStringLiteral("-3.9")), -3);
     EXPECT_EQ(UnitRecord::readInt(QString()), 0);
     EXPECT_THROW(UnitRecord::readInt(QStringLiteral("1e12")), ReadError);
+    for (auto [text, want] : {std::pair{" 12.5 ", 12.5}, {"+5", 5.0}, {"-0.25", -0.25}, {"1e3", 1000.0}}) {
+        double got = 0;
+        EXPECT_TRUE(UnitRecord::toNumber(QString::fromLatin1(text), got)) << text;
+        EXPECT_EQ(got, want) << text;
+    }
+    for (const char* text : {"", "abc", "1.5x", "inf", "nan", "1e999"}) {
+        double got = 0;
+        EXPECT_FALSE(UnitRecord::toNumber(QString::fromLatin1(text), got)) << text;
+    }
     EXPECT_TRUE(UnitRecord::readFlag(QStringLiteral("True")));
     EXPECT_FALSE(UnitRecord::readFlag(QString()));
     const auto line = UnitRecord::split(QStringLiteral("1~2~~3~4~~5"));
