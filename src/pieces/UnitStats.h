@@ -47,6 +47,8 @@ namespace UnitStats {
 // Range, attack and defence of a new piece of this type for a power that holds
 // these advances.
 UnitStat forType(int type, const QVector<int>& advances);
+// Sets the one value an upgrade changes.
+void applyUpgrade(const AdvanceUpgrade& up, int& range, int& attack, int& defense);
 // The price of one unit of the type for a power holding these advances:
 // Industrial Technology takes one I.P.C. off every price.
 int currentPrice(int type, const QVector<int>& advances);

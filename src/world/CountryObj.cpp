@@ -144,12 +144,8 @@ void CountryObj::grantAdvances(const QVector<int>& gained, bool saveAfter) {
         for (const auto& unit : g.allUnits) {
             if (unit->owner != index) continue;
             for (const AdvanceUpgrade& up : advanceUpgradeTable) {
-                if (up.advance != a || up.type != unit->type) continue;
-                switch (up.field) {
-                case AdvanceUpgrade::range: unit->range = up.value; break;
-                case AdvanceUpgrade::attack: unit->attack = up.value; break;
-                case AdvanceUpgrade::defense: unit->defense = up.value; break;
-                }
+                if (up.advance == a && up.type == unit->type)
+                    UnitStats::applyUpgrade(up, unit->range, unit->attack, unit->defense);
             }
         }
     }
