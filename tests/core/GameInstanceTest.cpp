@@ -248,3 +248,11 @@ TEST_F(NewGame, TwoWholeRoundsPayEveryPowerInTurn) {
     EXPECT_EQ(power(0)->cashOnHand, 3 * 11);
     EXPECT_EQ(game().allUnits.size(), 4);
 }
+
+TEST(SkipToBattle, NeverOnAnotherPlayersMachine) {
+    BrimholtGlobals::buildWorld(mapData());
+    GameInstance networked(true); // the network layer answers for its players; none here
+    networked.combatStatus = CS::setUp;
+    networked.conflictZones = {zone(5), zone(8)};
+    EXPECT_FALSE(networked.canSkipBattle());
+}
