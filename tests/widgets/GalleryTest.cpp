@@ -3,6 +3,15 @@
 // with its name, so the looks can be checked by eye.
 #include "widgets/CustomButton.h"
 #include "widgets/DottedLabel.h"
+#include "widgets/IncrementalSlider.h"
+#include "widgets/PlusOrMinusBox.h"
+#include "widgets/StandardCheckbox.h"
+#include "widgets/StandardListbox.h"
+#include "widgets/StandardRadioButton.h"
+#include "widgets/StandardTextField.h"
+#include "widgets/StateStoringScroller.h"
+#include "widgets/SunkenCanvas.h"
+#include "widgets/WindowCloseBox.h"
 
 #include "widgets/WidgetTestSupport.h"
 
@@ -115,5 +124,151 @@ TEST(Gallery, LabelsInBothFonts) {
         dotted->setText(name);
         sheet.add(QStringLiteral("dotted"), dotted);
     }
+    sheet.save();
+}
+
+TEST(Gallery, CloseAndPlusOrMinusBoxes) {
+    KitHooks hooks;
+    Sheet sheet(QStringLiteral("Boxes"));
+    auto add = [&](const QString& name, CustomButton* box, int side, const std::function<void(CustomButton&)>& state) {
+        box->resize(side, side);
+        box->open();
+        state(*box);
+        sheet.add(name, box);
+    };
+    const auto idle = [](CustomButton&) {};
+    const auto held = [](CustomButton& b) { pressAt(&b, {2, 2}); };
+    const auto heldOut = [](CustomButton& b) {
+        pressAt(&b, {2, 2});
+        dragTo(&b, {40, 40});
+    };
+    add(QStringLiteral("close"), new WindowCloseBox, 16, idle);
+    add(QStringLiteral("close held"), new WindowCloseBox, 16, held);
+    add(QStringLiteral("close out"), new WindowCloseBox, 16, heldOut);
+    add(QStringLiteral("close 17"), new WindowCloseBox, 17, idle);
+    add(QStringLiteral("minus 9"), new PlusOrMinusBox, 9, idle);
+    add(QStringLiteral("minus 13"), new PlusOrMinusBox, 13, idle);
+    add(QStringLiteral("minus held"), new PlusOrMinusBox, 13, held);
+    auto* plus = new PlusOrMinusBox;
+    plus->isPlusBox = true;
+    add(QStringLiteral("plus 13"), plus, 13, idle);
+    auto* plusHeld = new PlusOrMinusBox;
+    plusHeld->isPlusBox = true;
+    add(QStringLiteral("plus held"), plusHeld, 13, held);
+    auto* disabled = new PlusOrMinusBox;
+    add(QStringLiteral("disabled"), disabled, 13, [](CustomButton& b) { b.disable(); });
+    sheet.save();
+    EXPECT_TRUE(hooks.layoutErrors.isEmpty());
+}
+
+TEST(Gallery, SlidersAtRestHeldAndDragged) {
+    KitHooks hooks;
+    Sheet sheet(QStringLiteral("IncrementalSlider"));
+    auto make = [&](int w, int h, int lo, int hi, int value) {
+        auto* s = new IncrementalSlider;
+        s->resize(w, h);
+        QObject::connect(s, &IncrementalSlider::opened, [=] {
+            s->setMinimum(lo);
+            s->setMaximum(hi);
+            s->setValue(value, false);
+        });
+        s->open();
+        return s;
+    };
+    sheet.add(QStringLiteral("zoom, 1"), make(150, 37, 0, 3, 1));
+    auto* plusHeld = make(150, 37, 0, 3, 1);
+    pressAt(plusHeld, {143, 18});
+    sheet.add(QStringLiteral("plus held"), plusHeld);
+    auto* minusHeld = make(150, 37, 0, 3, 1);
+    pressAt(minusHeld, {5, 18});
+    sheet.add(QStringLiteral("minus held"), minusHeld);
+    auto* dragged = make(205, 37, 1, 8, 3);
+    pressAt(dragged, {69, 18});
+    dragTo(dragged, {102, 18});
+    sheet.add(QStringLiteral("scroll rate, dragged"), dragged);
+    sheet.add(QStringLiteral("upright"), make(37, 120, 0, 3, 2));
+    sheet.save();
+    EXPECT_TRUE(hooks.layoutErrors.isEmpty());
+}
+
+TEST(Gallery, PanelsWithRadioButtonsAndCheckBoxes) {
+    Sheet sheet(QStringLiteral("Panels"));
+    auto panel = [](bool rounded, int arc) {
+        auto* p = new SunkenCanvas;
+        p->rounded = rounded;
+        p->arcWidthHeight = arc;
+        p->resize(160, 90);
+        return p;
+    };
+    sheet.add(QStringLiteral("square"), panel(false, 0));
+    sheet.add(QStringLiteral("rounded 20"), panel(true, 20));
+    auto* speeds = panel(true, 40);
+    QObject::connect(speeds, &SunkenCanvas::paint, [](QPainter& p) { p.drawText(14, 20, QStringLiteral("Animation speed")); });
+    const char* names[] = {"Slow", "Medium", "Fast"};
+    for (int i = 0; i < 3; ++i) {
+        auto* radio = new StandardRadioButton(QString::fromLatin1(names[i]), speeds);
+        radio->setGeometry(14, 26 + 20 * i, 120, 20);
+        radio->open();
+        if (i == 1) radio->setValue();
+    }
+    sheet.add(QStringLiteral("radio buttons"), speeds);
+    auto* options = panel(false, 0);
+    const std::pair<const char*, bool> boxes[] = {{"Unlimited complexes", true}, {"No economic victory", false}};
+    int y = 14;
+    for (auto [text, on] : boxes) {
+        auto* box = new StandardCheckbox(QString::fromLatin1(text), options);
+        box->setGeometry(10, y, 145, 20);
+        box->open();
+        box->setValue(on);
+        y += 24;
+    }
+    auto* disabled = new StandardCheckbox(QStringLiteral("Disabled"), options);
+    disabled->setGeometry(10, y, 145, 20);
+    disabled->open();
+    disabled->setEnabled(false);
+    sheet.add(QStringLiteral("check boxes"), options);
+    sheet.save();
+}
+
+TEST(Gallery, TextFieldListAndScrollers) {
+    KitHooks hooks;
+    ActiveWindow host;
+    Sheet sheet(QStringLiteral("Fields"));
+    auto* empty = new StandardTextField(&host.window);
+    empty->resize(150, 22);
+    empty->open();
+    sheet.add(QStringLiteral("text field"), empty);
+    auto* filled = new StandardTextField(&host.window);
+    filled->resize(150, 22);
+    filled->open();
+    filled->setText(QStringLiteral("Winston"));
+    filled->setSelection(0, 3);
+    sheet.add(QStringLiteral("with a selection"), filled);
+
+    auto* users = new StandardListbox(&host.window);
+    users->resize(150, 110);
+    users->open();
+    for (const char* name : {"Ann", "Bartholomew", "Cy", "Dee"}) users->addRow({QString::fromLatin1(name), QStringLiteral("id")});
+    users->setColumnHidden(1, true);
+    users->setListIndex(1);
+    sheet.add(QStringLiteral("list"), users);
+    auto* games = new StandardListbox(&host.window);
+    games->resize(200, 110);
+    games->setHasHeading(true);
+    games->setHeaderLabels({QStringLiteral("Game"), QStringLiteral("Host")});
+    games->open();
+    games->addRow({QStringLiteral("Friday night"), QStringLiteral("Ann")});
+    games->addRow({QStringLiteral("Rematch"), QStringLiteral("Cy")});
+    sheet.add(QStringLiteral("list with header"), games);
+
+    auto* across = new StateStoringScroller(Qt::Horizontal, &host.window);
+    across->setRange(0, 100);
+    across->setValue(26);
+    across->resize(160, 16);
+    sheet.add(QStringLiteral("scroller"), across);
+    auto* upright = new StateStoringScroller(Qt::Vertical, &host.window);
+    upright->setRange(0, 100);
+    upright->resize(16, 100);
+    sheet.add(QStringLiteral("upright scroller"), upright);
     sheet.save();
 }

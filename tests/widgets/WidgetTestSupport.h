@@ -11,6 +11,10 @@
 #include <QStringList>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Readable failures for texts and lists of texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 inline void sendMouse(QWidget* widget, QEvent::Type type, QPoint at) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
