@@ -194,3 +194,9 @@ void CustomButton::changeEvent(QEvent* event) {
     }
     QWidget::changeEvent(event);
 }
+
+void CustomButton::hideEvent(QHideEvent* event) {
+    // Nor to a hidden one.
+    if (status == held) status = idle;
+    QWidget::hideEvent(event);
+}

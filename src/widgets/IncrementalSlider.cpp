@@ -47,6 +47,14 @@ void IncrementalSlider::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
+void IncrementalSlider::hideEvent(QHideEvent* event) {
+    // Hidden while held, the slider hears no release: drop the press.
+    dragType = nothing;
+    pushingABox = false;
+    dragRepeat.stop();
+    QWidget::hideEvent(event);
+}
+
 void IncrementalSlider::open() {
     if (openedOnce) return;
     openedOnce = true;
@@ -213,7 +221,7 @@ void IncrementalSlider::mouseUp() {
 
 void IncrementalSlider::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    if (event->button() != Qt::LeftButton || dragType != nothing || !mouseDown(at)) return event->ignore();
+    if (event->button() != Qt::LeftButton || !mouseDown(at)) return event->ignore();
     lastPointer = at;
     if (dragType != thumbDrag) {
         // The first drag report comes with the press; the timer repeats it.

@@ -148,3 +148,17 @@ TEST(IncrementalSlider, ProgramSetValuesAndRanges) {
     EXPECT_EQ(slider.maximum(), 2);
     EXPECT_EQ(changes, 1);
 }
+
+TEST(IncrementalSlider, HiddenWhileHeldTakesTheNextPress) {
+    QWidget window;
+    SliderFixture f(150, 37, 0, 3, 1);
+    f.slider.setParent(&window);
+    window.show();
+    pressAt(&f.slider, {143, 18});
+    window.hide(); // no release comes
+    window.show();
+    pressAt(&f.slider, {5, 18});
+    releaseAt(&f.slider, {5, 18});
+    EXPECT_EQ(f.slider.value(), 0);
+    f.slider.setParent(nullptr);
+}
