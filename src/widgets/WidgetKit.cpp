@@ -4,8 +4,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 namespace WidgetKit {
 
@@ -40,6 +42,8 @@ void waitTicks(int count) {
 void reportLayoutError(const QString& message) {
     if (layoutErrorHook) return layoutErrorHook(message);
     std::fprintf(stderr, "brimholt: %s\n", qPrintable(message));
+    // A test run has nobody to close the box: fail loudly rather than hang.
+    if (QStandardPaths::isTestModeEnabled()) std::abort();
 #ifndef NDEBUG
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Brimholt"), message, QMessageBox::Ok);
     box.exec();

@@ -27,7 +27,8 @@ inline std::function<void(int count)> waitHook;
 // A control whose size or range breaks its own rule: a programming error.
 // With assertions on (every build of ours) the plain message box shows the
 // text and the program quits; otherwise the text is logged and the control
-// carries on as best it can.
+// carries on as best it can. Under tests (QStandardPaths test mode) it
+// aborts, since nobody would close the box.
 void reportLayoutError(const QString& message);
 inline std::function<void(const QString& message)> layoutErrorHook;
 
