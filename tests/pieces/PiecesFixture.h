@@ -26,11 +26,14 @@ struct RecordingUi : GameUi {
     QStringList cleanedUp;         // "ID zone" of each move closed
     std::function<void(Unit&)> onCleanup;
 
+    // Like the map view, skips a piece taken out and clears every flag.
     void drawMap(bool, bool) override {
         if (watched && watched->dontDraw)
             ++redrawsWithoutMover;
         else
             ++mapRedraws;
+        if (BrimholtGlobals::game)
+            for (const auto& u : BrimholtGlobals::game->allUnits) u->dontDraw = false;
     }
     void cleanupFromUnitMove(Unit& unit) override {
         ++cleanups;
