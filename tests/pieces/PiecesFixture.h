@@ -99,11 +99,13 @@ protected:
         }
         FAIL() << "a move never ended";
     }
-    // Moves a unit along a planned path to the base point of its last zone.
+    // Moves a unit along a planned path to the base point of its last zone,
+    // or to the drop target's midpoint when there is one.
     void move(const std::shared_ptr<Unit>& u, const std::shared_ptr<Unit>& target = nullptr) {
         const auto last = u->path.isEmpty() ? u->zone.lock() : u->path.last().lock();
+        const QPointF drop = target ? target->area.midPoint() : last->basePoint[0] + QPointF(2, 1);
         pending = u;
-        u->startMove(last->basePoint[0] + QPointF(2, 1), target);
+        u->startMove(drop, target);
         drive();
         pending.reset();
     }
