@@ -96,10 +96,10 @@ void GameInstance::createUnits(const QString& text) {
                 zone->complex = std::make_shared<IndustrialComplex>(x, y, extra);
                 continue;
             }
-            if (type < 0 || type >= UnitTypes::industrialComplex) {
-                if (zoneID == -1) continue; // no such piece, and nowhere to put it
+            // Aboard or not, an unknown kind is a damaged record: skipping it
+            // would put the next cargo record aboard the wrong unit.
+            if (type < 0 || type >= UnitTypes::industrialComplex)
                 throw ReadError("A unit record gives a kind of unit that does not exist.");
-            }
             const int owner = readInt(field(rec.fields, 1));
             if (owner < 0 || owner >= Powers::playable)
                 throw ReadError("A unit record gives a unit to a power that does not play.");

@@ -122,15 +122,10 @@ TEST_F(World, GunsAndComplexesHaveTheirOwnPlaces) {
     EXPECT_TRUE(game().allUnits.isEmpty());
 }
 
-TEST_F(World, PassedOverOnlyWhenThereIsNowhereToPutIt) {
-    place({"12~0~-1~0~0~0~0~False", "0~0~0~0~0~0~0~False~~1"});
-    EXPECT_EQ(game().allUnits.size(), 1);
-    EXPECT_EQ(game().lastUnitID, 1);
-}
-
 TEST_F(World, MalformedRecordStopsTheReadAndTakesItAllBack) {
     const char* broken[] = {
         "12~0~5~0~0~0~0~False",            // no such kind of unit
+        "12~0~-1~0~0~0~0~False",           // nor aboard a transport
         "0~0~12~0~0~0~0~False~~1",         // no such zone
         "0~5~5~0~0~0~0~False~~1",          // neutral does not play
         "2~7~5~0~0~0~0~False",             // nor does the sea
