@@ -1,5 +1,9 @@
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 QByteArray bytes(std::initializer_list<int> values) {
     QByteArray out;
     for (int v : values) out.append(static_cast<char>(v));
@@ -7,3 +11,14 @@ QByteArray bytes(std::initializer_list<int> values) {
 }
 
 QString sourceResourcesFolder() { return QStringLiteral(BRIMHOLT_SOURCE_DIR "/resources"); }
+
+void isolateUserFolders() {
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/brimholt-test-XXXXXX"));
+    const QByteArray root = home.path().toUtf8();
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    QDir().mkpath(QString::fromUtf8(root + "/runtime"));
+    QFile::setPermissions(QString::fromUtf8(root + "/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}

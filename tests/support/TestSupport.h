@@ -8,3 +8,6 @@
 QByteArray bytes(std::initializer_list<int> values);
 // The folder of the shipped data and pictures in the source tree.
 QString sourceResourcesFolder();
+// Points the user's data and settings folders at a fresh folder of this test
+// process, so tests running in parallel never share files.
+void isolateUserFolders();

@@ -3,12 +3,13 @@
 #include "core/StandardGlobals.h"
 
 #include <QGuiApplication>
-#include <QStandardPaths>
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
+    isolateUserFolders();
     QGuiApplication app(argc, argv);
     StandardGlobals::seedRandom(1942);
     ::testing::InitGoogleTest(&argc, argv);
