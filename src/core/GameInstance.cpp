@@ -49,6 +49,8 @@ void GameInstance::terminate(bool closeMap) {
     status = GS::terminated;
     BrimholtGlobals::ui().closeFloatingWindows();
     combatStatus = CS::noBattle; // the battle board is closed with them
+    // A piece still gliding across the map must not enter zones of the next game.
+    Unit::abandonMoves();
     while (!allUnits.isEmpty()) {
         const qsizetype before = allUnits.size();
         allUnits.first()->destroySelf();

@@ -166,3 +166,23 @@ TEST_F(Animation, SecondMoveWaitsForTheFirstAndKeepsItsOwnDropPointAndTarget) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Animation, LeavingTheGameStopsAPieceInMidMove) {
+    game().turnPhase = Phases::combatMovement;
+    place({"1~0~0~0.01~0.01~1~0~False"});
+    auto tank = unit(1);
+    ASSERT_TRUE(plan(*tank, {5}));
+    tank->startMove(zone(5)->basePoint[0], nullptr);
+    auto leg = tank->animationManager;
+    leg->Event_Action();
+    game().terminate(false);
+    EXPECT_FALSE(Unit::moveUnderWay());
+    EXPECT_FALSE(leg->isRunning());
+    for (int i = 0; i < 50; ++i) leg->Event_Action(); // a tick already on its way
+    EXPECT_EQ(tank->movesUsed, 0);
+    EXPECT_TRUE(zone(5)->occupants.isEmpty());
+}
+
+} // namespace
