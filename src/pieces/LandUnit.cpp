@@ -107,7 +107,10 @@ void LandUnit::placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& 
                           const std::shared_ptr<Unit>& other) {
     auto self = shared_from_this();
     GroundedUnit::placeOnMap(point, newZone, other);
-    if (auto stack = std::dynamic_pointer_cast<LandUnit>(other)) stackWith(stack, true);
+    if (auto stack = std::dynamic_pointer_cast<LandUnit>(other)) {
+        brimholtCheck(stack->zone.lock() == zone.lock(), "a stack was dropped on a stack in another zone");
+        stackWith(stack, true);
+    }
 }
 
 bool LandUnit::canMoveTo(const std::shared_ptr<MapZone>& target) {
