@@ -293,7 +293,9 @@ void erase(const TerritoryFile& t, ScaleMap& m, const Component& c) {
                 if (m.inside(x + dx, y + dy) && m.label[m.index(x + dx, y + dy)] == zone)
                     pixels.insert(m.index(x + dx, y + dy));
     }
-    uint16_t replacement = unclaimedLand;
+    // A land fragment stays in sight as an islet in its owner's colour
+    // shade; only the zone's own area takes part in recolouring.
+    uint16_t replacement = isletOf(zone);
     if (t.zones[zone].isSea()) {
         QHash<uint16_t, int> votes;
         for (int p : pixels) {

@@ -18,6 +18,11 @@ inline constexpr uint16_t noLabel = 0xFFFF;
 inline constexpr uint16_t unclaimedLand = 0xFFF0; // land of no zone
 inline constexpr uint16_t lake = 0xFFF1;          // water of no zone
 inline constexpr uint16_t iceLabel = 0xFFF2;
+// Land cut off from a zone: drawn in a shade of the zone's colour but no part
+// of the zone.
+inline constexpr uint16_t isletFlag = 0x8000;
+inline constexpr uint16_t isletOf(int zone) { return uint16_t(isletFlag | zone); }
+inline bool isIslet(uint16_t label) { return label >= isletFlag && label < unclaimedLand; }
 
 // Border kinds.
 enum BorderKind : uint8_t { noBorder = 0, landLine = 1, coastLine = 2, seaLine = 3 };

@@ -27,6 +27,7 @@ QRgb pixelColor(const TerritoryFile& t, const ScaleMap& m, int i) {
     if (l < t.zones.size()) return zoneColor(t.zones[l]);
     if (l == lake) return lakeColor;
     if (l == iceLabel) return iceColor;
+    if (isIslet(l)) return zoneColor(t.zones[l & ~isletFlag]) ^ 0x000001;
     return unclaimedLandColor;
 }
 
