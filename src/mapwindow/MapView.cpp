@@ -1,0 +1,321 @@
+#include "mapwindow/MapView.h"
+
+#include "core/BrimholtGlobals.h"
+#include "core/GameInstance.h"
+#include "core/GameUi.h"
+#include "mapwindow/MapLayers.h"
+#include "pieces/Carrier.h"
+#include "pieces/Fighter.h"
+#include "pieces/IndustrialComplex.h"
+#include "pieces/LandUnit.h"
+#include "pieces/Transport.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <cmath>
+
+using namespace BrimholtGlobals;
+
+namespace {
+
+// Stand-in for the application shell's picture accessors: each artwork file
+// is decoded once and kept.
+const QImage& artworkFile(const QString& name) {
+    static QHash<QString, QImage> loaded;
+    auto it = loaded.find(name);
+    if (it == loaded.end() || it->isNull()) it = loaded.insert(name, QImage(resourcePath(name)));
+    return *it;
+}
+
+// The number at the start of a text, as the label data writes it; text that
+// does not begin with one reads as 0.
+int leadingNumber(const QString& text) {
+    const QString t = text.trimmed();
+    qsizetype end = 0;
+    if (end < t.size() && (t[end] == u'-' || t[end] == u'+')) ++end;
+    while (end < t.size() && (t[end].isDigit() || t[end] == u'.')) ++end;
+    bool ok = false;
+    const double v = t.left(end).toDouble(&ok);
+    return ok ? int(std::trunc(v)) : 0;
+}
+
+QPoint labelPosition(const QString& line) {
+    const QStringList fields = line.split(u'~');
+    return QPoint(leadingNumber(fields.value(0)), leadingNumber(fields.value(1)));
+}
+
+QString contentFontFamily() { return QStringLiteral("Liberation Serif"); }
+
+} // namespace
+
+QImage MapView::artwork(int mapSize) {
+    switch (mapSize) {
+    case 0: return artworkFile(QStringLiteral("TwentyPercentMap.png"));
+    case 1: return artworkFile(QStringLiteral("FortyPercentMap.png"));
+    case 2: return artworkFile(QStringLiteral("SixtyPercentMap.png"));
+    default: break;
+    }
+    const QImage& west = artworkFile(QStringLiteral("FullSizeMapWest.png"));
+    const QImage& east = artworkFile(QStringLiteral("FullSizeMapEast.png"));
+    if (west.isNull() || east.isNull()) return QImage();
+    QImage whole(west.width() * 2, west.height(), QImage::Format_RGB32);
+    QPainter g(&whole);
+    g.drawImage(0, 0, west);
+    g.drawImage(west.width(), 0, east);
+    return whole;
+}
+
+bool MapView::drawPlainMap() {
+    QImage art = artwork(mapSize);
+    if (art.isNull()) return false;
+    viewport.seamOffset = MapViewport::seamOffsetFor(mapSize);
+    plainMap = art.format() == QImage::Format_RGB32 ? art.copy() : art.convertToFormat(QImage::Format_RGB32);
+    templateMap = plainMap.copy();
+    for (const auto& zone : territories) zone->changeColor(0xAAAAAA, true);
+    return true;
+}
+
+MapView::Composition MapView::drawMap(bool redrawZones, bool reloadBaseMap, int style) {
+    Composition done;
+    if (map.isNull() || reloadBaseMap) {
+        if (!drawPlainMap()) return done;
+        done.rebuilt = true;
+    }
+    if (redrawZones) {
+        for (const auto& zone : territories) {
+            if (zone->isSeaZone) continue;
+            const int power = style == MapStyles::byColor ? zone->owner : zone->startingOwner;
+            zone->changeColor(country(power)->mapColor, false);
+        }
+    }
+    if (miniBackdrop.isNull() || (redrawZones && !reloadBaseMap)) {
+        drawMiniMap();
+        done.miniRedrawn = true;
+    }
+    map = plainMap.copy();
+
+    GameInstance* g = game.get();
+    const bool needIcons = g && (reloadBaseMap || (!g->allUnits.isEmpty() && g->allUnits.first()->icon.isNull()));
+    if (needIcons) {
+        for (const auto& unit : g->allUnits) {
+            unit->setIcon(-1, false);
+            unit->calculateLocation();
+        }
+        for (const auto& zone : territories) {
+            if (!zone->complex) continue;
+            zone->complex->setIcon(-1, false);
+            zone->complex->calculateLocation();
+        }
+    }
+    // Identifiers and complex of one zone before the next zone's.
+    for (const auto& zone : territories) {
+        if (zone->complex) zone->complex->drawSelf();
+    }
+    QPainter painter(&map);
+    drawMiscMapLabels(painter);
+    if (g) {
+        for (const auto& unit : g->allUnits) {
+            if (!unit->dontDraw) unit->drawSelf(&painter);
+            unit->dontDraw = false;
+        }
+    }
+    return done;
+}
+
+void MapView::drawMiscMapLabels(QPainter& g) const {
+    drawMiscMapLabels(g, LabelData().split(QChar(13)), mapSize, contentFontFamily());
+}
+
+void MapView::drawMiscMapLabels(QPainter& g, const QStringList& lines, int scale, const QString& family) {
+    g.save();
+    QFont font(family);
+    font.setPixelSize(scale == 0 ? 18 : scale == 3 ? 36 : 24);
+    font.setItalic(true);
+    g.setFont(font);
+    g.setPen(QColor(255, 255, 255));
+    // Five name labels, each drawn from its baseline's start.
+    for (int r = 0; r < 5; ++r) {
+        if (5 * r + scale + 1 >= lines.size()) break;
+        const QPoint at = labelPosition(lines[5 * r + scale + 1]);
+        g.drawText(at, lines[5 * r]);
+    }
+    // Two two-word labels, each word centred on x, the second a line lower.
+    const int size = scale == 0 ? 5 : 9;
+    font.setPixelSize(size);
+    font.setItalic(false);
+    g.setFont(font);
+    g.setPen(QColor(0, 0, 0));
+    const QFontMetricsF metrics(font);
+    for (int r = 5; r < 7; ++r) {
+        if (5 * r + scale + 1 >= lines.size()) break;
+        QPoint at = labelPosition(lines[5 * r + scale + 1]);
+        const QStringList words = lines[5 * r].split(u' ');
+        for (int i = 0; i < 2 && i < words.size(); ++i) {
+            const int w = int(metrics.horizontalAdvance(words[i]));
+            if (i == 1) at.ry() += size;
+            g.drawText(QPointF(at.x() - w / 2.0, at.y()), words[i]);
+        }
+    }
+    g.restore();
+}
+
+void MapView::drawMiniMap() {
+    if (plainMap.isNull()) return;
+    if (miniBackdrop.isNull())
+        miniBackdrop = QImage(MapViewport::miniWidth, MapViewport::miniHeight, QImage::Format_RGB32);
+    QPainter g(&miniBackdrop);
+    g.setRenderHint(QPainter::SmoothPixmapTransform);
+    g.drawImage(miniBackdrop.rect(), plainMap);
+}
+
+void MapView::drawLocaterBox() {
+    const QSize box = viewport.locaterSize();
+    if (box.isEmpty()) {
+        locater = QImage();
+        return;
+    }
+    const int w = box.width();
+    const int h = box.height();
+    locater = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    locater.fill(Qt::transparent);
+    QPainter g(&locater);
+    g.fillRect(0, 0, w, 2, QColor(200, 0, 0));
+    g.fillRect(0, h - 2, w, 2, QColor(200, 0, 0));
+    g.fillRect(0, 0, 2, h, QColor(200, 0, 0));
+    g.fillRect(w - 2, 0, 2, h, QColor(200, 0, 0));
+    // The middle third of each side stays open.
+    g.setCompositionMode(QPainter::CompositionMode_Clear);
+    g.fillRect(QRectF(0, h / 3.0, 2, h / 3.0), Qt::transparent);
+    g.fillRect(QRectF(w - 2, h / 3.0, 2, h / 3.0), Qt::transparent);
+    g.fillRect(QRectF(w / 3.0, 0, w / 3.0, 2), Qt::transparent);
+    g.fillRect(QRectF(w / 3.0, h - 2, w / 3.0, 2), Qt::transparent);
+}
+
+void MapView::paintMiniMap(QPainter& g, const QSize& size) const {
+    if (miniBackdrop.isNull()) {
+        g.fillRect(QRect(QPoint(0, 0), size), QColor(canvasGrey));
+        return;
+    }
+    g.drawImage(0, 0, miniBackdrop);
+    if (locater.isNull()) return;
+    const QPoint at = viewport.locaterTopLeft(locater.size());
+    const int lw = locater.width();
+    const int lh = locater.height();
+    constexpr int miniW = MapViewport::miniWidth;
+    if (at.x() > miniW - lw) {
+        // Across the right edge: the rest of the box comes in at the left.
+        g.drawImage(QPoint(at.x(), at.y()), locater, QRect(0, 0, miniW - at.x(), lh));
+        g.drawImage(QPoint(0, at.y()), locater, QRect(miniW - at.x(), 0, lw + at.x() - miniW, lh));
+    } else {
+        g.drawImage(at, locater);
+    }
+}
+
+std::shared_ptr<MapZone> MapView::zoneClicked(const QPointF& point, bool isMapPoint) const {
+    const QPointF canv = isMapPoint ? viewport.convertToCanvCoords(point) : point;
+    const QPointF mp = isMapPoint ? point : viewport.convertToMapCoords(point);
+    if (canv.x() < 0 || canv.y() < 0 || canv.x() >= viewport.canvasW || canv.y() >= viewport.canvasH) return nullptr;
+    // The template is never read outside its pixels.
+    if (templateMap.isNull() || mp.x() < 0 || mp.y() < 0 || mp.x() >= templateMap.width() ||
+        mp.y() >= templateMap.height())
+        return nullptr;
+    const QRgb c = templateMap.pixel(int(mp.x()), int(mp.y()));
+    if (qGreen(c) != 255 || qBlue(c) != 255) return nullptr;
+    const int n = qRed(c);
+    if (n >= territories.size()) return nullptr;
+    return territories[n];
+}
+
+std::shared_ptr<Unit> MapView::unitClicked(const QPointF& point, bool isMapPoint) const {
+    if (!game) return nullptr;
+    const QPointF mp = isMapPoint ? point : viewport.convertToMapCoords(point);
+    const auto& units = game->allUnits;
+    for (qsizetype i = units.size() - 1; i >= 0; --i)
+        if (units[i]->area.contains(mp)) return units[i];
+    return nullptr;
+}
+
+std::shared_ptr<Unit> MapView::relevantPieceAtDestination(QPointF& point) const {
+    const std::shared_ptr<Unit> moving = disembarker ? std::static_pointer_cast<Unit>(disembarker) : selectedUnit;
+    const auto grounded = std::dynamic_pointer_cast<GroundedUnit>(moving);
+    const auto fighter = std::dynamic_pointer_cast<Fighter>(moving);
+    if (!grounded && !fighter) return nullptr;
+    QPointF mp = viewport.convertToMapCoords(point);
+    const auto dropZone = zoneClicked(point, false);
+    if (!dropZone) return nullptr;
+
+    if (auto stack = std::dynamic_pointer_cast<LandUnit>(moving)) {
+        const int legs = disembarker ? 0 : int(std::max<qsizetype>(moving->path.size() - 1, 0));
+        if (auto like = dropZone->findStackableLandUnit(stack, mp, legs, AutoStack::never)) {
+            point = viewport.convertToCanvCoords(like->area.midPoint());
+            return like;
+        }
+    }
+    if (disembarker) return nullptr;
+
+    const auto piece = unitClicked(point, false);
+    if (!piece || piece->zone.lock() != dropZone || !friendly(piece->owner, moving->owner)) return nullptr;
+    if (grounded) {
+        const auto transport = std::dynamic_pointer_cast<Transport>(piece);
+        if (!transport || !grounded->canBoardTransport(*transport)) return nullptr;
+        point = viewport.convertToCanvCoords(transport->area.midPoint());
+        return transport;
+    }
+    return nullptr;
+}
+
+void MapView::toggleSelectedStatus(const std::shared_ptr<Unit>& unit, bool notify) {
+    if (!unit) return;
+    if (unit == selectedUnit) {
+        selectedUnit.reset();
+        promiseMode = false;
+        rocketMode = false;
+        unit->setSelectedStatus(false, notify);
+        return;
+    }
+    // Only one unit carries the selected mark.
+    if (selectedUnit) selectedUnit->setSelectedStatus(false, false);
+    selectedUnit = unit;
+    unit->setSelectedStatus(true, false);
+}
+
+void MapView::updateUnitLayering(const std::shared_ptr<Unit>& unit) {
+    if (game) MapLayers::updateUnitLayering(game->allUnits, unit, selectedUnit);
+}
+
+void MapView::drawSelectionBox(QPainter& g) const {
+    if (!selectedUnit) return;
+    const KestRect& r = selectedUnit->area;
+    const QPointF corner = viewport.convertToCanvCoords(r.startPoint());
+    const int margin = mapSize == 0 ? 9 : 11;
+    g.save();
+    QPen pen = g.pen();
+    pen.setColor(QColor::fromRgb(selectionRed));
+    g.setPen(pen);
+    g.setBrush(Qt::NoBrush);
+    g.drawRect(QRectF(corner.x() - margin, corner.y() - margin, r.width + 2 * margin, r.height + 2 * margin));
+    g.restore();
+}
+
+void MapView::paintCanvas(QPainter& g, const QSize& size) const {
+    if (map.isNull()) {
+        g.fillRect(QRect(QPoint(0, 0), size), QColor(canvasGrey));
+    } else {
+        g.fillRect(QRect(QPoint(0, 0), size), Qt::black);
+        // One blit of the part in view, and of the east copy near the seam.
+        const QRect canvas(QPoint(0, 0), size);
+        const QPoint at(int(viewport.mLeft), int(viewport.mTop));
+        const QRect visible = canvas & QRect(at, map.size());
+        if (!visible.isEmpty()) g.drawImage(visible.topLeft(), map, visible.translated(-at));
+        if (viewport.mLeft < size.width() - map.width()) {
+            const QPoint east(at.x() + map.width(), at.y() - viewport.seamOffset);
+            const QRect eastVisible = canvas & QRect(east, map.size());
+            if (!eastVisible.isEmpty()) g.drawImage(eastVisible.topLeft(), map, eastVisible.translated(-east));
+        }
+    }
+    if (mover) mover->drawSelf(g, false);
+}

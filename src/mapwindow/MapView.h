@@ -1,0 +1,89 @@
+#pragma once
+// The map view of the main game window without its widgets: the three map
+// pictures and their composition, the free labels, the mini map's pictures,
+// the viewport, hit-testing, the selection and the drawing layers, and the
+// painting of the map canvas. The window owns one and tells its controls to
+// repaint; tests drive it directly.
+//
+// The pictures are the globals BrimholtGlobals::plainMap (the artwork with the
+// territory colours), templateMap (zone n's pixels are RGB(n, 255, 255)) and
+// map (plain map, identifiers, complexes, labels and pieces).
+#include "mapwindow/MapViewport.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class GroundedUnit;
+class MapZone;
+class QPainter;
+class Unit;
+
+class MapView {
+public:
+    // The artwork of a map scale 0 to 3; the full-size map is its two halves
+    // side by side. A null picture when a file is missing.
+    static QImage artwork(int mapSize);
+
+    // Rebuilds the plain map and the zone template from the artwork of
+    // BrimholtGlobals::mapSize and sets the seam offset. False, with the
+    // pictures left as they were, when the artwork is missing.
+    bool drawPlainMap();
+
+    struct Composition {
+        bool rebuilt = false;     // the plain map was rebuilt: fit the canvas anew
+        bool miniRedrawn = false; // the mini map's backdrop was redrawn
+    };
+    // Recomposes BrimholtGlobals::map. redrawZones recolours every land zone
+    // of the plain map by the display style first; reloadBaseMap rebuilds the
+    // plain map from the artwork (a change of scale) and has every piece take
+    // its icon and place anew.
+    Composition drawMap(bool redrawZones, bool reloadBaseMap, int style);
+
+    // The seven free labels of the label data at the current scale.
+    void drawMiscMapLabels(QPainter& g) const;
+    static void drawMiscMapLabels(QPainter& g, const QStringList& lines, int mapSize, const QString& family);
+
+    // The mini map's backdrop: the plain map stretched to 250 × 140.
+    void drawMiniMap();
+    // The red locator box, open in the middle third of each side.
+    void drawLocaterBox();
+    // The mini map: backdrop and locator box, or grey before any map.
+    void paintMiniMap(QPainter& g, const QSize& size) const;
+
+    // Hit-testing. Points in canvas coordinates unless isMapPoint.
+    std::shared_ptr<MapZone> zoneClicked(const QPointF& point, bool isMapPoint) const;
+    std::shared_ptr<Unit> unitClicked(const QPointF& point, bool isMapPoint) const;
+    // The piece the moving unit (the disembarker, else the selected unit)
+    // would join if dropped at the canvas point: a like land stack, a
+    // transport to board, a carrier to land on. On an answer the point moves
+    // onto that piece.
+    std::shared_ptr<Unit> relevantPieceAtDestination(QPointF& point) const;
+
+    // Selects the unit, or deselects it when it is the selected unit; the
+    // caller redraws. Whoever selects another unit first deselects the old
+    // one, so at most one unit carries the selected mark.
+    void toggleSelectedStatus(const std::shared_ptr<Unit>& unit, bool notify);
+    void updateUnitLayering(const std::shared_ptr<Unit>& unit);
+    // The red frame around the selected unit.
+    void drawSelectionBox(QPainter& g) const;
+
+    // The map canvas: the map picture at the view (twice near the seam), the
+    // piece being animated, and the selection frame.
+    void paintCanvas(QPainter& g, const QSize& size) const;
+
+    MapViewport viewport;
+    std::shared_ptr<Unit> selectedUnit;
+    std::shared_ptr<GroundedUnit> disembarker;
+    std::shared_ptr<Unit> mover;
+    bool promiseMode = false;
+    bool rocketMode = false;
+    QImage miniBackdrop; // null until the first map
+    QImage locater;
+
+    static constexpr QRgb canvasGrey = 0x787878;
+    static constexpr QRgb selectionRed = 0xC80000;
+};
