@@ -11,6 +11,7 @@
 #include "pieces/Transport.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
+#include "widgets/FontChanger.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -48,7 +49,7 @@ QPoint labelPosition(const QString& line) {
     return QPoint(leadingNumber(fields.value(0)), leadingNumber(fields.value(1)));
 }
 
-QString contentFontFamily() { return QStringLiteral("Liberation Serif"); }
+QString contentFontFamily() { return AppFonts::familyFor(AppFonts::contentFont); }
 
 } // namespace
 

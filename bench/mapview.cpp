@@ -1,0 +1,88 @@
+// The map view's two hot paths beside a plain copy of the picture:
+// - the ordinary recomposition of the map at scale 3 with the starting
+//   units (goal: within 3 times one plain copy of the 100 % picture);
+// - the paint of one scroll step at 1920 × 1080 (goal: under 4 ms).
+#include "core/BrimholtGlobals.h"
+#include "core/GameInstance.h"
+#include "mapwindow/MapView.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+bool setUpGame(benchmark::State& state, int scale) {
+    static bool built = false;
+    if (!built) {
+        BrimholtGlobals::setResourcesFolder(QStringLiteral(BRIMHOLT_SOURCE_DIR "/resources"));
+        if (BrimholtGlobals::MapData().isEmpty()) {
+            state.SkipWithError("no MapData.txt in resources/");
+            return false;
+        }
+        BrimholtGlobals::initializeAppGlobals();
+        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+        BrimholtGlobals::game->initialize();
+        built = true;
+    }
+    BrimholtGlobals::mapSize = scale;
+    return true;
+}
+
+MapView& view() {
+    static MapView v;
+    return v;
+}
+
+} // namespace
+
+static void BaselinePlainCopy(benchmark::State& state) {
+    if (!setUpGame(state, 3)) return;
+    view().drawMap(false, true, MapStyles::byColor);
+    for (auto _ : state) {
+        QImage copy = BrimholtGlobals::plainMap.copy();
+        benchmark::DoNotOptimize(copy.constBits());
+    }
+}
+BENCHMARK(BaselinePlainCopy)->Unit(benchmark::kMillisecond);
+
+static void DrawMapScale3(benchmark::State& state) {
+    if (!setUpGame(state, 3)) return;
+    view().drawMap(false, true, MapStyles::byColor);
+    state.counters["units"] = double(BrimholtGlobals::game->allUnits.size());
+    for (auto _ : state) {
+        view().drawMap(false, false, MapStyles::byColor);
+        benchmark::DoNotOptimize(BrimholtGlobals::map.constBits());
+    }
+}
+BENCHMARK(DrawMapScale3)->Unit(benchmark::kMillisecond);
+
+static void ScrollStepPaint1080p(benchmark::State& state) {
+    if (!setUpGame(state, 3)) return;
+    view().drawMap(false, true, MapStyles::byColor);
+    MapViewport& v = view().viewport;
+    v.mapW = BrimholtGlobals::map.width();
+    v.mapH = BrimholtGlobals::map.height();
+    v.canvasH = 908;
+    v.configureMapDisplay(1920);
+    // The window's backing store.
+    QImage screen(1900, 908, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        v.scrollMap(-200, 0); // one scroll step, across the seam now and then
+        QPainter g(&screen);
+        view().paintCanvas(g, screen.size());
+        g.end();
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+}
+BENCHMARK(ScrollStepPaint1080p)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

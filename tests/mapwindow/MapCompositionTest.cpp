@@ -1,0 +1,137 @@
+// The composed map: pieces drawn in their layers, a piece taken out for one
+// composition, the pictures of each scale, and the free labels.
+#include "mapwindow/MapView.h"
+#include "pieces/Unit.h"
+#include "support/TestSupport.h"
+#include "support/WorldFixture.h"
+
+#include <QPainter>
+
+using namespace WorldFixture;
+
+namespace {
+
+class Composition : public World {
+protected:
+    void SetUp() override {
+        World::SetUp();
+        BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
+        BrimholtGlobals::mapSize = 0;
+    }
+    void TearDown() override {
+        BrimholtGlobals::map = QImage();
+        BrimholtGlobals::plainMap = QImage();
+        BrimholtGlobals::templateMap = QImage();
+        BrimholtGlobals::setResourcesFolder(QString());
+        World::TearDown();
+    }
+    // A unit with a plain square for a picture, at a map pixel.
+    std::shared_ptr<Unit> square(QRgb colour, int x, int y) {
+        const auto u = game().allUnits.last();
+        u->icon = QImage(10, 10, QImage::Format_ARGB32_Premultiplied);
+        u->icon.fill(colour);
+        u->area = KestRect(x, y, 10, 10);
+        return u;
+    }
+    MapView view;
+};
+
+} // namespace
+
+TEST_F(Composition, AnErasedPieceIsLeftOutOfExactlyOneComposition) {
+    place({"0~0~5~0~0~0~0~False~~1"});
+    const auto unit = square(qRgb(255, 0, 0), 100, 100);
+    view.drawMap(false, false, MapStyles::byColor);
+    ASSERT_FALSE(BrimholtGlobals::map.isNull());
+    const QImage plain = BrimholtGlobals::plainMap;
+    EXPECT_EQ(BrimholtGlobals::map.pixel(105, 105), qRgb(255, 0, 0));
+    unit->dontDraw = true;
+    view.drawMap(false, false, MapStyles::byColor);
+    EXPECT_EQ(BrimholtGlobals::map.pixel(105, 105), plain.pixel(105, 105));
+    EXPECT_FALSE(unit->dontDraw);
+    view.drawMap(false, false, MapStyles::byColor);
+    EXPECT_EQ(BrimholtGlobals::map.pixel(105, 105), qRgb(255, 0, 0));
+}
+
+TEST_F(Composition, TheOrdinaryRedrawKeepsThePlainMapAndTheMiniMap) {
+    place({"0~0~5~0~0~0~0~False~~1", "1~0~5~0~0~0~0~False~~1"});
+    game().allUnits[0]->icon = QImage(4, 4, QImage::Format_ARGB32_Premultiplied);
+    game().allUnits[0]->icon.fill(Qt::blue);
+    game().allUnits[0]->area = KestRect(200, 100, 4, 4);
+    const auto top = square(qRgb(0, 255, 0), 198, 98);
+    auto first = view.drawMap(false, false, MapStyles::byColor);
+    EXPECT_TRUE(first.rebuilt);
+    EXPECT_TRUE(first.miniRedrawn);
+    const uchar* plainBits = BrimholtGlobals::plainMap.constBits();
+    const uchar* templateBits = BrimholtGlobals::templateMap.constBits();
+    const auto again = view.drawMap(false, false, MapStyles::byColor);
+    EXPECT_FALSE(again.rebuilt);
+    EXPECT_FALSE(again.miniRedrawn);
+    EXPECT_EQ(BrimholtGlobals::plainMap.constBits(), plainBits);
+    EXPECT_EQ(BrimholtGlobals::templateMap.constBits(), templateBits);
+    EXPECT_EQ(BrimholtGlobals::map.pixel(201, 101), qRgb(0, 255, 0)) << "later units lie over earlier ones";
+    EXPECT_EQ(top->area, KestRect(198, 98, 10, 10)) << "positions are kept";
+}
+
+TEST_F(Composition, EachScaleHasItsSeamAndTheFullMapIsBothHalves) {
+    const int seams[] = {1, 2, 4, 6};
+    const QImage west(BrimholtGlobals::resourcePath("FullSizeMapWest.png"));
+    ASSERT_FALSE(west.isNull());
+    for (int scale = 0; scale < 4; ++scale) {
+        BrimholtGlobals::mapSize = scale;
+        ASSERT_TRUE(view.drawPlainMap()) << scale;
+        EXPECT_EQ(view.viewport.seamOffset, seams[scale]) << scale;
+        EXPECT_EQ(BrimholtGlobals::templateMap.size(), BrimholtGlobals::plainMap.size());
+        EXPECT_EQ(BrimholtGlobals::plainMap.format(), QImage::Format_RGB32);
+    }
+    EXPECT_EQ(BrimholtGlobals::plainMap.width(), 2 * west.width());
+    EXPECT_EQ(BrimholtGlobals::plainMap.height(), west.height());
+    const QImage east(BrimholtGlobals::resourcePath("FullSizeMapEast.png"));
+    EXPECT_EQ(BrimholtGlobals::plainMap.pixel(west.width() + 7, 9), east.convertToFormat(QImage::Format_RGB32).pixel(7, 9));
+}
+
+namespace {
+// The pixels that hold dark ink on the grey ground.
+QRect inkBounds(const QImage& picture, const QRect& within) {
+    QRect found;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (qGray(picture.pixel(x, y)) < 80) found |= QRect(x, y, 1, 1);
+    return found;
+}
+
+QImage labelsOn(const QStringList& lines, int scale) {
+    QImage picture(400, 200, QImage::Format_RGB32);
+    picture.fill(qRgb(128, 128, 128));
+    QPainter g(&picture);
+    MapView::drawMiscMapLabels(g, lines, scale, QStringLiteral("Liberation Serif"));
+    return picture;
+}
+
+QStringList labelData(const QString& twoWords, const QString& position) {
+    QStringList lines;
+    for (int r = 0; r < 5; ++r) lines << QString() << "-100~-100" << "-100~-100" << "-100~-100" << "-100~-100";
+    lines << twoWords << "0~0" << position << "0~0" << "0~0";
+    lines << QString() << "-100~-100" << "-100~-100" << "-100~-100" << "-100~-100";
+    return lines;
+}
+} // namespace
+
+TEST_F(Composition, TwoWordLabelsAreCentredOneAboveTheOther) {
+    const QImage picture = labelsOn(labelData("Mmm Mmm", "100~50"), 1);
+    const QRect first = inkBounds(picture, QRect(50, 30, 100, 21));
+    const QRect second = inkBounds(picture, QRect(50, 51, 100, 9));
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_NEAR(first.center().x(), 100, 2);
+    EXPECT_EQ(first.bottom(), 49) << "baseline at y 50";
+    EXPECT_EQ(second.bottom(), 58) << "baseline 9 pixels lower";
+    EXPECT_NEAR(second.center().x(), 100, 2);
+    // A third word is not drawn; only the current scale's line is read.
+    EXPECT_EQ(labelsOn(labelData("Mmm Mmm Mmm", "100~50"), 1), picture);
+    QStringList other = labelData("Mmm Mmm", "100~50");
+    other[25 + 3] = QStringLiteral("300~150");
+    EXPECT_EQ(labelsOn(other, 1), picture);
+    // Missing lines draw nothing and do not fail.
+    EXPECT_EQ(labelsOn({}, 1), labelsOn({QString()}, 1));
+}
