@@ -3,6 +3,8 @@
 #include "pieces/Tank.h"
 #include "pieces/PiecesFixture.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 
 using namespace WorldFixture;
@@ -183,6 +185,24 @@ TEST_F(Animation, LeavingTheGameStopsAPieceInMidMove) {
     for (int i = 0; i < 50; ++i) leg->Event_Action(); // a tick already on its way
     EXPECT_EQ(tank->movesUsed, 0);
     EXPECT_TRUE(zone(5)->occupants.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The one test that lets the timer itself tick: a leg of two ticks, 40 ms.
+TEST_F(Animation, TimerDrivesTheLegWhenTheEventLoopRuns) {
+    game().turnPhase = Phases::combatMovement;
+    place({"1~0~0~0.01~0.01~1~0~False"});
+    auto tank = unit(1);
+    tank->path = {zone(0)};
+    tank->startMove(tank->area.midPoint() + QPointF(3, 0), nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    while (Unit::moveUnderWay() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_FALSE(Unit::moveUnderWay());
+    EXPECT_EQ(ui.cleanups, 1);
 }
 
 } // namespace
