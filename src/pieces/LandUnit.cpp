@@ -8,6 +8,7 @@
 #include "pieces/Transport.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
+#include "world/PowerInfo.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -56,9 +57,11 @@ void LandUnit::drawSelf(QPainter& g, bool alt) {
     QPointF selection;
     getDrawingPoints(rect, badge, selection, g);
 
-    // The badge takes the colour of the picture's corner: the power's colour.
+    // The badge takes the colour of the picture's corner, the power's colour;
+    // where the mask has cleared the corner, the power's colour from the table.
     const QImage& picture = icon.isNull() ? altIcon : icon;
-    QColor colour = picture.isNull() ? QColor(Qt::lightGray) : picture.pixelColor(0, 0);
+    QColor colour = picture.isNull() ? QColor() : picture.pixelColor(0, 0);
+    if (!colour.isValid() || colour.alpha() == 0) colour = QColor::fromRgb(powerInfoTable[owner].mapColor);
     colour.setAlpha(255);
     const QRectF circle(badge, QSizeF(badgeSize, badgeSize));
     g.setPen(Qt::NoPen);

@@ -4,6 +4,7 @@
 #include "pieces/Infantry.h"
 #include "pieces/Tank.h"
 #include "pieces/PiecesFixture.h"
+#include "world/PowerInfo.h"
 
 #include <QPainter>
 
@@ -108,7 +109,10 @@ TEST_F(Drawing, BadgeShowsTheCountAndThePartSelected) {
         return n;
     };
     EXPECT_EQ(outsidePicture(drawStack(1, 0)), 0) << "a single unit has no badge";
-    EXPECT_GT(outsidePicture(drawStack(3, 0)), 0) << "the badge hangs below the picture";
+    const QImage three = drawStack(3, 0);
+    EXPECT_GT(outsidePicture(three), 0) << "the badge hangs below the picture";
+    EXPECT_GT(count(three, [](QColor c) { return c.rgb() == QColor::fromRgb(powerInfoTable[Powers::soviet].mapColor).rgb(); }), 20)
+        << "a corner cleared by the mask gives the power's own colour";
     EXPECT_EQ(count(drawStack(3, 3), blue), 0) << "nothing to show when the whole stack is selected";
     const QImage part = drawStack(3, 2);
     EXPECT_GT(count(part, blue), 0);
