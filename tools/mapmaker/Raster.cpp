@@ -305,8 +305,10 @@ void erase(const TerritoryFile& t, ScaleMap& m, const Component& c) {
                 if (m.inside(n[0], n[1]) && m.label[m.index(n[0], n[1])] != zone) ++votes[m.label[m.index(n[0], n[1])]];
         }
         int best = -1;
+        // Ties go to the lower label, so that every run draws the same map.
         for (auto it = votes.begin(); it != votes.end(); ++it)
-            if (it.value() > best) best = it.value(), replacement = it.key();
+            if (it.value() > best || (it.value() == best && it.key() < replacement))
+                best = it.value(), replacement = it.key();
         if (best < 0) replacement = lake;
     }
     for (int p : pixels) m.label[p] = replacement;
@@ -457,7 +459,19 @@ void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector
     std::sort(order.begin(), order.end(), [&](int a, int b) {
         return comps[a].first().pixels.size() < comps[b].first().pixels.size();
     });
+    // The free labels are there first.
     QVector<QRect> placed;
+    static const int oceanSize[4] = {18, 24, 24, 36};
+    static const int canalSize[4] = {5, 9, 9, 9};
+    for (const MapLabel& l : t.oceanLabels + t.canalLabels) {
+        const bool canal = t.canalLabels.contains(l);
+        QFont font("Liberation Sans");
+        font.setPixelSize(canal ? canalSize[m.scale] : oceanSize[m.scale]);
+        const QFontMetrics fm(font);
+        const QPointF at = toScale(l.lonLat.x(), l.lonLat.y(), m.scale);
+        const int w = fm.horizontalAdvance(l.text), h = fm.height() * (canal ? 2 : 1);
+        placed.append(QRect(int(at.x()) - w / 2, int(at.y()) - fm.ascent(), w, h));
+    }
     for (int id : order) {
         const ZoneSpec& z = t.zones[id];
         const Component& main = comps[id].first();

@@ -44,6 +44,7 @@ struct ZoneSpec {
 struct MapLabel {
     QString text;
     QPointF lonLat;
+    bool operator==(const MapLabel& o) const { return text == o.text && lonLat == o.lonLat; }
 };
 
 struct TerritoryFile {

@@ -305,6 +305,30 @@ void writeDebugPictures(const TerritoryFile& t, const QVector<ScaleMap>& scales,
                 p.drawEllipse(boxes[k]);
             }
         }
+        // The free labels, as the map view draws them from the label data.
+        static const int oceanSize[4] = {18, 24, 24, 36};
+        static const int canalSize[4] = {5, 9, 9, 9};
+        for (const MapLabel& l : t.oceanLabels) {
+            QFont f("Liberation Sans");
+            f.setItalic(true);
+            f.setPixelSize(oceanSize[m.scale]);
+            p.setFont(f);
+            p.setPen(Qt::white);
+            const QPointF at = toScale(l.lonLat.x(), l.lonLat.y(), m.scale);
+            const QFontMetrics fm(f);
+            p.drawText(QPointF(int(at.x() - fm.horizontalAdvance(l.text) / 2.0), int(at.y() + fm.ascent() / 2.0)), l.text);
+        }
+        for (const MapLabel& l : t.canalLabels) {
+            QFont f("Liberation Sans");
+            f.setPixelSize(canalSize[m.scale]);
+            p.setFont(f);
+            p.setPen(Qt::black);
+            const QPointF at = toScale(l.lonLat.x(), l.lonLat.y(), m.scale);
+            const QFontMetrics fm(f);
+            const QStringList words = l.text.split(' ');
+            for (int i = 0; i < 2 && i < words.size(); ++i)
+                p.drawText(QPointF(int(at.x()) - fm.horizontalAdvance(words[i]) / 2.0, int(at.y()) + i * canalSize[m.scale]), words[i]);
+        }
         p.end();
         img.save(folder + QStringLiteral("/scale%1.png").arg(m.scale));
     }
