@@ -192,6 +192,21 @@ TEST_F(ShippedMapTest, TemplateCoversEveryZoneAndNoFillLeaks) {
     }
 }
 
+// Even the smallest island can be clicked on the smallest map.
+TEST_F(ShippedMapTest, EveryZoneIsLargeEnoughToClick) {
+    const int least[4] = {16, 36, 64, 150};
+    for (int s = 0; s < 4; ++s) {
+        const QImage& t = scale(s).templ;
+        QVector<int> area(zones().size(), 0);
+        for (int y = 0; y < t.height(); ++y)
+            for (int x = 0; x < t.width(); ++x) {
+                const QRgb c = t.pixel(x, y);
+                if (isZonePixel(c) && qRed(c) < area.size()) ++area[qRed(c)];
+            }
+        for (const auto& z : zones()) EXPECT_GE(area[z->ID], least[s]) << z->getName().toStdString() << " scale " << s;
+    }
+}
+
 // Rows where the zone at the east edge differs from the zone at the west
 // edge `shift` rows lower, and how many rows had zones at both edges.
 std::pair<int, int> seamMismatch(const QImage& t, int shift) {

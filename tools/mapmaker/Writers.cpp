@@ -152,10 +152,6 @@ void writeLabelData(const TerritoryFile& t, const QString& path) {
 
 namespace {
 
-struct Placed {
-    QPoint full; // midpoint at full size
-};
-
 bool fitsEverywhere(const QVector<ScaleMap>& scales, int zone, QPointF fraction, double margin) {
     for (const ScaleMap& m : scales) {
         const int x = int(fraction.x() * m.width), y = int(fraction.y() * m.height);
