@@ -137,6 +137,7 @@ GeoRaster buildGeoRaster(const TerritoryFile& t, const QHash<QString, QVector<Ri
     }
     const QImage iceMask = regionMask(t.ice, g.width, g.height);
     const QImage lakeMask = regionMask(t.lakes, g.width, g.height);
+    const QImage inlandMask = regionMask(t.inland, g.width, g.height);
 
     g.label.resize(g.width * g.height);
     for (int y = 0; y < g.height; ++y) {
@@ -144,9 +145,11 @@ GeoRaster buildGeoRaster(const TerritoryFile& t, const QHash<QString, QVector<Ri
         const QRgb* s = reinterpret_cast<const QRgb*>(seas.constScanLine(y));
         const uchar* ice = iceMask.constScanLine(y);
         const uchar* lk = lakeMask.constScanLine(y);
+        const uchar* inl = inlandMask.constScanLine(y);
         for (int x = 0; x < g.width; ++x) {
             uint16_t code = l[x] & 0xFFFF;
-            if ((code == noLabel || code == unclaimedLand) && ice[x]) code = iceLabel;
+            if (inl[x]) code = lake;
+            else if ((code == noLabel || code == unclaimedLand) && ice[x]) code = iceLabel;
             else if (code == noLabel && lk[x]) code = lake;
             else if (code == noLabel) code = s[x] & 0xFFFF;
             g.label[y * g.width + x] = code;

@@ -150,6 +150,8 @@ TerritoryFile readTerritoryFile(const QString& path) {
             }
         } else if (key == "lake") {
             out.lakes.append(region(w.mid(1), n));
+        } else if (key == "inland") {
+            out.inland.append(region(w.mid(1), n));
         } else if (key == "ice") {
             out.ice.append(region(w.mid(1), n));
         } else if (key == "strait" || key == "cut") {

@@ -49,7 +49,8 @@ struct MapLabel {
 
 struct TerritoryFile {
     QVector<ZoneSpec> zones; // index = ID
-    QVector<GeoRegion> lakes;
+    QVector<GeoRegion> lakes;   // water of no zone
+    QVector<GeoRegion> inland;  // lakes cut out of the land
     QVector<GeoRegion> ice;
     QVector<QPair<int, int>> straits;
     QVector<QPair<int, int>> cuts; // drawn neighbours that are no neighbours
