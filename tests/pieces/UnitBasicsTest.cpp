@@ -1,5 +1,7 @@
 // What every unit shares: IDs, pictures, hit thresholds, who may pick it up.
 #include "pieces/Transport.h"
+
+#include <QPainter>
 #include "pieces/PiecesFixture.h"
 
 using namespace WorldFixture;
@@ -69,6 +71,24 @@ TEST_F(UnitBasics, UnitInNoZoneLeavesTheBoardWithoutTouchingAZone) {
     standing->destroySelf();
     EXPECT_TRUE(zone(0)->occupants.isEmpty());
     EXPECT_FALSE(game().allUnits.contains(standing));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UnitBasics, PieceWithoutItsPictureDrawsNothingRatherThanFailing) {
+    auto tank = add(UnitTypes::tank, Powers::soviet, 0, 2);
+    tank->setIcon(-1, false);
+    EXPECT_TRUE(tank->icon.isNull());
+    tank->drawMoveNum = true;
+    QImage picture(50, 50, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QPainter g(&picture);
+    tank->drawSelf(g, false);
+    tank->drawBlack(g);
+    g.end();
+    tank->drawSelf(); // into the map picture
 }
 
 } // namespace
