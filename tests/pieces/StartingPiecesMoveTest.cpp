@@ -54,11 +54,11 @@ protected:
 
 TEST_F(ShippedBoard, SovietPiecesTakeLegalPathsAndAreRefusedIllegalOnes) {
     ASSERT_EQ(zone(0)->getName(), "Russia");
-    auto infantry = unit<Infantry>(1); // 4 in russia
+    auto infantry = unit<Infantry>(1); // 6 in russia
     auto tanks = unit<Tank>(2);        // 2 in russia
     auto gun = unit<AntiAircraft>(3);  // russia's gun
-    auto kazakh = unit<Infantry>(10);
-    ASSERT_EQ(infantry->count, 4);
+    auto kazakh = unit<Infantry>(12);
+    ASSERT_EQ(infantry->count, 6);
     ASSERT_EQ(tanks->count, 2);
     ASSERT_EQ(gun->type, UnitTypes::antiAircraft);
     ASSERT_EQ(kazakh->zone.lock(), zone(5));
@@ -85,7 +85,7 @@ TEST_F(ShippedBoard, SovietPiecesTakeLegalPathsAndAreRefusedIllegalOnes) {
     EXPECT_EQ(infantry->zone.lock(), zone(1));
     EXPECT_EQ(infantry->count, 2);
     const auto left = unit<Infantry>(game().lastUnitID);
-    EXPECT_EQ(left->count, 2);
+    EXPECT_EQ(left->count, 4);
     EXPECT_EQ(left->zone.lock(), zone(0));
     EXPECT_EQ(tanks->zone.lock(), zone(12));
     EXPECT_EQ(tanks->movesUsed, tanks->range) << "enemy units end the move";
