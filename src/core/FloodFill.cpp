@@ -7,7 +7,11 @@
 namespace FloodFill {
 
 qsizetype fill(QImage& image, QPoint seed, QRgb match, QRgb paint) {
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+    // Map pictures are opaque, and an opaque pixel reads the same in all
+    // three 32-bit layouts.
+    const QImage::Format format = image.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
         throw BrimholtError("FloodFill needs a 32-bit picture");
     const int w = image.width();
     const int h = image.height();

@@ -13,7 +13,8 @@ namespace FloodFill {
 // `match` (alpha ignored) that holds `seed`, and returns how many pixels it
 // painted. Nothing happens when the seed lies outside the picture, its pixel
 // is not `match`, or `match` equals `paint`. The picture must be 32-bit
-// (Format_RGB32 or Format_ARGB32); painted pixels get alpha 255.
+// (RGB32, ARGB32 or ARGB32_Premultiplied) and is taken as opaque; painted
+// pixels get alpha 255. Any other format throws BrimholtError.
 qsizetype fill(QImage& image, QPoint seed, QRgb match, QRgb paint);
 
 } // namespace FloodFill

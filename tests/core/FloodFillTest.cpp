@@ -76,6 +76,15 @@ TEST(FloodFill, AlphaOfTheMatchIsIgnoredAndPaintIsOpaque) {
     EXPECT_EQ(image.pixel(3, 3), zoneColor);
 }
 
+TEST(FloodFill, WorksOnEveryOpaque32BitLayout) {
+    for (QImage::Format f : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied}) {
+        QImage image = picture({"..#..", "..#.."}).convertToFormat(f);
+        EXPECT_EQ(FloodFill::fill(image, {4, 1}, land, zoneColor), 4) << f;
+        EXPECT_EQ(image.pixel(3, 0), zoneColor) << f;
+        EXPECT_EQ(image.pixel(1, 0), land) << f;
+    }
+}
+
 TEST(FloodFill, RefusesPicturesThatAreNot32Bit) {
     QImage image(4, 4, QImage::Format_RGB888);
     image.fill(Qt::white);
