@@ -46,6 +46,29 @@ public:
     // Discards every purchase when not one of them can be placed anywhere.
     virtual void checkForUnplaceableUnits(bool rest);
 
+    // --- The air-landing engine (CountryObjAirLanding.cpp), always asked of
+    // the power on turn. Whatever it moves for a count is put back before it
+    // returns, on every way out.
+    // Lists the power's planes in the air; in Non-Combat Movement destroys
+    // them once every one of them is doomed.
+    virtual void checkForAirbornePlanes();
+    // Non-Combat Movement: keeps as each of the power's carriers' valid
+    // destinations those of the carrier plans that leave the fewest fighters
+    // without a landing place, and that fewest as doomedPlanes.
+    virtual void catalogLegalCarrierMoves();
+    // The landing-match count with the unit (a plane or a carrier) in the
+    // zone for a moment and the other carriers where they are going.
+    virtual int strandedPlanesAfterMove(const std::shared_ptr<Unit>& unit, const std::shared_ptr<MapZone>& zone);
+    // The fewest fighters needing a carrier that find no slot, two to a
+    // friendly carrier they can reach.
+    virtual int matchPlanestoCarriers();
+    // Whether some planes could land only across neutral countries; warns
+    // the player when their number grows.
+    virtual bool hasProblemPlanes();
+    // The planes that cannot land under Non-Combat Movement rules (no neutral
+    // countries) with the unit in the zone for a moment.
+    virtual int mustViolateNeutrals(const std::shared_ptr<Unit>& unit, const std::shared_ptr<MapZone>& zone);
+
     // A bought piece of this power, not yet on the map: a unit takes the next
     // unit ID of the game.
     std::shared_ptr<GamePiece> makePurchasedPiece(int type) const;

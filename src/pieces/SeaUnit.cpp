@@ -1,0 +1,33 @@
+#include "pieces/SeaUnit.h"
+
+#include "core/BrimholtGlobals.h"
+#include "core/GameInstance.h"
+#include "world/MapZone.h"
+
+bool SeaUnit::canMoveTo(const std::shared_ptr<MapZone>& zone) {
+    if (!Unit::canMoveTo(zone)) return false;
+    const auto last = path.last().lock();
+    // No ship sails on out of a zone where enemy units stand.
+    if (!last || last->enemyOccupied(owner)) return false;
+    return !illegalShipMove(*last, *zone);
+}
+
+bool SeaUnit::illegalShipMove(const MapZone& from, const MapZone& to) const {
+    if (!to.isSeaZone) return true;
+    if (BrimholtGlobals::game->turnPhase != Phases::combatMovement && to.enemyOccupied(owner)) return true;
+    for (const Canal& canal : canals) {
+        const bool through = (from.ID == canal.seaA && to.ID == canal.seaB) ||
+                             (from.ID == canal.seaB && to.ID == canal.seaA);
+        if (!through) continue;
+        for (int land : canal.lands)
+            if (land >= 0 && !holdsCanalLand(land)) return true;
+    }
+    return false;
+}
+
+bool SeaUnit::holdsCanalLand(int territoryID) const {
+    if (territoryID < 0 || territoryID >= BrimholtGlobals::territories.size()) return false;
+    const MapZone& land = *BrimholtGlobals::territories[territoryID];
+    // Taken this turn is not held: it must have been the side's at the start.
+    return !land.enemyControlled(owner) && !land.isSeaZone && BrimholtGlobals::friendly(owner, land.turnStartOwner);
+}

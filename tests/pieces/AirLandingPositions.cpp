@@ -1,0 +1,178 @@
+#include "pieces/AirLandingPositions.h"
+
+#include "core/BrimholtGlobals.h"
+#include "core/GameInstance.h"
+#include "pieces/Carrier.h"
+#include "pieces/Fighter.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace AirLandingPositions {
+
+namespace {
+
+QString block(int id, int owner, bool sea, const QStringList& adjacent) {
+    QStringList lines{QString::number(id), QString::number(sea ? Powers::sea : owner),
+                      QStringLiteral("zone+%1").arg(id)};
+    if (!sea) lines << QStringLiteral("2");
+    for (int s = 0; s < 4; ++s) lines << QStringLiteral("%1~%2~0~0").arg(10 * id + s).arg(7 * id + s);
+    lines << adjacent.join(QLatin1Char('~'));
+    return lines.join(QChar(13));
+}
+
+int pick(std::mt19937& rng, int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+bool chance(std::mt19937& rng, double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
+
+std::shared_ptr<Unit> put(int type, int owner, const std::shared_ptr<MapZone>& zone, int movesUsed) {
+    auto unit = BrimholtGlobals::instantiateUnit(type, owner, 0.5, 0.5, 0, movesUsed);
+    unit->enterZone(zone);
+    BrimholtGlobals::game->allUnits.append(unit);
+    return unit;
+}
+
+void board(const std::shared_ptr<Fighter>& fighter, const std::shared_ptr<Carrier>& carrier) {
+    for (int slot : {0, 1})
+        if (!carrier->cargo[slot]) {
+            carrier->cargo[slot] = fighter;
+            fighter->myCarrier = carrier;
+            fighter->slotOnCarrier = slot;
+            fighter->leaveZone();
+            fighter->enterZone(carrier->zone.lock());
+            return;
+        }
+}
+
+void buildWith(std::mt19937& rng, const Shape& shape, double seaShare, double neutralShare) {
+    const int n = shape.columns * shape.rows;
+    std::vector<char> sea(n);
+    std::vector<int> owner(n);
+    for (int i = 0; i < n; ++i) {
+        sea[i] = chance(rng, seaShare);
+        owner[i] = chance(rng, neutralShare) ? Powers::neutral : pick(rng, Powers::playable);
+    }
+    QStringList blocks;
+    for (int i = 0; i < n; ++i) {
+        const int x = i % shape.columns, y = i / shape.columns;
+        QStringList adjacent;
+        auto link = [&](int j) {
+            // Now and then a neighbour is listed one way only.
+            if (!chance(rng, 0.03)) adjacent << QString::number(j);
+        };
+        if (x > 0) link(i - 1);
+        if (x + 1 < shape.columns) link(i + 1);
+        if (y > 0) link(i - shape.columns);
+        if (y + 1 < shape.rows) link(i + shape.columns);
+        if (x + 1 < shape.columns && y + 1 < shape.rows && chance(rng, 0.15)) link(i + shape.columns + 1);
+        blocks << block(i, owner[i], sea[i], adjacent);
+    }
+    BrimholtGlobals::buildWorld(blocks.join(QStringLiteral("\r\r")));
+    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+    GameInstance& game = *BrimholtGlobals::game;
+    for (const auto& z : BrimholtGlobals::territories) z->initialize();
+
+    const int me = pick(rng, Powers::playable);
+    game.whoseTurn = me;
+    game.turnPhase = shape.phase;
+    BrimholtGlobals::turnTaker = BrimholtGlobals::country(me);
+    BrimholtGlobals::turnTaker->cashOnHand = pick(rng, 13);
+    std::vector<int> allies, enemies;
+    for (int p = 0; p < Powers::playable; ++p)
+        if (p != me) (BrimholtGlobals::friendly(p, me) ? allies : enemies).push_back(p);
+
+    std::vector<std::shared_ptr<MapZone>> seas, lands;
+    for (const auto& z : BrimholtGlobals::territories) (z->isSeaZone ? seas : lands).push_back(z);
+    if (seas.empty() || lands.empty()) return;
+    // Land taken this turn: the power holds it but may not land there.
+    for (const auto& z : lands)
+        if (chance(rng, 0.1)) z->owner = me;
+    auto anySea = [&] { return seas[pick(rng, int(seas.size()))]; };
+    auto anyZone = [&] { return BrimholtGlobals::territories[pick(rng, n)]; };
+
+    for (int i = 0; i < 2; ++i)
+        if (!enemies.empty()) put(UnitTypes::submarine, enemies[pick(rng, int(enemies.size()))], anySea(), 0);
+    if (chance(rng, 0.5)) put(UnitTypes::transport, me, anySea(), 0);
+
+    std::vector<std::shared_ptr<Carrier>> mine, friends;
+    for (int i = 0; i < shape.carriers; ++i) {
+        auto c = std::static_pointer_cast<Carrier>(put(UnitTypes::carrier, me, anySea(), pick(rng, 3) == 2 ? 2 : pick(rng, 2)));
+        if (shape.phase == Phases::combatMovement && chance(rng, 0.4)) c->promisedDest = anySea();
+        mine.push_back(c);
+    }
+    for (int i = 0; i < shape.alliedCarriers && !allies.empty(); ++i)
+        friends.push_back(std::static_pointer_cast<Carrier>(
+            put(UnitTypes::carrier, allies[pick(rng, int(allies.size()))], anySea(), 0)));
+
+    std::vector<std::shared_ptr<Fighter>> fighters;
+    for (int i = 0; i < shape.fighters; ++i) {
+        auto where = shape.crowded ? anySea() : anyZone();
+        auto f = std::static_pointer_cast<Fighter>(put(UnitTypes::fighter, me, where, pick(rng, 4)));
+        if (!mine.empty() && chance(rng, 0.2)) board(f, mine[pick(rng, int(mine.size()))]);
+        fighters.push_back(f);
+    }
+    for (int i = 0; i < shape.alliedFighters && !allies.empty(); ++i) {
+        std::vector<std::shared_ptr<Carrier>> decks = mine;
+        decks.insert(decks.end(), friends.begin(), friends.end());
+        if (decks.empty()) break;
+        auto deck = decks[pick(rng, int(decks.size()))];
+        if (!deck->hasOpenSlot()) continue;
+        auto f = std::static_pointer_cast<Fighter>(
+            put(UnitTypes::fighter, allies[pick(rng, int(allies.size()))], deck->zone.lock(), pick(rng, 4)));
+        board(f, deck);
+    }
+    for (int i = 0; i < shape.bombers; ++i)
+        put(UnitTypes::bomber, me, shape.crowded ? anySea() : anyZone(), pick(rng, 5));
+
+    // The plane being dragged, now and then, with a leg planned.
+    if (!fighters.empty() && chance(rng, 0.3)) {
+        auto f = fighters[pick(rng, int(fighters.size()))];
+        if (!f->isAboard()) {
+            const auto here = f->zone.lock();
+            f->isSelectedUnit = true;
+            f->path = {here};
+            if (!here->adjacents.isEmpty() && chance(rng, 0.5)) f->path.append(here->adjacents.first());
+            f->pathCost = chance(rng, 0.3) ? 3 : 0;
+        }
+    }
+}
+
+} // namespace
+
+void build(std::mt19937& rng, const Shape& shape) { buildWith(rng, shape, shape.crowded ? 0.7 : 0.55, 0.15); }
+
+void buildCrowded() {
+    std::mt19937 rng(20261212);
+    Shape shape;
+    shape.columns = 12;
+    shape.rows = 9;
+    shape.carriers = 4;
+    shape.alliedCarriers = 1;
+    shape.fighters = 10;
+    shape.alliedFighters = 0;
+    shape.bombers = 4;
+    shape.phase = Phases::nonCombatMovement;
+    shape.crowded = true;
+    buildWith(rng, shape, 0.62, 0.2);
+    // Four carriers that can still move, and every fighter in the air.
+    GameInstance& game = *BrimholtGlobals::game;
+    for (const auto& u : game.allUnits) {
+        if (auto c = std::dynamic_pointer_cast<Carrier>(u)) {
+            c->movesUsed = 0;
+            c->promisedDest.reset();
+        }
+        if (auto f = std::dynamic_pointer_cast<Fighter>(u); f && f->owner == game.whoseTurn) {
+            if (auto deck = f->myCarrier.lock()) {
+                for (auto& slot : deck->cargo)
+                    if (slot == f) slot.reset();
+                f->myCarrier.reset();
+            }
+            f->isSelectedUnit = false;
+            f->movesUsed = 2;
+        }
+    }
+    BrimholtGlobals::turnTaker->cashOnHand = 9;
+}
+
+} // namespace AirLandingPositions
