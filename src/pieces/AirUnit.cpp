@@ -53,7 +53,7 @@ bool AirUnit::canReachFriendlyGroundFrom(const std::shared_ptr<MapZone>& zone, l
     brimholtCheck(zone != nullptr, "a landing search began nowhere");
     // Most questions end at the zone itself; the zone graph only when not.
     if (FlightSearch::isFriendlyGround(*zone, owner)) return true;
-    return canReachFriendlyGroundFrom(FlightSearch::ZoneGraph(), *zone, movesLeft, neutralCost);
+    return canReachFriendlyGroundFrom(FlightSearch::ZoneGraph::current(), *zone, movesLeft, neutralCost);
 }
 
 bool AirUnit::canReachFriendlyGroundFrom(const FlightSearch::ZoneGraph& graph, const MapZone& zone,

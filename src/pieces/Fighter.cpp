@@ -145,7 +145,7 @@ bool Fighter::canGetTo(const std::shared_ptr<MapZone>& target, long long movesLe
                                                                   committedNeutralCost() + neutralCost);
     // Flight is searched from the target back to the fighter, as the rule
     // walks it: every zone on the way but the fighter's own is paid for.
-    const FlightSearch::ZoneGraph graph;
+    const FlightSearch::ZoneGraph& graph = FlightSearch::ZoneGraph::current();
     return FlightSearch::zonesReaching(graph, home->ID, int(std::min<long long>(moves, 1 << 20)),
                                        affordable)[target->ID];
 }

@@ -21,6 +21,7 @@ int neutralsAffordable(long long cash, long long committed) {
 
 ZoneGraph::ZoneGraph() {
     const auto& all = BrimholtGlobals::territories;
+    held = all;
     zones.reserve(all.size());
     for (const auto& z : all) zones.push_back(z.get());
     next.resize(all.size());
@@ -32,6 +33,19 @@ ZoneGraph::ZoneGraph() {
             next[z->ID].push_back(adjacent->ID);
             previous[adjacent->ID].push_back(z->ID);
         }
+}
+
+bool ZoneGraph::describes(const QVector<std::shared_ptr<MapZone>>& map) const {
+    if (map.size() != held.size()) return false;
+    for (qsizetype i = 0; i < map.size(); ++i)
+        if (map[i] != held[i] || std::size_t(map[i]->adjacents.size()) != next[i].size()) return false;
+    return true;
+}
+
+const ZoneGraph& ZoneGraph::current() {
+    static std::unique_ptr<ZoneGraph> graph;
+    if (!graph || !graph->describes(BrimholtGlobals::territories)) graph = std::make_unique<ZoneGraph>();
+    return *graph;
 }
 
 namespace {

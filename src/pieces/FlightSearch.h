@@ -31,12 +31,19 @@ int neutralsAffordable(long long cash, long long committed);
 class ZoneGraph {
 public:
     ZoneGraph();
+    // The graph of the map as it stands, made once and kept while the same
+    // zones with the same neighbour lists stand.
+    static const ZoneGraph& current();
     int size() const { return int(zones.size()); }
     const MapZone& zone(int id) const { return *zones[id]; }
 
     std::vector<const MapZone*> zones;
     std::vector<std::vector<int>> next;     // adjacents, as listed
     std::vector<std::vector<int>> previous; // zones listing this one
+
+private:
+    bool describes(const QVector<std::shared_ptr<MapZone>>& map) const;
+    QVector<std::shared_ptr<MapZone>> held; // keeps the zones' addresses from being reused
 };
 
 // Whether a plane of `owner` at `from` reaches friendly ground in at most

@@ -208,7 +208,7 @@ private:
 };
 
 CarrierCatalogue::CarrierCatalogue(int power, const std::vector<std::shared_ptr<Carrier>>& movable) {
-    const FlightSearch::ZoneGraph graph;
+    const FlightSearch::ZoneGraph& graph = FlightSearch::ZoneGraph::current();
     for (const auto& carrier : movable) {
         MovableCarrier m{carrier, {}, {}};
         for (const auto& d : carrier->validDests) {
@@ -400,7 +400,7 @@ void CountryObj::checkForAirbornePlanes() {
 }
 
 int CountryObj::matchPlanestoCarriers() {
-    const FlightSearch::ZoneGraph graph;
+    const FlightSearch::ZoneGraph& graph = FlightSearch::ZoneGraph::current();
     const LandingParties parties = landingParties(index, graph);
     if (parties.needing.empty()) return 0;
     std::vector<std::vector<int>> reach;

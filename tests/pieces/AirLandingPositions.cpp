@@ -143,7 +143,7 @@ void buildWith(std::mt19937& rng, const Shape& shape, double seaShare, double ne
 void build(std::mt19937& rng, const Shape& shape) { buildWith(rng, shape, shape.crowded ? 0.7 : 0.55, 0.15); }
 
 void buildCrowded() {
-    std::mt19937 rng(20261212);
+    std::mt19937 rng(7); // a seed that gives 17,160 carrier plans, 6 fighters needing one
     Shape shape;
     shape.columns = 12;
     shape.rows = 9;
@@ -154,7 +154,7 @@ void buildCrowded() {
     shape.bombers = 4;
     shape.phase = Phases::nonCombatMovement;
     shape.crowded = true;
-    buildWith(rng, shape, 0.62, 0.2);
+    buildWith(rng, shape, 0.8, 0.3);
     // Four carriers that can still move, and every fighter in the air.
     GameInstance& game = *BrimholtGlobals::game;
     for (const auto& u : game.allUnits) {
