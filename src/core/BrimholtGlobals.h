@@ -146,10 +146,12 @@ QString autoSaveFolder();
 
 // The start-up of the world, once per run: the picture tables, then the
 // powers and every zone of the map data with its neighbours, and the names of
-// the advances. A map data file that cannot be read throws ReadError.
-void initializeAppGlobals();
-// The picture tables of the start-up (unit icons, die faces, column labels).
-void loadPictureTables();
+// the advances. A map data file that cannot be read throws ReadError. False
+// when a picture was missing: the player has been told and the program quits.
+bool initializeAppGlobals();
+// The picture tables of the start-up (unit icons, die faces, column labels);
+// false when one is missing (the fatal alert has been shown).
+bool loadPictureTables();
 // Makes the seven powers and the zones of a map data text afresh; the
 // start-up uses MapData(), tests and tools their own maps.
 void buildWorld(const QString& mapData);

@@ -28,6 +28,13 @@ public:
     // gameAlert.notify: a modal alert with an explanation and an icon
     // (-1 the logo, 0 to 4 a power's national symbol).
     virtual void gameAlertNotify(const QString& message, const QString& explanation, int icon) {}
+    // gameAlert.confirm: OK and Cancel; true for OK. Headless: Cancel.
+    virtual bool gameAlertConfirm(const QString& message, const QString& explanation) { return false; }
+    // gameAlert.askToSave: Save, Don't Save and, for the standard question
+    // (an empty message), Cancel; answers a DlgButton. Headless: Don't Save.
+    virtual int gameAlertAskToSave(const QString& message, const QString& explanation) { return 1; }
+    // Asks the application to quit once the current event is done.
+    virtual void quitApplication() {}
     // EventMgmtTimer.notify: an alert queued until no game message waits.
     virtual void eventManagerNotify(const QString& message, const QString& explanation, int icon) {}
 
@@ -97,6 +104,8 @@ public:
     virtual int animationRate() { return 4; }
     // The face of the label font, for the count badges of stacks.
     virtual QString labelFontFamily() { return QStringLiteral("Liberation Sans"); }
+    // The face of the content font ("Times"), for the zones' names on the map.
+    virtual QString contentFontFamily() { return QStringLiteral("Liberation Serif"); }
 };
 
 namespace BrimholtGlobals {

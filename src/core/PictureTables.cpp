@@ -1,12 +1,11 @@
 // The picture tables loaded at start-up: unit icons, die faces and column
-// labels. The picture loaders belong to the application shell and are called
-// from here; a missing picture ends the program with its alert.
+// labels (core/Pictures.cpp). A missing picture ends the program with its
+// alert.
 #include "core/BrimholtGlobals.h"
+#include "core/Pictures.h"
 
 namespace BrimholtGlobals {
 
-void loadPictureTables() {
-    // loadUnitIcons(); loadDiceIcons(); loadColumnLabels(); -- with the shell.
-}
+bool loadPictureTables() { return loadUnitIcons() && loadDiceIcons() && loadColumnLabels(); }
 
 } // namespace BrimholtGlobals

@@ -51,10 +51,11 @@ void buildWorld(const QString& mapData) {
                     QStringLiteral("Heavy Bombers")};
 }
 
-void initializeAppGlobals() {
+bool initializeAppGlobals() {
     // The network event queue is made by the network layer when it starts.
-    loadPictureTables();
+    if (!loadPictureTables()) return false;
     buildWorld(MapData());
+    return true;
 }
 
 } // namespace BrimholtGlobals

@@ -1,0 +1,61 @@
+#pragma once
+// The program's fixed artwork: one accessor per picture file of the
+// resources folder, named after the picture. A picture is decoded the first
+// time it is asked for and the same picture is handed out for the rest of the
+// run; a file that cannot be opened gives a null picture and is tried again at
+// the next call.
+//
+// Three icons carry the mask of a companion picture (black shows, white
+// hides; JPEG masks are thresholded into the alpha channel once, at load), and
+// the maker's logo has its pure white pixels made transparent.
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+namespace PictureResources {
+
+// The file names of every picture resource, for the start-up check.
+QStringList fileNames();
+// Forgets every loaded picture, so a test can load from another folder.
+void resetForTests();
+
+// Alpha from a mask: opaque where the mask is dark, clear where it is light.
+// The picture becomes 32-bit with alpha; the mask is laid on from the top
+// left, and pixels it does not reach stay opaque.
+QImage withMask(const QImage& picture, const QImage& mask);
+
+} // namespace PictureResources
+
+const QImage& Quillon();
+const QImage& ComplexIcon(); // masked; throws BrimholtError when its file is missing
+const QImage& ComplexMask();
+const QImage& SmallComplexIcon(); // masked; throws BrimholtError when its file is missing
+const QImage& SmallComplexMask();
+const QImage& TwentyPercentMap();
+const QImage& FortyPercentMap();
+const QImage& SixtyPercentMap();
+const QImage& FullSizeMapWest();
+const QImage& FullSizeMapEast();
+const QImage& USSRIcon();
+const QImage& GermanyIcon();
+const QImage& SmallGermanyIcon();
+const QImage& UKIcon();
+const QImage& JapanIcon();
+const QImage& USAIcon();
+const QImage& AttLabel();
+const QImage& DefLabel();
+const QImage& CasuLabel();
+const QImage& Logo(); // masked; throws BrimholtError when its file is missing
+const QImage& LogoMask();
+const QImage& VorlundTriumphant();
+const QImage& AxisMight();
+const QImage& CasperinSurrenders();
+const QImage& UnconditionalSurrender();
+const QImage& VictoryNaziSurrender();
+const QImage& Flags();
+const QImage& VictoryFireworks();
+const QImage& IwoJima();
+const QImage& JapaneseAcceptTerms();
+const QImage& AboutMap();
+const QImage& Blitz();
+const QImage& Newspaper();

@@ -1,0 +1,198 @@
+#include "core/Pictures.h"
+
+#include "core/BrimholtError.h"
+#include "core/BrimholtGlobals.h"
+#include "core/GameUi.h"
+#include "core/PictureResources.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace BrimholtGlobals {
+
+namespace {
+
+const QString missingMessage =
+    QStringLiteral("Some application resources could not be found.  The application must shut down.");
+const QString missingExplanation = QStringLiteral("Image files that were bundled with the application and are "
+                                                  "needed in order for it to run are missing or have been tampered "
+                                                  "with.");
+
+// Something needed is missing: stops the loader that meets it.
+struct MissingPicture {};
+
+QImage openPicture(const QString& path) {
+    QImage picture(path);
+    if (picture.isNull()) throw MissingPicture{};
+    return picture;
+}
+
+QDir folderIn(const QDir& parent, const QString& name) {
+    QDir child(parent.filePath(name));
+    if (!child.exists()) throw MissingPicture{};
+    return child;
+}
+
+bool guarded(void (*load)()) {
+    try {
+        load();
+        return true;
+    } catch (const MissingPicture&) {
+        showMissingResourcesAlert();
+        return false;
+    }
+}
+
+void readUnitIcons() {
+    const QDir icons = folderIn(QDir(resourcesFolder()), QStringLiteral("Unit Icons"));
+    for (auto& type : unitIcons)
+        for (auto& power : type)
+            for (auto& facing : power)
+                for (QImage& size : facing) size = QImage();
+    // The masks of the folder read last stand in for masks a folder lacks.
+    QImage masks[4];
+    for (int t = 0; t < 9; ++t) {
+        const QDir typeFolder = folderIn(icons, QString::number(t));
+        for (int s = 0; s < 2; ++s) {
+            const QDir sizeFolder = folderIn(typeFolder, QString::number(s));
+            const QDir maskFolder(sizeFolder.filePath(QStringLiteral("Masks")));
+            for (int f = 0; f < 4; ++f) {
+                const QString maskFile = maskFolder.filePath(QString::number(f) + QStringLiteral(".jpg"));
+                if (QFileInfo::exists(maskFile)) masks[f] = openPicture(maskFile);
+            }
+            // Folders ("Masks") and hidden files are not icons.
+            const QFileInfoList entries = sizeFolder.entryInfoList(QDir::Files, QDir::Name);
+            for (const QFileInfo& entry : entries) {
+                const QString name = entry.fileName();
+                if (name.size() < 2) continue;
+                const int p = name.at(0).digitValue();
+                const int f = name.at(1).digitValue();
+                // A name whose digits name no power or facing is no icon.
+                if (p < 0 || p > 4 || f < 0 || f > 3) continue;
+                unitIcons[t][p][f][s] = PictureResources::withMask(openPicture(entry.filePath()), masks[f]);
+            }
+            if (t == UnitTypes::antiAircraft)
+                for (int q = 1; q < 5; ++q)
+                    for (int f = 0; f < 2; ++f) unitIcons[t][q][f][s] = unitIcons[t][0][f][s];
+        }
+    }
+    // Every picture a piece can ask for is there, or start-up ends here
+    // rather than with a blank piece in the middle of a game.
+    for (int t = 0; t < 9; ++t)
+        for (int p = 0; p < 5; ++p)
+            for (int f = 0; f < facingsOf(t); ++f)
+                for (int s = 0; s < 2; ++s)
+                    if (unitIcons[t][p][f][s].isNull()) throw MissingPicture{};
+}
+
+void readDiceIcons() {
+    const QDir dice = folderIn(QDir(resourcesFolder()), QStringLiteral("Dice"));
+    QVector<QImage> faces;
+    for (int n = 0; n < 96; ++n) faces.append(openPicture(dice.filePath(QString::number(n) + QStringLiteral(".jpg"))));
+    dieFaces = faces;
+}
+
+void readColumnLabels() {
+    const QDir labels = folderIn(QDir(resourcesFolder()), QStringLiteral("Column Labels"));
+    for (int i = 0; i < 2; ++i) {
+        const QDir side = folderIn(labels, QString::number(i));
+        for (int v = 1; v <= 5; ++v) {
+            const QImage mask = openPicture(side.filePath(QString::number(v) + QStringLiteral(".jpg")));
+            // A blank white label: only the glyph the mask lets through shows,
+            // over the coloured square the battle board paints first.
+            QImage blank(34, 34, QImage::Format_ARGB32);
+            blank.fill(Qt::white);
+            columnLabels[i][v - 1] = PictureResources::withMask(blank, mask);
+        }
+    }
+}
+
+} // namespace
+
+int facingsOf(int unitType) {
+    return unitType >= UnitTypes::submarine && unitType <= UnitTypes::carrier ? 4 : 2;
+}
+
+bool loadUnitIcons() { return guarded(readUnitIcons); }
+bool loadDiceIcons() { return guarded(readDiceIcons); }
+bool loadColumnLabels() { return guarded(readColumnLabels); }
+
+bool pictureResourcesPresent() {
+    for (const QString& name : PictureResources::fileNames())
+        if (!QFileInfo::exists(resourcePath(name))) return false;
+    return true;
+}
+
+void showMissingResourcesAlert() {
+    ui().gameAlertNotify(missingMessage, missingExplanation, -1);
+    ui().quitApplication();
+}
+
+QImage nationalSymbol(int power, int diameter) {
+    const QImage& (*sources[])() = {USSRIcon, GermanyIcon, UKIcon, JapanIcon, USAIcon};
+    if (power < 0 || power > 4) throw BrimholtError("nationalSymbol() asked for a power without a symbol");
+    const bool smallGerman = power == Powers::germany && diameter == 15;
+    const QImage& source = smallGerman ? SmallGermanyIcon() : sources[power]();
+
+    QImage symbol(diameter, diameter, QImage::Format_ARGB32_Premultiplied);
+    symbol.fill(Qt::transparent);
+    QPainter g(&symbol);
+    // The disc is the mask: what lies outside the inscribed circle is clear.
+    QPainterPath disc;
+    disc.addEllipse(0, 0, diameter, diameter);
+    g.setClipPath(disc);
+    if (diameter == 84 || smallGerman) g.drawImage(0, 0, source);
+    else g.drawImage(QRect(0, 0, diameter, diameter), source);
+    return symbol;
+}
+
+void drawFadingEdges(QPainter& graphics) {
+    const int w = graphics.device()->width();
+    const int h = graphics.device()->height();
+    graphics.save();
+    graphics.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int k = 0; k < 15; ++k) {
+        const int n = 15 - k;
+        const QColor ring(110 - 7 * n, 55 - 3 * n, 0);
+        // Ring k: the pixels k from the nearest edge.
+        graphics.fillRect(k, k, w - 2 * k, 1, ring);
+        graphics.fillRect(k, h - 1 - k, w - 2 * k, 1, ring);
+        graphics.fillRect(k, k, 1, h - 2 * k, ring);
+        graphics.fillRect(w - 1 - k, k, 1, h - 2 * k, ring);
+    }
+    // The frame from (15, 15) to (w - 16, h - 16).
+    const int fw = w - 30, fh = h - 30;
+    if (fw > 0 && fh > 0) {
+        graphics.fillRect(15, 15, fw, 1, Qt::black);
+        graphics.fillRect(15, 15 + fh - 1, fw, 1, Qt::black);
+        graphics.fillRect(15, 15, 1, fh, Qt::black);
+        graphics.fillRect(15 + fw - 1, 15, 1, fh, Qt::black);
+    }
+    graphics.restore();
+}
+
+void drawCombatWindowBackground(QPainter& graphics) {
+    const int w = graphics.device()->width();
+    const int h = graphics.device()->height();
+    const QColor olive(72, 76, 50), sand(190, 140, 75), red(200, 0, 0);
+    const int half = w / 2, left = half - 20, right = half + 20;
+    graphics.save();
+    graphics.setRenderHint(QPainter::Antialiasing, false);
+    graphics.setPen(Qt::NoPen);
+    graphics.fillRect(0, 0, left, h, olive);
+    graphics.fillRect(left, 0, half + 20, h, sand);
+    for (int o = 0; o <= h + 60; o += 45) {
+        graphics.setBrush(olive);
+        const QPoint dark[] = {{left, o}, {left, o - 20}, {right, o - 60}, {right, o - 40}};
+        graphics.drawPolygon(dark, 4);
+        graphics.setBrush(red);
+        const QPoint edge[] = {{left, o + 5}, {left, o}, {right, o - 40}, {right, o - 35}};
+        graphics.drawPolygon(edge, 4);
+    }
+    graphics.restore();
+    drawFadingEdges(graphics);
+}
+
+} // namespace BrimholtGlobals

@@ -1,0 +1,38 @@
+#pragma once
+// The picture tables of the game-wide module (unit icons, die faces, column
+// labels), filled once at start-up from the resources folder, and the
+// picture routines many windows share: national symbols, the fading border of
+// the program's window faces, and the face of the battle windows.
+#include <QImage>
+
+class QPainter;
+
+namespace BrimholtGlobals {
+
+// Each fills its table from its folder of the resources folder. Something
+// missing is fatal: the player is told, the program quits, and the loader
+// answers false.
+bool loadUnitIcons();
+bool loadDiceIcons();
+bool loadColumnLabels();
+// True when every picture resource file is in the resources folder.
+bool pictureResourcesPresent();
+// The fatal alert of missing pictures, then the request to quit.
+void showMissingResourcesAlert();
+
+// A power's round national symbol, diameter x diameter pixels, clear outside
+// its disc. Powers 0 to 4 only.
+QImage nationalSymbol(int power, int diameter);
+
+// The darkening 15-pixel border and the black frame inside it, over the whole
+// area of the painter's device.
+void drawFadingEdges(QPainter& graphics);
+// The battle windows' face: olive and sand halves, a striped seam down the
+// middle, the fading border.
+void drawCombatWindowBackground(QPainter& graphics);
+
+// The facings a unit type has pictures for: land units and planes face left
+// and right, ships also up and down.
+int facingsOf(int unitType);
+
+} // namespace BrimholtGlobals
