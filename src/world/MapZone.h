@@ -12,8 +12,10 @@
 // isSeaZone first; the friendliness rule is never asked about the sea.
 #include "core/KestRect.h"
 
+#include <QImage>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <array>
 #include <memory>
@@ -72,9 +74,30 @@ public:
                                                             std::optional<QPointF> pt, int moves,
                                                             int autoStack) const;
 
-    // Recolours the zone on the map pictures. The map view fills this in;
-    // without a map picture there is nothing to recolour.
-    virtual void changeColor(unsigned int color, bool forTemplate) {}
+    // Drawing on the map pictures of the current scale (MapZoneDrawing.cpp).
+    // Recolours the zone: with forTemplate false it takes the colour in
+    // plainMap; with forTemplate true its identification colour RGB(ID, 255,
+    // 255) in templateMap, and the colour is not used. Without the pictures
+    // there is nothing to recolour.
+    virtual void changeColor(unsigned int color, bool forTemplate);
+    // A land zone's national symbol, name and I.P.C. circle on the composed
+    // map picture; nothing for a sea zone.
+    virtual void drawIdentifiers();
+    // The name, centred under the anchor; the baseline of its last line.
+    int drawName();
+    void drawNationalSymbol();
+    // The black circle with the I.P.C. value below the height y.
+    void drawIPCCircle(int y);
+    // The current owner's smaller symbol, outlined, in the middle of a
+    // captured capital's symbol.
+    void stampSymbol(QImage& picture);
+    // The lines of the name as the map shows them at the current scale.
+    QStringList nameLines() const;
+    // The power whose symbol the display style shows here, or -1 for none;
+    // stamped when a captured capital also shows its captor's.
+    int symbolToShow(int style, bool* stamped = nullptr) const;
+    // The identification colour of the zone in the zone template.
+    QRgb templateColor() const;
 
     // The zone with an ID read from a file or a message; an ID that is not on
     // the map throws ReadError.

@@ -1,0 +1,172 @@
+// How a zone paints itself on the map pictures: recolouring its area in the
+// base map or the zone template, and its symbol, name and I.P.C. circle on the
+// composed map.
+#include "core/BrimholtGlobals.h"
+#include "core/FloodFill.h"
+#include "core/GameUi.h"
+#include "core/Pictures.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+// Per map scale: name text size of a capital and of another zone, the I.P.C.
+// circle's diameter and text size, and the diameter of a captor's stamp.
+struct ScaleSizes {
+    int capitalName, otherName, circle, ipcText, stamp;
+};
+constexpr ScaleSizes scaleSizes[4] = {{11, 7, 12, 7, 21}, {16, 12, 15, 10, 35}, {16, 12, 15, 10, 35},
+                                      {16, 12, 15, 10, 56}};
+
+int scale() { return std::clamp(BrimholtGlobals::mapSize, 0, 3); }
+
+QPoint pixelOf(const QPointF& p) { return QPoint(static_cast<int>(p.x()), static_cast<int>(p.y())); }
+
+QFont contentFont(int pixelSize) {
+    QFont font(BrimholtGlobals::ui().contentFontFamily());
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// Fills from a seed with the colour of the seed's own pixel.
+void fillFrom(QImage& target, const QPoint& seed, QRgb paint) {
+    if (!target.valid(seed)) return;
+    FloodFill::fill(target, seed, target.pixel(seed), paint);
+}
+
+} // namespace
+
+QRgb MapZone::templateColor() const { return qRgb(ID, 255, 255); }
+
+void MapZone::changeColor(unsigned int color, bool forTemplate) {
+    using namespace BrimholtGlobals;
+    const int s = scale();
+    QImage& target = forTemplate ? templateMap : plainMap;
+    if (target.isNull() || templateMap.isNull()) return;
+    const QRgb paint = forTemplate ? templateColor() : (0xFF000000 | color);
+    // The colour the zone has in the picture the fill reads: its starting
+    // colour in the base map, or its identification colour in the template.
+    const QRgb match =
+        forTemplate ? 0xFF000000 | country(isSeaZone ? Powers::sea : startingOwner)->mapColor : templateColor() | 0xFF000000;
+
+    const std::optional<KestRect>& rect = altRect[s];
+    const bool alwaysFlood = ID == 52 && s == 3; // a zone the wrap line cuts
+    if (!(skipRegularFloodFill && rect) || alwaysFlood) fillFrom(target, pixelOf(basePoint[s]), paint);
+    if (!rect) return;
+    if (rect->width > 0) {
+        const QRect area = QRect(int(rect->left), int(rect->top), int(rect->width), int(std::max<int64_t>(0, rect->height)))
+                               .intersected(target.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const auto* in = reinterpret_cast<const QRgb*>(templateMap.constScanLine(y));
+            auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+            for (int x = area.left(); x <= area.right(); ++x)
+                if ((in[x] | 0xFF000000) == match) out[x] = paint;
+        }
+    } else {
+        fillFrom(target, pixelOf(rect->startPoint()), paint);
+    }
+}
+
+void MapZone::drawIdentifiers() {
+    if (isSeaZone) return;
+    drawNationalSymbol();
+    const int y = drawName();
+    if (IPCValue > 0) drawIPCCircle(y);
+}
+
+int MapZone::symbolToShow(int style, bool* stamped) const {
+    if (stamped) *stamped = false;
+    if (style == MapStyles::byColor) return isCapital || startingOwner != Powers::neutral ? startingOwner : -1;
+    if (isCapital) {
+        if (stamped) *stamped = owner != startingOwner;
+        return startingOwner;
+    }
+    if (owner == Powers::neutral) return -1;
+    return style == MapStyles::withNationalSymbols || owner != startingOwner ? owner : -1;
+}
+
+void MapZone::drawNationalSymbol() {
+    using namespace BrimholtGlobals;
+    const int d = symbolDiameter();
+    const int half = d / 2;
+    bool stamped = false;
+    const int power = symbolToShow(ui().territoryControlDisplayPref(), &stamped);
+    if (power < 0 || power >= Powers::playable || map.isNull()) return;
+    QImage symbol = nationalSymbol(power, d);
+    if (stamped) stampSymbol(symbol);
+    const QPoint s = pixelOf(basePoint[scale()]);
+    QPainter g(&map);
+    g.drawImage(s.x() - half, s.y() - half, symbol);
+}
+
+void MapZone::stampSymbol(QImage& picture) {
+    const int s = scaleSizes[scale()].stamp;
+    QImage stamp = BrimholtGlobals::nationalSymbol(owner, s);
+    {
+        QPainter g(&stamp);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(QPen(Qt::black, 1));
+        g.setBrush(Qt::NoBrush);
+        g.drawEllipse(QRectF(0.5, 0.5, s - 1, s - 1));
+    }
+    QPainter g(&picture);
+    g.drawImage(QPointF(picture.width() / 2.0 - s / 2.0, picture.height() / 2.0 - s / 2.0), stamp);
+}
+
+QStringList MapZone::nameLines() const {
+    const int s = scale();
+    QStringList lines = myName.split(QLatin1Char(' '));
+    for (QString& line : lines) {
+        // A "+" joins two words on one line.
+        const int plus = line.indexOf(QLatin1Char('+'));
+        if (plus >= 0) line[plus] = QLatin1Char(' ');
+        // Two long names are cut short where the map is small.
+        if (s <= 1 && line.compare(QLatin1String("AFGHANISTAN"), Qt::CaseInsensitive) == 0) line.truncate(6);
+        if (s <= 2 && line.compare(QLatin1String("SWITZERLAND"), Qt::CaseInsensitive) == 0) line.truncate(5);
+    }
+    return lines;
+}
+
+int MapZone::drawName() {
+    using namespace BrimholtGlobals;
+    const int s = scale();
+    const QPointF anchor = basePoint[s] + offset[s];
+    const int size = isCapital ? scaleSizes[s].capitalName : scaleSizes[s].otherName;
+    int y = startingOwner == Powers::neutral ? static_cast<int>(anchor.y() + 8)
+                                             : static_cast<int>(anchor.y() + std::ceil(symbolDiameter() / 2.0) - 3);
+    if (map.isNull()) return y;
+    QPainter g(&map);
+    g.setPen(Qt::black);
+    g.setFont(contentFont(size));
+    const QFontMetrics metrics(g.font());
+    for (const QString& line : nameLines()) {
+        const int w = metrics.horizontalAdvance(line);
+        y = size + y + 3;
+        g.drawText(static_cast<int>(anchor.x() - w / 2.0), y, line);
+    }
+    return y;
+}
+
+void MapZone::drawIPCCircle(int y) {
+    using namespace BrimholtGlobals;
+    if (map.isNull()) return;
+    const int s = scale();
+    const QPointF anchor = basePoint[s] + offset[s];
+    const int cx = static_cast<int>(anchor.x());
+    const int d = scaleSizes[s].circle;
+    const int left = s == 0 ? cx - 6 : cx - 8;
+    QPainter g(&map);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(Qt::NoPen);
+    g.setBrush(Qt::black);
+    g.drawEllipse(QRect(left, y + 3, d, d));
+    g.setPen(Qt::white);
+    g.setFont(contentFont(scaleSizes[s].ipcText));
+    const QString value = QString::number(IPCValue);
+    const int w = QFontMetrics(g.font()).horizontalAdvance(value);
+    g.drawText(static_cast<int>(cx - w / 2.0), y + 3 + d - 4, value);
+}
