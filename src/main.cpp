@@ -1,20 +1,28 @@
 #include "app/App.h"
+#include "app/DocumentServer.h"
+#include "app/WindowUi.h"
+#include "core/BrimholtGlobals.h"
 
-#include "core/StandardGlobals.h"
-
-#include <QLabel>
-#include <QScreen>
+#include <QTimer>
 
 int main(int argc, char** argv) {
     App app(argc, argv);
-    StandardGlobals::initializeStandardGlobals();
+    // One file argument is the desktop opening a saved game.
+    const QStringList arguments = app.arguments();
+    const QString document = arguments.size() == 2 ? arguments[1] : QString();
+    if (!document.isEmpty() && DocumentServer::handOver(App::documentServerName(), document)) return 0;
 
-    // Stand-in until the start window exists: the black backdrop with a title.
-    QLabel backdrop(QStringLiteral("Brimholt"));
-    backdrop.setAlignment(Qt::AlignCenter);
-    backdrop.setStyleSheet(QStringLiteral("background: black; color: #d8c890; font: bold 48pt 'Liberation Serif';"));
-    backdrop.setWindowFlag(Qt::FramelessWindowHint);
-    backdrop.setGeometry(app.primaryScreen()->geometry());
-    backdrop.show();
-    return app.exec();
+    WindowUi windows;
+    BrimholtGlobals::registerUi(&windows);
+    app.registerMenuHandlers();
+    DocumentServer documents(App::documentServerName(), [&app](const QString& file) { app.eventOpenDocument(file); });
+
+    QTimer::singleShot(0, &app, [&app, document] {
+        if (!app.eventOpen()) return;
+        if (document.isEmpty()) app.eventNewDocument();
+        else app.eventOpenDocument(document);
+    });
+    const int result = app.exec();
+    BrimholtGlobals::registerUi(nullptr);
+    return result;
 }

@@ -1,8 +1,27 @@
 #include "app/App.h"
 
+#include "app/MenuBar1.h"
+#include "app/ShellHooks.h"
+#include "app/WindowList.h"
+#include "app/blackBackground.h"
+#include "app/cheapTrickWindow.h"
+#include "app/gameAlert.h"
 #include "core/BrimholtError.h"
+#include "core/BrimholtGlobals.h"
+#include "core/GameInstance.h"
+#include "core/GameUi.h"
+#include "core/Pictures.h"
+#include "core/StandardGlobals.h"
+#include "frontend/mainMenu.h"
+#include "screens/aboutBox.h"
+#include "widgets/FontChanger.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <cstdio>
 
 const QString App::debuggingAlertText = QStringLiteral(
@@ -10,9 +29,22 @@ const QString App::debuggingAlertText = QStringLiteral(
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Brimholt"));
+    setApplicationVersion(QStringLiteral("1.7"));
+    connect(this, &QGuiApplication::applicationStateChanged, this, &App::applicationStateChanged);
 }
 
+App::~App() = default;
+
+App* App::instance() { return qobject_cast<App*>(QCoreApplication::instance()); }
+
 bool App::notify(QObject* receiver, QEvent* event) {
+    // The menu's enabling rule runs before a shortcut is looked up.
+    if (event->type() == QEvent::ShortcutOverride) {
+        try {
+            MenuBar1::instance().updateEnabling();
+        } catch (...) {
+        }
+    }
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
@@ -28,4 +60,171 @@ void App::showDebuggingAlert() {
     if (debuggingAlertHook) return debuggingAlertHook();
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Brimholt"), debuggingAlertText, QMessageBox::Ok);
     box.exec();
+}
+
+// ---- Preferences
+
+void App::readPrefs() {
+    QFile file(prefsFilePath());
+    if (file.open(QIODevice::ReadOnly)) {
+        // A damaged file gives the defaults, value by value or all at once.
+        static_cast<AppPreferences&>(*this) = decodePrefs(file.read(1024));
+    } else {
+        const AppPreferences defaults;
+        autoStackPref = defaults.autoStackPref;
+        defaultMapSize = defaults.defaultMapSize;
+        animationRate = defaults.animationRate;
+        scrollRate = defaults.scrollRate;
+    }
+    BrimholtGlobals::mapSize = static_cast<int>(defaultMapSize);
+}
+
+bool App::writePrefs() {
+    QDir().mkpath(BrimholtGlobals::applicationDataFolder());
+    // A new file replaces the old one only when it is whole.
+    QSaveFile file(prefsFilePath());
+    if (file.open(QIODevice::WriteOnly) && file.write(encodePrefs()) >= 0 && file.commit()) return true;
+    BrimholtGlobals::ui().gameAlertNotify(QStringLiteral("Your preferences could not be saved."),
+                                 QStringLiteral("The file ") + prefsFilePath() +
+                                     QStringLiteral(" could not be written: ") + file.errorString(),
+                                 -1);
+    return false;
+}
+
+int App::gameStatus() { return BrimholtGlobals::game ? BrimholtGlobals::game->status : -1; }
+
+// ---- Start-up
+
+QString App::documentServerName() {
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty()) user = QStringLiteral("player");
+    return QStringLiteral("brimholt-documents-") + user;
+}
+
+bool App::eventOpen() {
+    StandardGlobals::initializeStandardGlobals();
+    AppFonts::contentFont = QStringLiteral("Times");
+    AppFonts::labelFont = QStringLiteral("System");
+    // The picture resources are loaded when first drawn, but a missing one
+    // ends start-up here, as the picture tables do, rather than in a game.
+    if (!BrimholtGlobals::pictureResourcesPresent()) {
+        BrimholtGlobals::showMissingResourcesAlert();
+        return false;
+    }
+    if (!BrimholtGlobals::initializeAppGlobals()) return false;
+    MenuBar1& bar = MenuBar1::instance();
+    bar.menu(QStringLiteral("Game_Menu"))->menuAction()->setVisible(false);
+    bar.menu(QStringLiteral("ActionMenu"))->menuAction()->setVisible(false);
+    readPrefs();
+    WindowList::instance().show(blackBackground::instance());
+    return true;
+}
+
+void App::eventNewDocument() {
+    aboutBox::splash();
+    WindowList::instance().show(mainMenu::instance());
+}
+
+void App::eventOpenDocument(const QString& file) {
+    if (WindowList::instance().count() > 1) {
+        gameAlert::notify(
+            QStringLiteral("You cannot open saved game files from the finder while Brimholt is already running."),
+            QStringLiteral("To restore a saved game position, select an appropriate command from the File menu or "
+                           "click an appropriate button on a menu screen."),
+            -1);
+        return;
+    }
+    aboutBox::splash();
+    QFile in(file);
+    try {
+        if (!in.open(QIODevice::ReadOnly)) throw ReadError("the file could not be opened");
+        const QByteArray data = in.readAll();
+        in.close();
+        if (!ShellHooks::restoreSavedGame) throw ReadError("saved games cannot be opened yet");
+        ShellHooks::restoreSavedGame(data, file);
+        return;
+    } catch (const ReadError& error) {
+        std::fprintf(stderr, "brimholt: %s: %s\n", qPrintable(file), error.what());
+    }
+    // Never a black screen: the player is told, then starts from the menu.
+    gameAlert::notify(QStringLiteral("This saved game could not be read."),
+                      QStringLiteral("The file \u201C") + QFileInfo(file).fileName() +
+                          QStringLiteral("\u201D is damaged or is not a Brimholt saved game."),
+                      -1);
+    WindowList::instance().show(mainMenu::instance());
+}
+
+// ---- Activation
+
+void App::applicationStateChanged(Qt::ApplicationState state) {
+    const bool wasActive = lastState == Qt::ApplicationActive;
+    lastState = state;
+    if (state == Qt::ApplicationActive && !wasActive) eventActivate();
+    else if (state != Qt::ApplicationActive && wasActive) eventDeactivate();
+}
+
+void App::eventDeactivate() {
+    // Linux has no dock to bring hidden windows back, so the windows stay
+    // where they are while another program is in front.
+}
+
+void App::eventActivate() {
+    const WindowList& list = WindowList::instance();
+    const int status = gameStatus();
+    QList<QWidget*> backToFront;
+    for (int i = list.count() - 1; i >= 0; --i) {
+        QWidget* window = list.at(i);
+        if (!window || !window->isVisible()) continue;
+        // The lobby stays away while a game has started.
+        if (window->inherits("networkWindow") && status > 0) continue;
+        backToFront.append(window);
+    }
+    reactivating = true;
+    for (QWidget* window : backToFront) WindowList::instance().show(window);
+    reactivating = false;
+}
+
+// ---- The application's menu entries
+
+void App::eventEnableMenuItems() {
+    if (ShellHooks::configureMessageMenu) ShellHooks::configureMessageMenu();
+    if (ShellHooks::localUserAwaitingLogin())
+        MenuBar1::instance().item(QStringLiteral("ConnectToServer"))->setEnabled(true);
+}
+
+bool App::_ConnectToServer_Action() {
+    if (ShellHooks::pressConnectButton) ShellHooks::pressConnectButton();
+    return false;
+}
+
+bool App::_MessageMenuItem_Action(int index) {
+    QAction* entry = MenuBar1::instance().item(QStringLiteral("MessageMenuItem"), index);
+    // A user who left since the menu was built is simply not found.
+    if (entry && ShellHooks::showMessageWindow) ShellHooks::showMessageWindow(entry->data().toString());
+    return false;
+}
+
+bool App::_FileQuit_Action() {
+    const WindowList& list = WindowList::instance();
+    QWidget* front = list.frontMost();
+    if (front && WindowList::kind(front) == WindowKind::movableModal) return true;
+    if (cheapTrickWindow::isOpen()) return true;
+    const int status = gameStatus();
+    if (status < 0 || status == GS::notStarted) return false;
+    ShellHooks::quitGame(true, QString());
+    return true;
+}
+
+bool App::_AboutItem_Action() {
+    WindowList::instance().show(aboutBox::instance());
+    return false;
+}
+
+void App::registerMenuHandlers() {
+    MenuBar1& bar = MenuBar1::instance();
+    bar.registerAppHandler(QStringLiteral("ConnectToServer"), [this](int) { return _ConnectToServer_Action(); });
+    bar.registerAppHandler(QStringLiteral("MessageMenuItem"), [this](int i) { return _MessageMenuItem_Action(i); });
+    bar.registerAppHandler(QStringLiteral("FileQuit"), [this](int) { return _FileQuit_Action(); });
+    bar.registerAppHandler(QStringLiteral("AboutItem"), [this](int) { return _AboutItem_Action(); });
+    bar.setAppEnabler([this] { eventEnableMenuItems(); });
 }

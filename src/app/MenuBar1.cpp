@@ -1,0 +1,305 @@
+#include "app/MenuBar1.h"
+
+#include "app/WindowList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+
+using K = MenuEntry;
+
+const char* const menuBarVisibleProperty = "brimholtMenuBarVisible";
+const char* const indexProperty = "brimholtMenuIndex";
+
+// The standard editing commands carried out by the focused text control, and
+// the slot of QLineEdit and the text edits that does each.
+const QHash<QString, const char*>& editCommands() {
+    static const QHash<QString, const char*> commands = {
+        {QStringLiteral("EditUndo"), "undo()"},   {QStringLiteral("EditCut"), "cut()"},
+        {QStringLiteral("EditCopy"), "copy()"},   {QStringLiteral("EditPaste"), "paste()"},
+        {QStringLiteral("EditClear"), "cut()"},   {QStringLiteral("EditSelectAll"), "selectAll()"},
+    };
+    return commands;
+}
+
+bool focusCanDo(const QString& name) {
+    QWidget* focus = QApplication::focusWidget();
+    const auto command = editCommands().find(name);
+    return focus && command != editCommands().end() &&
+           focus->metaObject()->indexOfSlot(QMetaObject::normalizedSignature(*command)) >= 0;
+}
+
+void doEditCommand(const QString& name) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !focusCanDo(name)) return;
+    if (name == QLatin1String("EditClear")) {
+        // Delete removes the selection without touching the clipboard.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(focus, &press);
+        return;
+    }
+    const QByteArray slot = QByteArray(editCommands().value(name));
+    QMetaObject::invokeMethod(focus, slot.left(slot.indexOf('(')).constData());
+}
+
+MenuBar1* theBar = nullptr;
+
+} // namespace
+
+const QList<MenuEntry>& menuTable() {
+    static const QList<MenuEntry> table = {
+        {"", "FileMenu", "&File", "", true, K::menu},
+        {"", "EditMenu", "&Edit", "", true, K::menu},
+        {"", "Game_Menu", "Game", "", true, K::menu},
+        {"", "ActionMenu", "Unit Action", "", true, K::menu},
+        {"", "NetworkMenu", "Network", "", true, K::menu},
+
+        // Linux has no application menu: About, Preferences and Quit stay
+        // where they are built, first in File, last in Edit and last in File.
+        {"FileMenu", "AboutItem", "About Brimholt", "", true, K::item},
+        {"FileMenu", "FileNewGame", "New Game", "Cmd+N", false, K::item},
+        {"FileMenu", "UntitledSeparator", "-", "", true, K::separator},
+        {"FileMenu", "FileRevert", "Revert Game", "", false, K::item},
+        {"FileMenu", "FileLoadGame", "Load Saved Game\u2026", "Cmd+O", false, K::item},
+        {"FileMenu", "FileRestoreAutoSave", "Restore From AutoSave\u2026", "", false, K::item},
+        {"FileMenu", "UntitledSeparator0", "-", "", true, K::separator},
+        {"FileMenu", "FileSaveGame", "Save Game\u2026", "Cmd+S", false, K::item},
+        {"FileMenu", "UntitledSeparator1", "-", "", true, K::separator},
+        {"FileMenu", "FileExit", "Exit To Main Menu", "Cmd+E", false, K::item},
+        {"FileMenu", "FileQuit", "&Quit", "Cmd+Q", true, K::item},
+
+        {"EditMenu", "EditUndo", "&Undo", "Cmd+Z", true, K::item},
+        {"EditMenu", "EditSeparator1", "-", "", true, K::separator},
+        {"EditMenu", "EditCut", "Cu&t", "Cmd+X", true, K::item},
+        {"EditMenu", "EditCopy", "&Copy", "Cmd+C", true, K::item},
+        {"EditMenu", "EditPaste", "&Paste", "Cmd+V", true, K::item},
+        {"EditMenu", "EditClear", "&Delete", "", true, K::item},
+        {"EditMenu", "EditSeparator2", "-", "", true, K::separator},
+        {"EditMenu", "EditSelectAll", "Select &All", "Cmd+A", true, K::item},
+        {"EditMenu", "Preferences", "Preferences\u2026", "Cmd+,", false, K::item},
+
+        {"Game_Menu", "UndoGameAction", "Undo Last Action", "Cmd+Shift+Z", false, K::item},
+        {"Game_Menu", "UntitledSeparator2", "-", "", true, K::separator},
+        {"Game_Menu", "SkipToBattle", "Skip To Battle\u2026", "", false, K::item},
+        {"Game_Menu", "NextPlane", "Select Next Airborne Plane", "Cmd+right", false, K::item},
+        {"Game_Menu", "UntitledSeparator3", "-", "", true, K::separator},
+        {"Game_Menu", "ViewWeaponsAdvances", "View Weapons Advances", "", true, K::item},
+        {"Game_Menu", "ReviewRules", "Review Rules Settings", "", true, K::item},
+
+        {"ActionMenu", "SplitSelection", "Select More/Fewer", "", false, K::submenu},
+        {"SplitSelection", "SplitOption", "Select 1", "Cmd+1", true, K::itemArray},
+        {"ActionMenu", "StrategicBomb", "Perform Strategic Bombing Raid", "Cmd+B", false, K::item},
+        {"ActionMenu", "UnloadTransport", "Unload Transport", "Cmd+U", false, K::item},
+        {"ActionMenu", "UnloadOneOrBoth", "Unload Transport", "", false, K::submenu},
+        {"UnloadOneOrBoth", "UnloadOne", "Unload One Unit", "Cmd+Option+1", true, K::item},
+        {"UnloadOneOrBoth", "UnloadBoth", "Unload Both Units", "Cmd+Option+2", true, K::item},
+        {"ActionMenu", "BombardOrNot", "Exclude From Amphibious Assault", "", false, K::item},
+        {"ActionMenu", "DeclareIntendedMove", "Declare Intended Move", "Cmd+I", false, K::item},
+        {"ActionMenu", "RocketAttack", "Launch Rocket Attack", "Cmd+R", false, K::item},
+
+        {"NetworkMenu", "SendMessageTo", "Send Message To", "", false, K::submenu},
+        {"SendMessageTo", "MessageMenuItem", "some user", "", true, K::itemArray},
+        {"NetworkMenu", "UntitledSeparator4", "-", "", true, K::separator},
+        {"NetworkMenu", "ConnectToServer", "Connect To Server", "", false, K::item},
+    };
+    return table;
+}
+
+QString qtShortcut(const QString& shortcut) {
+    QStringList keys = shortcut.split('+');
+    for (QString& key : keys) {
+        if (key == QLatin1String("Cmd")) key = QStringLiteral("Ctrl");
+        else if (key == QLatin1String("Option")) key = QStringLiteral("Alt");
+        else if (key == QLatin1String("right")) key = QStringLiteral("Right");
+    }
+    return keys.join('+');
+}
+
+MenuBar1& MenuBar1::instance() {
+    if (!theBar) {
+        // Kept only once built, so a failed build is tried again next time.
+        auto* bar = new MenuBar1;
+        theBar = bar;
+    }
+    return *theBar;
+}
+
+void MenuBar1::rebuildForTests() {
+    delete theBar;
+    theBar = nullptr;
+    instance();
+}
+
+MenuBar1::MenuBar1() {
+    // The strip: a frameless window along the top edge, above the game's
+    // windows, that never takes the keyboard from them.
+    stripWindow = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                           Qt::WindowDoesNotAcceptFocus);
+    stripWindow->setAttribute(Qt::WA_ShowWithoutActivating);
+    stripWindow->setObjectName(QStringLiteral("MenuStrip"));
+    WindowList::ignore(stripWindow);
+    auto* layout = new QVBoxLayout(stripWindow);
+    layout->setContentsMargins(0, 0, 0, 0);
+    menuBar = new QMenuBar(stripWindow);
+    menuBar->setObjectName(QStringLiteral("MenuBar1"));
+    menuBar->setNativeMenuBar(false);
+    layout->addWidget(menuBar);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        stripWindow->setGeometry(area.left(), area.top(), area.width(), menuBar->sizeHint().height());
+    }
+    build();
+}
+
+void MenuBar1::build() {
+    for (const MenuEntry& entry : menuTable()) {
+        const QString name = QString::fromLatin1(entry.name);
+        if (entry.kind == K::menu) {
+            QMenu* m = menuBar->addMenu(QString::fromUtf8(entry.caption));
+            m->setObjectName(name);
+            m->menuAction()->setObjectName(name);
+            menus.insert(name, m);
+            connect(m, &QMenu::aboutToShow, this, &MenuBar1::updateEnabling);
+            continue;
+        }
+        QMenu* parent = menus.value(QString::fromLatin1(entry.parent));
+        if (entry.kind == K::submenu) {
+            QMenu* sub = parent->addMenu(QString::fromUtf8(entry.caption));
+            sub->setObjectName(name);
+            sub->menuAction()->setObjectName(name);
+            sub->menuAction()->setProperty("brimholtAutoEnabled", entry.autoEnabled);
+            menus.insert(name, sub);
+            actions[name] = {sub->menuAction()};
+            continue;
+        }
+        addAction(parent, entry, 0);
+    }
+    const auto roles = {std::pair{"AboutItem", QAction::AboutRole}, {"Preferences", QAction::PreferencesRole},
+                        {"FileQuit", QAction::QuitRole}};
+    for (auto [name, role] : roles) item(QString::fromLatin1(name))->setMenuRole(role);
+}
+
+QAction* MenuBar1::addAction(QMenu* parent, const MenuEntry& entry, int index) {
+    const QString name = QString::fromLatin1(entry.name);
+    QAction* action = entry.kind == K::separator ? parent->addSeparator()
+                                                 : parent->addAction(QString::fromUtf8(entry.caption));
+    action->setObjectName(name);
+    action->setProperty("brimholtAutoEnabled", entry.autoEnabled);
+    action->setProperty(indexProperty, index);
+    if (*entry.shortcut) {
+        action->setShortcut(QKeySequence(qtShortcut(QString::fromLatin1(entry.shortcut))));
+        // The bar is in its own window: its shortcuts serve every window.
+        action->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    actions[name].append(action);
+    if (entry.kind != K::separator) connectAction(action);
+    if (!action->shortcut().isEmpty())
+        for (QWidget* holder : std::as_const(shortcutHolders))
+            if (holder) holder->addAction(action);
+    return action;
+}
+
+void MenuBar1::connectAction(QAction* action) {
+    connect(action, &QAction::triggered, this, [this, action] {
+        dispatch(action->objectName(), action->property(indexProperty).toInt());
+    });
+}
+
+QAction* MenuBar1::item(const QString& name, int index) const {
+    const auto found = actions.find(name);
+    if (found == actions.end() || index < 0 || index >= found->size()) return nullptr;
+    return found->at(index);
+}
+
+QMenu* MenuBar1::menu(const QString& name) const { return menus.value(name); }
+
+int MenuBar1::arrayCount(const QString& name) const { return actions.value(name).size(); }
+
+QAction* MenuBar1::addArrayElement(const QString& name) {
+    for (const MenuEntry& entry : menuTable())
+        if (entry.kind == K::itemArray && name == QLatin1String(entry.name))
+            return addAction(menus.value(QString::fromLatin1(entry.parent)), entry, arrayCount(name));
+    return nullptr;
+}
+
+void MenuBar1::attachShortcutsTo(QWidget* window) {
+    for (const QList<QAction*>& elements : std::as_const(actions))
+        for (QAction* action : elements)
+            if (!action->shortcut().isEmpty()) window->addAction(action);
+    shortcutHolders.append(window);
+}
+
+void MenuBar1::registerAppHandler(const QString& name, AppHandler handler) { appHandlers.insert(name, std::move(handler)); }
+
+bool MenuBar1::reachable(const QString& name) const {
+    if (appHandlers.contains(name)) return true;
+    if (editCommands().contains(name)) return focusCanDo(name);
+    auto* window = dynamic_cast<MenuHandler*>(WindowList::instance().frontMost());
+    return window && window->handlesMenuItem(name);
+}
+
+void MenuBar1::updateEnabling() {
+    for (auto it = actions.begin(); it != actions.end(); ++it)
+        for (QAction* action : *it) {
+            const bool autoEnabled = action->property("brimholtAutoEnabled").toBool();
+            action->setEnabled(autoEnabled && !action->isSeparator() && reachable(it.key()));
+        }
+    if (appEnabler) appEnabler();
+    if (auto* window = dynamic_cast<MenuHandler*>(WindowList::instance().frontMost())) window->enableMenuItems();
+}
+
+void MenuBar1::dispatch(const QString& name, int index) {
+    // A shortcut at the wrong moment does nothing: the rule is asked again.
+    updateEnabling();
+    QAction* action = item(name, index);
+    if (!action || !action->isEnabled()) return;
+    if (auto* window = dynamic_cast<MenuHandler*>(WindowList::instance().frontMost()))
+        if (window->handlesMenuItem(name) && window->menuAction(name, index)) return;
+    const auto handler = appHandlers.find(name);
+    if (handler != appHandlers.end() && (*handler)(index)) return;
+    // The entries' own defaults.
+    if (name == QLatin1String("FileQuit")) QCoreApplication::quit();
+    else if (editCommands().contains(name)) doEditCommand(name);
+}
+
+void MenuBar1::setMenuBarVisible(QWidget* window, bool visible) {
+    if (!window) return;
+    window->setProperty(menuBarVisibleProperty, visible);
+    if (theBar) theBar->refreshStrip();
+}
+
+bool MenuBar1::menuBarVisible(const QWidget* window) { return window && window->property(menuBarVisibleProperty).toBool(); }
+
+void MenuBar1::refreshStrip() {
+    // A menu that is open keeps its bar until it closes.
+    if (menuBar->activeAction()) return;
+    const WindowList& list = WindowList::instance();
+    bool wanted = false;
+    for (int i = 0; i < list.count(); ++i) {
+        QWidget* window = list.at(i);
+        if (!window || !window->isVisible() || WindowList::kind(window) == WindowKind::floating) continue;
+        wanted = menuBarVisible(window);
+        break;
+    }
+    if (wanted == stripWindow->isVisible()) return;
+    if (wanted) {
+        stripWindow->show();
+        stripWindow->raise();
+    } else {
+        stripWindow->hide();
+    }
+}
+
+bool MenuBar1::menuBarWantedAt(int y, int height, bool requireOptionKey, bool optionHeld) {
+    if (y < 25) return true;
+    if (y > height - 25) return !requireOptionKey || optionHeld;
+    return false;
+}

@@ -1,0 +1,103 @@
+#include "app/WindowList.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace {
+const char* const kindProperty = "brimholtWindowKind";
+const char* const ignoredProperty = "brimholtNotInWindowList";
+} // namespace
+
+WindowList& WindowList::instance() {
+    static WindowList* list = new WindowList; // lives as long as the application
+    return *list;
+}
+
+WindowList::WindowList() {
+    if (qApp) {
+        setParent(qApp);
+        qApp->installEventFilter(this);
+    }
+}
+
+QWidget* WindowList::at(int index) const {
+    if (index < 0 || index >= windows.size()) return nullptr;
+    return windows[index];
+}
+
+QWidget* WindowList::frontMost() const {
+    for (const QPointer<QWidget>& window : windows)
+        if (window && window->isVisible()) return window;
+    return nullptr;
+}
+
+int WindowList::indexOf(const QWidget* window) const {
+    for (int i = 0; i < windows.size(); ++i)
+        if (windows[i] == window) return i;
+    return -1;
+}
+
+void WindowList::show(QWidget* window) {
+    if (!window) return;
+    window->show();
+    window->raise();
+    if (kind(window) != WindowKind::floating) window->activateWindow();
+    bringToFront(window);
+}
+
+void WindowList::bringToFront(QWidget* window) {
+    if (!tracked(window)) return;
+    const int from = indexOf(window);
+    if (from >= 0) windows.removeAt(from);
+    const int myLevel = level(window);
+    int to = 0;
+    while (to < windows.size() && level(windows[to]) > myLevel) ++to;
+    windows.insert(to, window);
+}
+
+WindowKind WindowList::kind(const QWidget* window) {
+    const QVariant marked = window->property(kindProperty);
+    if (marked.isValid()) return static_cast<WindowKind>(marked.toInt());
+    if (window->windowModality() != Qt::NonModal) return WindowKind::movableModal;
+    if (window->windowType() == Qt::Tool) return WindowKind::floating;
+    if (window->windowFlags() & Qt::FramelessWindowHint) return WindowKind::plainBox;
+    return WindowKind::document;
+}
+
+void WindowList::setKind(QWidget* window, WindowKind kind) { window->setProperty(kindProperty, static_cast<int>(kind)); }
+
+void WindowList::ignore(QWidget* window) { window->setProperty(ignoredProperty, true); }
+
+void WindowList::clear() { windows.clear(); }
+
+int WindowList::level(const QWidget* window) {
+    switch (kind(window)) {
+    case WindowKind::movableModal: return 2;
+    case WindowKind::floating: return 1;
+    default: return 0;
+    }
+}
+
+bool WindowList::tracked(const QWidget* window) const {
+    if (!window || !window->isWindow()) return false;
+    if (window->property(ignoredProperty).toBool()) return false;
+    const Qt::WindowType type = window->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop && type != Qt::SplashScreen;
+}
+
+bool WindowList::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::WindowActivate) return false;
+    if (!watched->isWidgetType()) return false;
+    auto* window = static_cast<QWidget*>(watched);
+    if (!tracked(window)) return false;
+    const bool known = indexOf(window) >= 0;
+    if (!known)
+        connect(window, &QObject::destroyed, this, [this, window] {
+            for (int i = windows.size() - 1; i >= 0; --i)
+                if (windows[i].isNull() || windows[i] == window) windows.removeAt(i);
+        });
+    bringToFront(window);
+    return false;
+}

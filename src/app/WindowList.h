@@ -1,0 +1,56 @@
+#pragma once
+// The program's own front-to-back list of its windows.
+//
+// The game asks "which window is in front" and walks its windows in stacking
+// order; Qt keeps no such list. Every top-level window of the program enters
+// the list when it is first shown and leaves it when it is destroyed; hidden
+// windows stay in it. Showing or activating a window moves it to the front of
+// its level: movable-modal windows above floating ones, floating windows above
+// all others, as the desktop stacks them.
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+// How a window stands among the others.
+enum class WindowKind { document, movableModal, floating, plainBox };
+
+class WindowList : public QObject {
+    Q_OBJECT
+public:
+    // The one list, created on first use and fed by an application event filter.
+    static WindowList& instance();
+
+    int count() const { return windows.size(); }
+    // Index 0 is the front-most window.
+    QWidget* at(int index) const;
+    // The front-most visible window.
+    QWidget* frontMost() const;
+    int indexOf(const QWidget* window) const;
+
+    // Make visible and bring to the front of its level.
+    void show(QWidget* window);
+    // Puts a window at the front of its level without showing it; the desktop
+    // raises it.
+    void bringToFront(QWidget* window);
+
+    static WindowKind kind(const QWidget* window);
+    // Marks a window's kind where its Qt flags do not tell it.
+    static void setKind(QWidget* window, WindowKind kind);
+    // Keeps a window out of the list (the menu strip, for one).
+    static void ignore(QWidget* window);
+
+    // Forgets every window; tests start from an empty list.
+    void clear();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    WindowList();
+    static int level(const QWidget* window);
+    bool tracked(const QWidget* window) const;
+
+    QList<QPointer<QWidget>> windows;
+};

@@ -1,0 +1,132 @@
+#include "app/blackBackground.h"
+
+#include "app/App.h"
+#include "app/MenuBar1.h"
+#include "app/WindowList.h"
+#include "core/GameInstance.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+
+namespace {
+QPointer<blackBackground> theBackdrop;
+
+QWidget* windowNamed(const char* name) {
+    const WindowList& list = WindowList::instance();
+    for (int i = 0; i < list.count(); ++i)
+        if (QWidget* w = list.at(i); w && w->objectName() == QLatin1String(name)) return w;
+    return nullptr;
+}
+} // namespace
+
+const char* const blackBackground::battleWindowNames[3] = {"battleBoard", "combatPalette", "logWindow"};
+bool blackBackground::battleBeingFought() {
+    return BrimholtGlobals::game && BrimholtGlobals::game->combatStatus != CS::noBattle;
+}
+
+blackBackground* blackBackground::instance() {
+    if (!theBackdrop) {
+        theBackdrop = new blackBackground;
+        theBackdrop->eventOpen();
+    }
+    return theBackdrop;
+}
+
+bool blackBackground::exists() { return !theBackdrop.isNull(); }
+
+blackBackground::blackBackground() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("blackBackground"));
+    WindowList::setKind(this, WindowKind::plainBox);
+    setAutoFillBackground(true);
+    QPalette palette;
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    resize(600, 400);
+    setMouseTracking(true);
+
+    keepInBackTimer.setInterval(5);
+    keepInBackTimer.setSingleShot(true);
+    connect(&keepInBackTimer, &QTimer::timeout, this, &blackBackground::keepInBackTimer_Action);
+    windowLayeringManager.setInterval(200);
+    connect(&windowLayeringManager, &QTimer::timeout, this, &blackBackground::windowLayeringManager_Action);
+    windowLayeringManager.start();
+}
+
+void blackBackground::eventOpen() {
+    setGeometry(QGuiApplication::primaryScreen()->geometry());
+    MenuBar1::setMenuBarVisible(this, false);
+    MenuBar1::instance().attachShortcutsTo(this);
+}
+
+bool blackBackground::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) eventActivate();
+    return QWidget::event(event);
+}
+
+void blackBackground::eventActivate() {
+    if (App::instance() && App::instance()->reactivating) return;
+    if (WindowList::instance().count() < 2) return;
+    keepInBackTimer.start();
+}
+
+void blackBackground::keepInBackTimer_Action() {
+    const WindowList& list = WindowList::instance();
+    QList<QWidget*> behindFirst;
+    for (int i = list.count() - 1; i >= 0; --i) {
+        QWidget* window = list.at(i);
+        if (window && window != this && window->isVisible()) behindFirst.append(window);
+    }
+    for (QWidget* window : behindFirst) WindowList::instance().show(window);
+}
+
+void blackBackground::windowLayeringManager_Action() {
+    if (App::instance() && App::instance()->reactivating) return;
+    WindowList& list = WindowList::instance();
+    QWidget* front = list.frontMost();
+    if (!front) return;
+    // The front floating window is shown again, a chat window excepted.
+    if (WindowList::kind(front) == WindowKind::floating && !front->inherits("messageWindow")) list.show(front);
+
+    if (!battleBeingFought()) return;
+    QList<QWidget*> battleWindows;
+    for (const char* name : battleWindowNames)
+        if (QWidget* w = windowNamed(name)) battleWindows.append(w);
+    if (!battleWindows.contains(front)) return;
+    if (battleWindows.contains(list.at(1)) && battleWindows.contains(list.at(2))) return;
+    for (QWidget* w : battleWindows)
+        if (w != front) list.show(w);
+    list.show(front);
+}
+
+void blackBackground::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    eventMouseMove(p.x(), p.y());
+    QWidget::mouseMoveEvent(event);
+}
+
+void blackBackground::eventMouseMove(int x, int y) {
+    (void)x;
+    const WindowList& list = WindowList::instance();
+    QWidget* front = list.frontMost();
+    // The splash keeps the menu bar hidden wherever the pointer goes.
+    if (front && front->inherits("aboutBox")) {
+        auto* dismissBox = front->findChild<QWidget*>(QStringLiteral("dismissBox"));
+        if (!dismissBox || !dismissBox->isVisible()) {
+            MenuBar1::setMenuBarVisible(this, false);
+            MenuBar1::setMenuBarVisible(front, false);
+            return;
+        }
+    }
+    const App* app = App::instance();
+    const bool optionHeld = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+    const bool shown = MenuBar1::menuBarWantedAt(y, height(), app && app->requireOptionKeyForDock, optionHeld);
+    MenuBar1::setMenuBarVisible(this, shown);
+    for (int i = 0; i < list.count(); ++i) {
+        QWidget* window = list.at(i);
+        if (!window || WindowList::kind(window) == WindowKind::floating) continue;
+        MenuBar1::setMenuBarVisible(window, shown);
+        break;
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The black backdrop behind every window of the program, from start-up to
+// quit. It keeps the program's windows in front of itself in their order,
+// keeps the front floating window and the three battle windows up, and shows
+// the menu bar only while the pointer is near the top or bottom edge.
+#include <QTimer>
+#include <QWidget>
+
+class blackBackground : public QWidget {
+    Q_OBJECT
+public:
+    // The one backdrop, made on first use (not shown).
+    static blackBackground* instance();
+    static bool exists();
+
+    QTimer keepInBackTimer;       // once, 5 ms after the backdrop is activated
+    QTimer windowLayeringManager; // every 200 ms
+
+    void keepInBackTimer_Action();
+    void windowLayeringManager_Action();
+    void eventMouseMove(int x, int y);
+    void eventActivate();
+
+    // The battle windows, by name, for the battle rule.
+    static const char* const battleWindowNames[3];
+    // Whether a battle is being fought: a game exists and its combat status
+    // is not "no battle".
+    static bool battleBeingFought();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    blackBackground();
+    void eventOpen();
+};

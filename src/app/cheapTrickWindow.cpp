@@ -1,0 +1,96 @@
+#include "app/cheapTrickWindow.h"
+
+#include "app/MenuBar1.h"
+#include "app/WindowList.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+
+namespace {
+QPointer<cheapTrickWindow> openBlocker;
+} // namespace
+
+cheapTrickWindow* cheapTrickWindow::instance() {
+    if (!openBlocker) {
+        openBlocker = new cheapTrickWindow;
+        openBlocker->eventOpen();
+        WindowList::instance().show(openBlocker);
+    }
+    return openBlocker;
+}
+
+bool cheapTrickWindow::isOpen() { return !openBlocker.isNull(); }
+
+void cheapTrickWindow::closeBlocker() { instance()->close(); }
+
+cheapTrickWindow::cheapTrickWindow()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    setObjectName(QStringLiteral("cheapTrickWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    resize(600, 400);
+}
+
+cheapTrickWindow::~cheapTrickWindow() {
+    qApp->removeEventFilter(this);
+    if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+}
+
+void cheapTrickWindow::eventOpen() {
+    // Nothing to see: one pixel in the corner, which lies off the screen.
+    setMask(QRegion(0, 0, 1, 1));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    setGeometry(screen.left() - 50, screen.top() - 50, screen.width() + 100, screen.height() + 100);
+    MenuBar1::setMenuBarVisible(this, false);
+    setCursor(Qt::WaitCursor);
+    // The window has no pixels to hover over, so the wait cursor is the
+    // application's while the blocker is open.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    qApp->installEventFilter(this);
+}
+
+void cheapTrickWindow::keyPressEvent(QKeyEvent* event) { event->accept(); }
+
+void cheapTrickWindow::closeEvent(QCloseEvent* event) {
+    setCursor(Qt::ArrowCursor);
+    qApp->removeEventFilter(this);
+    if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    event->accept();
+}
+
+bool cheapTrickWindow::mayPass(QObject* receiver, QEvent::Type type) const {
+    // Menu shortcuts reach their actions, which are no widgets.
+    if (type == QEvent::Shortcut && !receiver->isWidgetType()) return QApplication::activeModalWidget() != nullptr;
+    // Windows hand their input on to their widgets, which are judged below.
+    if (!receiver->isWidgetType()) return true;
+    QWidget* window = static_cast<QWidget*>(receiver)->window();
+    // A modal window opened while the blocker is up keeps its input.
+    return window != this && window->windowModality() != Qt::NonModal;
+}
+
+bool cheapTrickWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        if (mayPass(watched, event->type())) return false;
+        // Swallowed; an override accepted keeps shortcuts from acting too.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The input blocker: while dice roll, a move runs or a game is drawn, an
+// invisible window covers the screen, every key and click the program's other
+// windows would get is swallowed, the pointer is the wait cursor and the menu
+// bar stays hidden.
+//
+// Qt cannot make a window clear on every desktop, so the window shows nothing
+// by a one-pixel mask off the screen's corner, and the swallowing is done by
+// an application event filter. A modal window opened while the blocker is up
+// (an alert) still gets its input.
+#include <QEvent>
+#include <QWidget>
+
+class cheapTrickWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The open blocker, or a new one (opened, visible and in front).
+    static cheapTrickWindow* instance();
+    // True while a blocker is open.
+    static bool isOpen();
+    // Closes the open blocker; a close with none open first makes one, as
+    // the accessor does, and closes it at once.
+    static void closeBlocker();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    cheapTrickWindow();
+    ~cheapTrickWindow() override;
+    void eventOpen();
+    bool mayPass(QObject* receiver, QEvent::Type type) const;
+};

@@ -1,0 +1,160 @@
+#include "app/MenuBar1.h"
+
+#include "app/WindowList.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A window in front that handles some entries and enables one.
+class HandlingWindow : public QWidget, public MenuHandler {
+public:
+    bool handlesMenuItem(const QString& name) const override { return handled.contains(name); }
+    bool menuAction(const QString& name, int index) override {
+        chosen.append(name + QString::number(index));
+        return answer;
+    }
+    void enableMenuItems() override {
+        for (const QString& name : enabled) MenuBar1::instance().item(name)->setEnabled(true);
+    }
+    QStringList handled, enabled, chosen;
+    bool answer = true;
+};
+
+class MenuBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WindowList::instance().clear();
+        MenuBar1::rebuildForTests();
+    }
+    void TearDown() override { WindowList::instance().clear(); }
+};
+
+} // namespace
+
+TEST_F(MenuBarTest, EveryEntryHasItsCaptionShortcutAndPlace) {
+    struct Want {
+        const char *name, *parent, *caption, *keys;
+        bool autoEnabled;
+    };
+    const Want entries[] = {
+        {"AboutItem", "FileMenu", "About Brimholt", "", true},
+        {"FileNewGame", "FileMenu", "New Game", "Ctrl+N", false},
+        {"FileRevert", "FileMenu", "Revert Game", "", false},
+        {"FileLoadGame", "FileMenu", "Load Saved Game\u2026", "Ctrl+O", false},
+        {"FileRestoreAutoSave", "FileMenu", "Restore From AutoSave\u2026", "", false},
+        {"FileSaveGame", "FileMenu", "Save Game\u2026", "Ctrl+S", false},
+        {"FileExit", "FileMenu", "Exit To Main Menu", "Ctrl+E", false},
+        {"FileQuit", "FileMenu", "&Quit", "Ctrl+Q", true},
+        {"EditUndo", "EditMenu", "&Undo", "Ctrl+Z", true},
+        {"EditCut", "EditMenu", "Cu&t", "Ctrl+X", true},
+        {"EditCopy", "EditMenu", "&Copy", "Ctrl+C", true},
+        {"EditPaste", "EditMenu", "&Paste", "Ctrl+V", true},
+        {"EditClear", "EditMenu", "&Delete", "", true},
+        {"EditSelectAll", "EditMenu", "Select &All", "Ctrl+A", true},
+        {"Preferences", "EditMenu", "Preferences\u2026", "Ctrl+,", false},
+        {"UndoGameAction", "Game_Menu", "Undo Last Action", "Ctrl+Shift+Z", false},
+        {"SkipToBattle", "Game_Menu", "Skip To Battle\u2026", "", false},
+        {"NextPlane", "Game_Menu", "Select Next Airborne Plane", "Ctrl+Right", false},
+        {"ViewWeaponsAdvances", "Game_Menu", "View Weapons Advances", "", true},
+        {"ReviewRules", "Game_Menu", "Review Rules Settings", "", true},
+        {"SplitSelection", "ActionMenu", "Select More/Fewer", "", false},
+        {"SplitOption", "SplitSelection", "Select 1", "Ctrl+1", true},
+        {"StrategicBomb", "ActionMenu", "Perform Strategic Bombing Raid", "Ctrl+B", false},
+        {"UnloadTransport", "ActionMenu", "Unload Transport", "Ctrl+U", false},
+        {"UnloadOneOrBoth", "ActionMenu", "Unload Transport", "", false},
+        {"UnloadOne", "UnloadOneOrBoth", "Unload One Unit", "Ctrl+Alt+1", true},
+        {"UnloadBoth", "UnloadOneOrBoth", "Unload Both Units", "Ctrl+Alt+2", true},
+        {"BombardOrNot", "ActionMenu", "Exclude From Amphibious Assault", "", false},
+        {"DeclareIntendedMove", "ActionMenu", "Declare Intended Move", "Ctrl+I", false},
+        {"RocketAttack", "ActionMenu", "Launch Rocket Attack", "Ctrl+R", false},
+        {"SendMessageTo", "NetworkMenu", "Send Message To", "", false},
+        {"MessageMenuItem", "SendMessageTo", "some user", "", true},
+        {"ConnectToServer", "NetworkMenu", "Connect To Server", "", false},
+    };
+    MenuBar1& bar = MenuBar1::instance();
+    for (const Want& w : entries) {
+        QAction* action = bar.item(QString::fromLatin1(w.name));
+        ASSERT_NE(action, nullptr) << w.name;
+        EXPECT_EQ(action->text(), QString::fromUtf8(w.caption)) << w.name;
+        EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(w.keys))) << w.name;
+        EXPECT_EQ(action->property("brimholtAutoEnabled").toBool(), w.autoEnabled) << w.name;
+        EXPECT_TRUE(bar.menu(QString::fromLatin1(w.parent))->actions().contains(action)) << w.name;
+    }
+    // The five menus in order, then 41 entries in all (separators included).
+    QStringList menus;
+    for (QAction* a : bar.bar()->actions()) menus.append(a->objectName());
+    EXPECT_EQ(menus, (QStringList{"FileMenu", "EditMenu", "Game_Menu", "ActionMenu", "NetworkMenu"}));
+    int entries41 = 0;
+    for (const MenuEntry& e : menuTable()) entries41 += e.kind != MenuEntry::menu;
+    EXPECT_EQ(entries41, 41);
+    EXPECT_EQ(&MenuBar1::instance(), &bar) << "one bar";
+}
+
+TEST_F(MenuBarTest, PairsThatLookAlikeStayDistinct) {
+    MenuBar1& bar = MenuBar1::instance();
+    EXPECT_NE(bar.item("EditUndo")->shortcut(), bar.item("UndoGameAction")->shortcut());
+    EXPECT_NE(bar.item("SplitOption")->shortcut(), bar.item("UnloadOne")->shortcut());
+    EXPECT_NE(bar.item("UnloadTransport"), bar.item("UnloadOneOrBoth"));
+    EXPECT_NE(bar.menu("UnloadOneOrBoth"), nullptr) << "the second Unload Transport is a submenu";
+}
+
+TEST_F(MenuBarTest, ChoicesGoToTheFrontWindowThenTheApplication) {
+    MenuBar1& bar = MenuBar1::instance();
+    QStringList appChosen;
+    bar.registerAppHandler("AboutItem", [&](int) {
+        appChosen.append("AboutItem");
+        return true;
+    });
+    HandlingWindow window;
+    window.handled = {"FileSaveGame", "AboutItem", "ViewWeaponsAdvances"};
+    WindowList::instance().show(&window);
+
+    bar.updateEnabling();
+    EXPECT_FALSE(bar.item("FileSaveGame")->isEnabled()) << "not auto-enabled and nobody enables it";
+    EXPECT_TRUE(bar.item("ViewWeaponsAdvances")->isEnabled()) << "auto-enabled with a handler in front";
+    EXPECT_FALSE(bar.item("ReviewRules")->isEnabled()) << "auto-enabled but nobody handles it";
+    bar.dispatch("FileSaveGame", 0);
+    EXPECT_TRUE(window.chosen.isEmpty()) << "a disabled entry does nothing, also by shortcut";
+
+    window.enabled = {"FileSaveGame"};
+    bar.dispatch("FileSaveGame", 0);
+    EXPECT_EQ(window.chosen, QStringList{"FileSaveGame0"});
+
+    window.answer = false; // the window passes it on
+    bar.dispatch("AboutItem", 0);
+    EXPECT_EQ(appChosen, QStringList{"AboutItem"});
+}
+
+TEST_F(MenuBarTest, ItemArraysGrowWithTheNextIndex) {
+    MenuBar1& bar = MenuBar1::instance();
+    QAction* second = bar.addArrayElement("SplitOption");
+    QAction* third = bar.addArrayElement("SplitOption");
+    EXPECT_EQ(bar.item("SplitOption", 1), second);
+    EXPECT_EQ(bar.item("SplitOption", 2), third);
+    EXPECT_EQ(bar.menu("SplitSelection")->actions().last(), third);
+    HandlingWindow window;
+    window.handled = {"SplitOption"};
+    WindowList::instance().show(&window);
+    bar.dispatch("SplitOption", 2);
+    EXPECT_EQ(window.chosen, QStringList{"SplitOption2"});
+}
+
+TEST(MenuBarEdges, ShownOnlyNearTheTopOrTheBottom) {
+    const int h = 900;
+    struct Case {
+        int y;
+        bool requireOption, optionHeld, shown;
+    };
+    const Case cases[] = {
+        {0, false, false, true},      {24, false, false, true},      {25, false, false, false},
+        {h - 25, false, false, false}, {h - 24, false, false, true}, {h - 24, true, false, false},
+        {h - 24, true, true, true},    {450, false, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MenuBar1::menuBarWantedAt(c.y, h, c.requireOption, c.optionHeld), c.shown) << c.y;
+}

@@ -1,0 +1,114 @@
+#include "app/blackBackground.h"
+
+#include "app/App.h"
+#include "app/MenuBar1.h"
+#include "app/WindowList.h"
+#include "core/GameInstance.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class Backdrop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WindowList::instance().clear();
+        MenuBar1::rebuildForTests();
+        backdrop = blackBackground::instance();
+        WindowList::instance().show(backdrop);
+        backdrop->keepInBackTimer.stop();
+    }
+    void TearDown() override {
+        BrimholtGlobals::game.reset();
+        windows.clear();
+        backdrop->hide();
+        WindowList::instance().clear();
+    }
+    QWidget* window(const char* name, bool floating) {
+        windows.push_back(std::make_unique<QWidget>(nullptr, floating ? Qt::Tool : Qt::Window));
+        QWidget* w = windows.back().get();
+        w->setObjectName(QString::fromLatin1(name));
+        WindowList::instance().show(w);
+        return w;
+    }
+    static QStringList order() {
+        QStringList names;
+        const WindowList& list = WindowList::instance();
+        for (int i = 0; i < list.count(); ++i)
+            if (list.at(i)->isVisible()) names.append(list.at(i)->objectName());
+        return names;
+    }
+
+    blackBackground* backdrop = nullptr;
+    std::vector<std::unique_ptr<QWidget>> windows;
+};
+
+} // namespace
+
+TEST_F(Backdrop, AClickOnTheBlackPutsEveryWindowBackInFrontInItsOrder) {
+    window("lobby", false);
+    window("start", false);
+    QWidget* hidden = window("hiddenOne", false);
+    hidden->hide();
+    WindowList::instance().bringToFront(backdrop); // the click
+    ASSERT_EQ(order().first(), "blackBackground");
+    backdrop->eventActivate();
+    EXPECT_TRUE(backdrop->keepInBackTimer.isActive());
+    backdrop->keepInBackTimer_Action();
+    EXPECT_EQ(order(), (QStringList{"start", "lobby", "blackBackground"}));
+    EXPECT_FALSE(hidden->isVisible()) << "a hidden window stays hidden";
+}
+
+TEST_F(Backdrop, KeepsStillAloneAndWhileTheApplicationReactivates) {
+    backdrop->eventActivate();
+    EXPECT_FALSE(backdrop->keepInBackTimer.isActive()) << "the backdrop alone";
+    window("start", false);
+    backdrop->keepInBackTimer.stop();
+    App::instance()->reactivating = true;
+    backdrop->eventActivate();
+    EXPECT_FALSE(backdrop->keepInBackTimer.isActive());
+    App::instance()->reactivating = false;
+}
+
+TEST_F(Backdrop, BattleWindowsAreBroughtUpBehindTheOneInFront) {
+    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+    BrimholtGlobals::game->combatStatus = CS::attackerFire;
+    window("battleBoard", true);
+    window("logWindow", true);
+    window("chat", true);
+    window("combatPalette", true);
+    QWidget* chat = windows[2].get();
+    WindowList::instance().show(chat);
+    WindowList::instance().show(windows[3].get()); // the palette in front, chat second
+    backdrop->windowLayeringManager_Action();
+    EXPECT_EQ(order().mid(0, 4), (QStringList{"combatPalette", "logWindow", "battleBoard", "chat"}));
+
+    // Already together: nothing moves.
+    WindowList::instance().show(windows[0].get());
+    const QStringList before = order();
+    backdrop->windowLayeringManager_Action();
+    EXPECT_EQ(order(), before);
+}
+
+TEST_F(Backdrop, NoBattleNoBattleRule) {
+    window("battleBoard", true);
+    window("chat", true);
+    window("logWindow", true);
+    const QStringList before = order();
+    backdrop->windowLayeringManager_Action();
+    EXPECT_EQ(order(), before);
+}
+
+TEST_F(Backdrop, MenuBarShowsNearTheTopAndGoesToTheFrontDocumentWindow) {
+    QWidget* start = window("start", false);
+    window("palette", true);
+    backdrop->eventMouseMove(300, 24);
+    EXPECT_TRUE(MenuBar1::menuBarVisible(backdrop));
+    EXPECT_TRUE(MenuBar1::menuBarVisible(start)) << "the first window that is not floating";
+    EXPECT_FALSE(MenuBar1::menuBarVisible(windows[1].get()));
+    EXPECT_TRUE(MenuBar1::instance().strip()->isVisible());
+    backdrop->eventMouseMove(300, 25);
+    EXPECT_FALSE(MenuBar1::menuBarVisible(start));
+    EXPECT_FALSE(MenuBar1::instance().strip()->isVisible());
+}

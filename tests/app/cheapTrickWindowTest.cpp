@@ -1,0 +1,56 @@
+#include "app/cheapTrickWindow.h"
+
+#include "app/App.h"
+#include "app/MenuBar1.h"
+#include "app/WindowList.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(InputBlocker, SwallowsKeysAndCoversTheScreenWithRoomToSpare) {
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    window.show();
+    field->setFocus();
+    QTest::keyClicks(field, "ab");
+    ASSERT_EQ(field->text(), "ab");
+
+    cheapTrickWindow* blocker = cheapTrickWindow::instance();
+    EXPECT_EQ(cheapTrickWindow::instance(), blocker) << "one blocker";
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(blocker->geometry(), screen.adjusted(-50, -50, 50, 50));
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    for (auto key : {Qt::Key_C, Qt::Key_Return, Qt::Key_Escape}) QTest::keyClick(field, key);
+    EXPECT_EQ(field->text(), "ab") << "keys, Return and Escape included, do nothing";
+
+    // A modal window opened meanwhile still takes its input.
+    QDialog dialog;
+    dialog.setModal(true);
+    auto* answer = new QLineEdit(&dialog);
+    dialog.show();
+    QTest::keyClicks(answer, "ok");
+    EXPECT_EQ(answer->text(), "ok");
+    dialog.hide();
+
+    // Quit does nothing while the blocker is up.
+    EXPECT_TRUE(App::instance()->_FileQuit_Action());
+
+    cheapTrickWindow::closeBlocker();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(cheapTrickWindow::isOpen());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the standard pointer again";
+    QTest::keyClick(field, Qt::Key_C);
+    EXPECT_EQ(field->text(), "abc");
+    EXPECT_FALSE(App::instance()->_FileQuit_Action()) << "no game: the application may quit";
+}
+
+TEST(InputBlocker, ACloseWithNoneOpenLeavesNoneOpen) {
+    cheapTrickWindow::closeBlocker();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(cheapTrickWindow::isOpen());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
