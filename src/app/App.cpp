@@ -80,7 +80,7 @@ void App::readPrefs() {
 }
 
 bool App::writePrefs() {
-    QDir().mkpath(BrimholtGlobals::applicationDataFolder());
+    QDir().mkpath(prefsFolder());
     // A new file replaces the old one only when it is whole.
     QSaveFile file(prefsFilePath());
     if (file.open(QIODevice::WriteOnly) && file.write(encodePrefs()) >= 0 && file.commit()) return true;

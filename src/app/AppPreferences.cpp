@@ -55,6 +55,10 @@ AppPreferences AppPreferences::decodePrefs(const QByteArray& data) {
     return prefs;
 }
 
+QString AppPreferences::prefsFolder() {
+    return folderForTests.isEmpty() ? BrimholtGlobals::applicationDataFolder() : folderForTests;
+}
+
 QString AppPreferences::prefsFilePath() {
-    return QDir(BrimholtGlobals::applicationDataFolder()).filePath(QStringLiteral("Brimholt Preferences"));
+    return QDir(prefsFolder()).filePath(QStringLiteral("Brimholt Preferences"));
 }

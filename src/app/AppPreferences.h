@@ -32,6 +32,10 @@ struct AppPreferences {
     // defaults, a value out of range its own default.
     static AppPreferences decodePrefs(const QByteArray& data);
 
-    // The preferences file's path; nothing here creates it.
+    // The preferences file's folder and path; nothing here creates them.
+    static QString prefsFolder();
     static QString prefsFilePath();
+    // Another folder for the file, so tests running side by side do not
+    // share one; empty gives the program's folder back.
+    static inline QString folderForTests;
 };

@@ -5,19 +5,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 class PrefsFile : public ::testing::Test {
 protected:
-    void SetUp() override { QDir(BrimholtGlobals::applicationDataFolder()).removeRecursively(); }
+    void SetUp() override { AppPreferences::folderForTests = area.filePath("Brimholt"); }
     void TearDown() override {
-        QDir(BrimholtGlobals::applicationDataFolder()).removeRecursively();
+        AppPreferences::folderForTests.clear();
         static_cast<AppPreferences&>(*App::instance()) = AppPreferences();
     }
     static void writeFile(const QByteArray& data) {
-        QDir().mkpath(BrimholtGlobals::applicationDataFolder());
+        QDir().mkpath(AppPreferences::prefsFolder());
         QFile file(AppPreferences::prefsFilePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(data);
@@ -26,6 +27,7 @@ protected:
         QFile file(AppPreferences::prefsFilePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    QTemporaryDir area;
 };
 
 } // namespace
@@ -108,9 +110,9 @@ TEST_F(PrefsFile, FirstLaunchTakesTheDefaultsAndCreatesNothing) {
     EXPECT_EQ(app.territoryControlDisplayPref, 0);
     EXPECT_TRUE(app.defaultUserName.isEmpty());
     EXPECT_EQ(BrimholtGlobals::mapSize, 1);
-    EXPECT_FALSE(QDir(BrimholtGlobals::applicationDataFolder()).exists());
+    EXPECT_FALSE(QDir(AppPreferences::prefsFolder()).exists());
 
-    QDir().mkpath(BrimholtGlobals::applicationDataFolder());
+    QDir().mkpath(AppPreferences::prefsFolder());
     app.readPrefs();
     EXPECT_EQ(app.scrollRate, 200) << "a folder without the file is the same";
 }
@@ -142,5 +144,5 @@ TEST_F(PrefsFile, WritingAShorterNameLeavesNoStaleBytes) {
     EXPECT_EQ(written.size(), 17);
     EXPECT_EQ(written, app.encodePrefs());
     // No temporary file is left beside it.
-    EXPECT_EQ(QDir(BrimholtGlobals::applicationDataFolder()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(AppPreferences::prefsFolder()).entryList(QDir::Files).size(), 1);
 }
