@@ -41,6 +41,7 @@ bool friendly(int a, int b) {
 namespace {
 
 QString resourcesOverride;
+QString applicationDataOverride;
 
 // One shipped text file, read at most once per run.
 struct DataFileReader {
@@ -104,11 +105,17 @@ void resetDataFileReaders() {
 }
 
 QString applicationDataFolder() {
+    if (!applicationDataOverride.isEmpty()) return applicationDataOverride;
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return QDir(base).filePath(QStringLiteral("Brimholt"));
 }
 
-QString undoFolder() { return QDir(applicationDataFolder()).filePath(QStringLiteral("Undo Data")); }
+QString undoFolder() {
+    return QDir(applicationDataFolder())
+        .filePath(QStringLiteral("Undo Data/") + QString::number(QCoreApplication::applicationPid()));
+}
+
+void setApplicationDataFolder(const QString& folder) { applicationDataOverride = folder; }
 
 QString autoSaveFolder() { return QDir(applicationDataFolder()).filePath(QStringLiteral("AutoSave Files")); }
 

@@ -139,10 +139,14 @@ QString StartingUnitsData();
 void resetDataFileReaders();
 
 // The program's folder in the user's application-data folder, and its two
-// folders of its own files. Nothing here creates them.
+// folders of its own files. Nothing here creates them. The undo snapshots of
+// this run of the program lie in a folder of its own inside "Undo Data",
+// named by its process ID and removed when the program ends.
 QString applicationDataFolder();
 QString undoFolder();
 QString autoSaveFolder();
+// Points the program's folder elsewhere; tests use it. Empty: the default.
+void setApplicationDataFolder(const QString& folder);
 
 // The start-up of the world, once per run: the picture tables, then the
 // powers and every zone of the map data with its neighbours, and the names of
@@ -166,6 +170,24 @@ std::shared_ptr<Unit> instantiateUnit(int type, int owner, double x = 0, double 
 
 // Deletes every undo snapshot; other files in the folder are left alone.
 void clearUndoQueue();
+// Writes the game in progress as the next undo snapshot. False, with the
+// player told, when it could not be written; the action may go on.
+bool makeUndoable();
+// Puts the game back as the newest snapshot holds it and uses the snapshot
+// up; in a network game the other players get its bytes. False, with the
+// game unchanged and the player told, when there is none or it cannot be read.
+bool undoLastAction();
+// Removes this run's undo folder; done when the program ends.
+void removeUndoFolder();
+
+// The open dialog for saved games, in "AutoSave Files" when autoSave; the
+// chosen file, or empty.
+QString getFileToOpen(bool autoSave);
+// Replaces the game in progress (or starts one) with a saved game the player
+// picks, asking to save a changed game first. False when nothing was loaded:
+// cancelled, or a file that could not be read (the player is told and the
+// game goes on untouched).
+bool loadSavedGame(bool autoSave);
 bool lastActionUndoable();
 bool autoSaveFilesExist();
 

@@ -11,7 +11,11 @@
 #include <QVector>
 #include <memory>
 
+class Fighter;
+class LoadedGame;
+class WorldState;
 class MapZone;
+class NiceMemoryBlock;
 class Unit;
 
 class GameInstance {
@@ -61,8 +65,50 @@ public:
     // Whether this machine writes automatic saves: always in a hot-seat game,
     // only on the host's machine in a network game.
     virtual bool makesAutoSaves() const;
-    // Writes an automatic save; the persistence layer fills this in.
-    virtual void autoSave() {}
+    // Writes an automatic save (AutoSave.cpp).
+    virtual void autoSave();
+
+    // --- Saved games (GameFile.cpp). One format serves saved games, undo
+    // snapshots, automatic saves and whole-game network messages.
+    // Writes the whole game; this must be BrimholtGlobals::game.
+    void writeGame(NiceMemoryBlock& out) const;
+    QByteArray savedGameBytes() const;
+    // Reads saved-game bytes into a game of its own, beside this one: the
+    // world is set aside meanwhile and put back exactly, whatever happens.
+    // Damaged bytes throw ReadError; nothing of this game has changed.
+    LoadedGame read(NiceMemoryBlock& block) const;
+    // Ends this game and puts the one read in its place: this object stays
+    // the game in progress, with its own fields the file does not hold
+    // (networked, players, file, aborting). Counts the iteration, empties
+    // the undo queue unless undoing, and shows the game.
+    void takeOver(LoadedGame&& loaded, bool isUndo);
+    // read, then takeOver: on a ReadError the game in progress goes on as it was.
+    void restore(NiceMemoryBlock& block, bool isUndo);
+
+    // --- Saving, loading, reverting, restarting and quitting (GameFiles.cpp).
+    // Asks for a file and saves; false when the player cancelled or the file
+    // could not be written (the player has been told).
+    bool save();
+    // Writes the game to a file, replacing it only once the whole file is
+    // written. Returns an explanation for the player, empty on success.
+    QString writeToFile(const QString& path) const;
+    bool revert(const QByteArray& hostData);
+    bool restart();
+    bool quitGame(bool quitApp, const QString& notice);
+
+    // --- Stranded fighters (StrandedFighters.cpp).
+    // Destroys a fighter that cannot land, with the explanation on screen;
+    // false only when the game was interrupted while the message was sent.
+    bool killStrandedPlane(const std::shared_ptr<Fighter>& fighter, int count);
+
+    // --- The network layer replaces these for a networked game.
+    // Whether the local user hosts the game; a local game is always hosted here.
+    virtual bool isHosting() const { return !networked; }
+    // The local user's name, announced when he leaves a network game.
+    virtual QString localUserName() const { return QString(); }
+    virtual void sendToAllPlayers(int kind, const QByteArray& body) {}
+    // To the player who controls the power.
+    virtual void sendToPlayerOf(int power, int kind, const QByteArray& body) {}
 
     QString title;
     int status = GS::notStarted;
@@ -79,10 +125,32 @@ public:
     QVector<std::shared_ptr<Unit>> allUnits; // drawing order, bottom to top
     int lastUnitID = 0;
     std::shared_ptr<MapZone> strandedFighterZone;
+    // The battle under way as the saved game holds it, for the battle board:
+    // its zone, and above CS::setUp the rest of the saved battle block, kept
+    // as it was read until the battle board writes its own.
+    std::shared_ptr<MapZone> battleZone;
+    QByteArray savedBattle;
     int iteration = 0;
     bool stuffHasChangedHands = false;
     bool aborting = false;
 
     // The economic victory: the Axis incomes together above this.
     static constexpr int axisEconomicVictoryIncome = 83;
+};
+
+// A game read from saved-game bytes and not yet in play: the game object and
+// the world state its units stand in. Only GameInstance::takeOver puts it in.
+class LoadedGame {
+public:
+    LoadedGame(std::shared_ptr<GameInstance> game, std::unique_ptr<WorldState> world);
+    LoadedGame(LoadedGame&&) noexcept;
+    LoadedGame& operator=(LoadedGame&&) noexcept;
+    ~LoadedGame();
+
+    const GameInstance& game() const { return *built; }
+
+private:
+    friend class GameInstance;
+    std::shared_ptr<GameInstance> built;
+    std::unique_ptr<WorldState> world;
 };

@@ -9,12 +9,15 @@
 //
 // Methods keep the names the windows give them; each default is the quiet
 // answer a headless run needs.
+#include "core/StandardGlobals.h"
+
 #include <QPointF>
 #include <QRect>
 #include <QString>
 #include <memory>
 
 class MapZone;
+class NiceMemoryBlock;
 class Unit;
 
 class GameUi {
@@ -37,6 +40,44 @@ public:
     virtual void quitApplication() {}
     // EventMgmtTimer.notify: an alert queued until no game message waits.
     virtual void eventManagerNotify(const QString& message, const QString& explanation, int icon) {}
+    // gameAlert.confirm: OK and Cancel; true when OK closed it.
+    virtual bool gameAlertConfirm(const QString& message, const QString& explanation) { return true; }
+    // gameAlert.askToSave: an empty message asks the default question ("Do
+    // you want to save the current game before leaving it?") with Cancel,
+    // Don't Save and Save; any other message offers Don't Save and Save.
+    // Returns the DlgButton that closed it.
+    virtual int gameAlertAskToSave(const QString& message, const QString& explanation) {
+        return DlgButton::dontSave;
+    }
+    // gameAlert.announceLostFighter: centres the map on the fighter, paints it
+    // red and shows the alert beside it until it is dismissed.
+    virtual void gameAlertAnnounceLostFighter(const QString& message, const QString& explanation, Unit& fighter) {}
+
+    // --- The platform's file dialogs, filtered to saved games.
+    // The save dialog with a suggested file name: the chosen path, or empty
+    // when cancelled.
+    virtual QString chooseFileToSave(const QString& suggestedName) { return QString(); }
+    // The open dialog, starting in a folder (empty: the platform's default):
+    // the chosen path, or empty when cancelled.
+    virtual QString chooseFileToOpen(const QString& startFolder) { return QString(); }
+
+    // --- Leaving a game.
+    // mainMenu: the start window, in front again after a local game.
+    virtual void showMainMenu() {}
+    // networkWindow.clearSetupDisplay: the lobby, after a network game.
+    virtual void networkWindowClearSetupDisplay() {}
+    // Asks the application to quit once the current event is handled.
+    virtual void quitApplication() {}
+
+    // --- The battle board's part of a saved game.
+    // battleBoard.saveBattle: writes the saved battle block; false when no
+    // battle board holds the battle, and the block as read is written again.
+    virtual bool battleBoardSaveBattle(NiceMemoryBlock& out) { return false; }
+    // battleBoard.setup: a battle set up in the zone, nothing rolled yet.
+    virtual void battleBoardSetup(const std::shared_ptr<MapZone>& zone) {}
+    // battleBoard.restoreBattle: the whole saved battle block, its zone ID
+    // first. Called once the restored game is in play.
+    virtual void battleBoardRestoreBattle(NiceMemoryBlock& block) {}
 
     // --- The main game window.
     // Opens the window; once open it shows the game (displayGame).

@@ -13,6 +13,7 @@
 
 class MapZone;
 class GamePiece;
+class NiceMemoryBlock;
 class Unit;
 
 class CountryObj {
@@ -69,10 +70,18 @@ public:
     // countries) with the unit in the zone for a moment.
     virtual int mustViolateNeutrals(const std::shared_ptr<Unit>& unit, const std::shared_ptr<MapZone>& zone);
 
+    // The power record of a saved game. restore replaces the cash, research
+    // state, advances and purchases, or throws ReadError; a power whose
+    // record fails is left in a state only fit to be thrown away (the
+    // saved-game reader sets the whole world aside first).
+    void save(NiceMemoryBlock& out) const;
+    void restore(NiceMemoryBlock& in);
+
     // A bought piece of this power, not yet on the map: a unit takes the next
     // unit ID of the game.
     std::shared_ptr<GamePiece> makePurchasedPiece(int type) const;
 
+    // Per-game state; a new field here belongs in WorldState too.
     int cashOnHand = 0;
     QVector<int> advances; // Weaps, in the order gained
     int devDice = 0;

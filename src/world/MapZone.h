@@ -26,6 +26,9 @@ class LandUnit;
 class GamePiece;
 class IndustrialComplex;
 class AntiAircraft;
+class Fighter;
+class GameInstance;
+class NiceMemoryBlock;
 
 class MapZone : public std::enable_shared_from_this<MapZone> {
 public:
@@ -103,6 +106,25 @@ public:
     // the map throws ReadError.
     static std::shared_ptr<MapZone> byID(int id);
 
+    // The zone record of a saved game; the complex goes into the units text
+    // as its own line. restoreStatus reads the record of the game being
+    // restored, clears the complex and leaves the occupants alone; a damaged
+    // record throws ReadError.
+    void saveStatus(NiceMemoryBlock& out, QString& unitsText) const;
+    void restoreStatus(NiceMemoryBlock& in, GameInstance& restoring);
+
+    // Stranded fighters: defending fighters left in the air over this sea
+    // zone, not aboard a carrier, of powers not on the side of the power on
+    // turn. The check records or clears the game's stranded-fighter zone and
+    // returns them in occupant order; a land zone gives none and changes
+    // nothing.
+    std::optional<QVector<std::shared_ptr<Fighter>>> strandedFighterCheck();
+    // True while fighters here wait for their owner; false once none is left
+    // (every one that could not land has been lost).
+    bool hasStrandedFighters();
+    // Offers one stranded fighter to its owner: without a list the next one.
+    void selectNextStrandedFighter(const std::optional<QVector<std::shared_ptr<Fighter>>>& fighters);
+
     // Where a unit is among the occupants, or -1.
     qsizetype indexOfOccupant(const Unit* unit) const;
     // The neighbour list as zones (the world outlives any caller).
@@ -125,7 +147,7 @@ public:
     // The neighbours line as read, for the start-up to resolve.
     QString adjacencyLine;
 
-    // Game part.
+    // Game part; a new field here belongs in WorldState too.
     int owner = 0;
     int turnStartOwner = 0;
     QVector<std::shared_ptr<Unit>> occupants; // every unit here but the gun

@@ -1,0 +1,59 @@
+// Automatic saves: at most four of the program's own, in "AutoSave Files".
+#include "core/BrimholtGlobals.h"
+#include "core/FileTypes.h"
+#include "core/GameFiles.h"
+#include "core/GameInstance.h"
+#include "core/GameUi.h"
+#include "world/CountryObj.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int autoSavesKept = 4;
+
+// When the file was made where the file system knows, else when it was last
+// written.
+QDateTime age(const QFileInfo& info) {
+    const QDateTime born = info.birthTime();
+    return born.isValid() ? born : info.lastModified();
+}
+
+} // namespace
+
+void GameInstance::autoSave() {
+    const QString folder = BrimholtGlobals::autoSaveFolder();
+    const QString name =
+        GameFiles::autoSaveName(title, BrimholtGlobals::country(whoseTurn)->countryName, turnCount);
+    const auto tell = [](const QString& why) {
+        BrimholtGlobals::ui().eventManagerNotify(QStringLiteral("The game could not be saved automatically."),
+                                                 why + QStringLiteral("  The game goes on; save it yourself to keep it."),
+                                                 -1);
+    };
+    if (!QDir().mkpath(folder)) {
+        tell(QStringLiteral("The folder \"") + folder + QStringLiteral("\" could not be made."));
+        return;
+    }
+    // Only the program's own automatic saves count toward the four; a game
+    // the player keeps there is never deleted.
+    QFileInfoList ours;
+    bool replacing = false;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (!FileTypes::SavedGameFile().matches(info.fileName()) || !GameFiles::isAutoSaveName(info.fileName()))
+            continue;
+        if (info.fileName() == name) replacing = true;
+        ours.append(info);
+    }
+    // The new save is written first, so a failure loses none of the old ones.
+    if (const QString why = writeToFile(QDir(folder).filePath(name)); !why.isEmpty()) {
+        tell(why);
+        return;
+    }
+    if (replacing || ours.size() < autoSavesKept) return;
+    const QFileInfo* oldest = nullptr;
+    for (const QFileInfo& info : ours)
+        if (!oldest || age(info) < age(*oldest)) oldest = &info;
+    QFile::remove(oldest->absoluteFilePath());
+}

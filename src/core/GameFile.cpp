@@ -1,0 +1,264 @@
+// The saved-game file: writing a whole game, and reading one into a game of
+// its own that replaces the game in progress only once it is wholly read.
+//
+// Layout (big-endian): title (length-prefixed), two rule flags, turn count,
+// power on turn, phase; five power records; one zone record per zone in ID
+// order; the units text (16-bit length, or -1 and a 32-bit length when it is
+// longer than 32767 bytes); the conflict zones (upper bound, then IDs); the
+// combat status; then either the saved battle block (status above 0) or, at
+// most, the stranded-fighter zone.
+#include "core/BrimholtError.h"
+#include "core/BrimholtGlobals.h"
+#include "core/GameInstance.h"
+#include "core/GameUi.h"
+#include "core/NiceMemoryBlock.h"
+#include "core/SavedGameFormat.h"
+#include "core/UnitRecord.h"
+#include "core/WorldState.h"
+#include "pieces/GroundedUnit.h"
+#include "pieces/IndustrialComplex.h"
+#include "pieces/LandUnit.h"
+#include "pieces/Transport.h"
+#include "pieces/Unit.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
+
+#include <QStringDecoder>
+#include <new>
+
+namespace {
+
+using namespace SavedGameFormat;
+
+// Where each kind of unit may stand: ships at sea, land units and guns on
+// land, planes over either.
+bool standsIn(int type, const MapZone& zone) {
+    switch (type) {
+    case UnitTypes::fighter:
+    case UnitTypes::bomber: return true;
+    case UnitTypes::submarine:
+    case UnitTypes::transport:
+    case UnitTypes::battleship:
+    case UnitTypes::carrier: return zone.isSeaZone;
+    default: return !zone.isSeaZone;
+    }
+}
+
+// The largest number of moves any unit can have used in a turn, with room
+// to spare; a record with more is damaged.
+constexpr int mostMovesUsed = 99;
+
+void checkUnit(const Unit& unit, const char* where) {
+    if (unit.movesUsed < 0 || unit.movesUsed > mostMovesUsed)
+        throw ReadError(std::string("A unit ") + where + " has used " + std::to_string(unit.movesUsed) + " moves.");
+    if (const auto* stack = dynamic_cast<const LandUnit*>(&unit); stack && stack->count > 32767)
+        throw ReadError("A stack holds more units than any game can have.");
+}
+
+// What the unit records may not do although each record reads well.
+void checkBoard(const GameInstance& game, const QString& unitsText) {
+    // A second complex record for a zone would quietly replace the first.
+    int complexRecords = 0;
+    for (const QString& line : unitsText.split(UnitRecord::lineEnd))
+        if (!line.trimmed().isEmpty() &&
+            UnitRecord::readInt(UnitRecord::field(UnitRecord::split(line).fields, 0)) == UnitTypes::industrialComplex)
+            ++complexRecords;
+    int complexes = 0;
+    for (const auto& zone : BrimholtGlobals::territories) {
+        if (!zone->complex) continue;
+        ++complexes;
+        if (zone->isSeaZone) throw ReadError("The units put an industrial complex at sea.");
+    }
+    if (complexRecords != complexes) throw ReadError("The units put two industrial complexes in one zone.");
+    for (const auto& unit : game.allUnits) {
+        const auto zone = unit->zone.lock();
+        brimholtCheck(zone != nullptr, "a unit on the board stands in no zone");
+        if (!standsIn(unit->type, *zone))
+            throw ReadError("The units put a unit where it cannot stand, in " + zone->getName().toStdString() + ".");
+        checkUnit(*unit, "on the board");
+        if (const auto* transport = dynamic_cast<const Transport*>(unit.get()))
+            for (const auto& cargo : transport->cargo)
+                if (cargo) checkUnit(*cargo, "aboard a transport");
+    }
+}
+
+QString readUnitsText(NiceMemoryBlock& in) {
+    int length = readShort(in, longUnitsMark, shortUnitsLimit, "length of the units");
+    if (length == longUnitsMark) {
+        if (in.remaining() < 4) throw ReadError("The file ends before the length of the units.");
+        length = in.readLong();
+        if (length <= shortUnitsLimit) throw ReadError("The length of the units is written in the wrong form.");
+    }
+    if (in.remaining() < length) throw ReadError("The file ends inside the units.");
+    const QByteArray bytes = in.readData(length);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) throw ReadError("The units are not readable text.");
+    return text;
+}
+
+void writeUnitsText(NiceMemoryBlock& out, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() <= shortUnitsLimit) {
+        out.writeShort(static_cast<int>(bytes.size()));
+    } else {
+        brimholtCheck(bytes.size() <= std::numeric_limits<int32_t>::max(), "the units are too long to save");
+        out.writeShort(longUnitsMark);
+        out.writeLong(bytes.size());
+    }
+    out.writeData(bytes);
+}
+
+// Reads the whole file into the game being built, which is the current game
+// while this runs; the world holds nothing of the game in progress.
+void readInto(GameInstance& game, NiceMemoryBlock& in) {
+    if (in.remaining() < 1) throw ReadError("The file is empty.");
+    game.title = in.readPString();
+    game.dontLimitComplexes = readBoolean(in, "rule on industrial complexes");
+    game.noEconVictory = readBoolean(in, "rule on economic victory");
+    game.turnCount = readShort(in, 1, 32767, "turn number");
+    game.whoseTurn = readShort(in, 0, Powers::playable - 1, "power on turn");
+    BrimholtGlobals::turnTaker = BrimholtGlobals::country(game.whoseTurn);
+    game.turnPhase = readShort(in, 0, Phases::count - 1, "phase of the turn");
+
+    for (int p = 0; p < Powers::playable; ++p) BrimholtGlobals::country(p)->restore(in);
+    for (const auto& zone : BrimholtGlobals::territories) zone->restoreStatus(in, game);
+
+    const QString units = readUnitsText(in);
+    // An empty text would make the starting units; a lone line end is none.
+    game.createUnits(units.isEmpty() ? QString(UnitRecord::lineEnd) : units);
+    checkBoard(game, units);
+
+    const int zoneCount = static_cast<int>(BrimholtGlobals::territories.size());
+    const int conflicts = readCount(in, zoneCount, 2, "battles to fight");
+    QVector<bool> seen(zoneCount, false);
+    for (int i = 0; i < conflicts; ++i) {
+        auto zone = readZone(in, "zone of a battle to fight");
+        if (seen[zone->ID]) throw ReadError("The file lists one battle twice.");
+        seen[zone->ID] = true;
+        game.conflictZones.append(std::move(zone));
+    }
+
+    game.combatStatus = readShort(in, CS::noBattle, CS::decided, "state of the battle");
+    if (game.combatStatus > CS::noBattle) {
+        game.battleZone = readZone(in, "zone of the battle under way");
+        // The rest is the battle board's, which reads and checks it.
+        if (game.combatStatus > CS::setUp) game.savedBattle = in.readData(-1);
+    } else if (!in.atEnd()) {
+        auto zone = readZone(in, "zone of stranded fighters");
+        if (!zone->isSeaZone) throw ReadError("The file strands fighters over land.");
+        game.strandedFighterZone = std::move(zone);
+    }
+    if (!in.atEnd()) throw ReadError("The file goes on after the end of the game.");
+}
+
+} // namespace
+
+void GameInstance::writeGame(NiceMemoryBlock& out) const {
+    brimholtCheck(BrimholtGlobals::game.get() == this, "a game that is not in progress was saved");
+    out.writePString(title);
+    out.writeBoolean(dontLimitComplexes);
+    out.writeBoolean(noEconVictory);
+    SavedGameFormat::writeShort(out, turnCount, "turn number");
+    out.writeShort(whoseTurn);
+    out.writeShort(turnPhase);
+    for (int p = 0; p < Powers::playable; ++p) BrimholtGlobals::country(p)->save(out);
+    QString complexes;
+    for (const auto& zone : BrimholtGlobals::territories) zone->saveStatus(out, complexes);
+
+    QStringList records;
+    records.reserve(allUnits.size() + 1);
+    for (const auto& unit : allUnits) records.append(unit->flatten());
+    if (!complexes.isEmpty()) records.append(complexes.chopped(1)); // no line end after the last
+    writeUnitsText(out, records.join(UnitRecord::lineEnd));
+
+    SavedGameFormat::writeShort(out, static_cast<int>(conflictZones.size()) - 1, "battles to fight");
+    for (const auto& zone : conflictZones) out.writeShort(zone->ID);
+    out.writeShort(combatStatus);
+    if (combatStatus > CS::noBattle) {
+        if (BrimholtGlobals::ui().battleBoardSaveBattle(out)) return;
+        brimholtCheck(battleZone != nullptr, "a battle under way has no zone");
+        out.writeShort(battleZone->ID);
+        if (combatStatus > CS::setUp) out.writeData(savedBattle);
+    } else if (strandedFighterZone) {
+        out.writeShort(strandedFighterZone->ID);
+    }
+}
+
+QByteArray GameInstance::savedGameBytes() const {
+    NiceMemoryBlock out;
+    writeGame(out);
+    return out.allData();
+}
+
+LoadedGame GameInstance::read(NiceMemoryBlock& block) const {
+    auto incoming = std::make_shared<GameInstance>(networked);
+    WorldSwap swap(incoming);
+    try {
+        readInto(*incoming, block);
+    } catch (const ReadError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw ReadError("The file asks for more than this computer can hold.");
+    } catch (const BrimholtError& e) {
+        // A piece refused what the records made of it: the file is at fault.
+        throw ReadError(e.what());
+    }
+    return LoadedGame(incoming, std::make_unique<WorldState>(swap.keep()));
+}
+
+void GameInstance::takeOver(LoadedGame&& loaded, bool isUndo) {
+    brimholtCheck(BrimholtGlobals::game.get() == this, "a game not in progress took over another");
+    brimholtCheck(loaded.world != nullptr, "a loaded game was put in play twice");
+    const std::shared_ptr<GameInstance> self = BrimholtGlobals::game;
+    // The old pieces leave the board in their own world; then the new world
+    // goes in whole.
+    terminate(false);
+    loaded.world->putBack();
+    loaded.world.reset();
+    BrimholtGlobals::game = self;
+
+    GameInstance& in = *loaded.built;
+    title = in.title;
+    dontLimitComplexes = in.dontLimitComplexes;
+    noEconVictory = in.noEconVictory;
+    turnCount = in.turnCount;
+    whoseTurn = in.whoseTurn;
+    turnPhase = in.turnPhase;
+    allUnits = std::move(in.allUnits);
+    lastUnitID = in.lastUnitID;
+    conflictZones = std::move(in.conflictZones);
+    combatStatus = in.combatStatus;
+    battleZone = std::move(in.battleZone);
+    savedBattle = std::move(in.savedBattle);
+    strandedFighterZone = std::move(in.strandedFighterZone);
+    stuffHasChangedHands = stuffHasChangedHands || in.stuffHasChangedHands;
+    loaded.built.reset();
+    BrimholtGlobals::turnTaker = BrimholtGlobals::country(whoseTurn);
+
+    ++iteration;
+    if (!isUndo) BrimholtGlobals::clearUndoQueue();
+    changed = isUndo;
+    GameUi& ui = BrimholtGlobals::ui();
+    if (combatStatus == CS::setUp) {
+        ui.battleBoardSetup(battleZone);
+    } else if (combatStatus > CS::setUp) {
+        NiceMemoryBlock battle;
+        battle.writeShort(battleZone->ID);
+        battle.writeData(savedBattle);
+        battle.position = 0;
+        ui.battleBoardRestoreBattle(battle);
+    }
+    if (BrimholtGlobals::map.isNull())
+        ui.openMapWindow();
+    else
+        ui.displayGame(isUndo);
+}
+
+void GameInstance::restore(NiceMemoryBlock& block, bool isUndo) { takeOver(read(block), isUndo); }
+
+LoadedGame::LoadedGame(std::shared_ptr<GameInstance> game, std::unique_ptr<WorldState> world)
+    : built(std::move(game)), world(std::move(world)) {}
+LoadedGame::LoadedGame(LoadedGame&&) noexcept = default;
+LoadedGame& LoadedGame::operator=(LoadedGame&&) noexcept = default;
+LoadedGame::~LoadedGame() = default;

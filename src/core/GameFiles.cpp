@@ -1,0 +1,219 @@
+// Saving, loading, reverting, restarting and leaving a game.
+//
+// Nothing of the game in progress is given up before its replacement is
+// known to be good: a file is read into a game of its own first, and a
+// failure is told to the player while the game goes on as it was.
+#include "core/GameFiles.h"
+
+#include "core/BrimholtError.h"
+#include "core/BrimholtGlobals.h"
+#include "core/FileTypes.h"
+#include "core/GameInstance.h"
+#include "core/GameMessages.h"
+#include "core/GameUi.h"
+#include "core/NiceMemoryBlock.h"
+#include "core/SavedGameFormat.h"
+#include "core/StandardGlobals.h"
+#include "core/WorldState.h"
+#include "world/CountryObj.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// True while the save dialog is up, on every way out.
+class Alerting {
+public:
+    Alerting() { StandardGlobals::alerting = true; }
+    ~Alerting() { StandardGlobals::alerting = false; }
+};
+
+void tellUnreadable(const QString& detail) {
+    BrimholtGlobals::ui().gameAlertNotify(SavedGameFormat::unreadableMessage,
+                                          detail + QStringLiteral("  ") + SavedGameFormat::gameUnchangedNote, -1);
+}
+
+// Reads and checks a saved game's bytes, or tells the player why not.
+std::optional<LoadedGame> readGameOrTell(const GameInstance& beside, const QByteArray& bytes) {
+    NiceMemoryBlock block(bytes);
+    try {
+        return beside.read(block);
+    } catch (const ReadError& e) {
+        tellUnreadable(QString::fromStdString(e.what()));
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> readFileOrTell(const QString& path) {
+    QByteArray bytes;
+    const QString why = GameFiles::readWhole(path, bytes);
+    if (why.isEmpty()) return bytes;
+    tellUnreadable(QStringLiteral("\"") + QFileInfo(path).fileName() + QStringLiteral("\": ") + why);
+    return std::nullopt;
+}
+
+// The starting units, read beside the game in progress: a restart goes ahead
+// only when they can be read, so it never leaves an empty board behind.
+QString startingUnitsProblem() {
+    auto scratch = std::make_shared<GameInstance>(false);
+    WorldSwap swap(scratch);
+    try {
+        scratch->createUnits(QString());
+    } catch (const ReadError& e) {
+        return QString::fromStdString(e.what());
+    }
+    if (scratch->allUnits.isEmpty()) return QStringLiteral("The starting units could not be found.");
+    return QString();
+}
+
+const QString defaultQuestion; // empty: the alert asks its own default question
+
+} // namespace
+
+QString GameInstance::writeToFile(const QString& path) const {
+    return GameFiles::writeWhole(path, savedGameBytes());
+}
+
+bool GameInstance::save() {
+    const QString suffix =
+        GameFiles::turnSuffix(BrimholtGlobals::country(whoseTurn)->countryName, turnCount);
+    QString path;
+    {
+        Alerting alerting;
+        path = BrimholtGlobals::ui().chooseFileToSave(GameFiles::titleForFileName(title) + suffix);
+        if (path.isEmpty()) return false;
+        // Files are told apart by extension: without it the game could not
+        // open its own save.
+        if (!FileTypes::SavedGameFile().matches(path)) path += FileTypes::SavedGameFile().extension;
+        const QString why = writeToFile(path);
+        if (!why.isEmpty()) {
+            BrimholtGlobals::ui().gameAlertNotify(QStringLiteral("The game could not be saved."), why, -1);
+            return false;
+        }
+    }
+    myFile = path;
+    if (title.isEmpty()) {
+        QString name = QFileInfo(path).fileName();
+        if (const qsizetype at = name.indexOf(suffix); at >= 0) name.remove(at, suffix.size());
+        const QString extension = FileTypes::SavedGameFile().extension;
+        if (const qsizetype at = name.indexOf(extension); at >= 0) name.remove(at, extension.size());
+        title = name;
+    }
+    changed = false;
+    return true;
+}
+
+bool GameInstance::revert(const QByteArray& hostData) {
+    if (isHosting()) {
+        if (status == GS::inProgress &&
+            !BrimholtGlobals::ui().gameAlertConfirm(
+                QStringLiteral("Are you sure you want to revert to your last saved game position?"),
+                QStringLiteral("Reverting cannot be undone.")))
+            return false;
+        const auto bytes = readFileOrTell(myFile);
+        if (!bytes) return false;
+        auto loaded = readGameOrTell(*this, *bytes);
+        if (!loaded) return false;
+        if (networked) sendToAllPlayers(GM::revert, *bytes);
+        takeOver(std::move(*loaded), false);
+        return true;
+    }
+    auto loaded = readGameOrTell(*this, hostData);
+    if (!loaded) return false;
+    takeOver(std::move(*loaded), false);
+    BrimholtGlobals::ui().eventManagerNotify(
+        QStringLiteral("The game that you are playing has been reverted to a previously saved position."),
+        QStringLiteral("The host of your game has decided to revert to the last point at which the game was "
+                       "saved.  Anything that had happened in the game since that point has thus been undone."),
+        -1);
+    return true;
+}
+
+bool GameInstance::restart() {
+    GameUi& ui = BrimholtGlobals::ui();
+    if (isHosting() && status == GS::inProgress && changed &&
+        !ui.gameAlertConfirm(
+            QStringLiteral("Are you sure you want to start over from the beginning of the game?"),
+            QStringLiteral("If you restart the game, your current game (unless saved) will be permanently lost.")))
+        return false;
+    if (const QString why = startingUnitsProblem(); !why.isEmpty()) {
+        ui.gameAlertNotify(QStringLiteral("The game could not be restarted."),
+                           why + QStringLiteral("  ") + SavedGameFormat::gameUnchangedNote, -1);
+        return false;
+    }
+    if (isHosting() && networked) sendToAllPlayers(GM::restart, QByteArray());
+    terminate(false);
+    initialize();
+    if (!isHosting())
+        ui.eventManagerNotify(
+            QStringLiteral("The game that you were playing has been restarted from the beginning."),
+            QStringLiteral("The host of your game decided to abort the game that was in progress and completely "
+                           "start over."),
+            -1);
+    myFile.clear();
+    return true;
+}
+
+bool GameInstance::quitGame(bool quitApp, const QString& notice) {
+    GameUi& ui = BrimholtGlobals::ui();
+    if (notice.isEmpty()) {
+        if (status == GS::inProgress) {
+            if (changed && isHosting()) {
+                const int answer = ui.gameAlertAskToSave(defaultQuestion, QString());
+                if (answer == DlgButton::cancel) return false;
+                if (answer == DlgButton::ok && !save()) return false;
+            }
+            if (networked) sendToAllPlayers(GM::quit, localUserName().toUtf8());
+        }
+    } else {
+        QString message;
+        QString explanation;
+        if (notice.contains(QChar(13))) {
+            message = notice.section(QChar(13), 0, 0);
+            explanation = notice.section(QChar(13), 1, 1);
+        } else {
+            message = QStringLiteral("The player \"") + notice + QStringLiteral("\" has left the game.");
+            explanation = QStringLiteral("Because one of the players has left, the game cannot be continued at this time.");
+        }
+        if (isHosting() && changed) {
+            explanation += QStringLiteral("  Would you like to save before exiting?");
+            if (ui.gameAlertAskToSave(message, explanation) == DlgButton::ok) save();
+        } else {
+            ui.gameAlertNotify(message, explanation, -1);
+        }
+    }
+    if (quitApp) ui.quitApplication();
+    const bool wasNetworked = networked;
+    // Ending the game may drop the last reference to this object.
+    terminate(true);
+    if (wasNetworked)
+        ui.networkWindowClearSetupDisplay();
+    else
+        ui.showMainMenu();
+    return true;
+}
+
+namespace BrimholtGlobals {
+
+QString getFileToOpen(bool autoSave) { return ui().chooseFileToOpen(autoSave ? autoSaveFolder() : QString()); }
+
+bool loadSavedGame(bool autoSave) {
+    const QString path = getFileToOpen(autoSave);
+    if (path.isEmpty()) return false;
+    if (game && game->status == GS::inProgress && game->changed) {
+        const int answer = ui().gameAlertAskToSave(defaultQuestion, QString());
+        if (answer == DlgButton::cancel) return false;
+        if (answer == DlgButton::ok && !game->save()) return false;
+    }
+    const auto bytes = readFileOrTell(path);
+    if (!bytes) return false;
+    const std::shared_ptr<GameInstance> target = game ? game : std::make_shared<GameInstance>(false);
+    auto loaded = readGameOrTell(*target, *bytes);
+    if (!loaded) return false;
+    game = target;
+    target->myFile = path;
+    target->takeOver(std::move(*loaded), false);
+    return true;
+}
+
+} // namespace BrimholtGlobals

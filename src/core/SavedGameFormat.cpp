@@ -1,0 +1,50 @@
+#include "core/SavedGameFormat.h"
+
+#include "core/BrimholtError.h"
+#include "core/BrimholtGlobals.h"
+#include "core/NiceMemoryBlock.h"
+
+#include <string>
+
+namespace SavedGameFormat {
+
+namespace {
+[[noreturn]] void outOfRange(const char* field, int value) {
+    throw ReadError(std::string("The file gives the ") + field + " as " + std::to_string(value) +
+                    ", which cannot be right.");
+}
+} // namespace
+
+int readShort(NiceMemoryBlock& in, int lo, int hi, const char* field) {
+    if (in.remaining() < 2) throw ReadError(std::string("The file ends before the ") + field + ".");
+    const int value = in.readShort();
+    if (value < lo || value > hi) outOfRange(field, value);
+    return value;
+}
+
+bool readBoolean(NiceMemoryBlock& in, const char* field) {
+    if (in.remaining() < 1) throw ReadError(std::string("The file ends before the ") + field + ".");
+    const int value = static_cast<unsigned char>(in.readData(1).at(0));
+    if (value > 1) outOfRange(field, value);
+    return value == 1;
+}
+
+std::shared_ptr<MapZone> readZone(NiceMemoryBlock& in, const char* field) {
+    const int id = readShort(in, 0, static_cast<int>(BrimholtGlobals::territories.size()) - 1, field);
+    return BrimholtGlobals::territories[id];
+}
+
+int readCount(NiceMemoryBlock& in, int max, int entryBytes, const char* field) {
+    const int count = readShort(in, -1, max - 1, field) + 1;
+    if (in.remaining() < static_cast<qint64>(count) * entryBytes)
+        throw ReadError(std::string("The file ends inside the ") + field + ".");
+    return count;
+}
+
+void writeShort(NiceMemoryBlock& out, int value, const char* field) {
+    if (value < -32768 || value > 32767)
+        throw BrimholtError(std::string("the ") + field + " does not fit the saved-game format");
+    out.writeShort(value);
+}
+
+} // namespace SavedGameFormat

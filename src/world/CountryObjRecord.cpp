@@ -1,0 +1,73 @@
+// The power record: one playing power's part of a saved game.
+#include "core/BrimholtError.h"
+#include "core/BrimholtGlobals.h"
+#include "core/NiceMemoryBlock.h"
+#include "core/SavedGameFormat.h"
+#include "pieces/GamePiece.h"
+#include "pieces/LandUnit.h"
+#include "world/CountryObj.h"
+
+#include <algorithm>
+
+namespace {
+// A stack bought in one turn; the 16-bit count field is the only bound the
+// format has, and a stack of more makes no sense to any rule.
+constexpr int largestStack = 32767;
+} // namespace
+
+void CountryObj::save(NiceMemoryBlock& out) const {
+    using SavedGameFormat::writeShort;
+    writeShort(out, cashOnHand, "cash of a power");
+    out.writeBoolean(researchedWeapons);
+    out.writeBoolean(launchedRocketAttack);
+    writeShort(out, devDice, "research dice of a power");
+    writeShort(out, unselecteds, "breakthroughs of a power");
+    writeShort(out, static_cast<int>(advances.size()) - 1, "advances of a power");
+    for (int advance : advances) writeShort(out, advance, "advance of a power");
+    writeShort(out, static_cast<int>(newUnits.size()) - 1, "purchases of a power");
+    for (const auto& piece : newUnits) {
+        writeShort(out, piece->type, "purchase of a power");
+        if (auto stack = std::dynamic_pointer_cast<LandUnit>(piece)) writeShort(out, stack->count, "purchased stack");
+    }
+}
+
+void CountryObj::restore(NiceMemoryBlock& in) {
+    using namespace SavedGameFormat;
+    const int cash = readShort(in, -32768, 32767, "cash of a power");
+    const bool researched = readBoolean(in, "research mark of a power");
+    const bool rocketsUsed = readBoolean(in, "rocket mark of a power");
+    const int dice = readShort(in, 0, 32767, "research dice of a power");
+    const int breakthroughs = readShort(in, 0, Weaps::count, "breakthroughs of a power");
+
+    QVector<int> gained;
+    const int advanceCount = readCount(in, Weaps::count, 2, "advances of a power");
+    for (int i = 0; i < advanceCount; ++i) {
+        const int advance = readShort(in, 1, Weaps::count, "advance of a power");
+        if (gained.contains(advance)) throw ReadError("A power holds the same advance twice.");
+        gained.append(advance);
+    }
+    if (breakthroughs > Weaps::count - advanceCount)
+        throw ReadError("A power has more breakthroughs to choose than advances to gain.");
+
+    // The units made below read their owner's advances.
+    advances = gained;
+    QVector<std::shared_ptr<GamePiece>> bought;
+    const int purchaseCount = readCount(in, 32767, 2, "purchases of a power");
+    bought.reserve(purchaseCount);
+    for (int i = 0; i < purchaseCount; ++i) {
+        const int type = readShort(in, 0, UnitTypes::count - 1, "kind of a purchased unit");
+        // A purchase belongs to the power whose record holds it, whichever
+        // power is on turn when the game was saved.
+        auto piece = makePurchasedPiece(type);
+        if (auto stack = std::dynamic_pointer_cast<LandUnit>(piece))
+            stack->count = readShort(in, 1, largestStack, "size of a purchased stack");
+        piece->setIcon(0, true);
+        bought.append(std::move(piece));
+    }
+    cashOnHand = cash;
+    researchedWeapons = researched;
+    launchedRocketAttack = rocketsUsed;
+    devDice = dice;
+    unselecteds = breakthroughs;
+    newUnits = std::move(bought);
+}

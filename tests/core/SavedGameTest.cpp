@@ -1,0 +1,316 @@
+#include "core/BrimholtError.h"
+#include "core/GameFiles.h"
+#include "core/NiceMemoryBlock.h"
+#include "core/SavedGameFormat.h"
+#include "pieces/AntiAircraft.h"
+#include "pieces/Carrier.h"
+#include "pieces/Fighter.h"
+#include "pieces/Transport.h"
+#include "support/SampleGames.h"
+#include "support/TestSupport.h"
+#include "support/WorldFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace WorldFixture;
+
+namespace {
+
+// Answers the game's questions as a test scripts them and records its alerts.
+struct ScriptedUi : GameUi {
+    QStringList alerts;
+    QString fileToSave;
+    QString fileToOpen;
+    QString suggestedName;
+    QString openFolder;
+    int askToSaveAnswer = DlgButton::dontSave;
+    bool confirmAnswer = true;
+    bool alertingDuringDialog = false;
+    int displays = 0;
+    void gameAlertNotify(const QString& message, const QString& explanation, int) override {
+        alerts << message + QStringLiteral(" | ") + explanation;
+    }
+    void eventManagerNotify(const QString& message, const QString& explanation, int) override {
+        alerts << message + QStringLiteral(" | ") + explanation;
+    }
+    bool gameAlertConfirm(const QString&, const QString&) override { return confirmAnswer; }
+    int gameAlertAskToSave(const QString&, const QString&) override { return askToSaveAnswer; }
+    QString chooseFileToSave(const QString& suggested) override {
+        suggestedName = suggested;
+        alertingDuringDialog = StandardGlobals::alerting;
+        return fileToSave;
+    }
+    QString chooseFileToOpen(const QString& folder) override {
+        openFolder = folder;
+        return fileToOpen;
+    }
+    void openMapWindow() override { ++displays; }
+    void displayGame(bool) override { ++displays; }
+};
+
+// The test world with a game in it, its own folders and a scripted window side.
+class SavedGame : public World {
+protected:
+    void SetUp() override {
+        World::SetUp();
+        BrimholtGlobals::setApplicationDataFolder(dataFolder.path());
+        BrimholtGlobals::registerUi(&ui);
+    }
+    void TearDown() override {
+        World::TearDown();
+        BrimholtGlobals::setApplicationDataFolder(QString());
+    }
+    QByteArray saved() { return game().savedGameBytes(); }
+    void restore(const QByteArray& bytes, bool isUndo = false) {
+        NiceMemoryBlock block(bytes);
+        game().restore(block, isUndo);
+    }
+    QString pathIn(const QString& name) const { return QDir(dataFolder.path()).filePath(name); }
+    void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QTemporaryDir dataFolder;
+    ScriptedUi ui;
+};
+
+// Everything the player could see of the world: the game's bytes cover the
+// file's state; the pointers show that no piece was replaced behind its back.
+struct Snapshot {
+    QByteArray bytes;
+    std::shared_ptr<GameInstance> game;
+    QVector<std::shared_ptr<Unit>> units;
+    QVector<QVector<std::shared_ptr<Unit>>> occupants;
+    QVector<std::shared_ptr<GamePiece>> purchases;
+    std::shared_ptr<CountryObj> turnTaker;
+    int lastUnitID;
+    static Snapshot take() {
+        Snapshot s{BrimholtGlobals::game->savedGameBytes(), BrimholtGlobals::game, BrimholtGlobals::game->allUnits,
+                   {}, BrimholtGlobals::country(1)->newUnits, BrimholtGlobals::turnTaker,
+                   BrimholtGlobals::game->lastUnitID};
+        for (const auto& z : BrimholtGlobals::territories) s.occupants.append(z->occupants);
+        return s;
+    }
+    void expectSame(const Snapshot& now, const std::string& why) const {
+        EXPECT_EQ(now.bytes, bytes) << why;
+        EXPECT_EQ(now.game, game) << why;
+        EXPECT_EQ(now.units, units) << why;
+        EXPECT_EQ(now.occupants, occupants) << why;
+        EXPECT_EQ(now.purchases, purchases) << why;
+        EXPECT_EQ(now.turnTaker, turnTaker) << why;
+        EXPECT_EQ(now.lastUnitID, lastUnitID) << why;
+    }
+};
+
+} // namespace
+
+TEST_F(SavedGame, EveryPhaseReadsBackToTheSameGameAndTheSameBytes) {
+    for (int phase = 0; phase < Phases::count; ++phase) {
+        game().terminate(false);
+        SampleGames::setUpRichGame(phase);
+        const QByteArray first = saved();
+        const int iteration = game().iteration;
+        restore(first);
+        EXPECT_EQ(saved(), first) << "phase " << phase;
+        EXPECT_EQ(game().iteration, iteration + 1);
+        EXPECT_FALSE(game().changed);
+        EXPECT_EQ(game().title, QStringLiteral("Summer \u2014 1942"));
+        EXPECT_EQ(game().turnPhase, phase);
+        EXPECT_EQ(BrimholtGlobals::turnTaker, power(Powers::germany));
+        EXPECT_TRUE(game().stuffHasChangedHands);
+        // Units numbered afresh in record order, cargo included; purchases after.
+        ASSERT_EQ(game().allUnits.size(), 11);
+        EXPECT_EQ(game().allUnits[0]->ID, 1);
+        EXPECT_EQ(game().lastUnitID, 15);
+        auto transport = std::dynamic_pointer_cast<Transport>(game().allUnits[3]);
+        ASSERT_TRUE(transport && transport->cargo[0] && transport->cargo[1]);
+        EXPECT_EQ(transport->cargo[1]->owner, Powers::usa);
+        auto carrier = std::dynamic_pointer_cast<Carrier>(game().allUnits[4]);
+        ASSERT_TRUE(carrier && carrier->cargo[0] && carrier->cargo[1]);
+        EXPECT_EQ(static_cast<Unit*>(zone(1)->AAGun.get()), game().allUnits[2].get());
+        EXPECT_TRUE(zone(1)->complex->justPlaced);
+        EXPECT_EQ(zone(2)->complex->unitsThisTurn, 2);
+        EXPECT_EQ(power(1)->advances, (QVector<int>{Weaps::jetPower, Weaps::longRangeAircraft}));
+        ASSERT_EQ(power(1)->newUnits.size(), 3);
+        EXPECT_EQ(std::static_pointer_cast<LandUnit>(power(1)->newUnits[0])->count, 3);
+        EXPECT_EQ(zone(5)->owner, Powers::germany);
+        EXPECT_EQ(zone(5)->invadedFrom.size(), 2);
+        EXPECT_EQ(game().conflictZones, (QVector<std::shared_ptr<MapZone>>{zone(5), zone(8)}));
+    }
+}
+
+TEST_F(SavedGame, BattlesAndStrandedFightersTravelWithTheGame) {
+    SampleGames::setUpRichGame(Phases::combat);
+    // No battle, a stranded-fighter zone: one more short at the very end.
+    game().strandedFighterZone = zone(8);
+    QByteArray file = saved();
+    EXPECT_EQ(file.right(4), bytes({0, 0, 0, 8}));
+    game().strandedFighterZone.reset();
+    restore(file);
+    EXPECT_EQ(game().strandedFighterZone, zone(8));
+    EXPECT_EQ(saved(), file);
+
+    // A battle set up: the battle part is its zone alone, and a stranded zone is not written.
+    game().combatStatus = CS::setUp;
+    game().battleZone = zone(5);
+    file = saved();
+    EXPECT_EQ(file.right(4), bytes({0, 1, 0, 5}));
+    restore(file);
+    EXPECT_EQ(game().battleZone, zone(5));
+    EXPECT_EQ(game().strandedFighterZone, nullptr);
+
+    // A battle under way: the battle board's block is kept as it came.
+    game().combatStatus = CS::defenderFire;
+    game().savedBattle = bytes({0, 1, 0, 2, 0, 0, 0, 1, 0xFF, 0xFF});
+    file = saved();
+    restore(file);
+    EXPECT_EQ(game().savedBattle, bytes({0, 1, 0, 2, 0, 0, 0, 1, 0xFF, 0xFF}));
+    EXPECT_EQ(saved(), file);
+}
+
+TEST_F(SavedGame, PowerRecordsHaveTheirFixedBytes) {
+    auto p = power(0);
+    p->cashOnHand = 24;
+    NiceMemoryBlock out;
+    p->save(out);
+    EXPECT_EQ(out.allData(), bytes({0x00, 0x18, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+
+    p->cashOnHand = 5;
+    p->researchedWeapons = true;
+    p->advances = {Weaps::jetPower, Weaps::longRangeAircraft};
+    auto stack = std::static_pointer_cast<LandUnit>(p->makePurchasedPiece(UnitTypes::infantry));
+    stack->count = 3;
+    p->newUnits = {stack, p->makePurchasedPiece(UnitTypes::fighter)};
+    const QByteArray want = bytes({0, 5, 1, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 4, 0, 1, 0, 0, 0, 3, 0, 2});
+    NiceMemoryBlock out2;
+    p->save(out2);
+    EXPECT_EQ(out2.allData(), want);
+
+    // Reading replaces both lists, and a purchase belongs to the power of the record.
+    power(3)->advances = {Weaps::rockets};
+    power(3)->newUnits = {power(3)->makePurchasedPiece(UnitTypes::tank)};
+    NiceMemoryBlock in(want);
+    power(3)->restore(in);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_EQ(power(3)->advances, (QVector<int>{Weaps::jetPower, Weaps::longRangeAircraft}));
+    ASSERT_EQ(power(3)->newUnits.size(), 2);
+    EXPECT_EQ(std::static_pointer_cast<Unit>(power(3)->newUnits[1])->owner, Powers::japan);
+}
+
+TEST_F(SavedGame, ZoneRecordsAndTheUntitledHeaderHaveTheirFixedSizes) {
+    NiceMemoryBlock out;
+    QString complexes;
+    zone(0)->saveStatus(out, complexes);
+    EXPECT_EQ(out.size(), 9);
+    zone(8)->saveStatus(out, complexes);
+    EXPECT_EQ(out.size(), 14);
+    EXPECT_TRUE(complexes.isEmpty());
+
+    // An untitled game with no battles starts with a zero byte and ends in
+    // the short -1 and combat status 0.
+    const QByteArray file = saved();
+    EXPECT_EQ(file.at(0), 0);
+    EXPECT_EQ(file.right(4), bytes({0xFF, 0xFF, 0, 0}));
+}
+
+TEST_F(SavedGame, UnitsTooLongForTheShortLengthStillReadBack) {
+    // Over 32767 bytes of records: the length -1 and a 32-bit length.
+    QStringList many;
+    for (int i = 0; i < 1200; ++i) many << QStringLiteral("0~0~0~0.123456789~0.987654321~0~0~False~~1");
+    game().createUnits(many.join(QChar(13)));
+    const QByteArray file = saved();
+    ASSERT_GT(file.size(), SavedGameFormat::shortUnitsLimit);
+    restore(file);
+    EXPECT_EQ(game().allUnits.size(), 1200);
+    EXPECT_EQ(saved(), file);
+}
+
+TEST_F(SavedGame, DamagedFilesAreRefusedAndTheGameGoesOnUntouched) {
+    SampleGames::setUpRichGame(Phases::combatMovement);
+    const QByteArray good = saved();
+    // Where the fields of the test world's file lie: header, then the powers.
+    auto header = [&](int at, std::initializer_list<int> patch) {
+        QByteArray b = good;
+        int i = at;
+        for (int v : patch) b[i++] = static_cast<char>(v);
+        return b;
+    };
+    const int titleEnd = 1 + static_cast<unsigned char>(good[0]);
+    // The units text lies after the sections before it; find it by writing them.
+    NiceMemoryBlock sections;
+    sections.writePString(game().title);
+    sections.writeData(good.mid(titleEnd, 8));
+    for (int p = 0; p < 5; ++p) power(p)->save(sections);
+    QString complexes;
+    for (const auto& z : BrimholtGlobals::territories) z->saveStatus(sections, complexes);
+    const int unitsAt = static_cast<int>(sections.size());
+    const int unitsLength = (static_cast<unsigned char>(good[unitsAt]) << 8) | static_cast<unsigned char>(good[unitsAt + 1]);
+    const QByteArray afterUnits = good.mid(unitsAt + 2 + unitsLength);
+    auto units = [&](const QString& text) {
+        const QByteArray t = text.toUtf8();
+        return good.left(unitsAt) + bytes({int(t.size() >> 8), int(t.size() & 0xFF)}) + t + afterUnits;
+    };
+    const QString goodUnits = QString::fromUtf8(good.mid(unitsAt + 2, unitsLength));
+    ASSERT_EQ(units(goodUnits), good);
+    const int powersAt = titleEnd + 8;
+
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"empty file", QByteArray()},
+        {"garbage", QByteArray("\x05hello\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07", 18)},
+        {"a rule flag of 2", header(titleEnd, {2})},
+        {"turn 0", header(titleEnd + 2, {0, 0})},
+        {"power 5 on turn", header(titleEnd + 4, {0, 5})},
+        {"power -1 on turn", header(titleEnd + 4, {0xFF, 0xFF})},
+        {"phase 6", header(titleEnd + 6, {0, 6})},
+        {"seven advances", header(powersAt + 8, {0, 6})},
+        {"advance 7", header(powersAt + 12 + 10, {0, 7})},
+        {"purchases without their bytes", header(powersAt + 10, {0x7F, 0x00})},
+        {"units length beyond the file", units(goodUnits).left(unitsAt) + bytes({0x7F, 0xFF}) + afterUnits},
+        {"units length -2", good.left(unitsAt) + bytes({0xFF, 0xFE}) + good.mid(unitsAt + 2)},
+        {"long form for a short text", good.left(unitsAt) + bytes({0xFF, 0xFF, 0, 0, 0, 3}) + good.mid(unitsAt + 2)},
+        {"unit in zone 99", units(goodUnits + "\r0~0~99~0.1~0.1~0~0~False")},
+        {"unit of power 5", units(goodUnits + "\r0~5~0~0.1~0.1~0~0~False")},
+        {"unit of type 12", units(goodUnits + "\r12~0~0~0.1~0.1~0~0~False")},
+        {"facing 9", units(goodUnits + "\r0~0~0~0.1~0.1~9~0~False")},
+        {"battleship on land", units(goodUnits + "\r6~0~0~0.1~0.1~0~0~False")},
+        {"tank at sea", units(goodUnits + "\r1~0~8~0.1~0.1~0~0~False")},
+        {"moves used -5", units(goodUnits + "\r1~0~0~0.1~0.1~0~-5~False")},
+        {"position not a number", units(goodUnits + "\r1~0~0~nan~0.1~0~0~False")},
+        {"stack of none", units(goodUnits + "\r1~0~0~0.1~0.1~0~0~False~~0")},
+        {"fighter aboard no carrier", units("2~1~0~0.1~0.1~0~0~False~~0\r" + goodUnits)},
+        {"two complexes in one zone", units(goodUnits + "\r9~-1~0~0.1~0.1~~0")},
+        {"complex at sea", units(goodUnits + "\r9~-1~8~0.1~0.1~~0")},
+        {"units not text", good.left(unitsAt) + bytes({0, 2, 0xC3, 0x28}) + afterUnits},
+        {"battle count beyond the zones", good.left(good.size() - 4 - 4) + bytes({0, 40}) + good.right(2)},
+        {"battle in zone 99", good.left(good.size() - 4) + bytes({0, 99, 0, 0})},
+        {"one battle twice", good.left(good.size() - 4) + bytes({0, 5, 0, 0})},
+        {"combat status 9", good.left(good.size() - 2) + bytes({0, 9})},
+        {"combat status -1", good.left(good.size() - 2) + bytes({0xFF, 0xFF})},
+        {"stranded over land", good + bytes({0, 5})},
+        {"stranded in zone 300", good + bytes({0x01, 0x2C})},
+        {"bytes after the end", good + bytes({0, 8, 0})},
+    };
+    for (const auto& [name, file] : cases) {
+        const Snapshot before = Snapshot::take();
+        NiceMemoryBlock block(file);
+        try {
+            game().restore(block, false);
+            ADD_FAILURE() << name << " was read";
+        } catch (const ReadError& e) {
+            if (qEnvironmentVariableIsSet("SHOW_READ_ERRORS")) std::cerr << name << ": " << e.what() << "\n";
+        }
+        before.expectSame(Snapshot::take(), name);
+    }
+    // Cut short anywhere, at every section boundary included.
+    for (int n = 0; n < good.size(); ++n) {
+        const Snapshot before = Snapshot::take();
+        NiceMemoryBlock block(good.left(n));
+        EXPECT_THROW(game().restore(block, false), ReadError) << "cut at " << n;
+        if (n % 37 == 0) before.expectSame(Snapshot::take(), "cut at " + std::to_string(n));
+    }
+    EXPECT_EQ(saved(), good);
+}
