@@ -15,6 +15,8 @@
 #include "core/SavedGameFormat.h"
 #include "core/UnitRecord.h"
 #include "core/WorldState.h"
+#include "pieces/Carrier.h"
+#include "pieces/Fighter.h"
 #include "pieces/GroundedUnit.h"
 #include "pieces/IndustrialComplex.h"
 #include "pieces/LandUnit.h"
@@ -76,6 +78,13 @@ void checkBoard(const GameInstance& game, const QString& unitsText) {
         if (!standsIn(unit->type, *zone))
             throw ReadError("The units put a unit where it cannot stand, in " + zone->getName().toStdString() + ".");
         checkUnit(*unit, "on the board");
+        // A record that both names a zone and boards a transport would put
+        // the unit in two places at once.
+        if (const auto* grounded = dynamic_cast<const GroundedUnit*>(unit.get()); grounded && grounded->isAboard())
+            throw ReadError("The units put a unit on the board and aboard a transport at once.");
+        if (const auto* fighter = dynamic_cast<const Fighter*>(unit.get()); fighter && fighter->isAboard())
+            if (fighter->myCarrier.lock()->zone.lock() != zone)
+                throw ReadError("The units put a fighter aboard a carrier in another zone.");
         if (const auto* transport = dynamic_cast<const Transport*>(unit.get()))
             for (const auto& cargo : transport->cargo)
                 if (cargo) checkUnit(*cargo, "aboard a transport");

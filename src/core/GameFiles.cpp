@@ -75,23 +75,16 @@ QString GameInstance::writeToFile(const QString& path) const {
 }
 
 bool GameInstance::save() {
-    const QString suffix =
-        GameFiles::turnSuffix(BrimholtGlobals::country(whoseTurn)->countryName, turnCount);
-    QString path;
-    {
-        Alerting alerting;
-        path = BrimholtGlobals::ui().chooseFileToSave(GameFiles::titleForFileName(title) + suffix);
-        if (path.isEmpty()) return false;
-        // Files are told apart by extension: without it the game could not
-        // open its own save.
-        if (!FileTypes::SavedGameFile().matches(path)) path += FileTypes::SavedGameFile().extension;
-        const QString why = writeToFile(path);
-        if (!why.isEmpty()) {
-            BrimholtGlobals::ui().gameAlertNotify(QStringLiteral("The game could not be saved."), why, -1);
-            return false;
-        }
-    }
-    myFile = path;
+    const QString suffix = GameFiles::turnSuffix(BrimholtGlobals::country(whoseTurn)->countryName, turnCount);
+    Alerting alerting;
+    QString path = BrimholtGlobals::ui().chooseFileToSave(GameFiles::titleForFileName(title) + suffix);
+    if (path.isEmpty()) return false;
+    // Files are told apart by extension: without it the game could not open
+    // its own save.
+    if (!FileTypes::SavedGameFile().matches(path)) path += FileTypes::SavedGameFile().extension;
+    // An untitled game takes its title from the file's name, and the file
+    // holds the title; both stay as they were if the file is not written.
+    const QString oldTitle = title;
     if (title.isEmpty()) {
         QString name = QFileInfo(path).fileName();
         if (const qsizetype at = name.indexOf(suffix); at >= 0) name.remove(at, suffix.size());
@@ -99,6 +92,12 @@ bool GameInstance::save() {
         if (const qsizetype at = name.indexOf(extension); at >= 0) name.remove(at, extension.size());
         title = name;
     }
+    if (const QString why = writeToFile(path); !why.isEmpty()) {
+        title = oldTitle;
+        BrimholtGlobals::ui().gameAlertNotify(QStringLiteral("The game could not be saved."), why, -1);
+        return false;
+    }
+    myFile = path;
     changed = false;
     return true;
 }

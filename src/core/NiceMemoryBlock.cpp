@@ -36,7 +36,7 @@ void NiceMemoryBlock::writeLong(int64_t value) {
 
 void NiceMemoryBlock::writeBoolean(bool value) {
     extendBlock(1);
-    block[position] = value ? 1 : 0;
+    block[static_cast<qsizetype>(position)] = value ? 1 : 0;
     position += 1;
 }
 
@@ -57,7 +57,7 @@ void NiceMemoryBlock::writePString(const QString& text) {
         bytes.truncate(n);
     }
     extendBlock(bytes.size() + 1);
-    block[position] = static_cast<char>(static_cast<unsigned char>(bytes.size()));
+    block[static_cast<qsizetype>(position)] = static_cast<char>(static_cast<unsigned char>(bytes.size()));
     std::memcpy(block.data() + position + 1, bytes.constData(), static_cast<size_t>(bytes.size()));
     position += bytes.size() + 1;
 }
@@ -66,7 +66,7 @@ void NiceMemoryBlock::writeCString(const QString& text) {
     QByteArray bytes = text.toUtf8();
     extendBlock(bytes.size() + 1);
     std::memcpy(block.data() + position, bytes.constData(), static_cast<size_t>(bytes.size()));
-    block[position + bytes.size()] = '\0';
+    block[static_cast<qsizetype>(position + bytes.size())] = '\0';
     position += bytes.size() + 1;
 }
 
@@ -96,7 +96,7 @@ int NiceMemoryBlock::readLong() {
 
 bool NiceMemoryBlock::readBoolean() {
     need(1);
-    bool value = block[position] != 0;
+    bool value = block[static_cast<qsizetype>(position)] != 0;
     position += 1;
     return value;
 }
@@ -112,7 +112,7 @@ double NiceMemoryBlock::readDouble() {
 
 QString NiceMemoryBlock::readPString() {
     need(1);
-    int n = static_cast<unsigned char>(block[position]);
+    int n = static_cast<unsigned char>(block[static_cast<qsizetype>(position)]);
     position += 1;
     need(n);
     QString text = QString::fromUtf8(block.constData() + position, n);
@@ -124,7 +124,7 @@ QByteArray NiceMemoryBlock::readCString() {
     need(0);
     const int64_t start = position;
     int64_t end = start;
-    while (end < size() && block[end] != '\0') ++end;
+    while (end < size() && block[static_cast<qsizetype>(end)] != '\0') ++end;
     QByteArray bytes = block.mid(start, end - start);
     position = end < size() ? end + 1 : end;
     return bytes;

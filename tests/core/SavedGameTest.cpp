@@ -314,3 +314,156 @@ TEST_F(SavedGame, DamagedFilesAreRefusedAndTheGameGoesOnUntouched) {
     }
     EXPECT_EQ(saved(), good);
 }
+
+TEST_F(SavedGame, SavingNamesTheFileAfterTheTurnAndTitlesAnUntitledGame) {
+    ui.fileToSave = pathIn(QStringLiteral("Local Game (USSR's 1st Turn).brhsg"));
+    game().changed = true;
+    EXPECT_TRUE(game().save());
+    EXPECT_EQ(ui.suggestedName, QStringLiteral("Local Game (USSR's 1st Turn).brhsg"));
+    EXPECT_TRUE(ui.alertingDuringDialog);
+    EXPECT_FALSE(StandardGlobals::alerting);
+    EXPECT_EQ(game().title, QStringLiteral("Local Game"));
+    EXPECT_EQ(game().myFile, ui.fileToSave);
+    EXPECT_FALSE(game().changed);
+    QFile written(ui.fileToSave);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), saved());
+
+    // A name of the player's own titles the game; a title once given stays.
+    game().title.clear();
+    ui.fileToSave = pathIn(QStringLiteral("Summer"));
+    EXPECT_TRUE(game().save());
+    EXPECT_EQ(game().myFile, pathIn(QStringLiteral("Summer.brhsg")));
+    EXPECT_EQ(game().title, QStringLiteral("Summer"));
+    ui.fileToSave = pathIn(QStringLiteral("Winter.brhsg"));
+    EXPECT_TRUE(game().save());
+    EXPECT_EQ(game().title, QStringLiteral("Summer"));
+
+    // Cancelled, or a folder that cannot be written: nothing changes but the alert.
+    game().changed = true;
+    ui.fileToSave.clear();
+    EXPECT_FALSE(game().save());
+    ui.fileToSave = pathIn(QStringLiteral("no such folder/x.brhsg"));
+    EXPECT_FALSE(game().save());
+    EXPECT_TRUE(game().changed);
+    EXPECT_EQ(game().myFile, pathIn(QStringLiteral("Winter.brhsg")));
+    EXPECT_EQ(ui.alerts.size(), 1);
+    EXPECT_FALSE(StandardGlobals::alerting);
+}
+
+TEST_F(SavedGame, LoadingReplacesTheGameOnlyWithAFileThatReads) {
+    SampleGames::setUpRichGame(Phases::combat);
+    const QByteArray rich = saved();
+    writeFile(pathIn(QStringLiteral("rich.brhsg")), rich);
+    writeFile(pathIn(QStringLiteral("cut.brhsg")), rich.left(rich.size() / 2));
+    game().terminate(false);
+    game().createUnits(QStringLiteral("0~0~0~0.1~0.1~0~0~False~~3"));
+    game().myFile = pathIn(QStringLiteral("earlier.brhsg"));
+    game().status = GS::inProgress;
+    const Snapshot before = Snapshot::take();
+
+    ui.fileToOpen = pathIn(QStringLiteral("cut.brhsg"));
+    EXPECT_FALSE(BrimholtGlobals::loadSavedGame(false));
+    ASSERT_EQ(ui.alerts.size(), 1);
+    EXPECT_TRUE(ui.alerts[0].startsWith(SavedGameFormat::unreadableMessage));
+    before.expectSame(Snapshot::take(), "a file cut in half");
+    EXPECT_EQ(game().myFile, pathIn(QStringLiteral("earlier.brhsg")));
+
+    // A changed game asks first; Cancel keeps it.
+    game().changed = true;
+    ui.askToSaveAnswer = DlgButton::cancel;
+    ui.fileToOpen = pathIn(QStringLiteral("rich.brhsg"));
+    EXPECT_FALSE(BrimholtGlobals::loadSavedGame(true));
+    EXPECT_EQ(ui.openFolder, BrimholtGlobals::autoSaveFolder());
+
+    ui.askToSaveAnswer = DlgButton::dontSave;
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    EXPECT_TRUE(BrimholtGlobals::loadSavedGame(false));
+    EXPECT_EQ(BrimholtGlobals::game, before.game) << "the game object is kept";
+    EXPECT_EQ(saved(), rich);
+    EXPECT_EQ(game().myFile, pathIn(QStringLiteral("rich.brhsg")));
+    EXPECT_FALSE(game().changed);
+    EXPECT_FALSE(BrimholtGlobals::lastActionUndoable());
+    EXPECT_GT(ui.displays, 0);
+}
+
+TEST_F(SavedGame, LoadingWithNoGameStartsALocalOneOrNone) {
+    SampleGames::setUpRichGame(Phases::purchaseUnits);
+    writeFile(pathIn(QStringLiteral("rich.brhsg")), saved());
+    writeFile(pathIn(QStringLiteral("junk.brhsg")), QByteArray("junk"));
+    game().terminate(true);
+    ASSERT_EQ(BrimholtGlobals::game, nullptr);
+    ui.fileToOpen = pathIn(QStringLiteral("junk.brhsg"));
+    EXPECT_FALSE(BrimholtGlobals::loadSavedGame(false));
+    EXPECT_EQ(BrimholtGlobals::game, nullptr);
+    ui.fileToOpen = pathIn(QStringLiteral("rich.brhsg"));
+    EXPECT_TRUE(BrimholtGlobals::loadSavedGame(false));
+    ASSERT_NE(BrimholtGlobals::game, nullptr);
+    EXPECT_FALSE(game().networked);
+    EXPECT_EQ(game().allUnits.size(), 11);
+}
+
+TEST_F(SavedGame, RevertGoesBackToTheFileAndRestartToTheStart) {
+    game().createUnits(QStringLiteral("0~0~0~0.1~0.1~0~0~False~~3"));
+    ui.fileToSave = pathIn(QStringLiteral("g.brhsg"));
+    ASSERT_TRUE(game().save());
+    const QByteArray atSave = saved();
+    game().status = GS::inProgress;
+    game().allUnits[0]->movesUsed = 1;
+    game().changed = true;
+
+    ui.confirmAnswer = false;
+    EXPECT_FALSE(game().revert(QByteArray()));
+    EXPECT_NE(saved(), atSave);
+    ui.confirmAnswer = true;
+    EXPECT_TRUE(game().revert(QByteArray()));
+    EXPECT_EQ(saved(), atSave);
+
+    // A damaged file on disk: told, and the game goes on.
+    writeFile(pathIn(QStringLiteral("g.brhsg")), atSave.left(10));
+    game().allUnits[0]->movesUsed = 1;
+    const Snapshot before = Snapshot::take();
+    EXPECT_FALSE(game().revert(QByteArray()));
+    before.expectSame(Snapshot::take(), "revert to a damaged file");
+
+    // Restart needs readable starting units, or the game stays.
+    BrimholtGlobals::setResourcesFolder(dataFolder.path());
+    BrimholtGlobals::resetDataFileReaders();
+    writeFile(pathIn(QStringLiteral("StartingUnitsData")), QByteArray("0~0~0~0.1~0.1~9~0~False"));
+    EXPECT_FALSE(game().restart());
+    before.expectSame(Snapshot::take(), "restart with unreadable starting units");
+    BrimholtGlobals::resetDataFileReaders();
+    writeFile(pathIn(QStringLiteral("StartingUnitsData")), QByteArray("1~1~1~0.2~0.1~1~0~False~~2"));
+    EXPECT_TRUE(game().restart());
+    EXPECT_TRUE(game().myFile.isEmpty());
+    ASSERT_EQ(game().allUnits.size(), 1);
+    EXPECT_EQ(game().allUnits[0]->type, UnitTypes::tank);
+    BrimholtGlobals::setResourcesFolder(QString());
+    BrimholtGlobals::resetDataFileReaders();
+}
+
+TEST_F(SavedGame, LeavingAsksToSaveOnlyAChangedGameInProgress) {
+    struct Case {
+        int status;
+        bool changed;
+        int answer;
+        bool left;
+    } const cases[] = {
+        {GS::inProgress, true, DlgButton::cancel, false},
+        {GS::inProgress, true, DlgButton::dontSave, true},
+        {GS::inProgress, false, DlgButton::cancel, true},
+        {GS::gameOver, true, DlgButton::cancel, true},
+    };
+    for (const Case& c : cases) {
+        if (!BrimholtGlobals::game) BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+        game().status = c.status;
+        game().changed = c.changed;
+        ui.askToSaveAnswer = c.answer;
+        EXPECT_EQ(game().quitGame(false, QString()), c.left) << c.status << c.changed << c.answer;
+        EXPECT_EQ(BrimholtGlobals::game == nullptr, c.left);
+    }
+    // Another player's notice of two lines is shown as it stands.
+    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+    game().quitGame(false, QStringLiteral("Gone\rThe host left."));
+    EXPECT_EQ(ui.alerts.last(), QStringLiteral("Gone | The host left."));
+}
