@@ -1,0 +1,151 @@
+#include "core/BrimholtError.h"
+#include "core/FileTypes.h"
+#include "core/GameFiles.h"
+#include "core/NiceMemoryBlock.h"
+#include "pieces/Unit.h"
+#include "support/SampleGames.h"
+#include "support/WorldFixture.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace WorldFixture;
+
+namespace {
+
+struct AlertsUi : GameUi {
+    QStringList alerts;
+    void gameAlertNotify(const QString& message, const QString&, int) override { alerts << message; }
+    void eventManagerNotify(const QString& message, const QString&, int) override { alerts << message; }
+};
+
+class Folders : public World {
+protected:
+    void SetUp() override {
+        World::SetUp();
+        BrimholtGlobals::setApplicationDataFolder(folder.path());
+        BrimholtGlobals::registerUi(&ui);
+    }
+    void TearDown() override {
+        World::TearDown();
+        BrimholtGlobals::removeUndoFolder();
+        BrimholtGlobals::setApplicationDataFolder(QString());
+    }
+    QStringList filesIn(const QString& dir) const { return QDir(dir).entryList(QDir::Files, QDir::Name); }
+    void touch(const QString& dir, const QString& name, const QDateTime& when) {
+        QDir().mkpath(dir);
+        QFile file(QDir(dir).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.setFileTime(when, QFileDevice::FileModificationTime);
+    }
+    QTemporaryDir folder;
+    AlertsUi ui;
+};
+
+} // namespace
+
+TEST_F(Folders, ThreeMovesUndoneInReverseOrder) {
+    game().createUnits(QStringLiteral("1~1~1~0.2~0.1~1~0~False~~2"));
+    const auto tank = [this] { return game().allUnits[0]; };
+    QVector<int> zonesBefore;
+    for (int to : {11, 5, 0}) {
+        ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+        zonesBefore.append(tank()->zone.lock()->ID);
+        tank()->moveToZone(zone(to), QPointF(), nullptr);
+    }
+    EXPECT_EQ(filesIn(BrimholtGlobals::undoFolder()), (QStringList{"1.brhun", "2.brhun", "3.brhun"}));
+    const int iteration = game().iteration;
+    for (int i = 2; i >= 0; --i) {
+        ASSERT_TRUE(BrimholtGlobals::undoLastAction());
+        EXPECT_EQ(tank()->zone.lock()->ID, zonesBefore[i]) << i;
+        EXPECT_EQ(tank()->movesUsed, i) << i;
+        EXPECT_TRUE(game().changed);
+        EXPECT_EQ(filesIn(BrimholtGlobals::undoFolder()).size(), i);
+    }
+    EXPECT_EQ(game().iteration, iteration + 3);
+    EXPECT_FALSE(BrimholtGlobals::undoLastAction());
+    EXPECT_FALSE(BrimholtGlobals::lastActionUndoable());
+}
+
+TEST_F(Folders, SnapshotsNumberOnFromTheHighestAndADamagedOneIsKept) {
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    ASSERT_TRUE(BrimholtGlobals::undoLastAction());
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    EXPECT_EQ(filesIn(BrimholtGlobals::undoFolder()), (QStringList{"1.brhun", "2.brhun", "3.brhun"}));
+    touch(BrimholtGlobals::undoFolder(), QStringLiteral("7.brhun"), QDateTime::currentDateTime());
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    EXPECT_TRUE(QFile::exists(QDir(BrimholtGlobals::undoFolder()).filePath(QStringLiteral("8.brhun"))));
+    ASSERT_TRUE(BrimholtGlobals::undoLastAction());
+
+    // 7.brhun holds no game: the player is told, the game and the snapshot stay.
+    const QByteArray before = game().savedGameBytes();
+    EXPECT_FALSE(BrimholtGlobals::undoLastAction());
+    EXPECT_EQ(ui.alerts.size(), 1);
+    EXPECT_EQ(game().savedGameBytes(), before);
+    EXPECT_TRUE(QFile::exists(QDir(BrimholtGlobals::undoFolder()).filePath(QStringLiteral("7.brhun"))));
+}
+
+TEST_F(Folders, EachRunOfTheProgramKeepsItsOwnSnapshots) {
+    // Another copy of the program, still running, has its own folder beside ours.
+    const QString undoData = QFileInfo(BrimholtGlobals::undoFolder()).absolutePath();
+    const QString other = QDir(undoData).filePath(QString::number(QCoreApplication::applicationPid() + 1));
+    touch(other, QStringLiteral("5.brhun"), QDateTime::currentDateTime());
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    EXPECT_EQ(filesIn(BrimholtGlobals::undoFolder()), QStringList{"1.brhun"});
+    BrimholtGlobals::clearUndoQueue();
+    EXPECT_EQ(filesIn(other), QStringList{"5.brhun"});
+    BrimholtGlobals::removeUndoFolder();
+    EXPECT_FALSE(QDir(BrimholtGlobals::undoFolder()).exists());
+}
+
+TEST(AutoSaveNames, TitlesPowersAndTurnsAsPlayersReadThem) {
+    const std::tuple<const char*, const char*, int, const char*> cases[] = {
+        {"", "Germany", 1, "Local Game Autosave (Germany's 1st Turn).brhsg"},
+        {"Cup Final", "USA", 11, "Cup Final Autosave (USA's 11th Turn).brhsg"},
+        {"x", "UK", 21, "x Autosave (UK's 21st Turn).brhsg"},
+        {"../../etc/passwd", "USSR", 2, "___.._etc_passwd Autosave (USSR's 2nd Turn).brhsg"},
+        {"a\\b\tc", "Japan", 3, "a_b_c Autosave (Japan's 3rd Turn).brhsg"},
+        {".hidden", "USSR", 1, "_hidden Autosave (USSR's 1st Turn).brhsg"},
+    };
+    for (const auto& [title, power, turn, want] : cases) {
+        const QString name = GameFiles::autoSaveName(QString::fromUtf8(title), QString::fromUtf8(power), turn);
+        EXPECT_EQ(name, QString::fromUtf8(want)) << title;
+        EXPECT_TRUE(GameFiles::isAutoSaveName(name)) << title;
+    }
+    EXPECT_FALSE(GameFiles::isAutoSaveName(QStringLiteral("My Game.brhsg")));
+    // A long title is cut to whole characters; the name stays within what
+    // file systems take.
+    const QString longName = GameFiles::autoSaveName(QString(300, QChar(0x00E9)), QStringLiteral("USA"), 1);
+    EXPECT_LE(longName.toUtf8().size(), 255);
+    EXPECT_TRUE(longName.startsWith(QString(GameFiles::longestTitleInName / 2, QChar(0x00E9)) + " Autosave"));
+}
+
+TEST_F(Folders, AutoSavesKeepFourOfTheirOwnAndNeverThePlayersFiles) {
+    const QString dir = BrimholtGlobals::autoSaveFolder();
+    const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+    // Made oldest first, so both creation and modification times agree.
+    touch(dir, QStringLiteral("A Autosave (USSR's 1st Turn).brhsg"), start);
+    touch(dir, QStringLiteral("Mine.brhsg"), start.addSecs(-60));
+    touch(dir, QStringLiteral("A Autosave (Germany's 1st Turn).brhsg"), start.addSecs(60));
+    touch(dir, QStringLiteral("A Autosave (UK's 1st Turn).brhsg"), start.addSecs(120));
+    touch(dir, QStringLiteral("Local Game Autosave (Japan's 1st Turn).brhsg"), start.addSecs(180));
+    game().whoseTurn = Powers::usa;
+    game().autoSave();
+    EXPECT_EQ(filesIn(dir), (QStringList{"A Autosave (Germany's 1st Turn).brhsg", "A Autosave (UK's 1st Turn).brhsg",
+                                         "Local Game Autosave (Japan's 1st Turn).brhsg",
+                                         "Local Game Autosave (USA's 1st Turn).brhsg", "Mine.brhsg"}));
+    // Saving again in the same turn replaces its file and deletes nothing.
+    game().autoSave();
+    EXPECT_EQ(filesIn(dir).size(), 5);
+    QFile latest(QDir(dir).filePath(QStringLiteral("Local Game Autosave (USA's 1st Turn).brhsg")));
+    ASSERT_TRUE(latest.open(QIODevice::ReadOnly));
+    EXPECT_EQ(latest.readAll(), game().savedGameBytes());
+    EXPECT_TRUE(ui.alerts.isEmpty());
+}
