@@ -56,7 +56,9 @@ TEST_F(Folders, ThreeMovesUndoneInReverseOrder) {
     for (int to : {11, 5, 0}) {
         ASSERT_TRUE(BrimholtGlobals::makeUndoable());
         zonesBefore.append(tank()->zone.lock()->ID);
-        tank()->moveToZone(zone(to), QPointF(), nullptr);
+        tank()->leaveZone();
+        tank()->enterZone(zone(to));
+        ++tank()->movesUsed;
     }
     EXPECT_EQ(filesIn(BrimholtGlobals::undoFolder()), (QStringList{"1.brhun", "2.brhun", "3.brhun"}));
     const int iteration = game().iteration;
