@@ -95,11 +95,16 @@ TEST_F(Folders, SnapshotsNumberOnFromTheHighestAndADamagedOneIsKept) {
 }
 
 TEST_F(Folders, EachRunOfTheProgramKeepsItsOwnSnapshots) {
-    // Another copy of the program, still running, has its own folder beside ours.
+    // Another copy of the program, still running (process 1 always is), has
+    // its own folder beside ours; one that ended without removing its folder
+    // leaves it to be cleared away.
     const QString undoData = QFileInfo(BrimholtGlobals::undoFolder()).absolutePath();
-    const QString other = QDir(undoData).filePath(QString::number(QCoreApplication::applicationPid() + 1));
+    const QString other = QDir(undoData).filePath(QStringLiteral("1"));
+    const QString ended = QDir(undoData).filePath(QStringLiteral("999999999"));
     touch(other, QStringLiteral("5.brhun"), QDateTime::currentDateTime());
+    touch(ended, QStringLiteral("5.brhun"), QDateTime::currentDateTime());
     ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    EXPECT_FALSE(QDir(ended).exists());
     EXPECT_EQ(filesIn(BrimholtGlobals::undoFolder()), QStringList{"1.brhun"});
     BrimholtGlobals::clearUndoQueue();
     EXPECT_EQ(filesIn(other), QStringList{"5.brhun"});
