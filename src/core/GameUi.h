@@ -40,15 +40,6 @@ public:
     virtual void quitApplication() {}
     // EventMgmtTimer.notify: an alert queued until no game message waits.
     virtual void eventManagerNotify(const QString& message, const QString& explanation, int icon) {}
-    // gameAlert.confirm: OK and Cancel; true when OK closed it.
-    virtual bool gameAlertConfirm(const QString& message, const QString& explanation) { return true; }
-    // gameAlert.askToSave: an empty message asks the default question ("Do
-    // you want to save the current game before leaving it?") with Cancel,
-    // Don't Save and Save; any other message offers Don't Save and Save.
-    // Returns the DlgButton that closed it.
-    virtual int gameAlertAskToSave(const QString& message, const QString& explanation) {
-        return DlgButton::dontSave;
-    }
     // gameAlert.announceLostFighter: centres the map on the fighter, paints it
     // red and shows the alert beside it until it is dismissed.
     virtual void gameAlertAnnounceLostFighter(const QString& message, const QString& explanation, Unit& fighter) {}
@@ -66,8 +57,6 @@ public:
     virtual void showMainMenu() {}
     // networkWindow.clearSetupDisplay: the lobby, after a network game.
     virtual void networkWindowClearSetupDisplay() {}
-    // Asks the application to quit once the current event is handled.
-    virtual void quitApplication() {}
 
     // --- The battle board's part of a saved game.
     // battleBoard.saveBattle: writes the saved battle block; false when no
