@@ -1,5 +1,7 @@
 #include "mapwindow/MapLayers.h"
 
+#include "core/BrimholtError.h"
+#include "core/GameInstance.h"
 #include "pieces/Carrier.h"
 #include "pieces/Fighter.h"
 #include "pieces/GroundedUnit.h"
@@ -22,48 +24,13 @@ qsizetype indexOf(const QVector<std::shared_ptr<Unit>>& units, const Unit* u) {
     return -1;
 }
 
-// An aboard fighter not standing directly after its carrier moves there; the
-// layer boundary after it grows by one.
-void attachToCarrier(QVector<std::shared_ptr<Unit>>& units, const std::shared_ptr<Fighter>& fighter,
-                     qsizetype& boundary) {
-    const auto carrier = fighter->myCarrier.lock();
-    if (!carrier) return;
-    const qsizetype at = indexOf(units, fighter.get());
-    const qsizetype c = indexOf(units, carrier.get());
-    if (at < 0 || c < 0 || at == c + 1) return;
-    units.removeAt(at);
-    units.insert(indexOf(units, carrier.get()) + 1, fighter);
-    ++boundary;
-}
-
-// An aboard fighter brings its carrier to stand directly before it, and the
-// carrier's other fighter to stand directly after it.
-void attachCarrierTo(QVector<std::shared_ptr<Unit>>& units, const std::shared_ptr<Fighter>& fighter) {
-    const auto carrier = fighter->myCarrier.lock();
-    if (!carrier) return;
-    qsizetype at = indexOf(units, fighter.get());
-    const qsizetype c = indexOf(units, carrier.get());
-    if (at < 0 || c < 0) return;
-    if (c != at - 1) {
-        units.removeAt(c);
-        at = indexOf(units, fighter.get());
-        units.insert(at, carrier);
-        ++at;
-    }
-    for (const auto& other : carrier->cargo) {
-        if (!other || other == fighter) continue;
-        const qsizetype o = indexOf(units, other.get());
-        if (o < 0 || o == at + 1) continue;
-        units.removeAt(o);
-        units.insert(indexOf(units, fighter.get()) + 1, other);
-    }
-}
-
 } // namespace
 
 namespace MapLayers {
 
 Boundaries sortUnits(QVector<std::shared_ptr<Unit>>& units) {
+    brimholtCheck(BrimholtGlobals::game && &units == &BrimholtGlobals::game->allUnits,
+                  "a unit list other than the game's was layered");
     Boundaries b;
     // Each unit in turn from the back goes to the front of its layer, so every
     // layer keeps the order its units had.
@@ -95,7 +62,7 @@ Boundaries sortUnits(QVector<std::shared_ptr<Unit>>& units) {
     // the unit after it is still the next to look at.
     for (qsizetype i = b.loadedCarrierEnd; i < units.size(); ++i) {
         if (units[i]->type != UnitTypes::fighter) continue;
-        if (auto fighter = std::dynamic_pointer_cast<Fighter>(units[i])) attachToCarrier(units, fighter, b.loadedCarrierEnd);
+        if (auto fighter = std::dynamic_pointer_cast<Fighter>(units[i])) fighter->adjustLayering(b.loadedCarrierEnd);
     }
     return b;
 }
@@ -123,13 +90,10 @@ void updateUnitLayering(QVector<std::shared_ptr<Unit>>& units, const std::shared
     }
     units.insert(std::clamp<qsizetype>(to, 0, units.size()), unit);
 
-    if (auto carrier = std::dynamic_pointer_cast<Carrier>(unit)) {
-        qsizetype ignored = 0;
-        for (const auto& aboard : carrier->cargo)
-            if (aboard) attachToCarrier(units, aboard, ignored);
-    } else if (fighter) {
-        attachCarrierTo(units, fighter);
-    }
+    if (auto carrier = std::dynamic_pointer_cast<Carrier>(unit))
+        carrier->adjustCargoLayering();
+    else if (fighter)
+        fighter->adjustCarrierLayering();
 }
 
 } // namespace MapLayers

@@ -5,7 +5,8 @@
 // carriers each followed by its fighters, aircraft. The selected unit is
 // lifted to the very top with its carrier or its fighters.
 //
-// Both operations reorder the list in place and never add or drop a unit.
+// Both operations reorder the game's unit list in place (the fighters and
+// carriers move themselves within it) and never add or drop a unit.
 #include <QVector>
 #include <memory>
 

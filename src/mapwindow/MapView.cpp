@@ -7,6 +7,7 @@
 #include "pieces/Carrier.h"
 #include "pieces/Fighter.h"
 #include "pieces/IndustrialComplex.h"
+#include "pieces/Carrier.h"
 #include "pieces/LandUnit.h"
 #include "pieces/Transport.h"
 #include "world/CountryObj.h"
@@ -266,10 +267,15 @@ std::shared_ptr<Unit> MapView::relevantPieceAtDestination(QPointF& point) const 
         point = viewport.convertToCanvCoords(transport->area.midPoint());
         return transport;
     }
-    return nullptr;
+    const auto carrier = std::dynamic_pointer_cast<Carrier>(piece);
+    if (!carrier || !carrier->planeCanLandHere(mp)) return nullptr;
+    point = viewport.convertToCanvCoords(mp);
+    return carrier;
 }
 
-void MapView::toggleSelectedStatus(const std::shared_ptr<Unit>& unit, bool notify) {
+void MapView::toggleSelectedStatus(const std::shared_ptr<Unit>& given, bool notify) {
+    // A copy: the caller may hand in selectedUnit itself, which changes here.
+    const std::shared_ptr<Unit> unit = given;
     if (!unit) return;
     if (unit == selectedUnit) {
         selectedUnit.reset();

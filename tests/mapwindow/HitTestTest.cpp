@@ -1,5 +1,6 @@
 // Which zone and which piece lie under a point of the map canvas.
 #include "mapwindow/MapView.h"
+#include "pieces/Carrier.h"
 #include "pieces/LandUnit.h"
 #include "pieces/Transport.h"
 #include "support/WorldFixture.h"
@@ -101,4 +102,28 @@ TEST_F(HitTest, ALandUnitJoinsALikeStackOrBoardsAFriendlyTransport) {
     p = QPointF(82, 32);
     EXPECT_EQ(view.relevantPieceAtDestination(p), nullptr) << "an enemy transport";
     EXPECT_EQ(p, QPointF(82, 32));
+}
+
+TEST_F(HitTest, AFighterLandsOnAFriendlyCarrierAndABomberOnNothing) {
+    game().turnPhase = Phases::combatMovement;
+    place({"7~0~8~0~0~0~0~False", "2~0~5~0~0~0~0~False", "3~0~5~0~0~0~0~False"});
+    const auto carrier = std::dynamic_pointer_cast<Carrier>(game().allUnits[0]);
+    const auto fighter = game().allUnits[1];
+    const auto bomber = game().allUnits[2];
+    // A wide sea zone 8 with a long carrier in it, the planes in zone 5.
+    for (int x = 60; x < 100; ++x)
+        for (int y = 0; y < 50; ++y) BrimholtGlobals::templateMap.setPixel(x, y, qRgb(8, 255, 255));
+    carrier->area = KestRect(64, 10, 32, 10);
+    fighter->area = KestRect(50, 30, 8, 8);
+    bomber->area = KestRect(50, 40, 8, 8);
+    QPointF spot = carrier->getLandingSpot(0);
+    QPointF near = spot;
+    ASSERT_TRUE(carrier->planeCanLandHere(near));
+    view.toggleSelectedStatus(fighter, false);
+    QPointF p = view.viewport.convertToCanvCoords(spot);
+    EXPECT_EQ(view.relevantPieceAtDestination(p), carrier);
+    EXPECT_EQ(p, view.viewport.convertToCanvCoords(near));
+    view.toggleSelectedStatus(bomber, false);
+    p = view.viewport.convertToCanvCoords(spot);
+    EXPECT_EQ(view.relevantPieceAtDestination(p), nullptr);
 }
