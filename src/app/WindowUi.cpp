@@ -1,7 +1,15 @@
 #include "app/WindowUi.h"
 
 #include "app/App.h"
+#include "app/MenuBar1.h"
 #include "app/gameAlert.h"
+#include "mapwindow/MapWindowCanvas.h"
+#include "mapwindow/mapWindow.h"
+#include "pieces/Unit.h"
+#include "widgets/CustomButton.h"
+#include "world/MapZone.h"
+
+#include <QAction>
 #include "widgets/FontChanger.h"
 
 #include <QCoreApplication>
@@ -31,3 +39,80 @@ int WindowUi::territoryControlDisplayPref() { return static_cast<int>(App::insta
 int WindowUi::autoStackPref() { return static_cast<int>(App::instance()->autoStackPref); }
 
 QString WindowUi::contentFontFamily() { return AppFonts::familyFor(AppFonts::contentFont); }
+
+void WindowUi::openMapWindow() { mapWindow::instance(); }
+
+void WindowUi::displayGame(bool keepView) {
+    if (mapWindow* w = mapWindow::existing()) w->displayGame(keepView);
+}
+
+void WindowUi::closeMapWindow() { mapWindow::closeWindow(); }
+
+void WindowUi::drawMap(bool redrawZones, bool reloadBaseMap) {
+    if (mapWindow* w = mapWindow::existing()) w->drawMap(redrawZones, reloadBaseMap);
+}
+
+void WindowUi::drawMiniMap() {
+    if (mapWindow* w = mapWindow::existing()) w->drawMiniMap();
+}
+
+void WindowUi::centerMapOn(const MapZone& zone) {
+    if (mapWindow* w = mapWindow::existing()) w->centerMapOn(zone);
+}
+
+void WindowUi::pressPhaseButton(int phase) {
+    mapWindow* w = mapWindow::existing();
+    if (w && phase >= 0 && phase < w->phaseButton.size()) w->phaseButton[phase]->press();
+}
+
+void WindowUi::hidePhaseButtons() {
+    if (mapWindow* w = mapWindow::existing()) w->hidePhaseButtons();
+}
+
+void WindowUi::showGameOverField() {
+    if (mapWindow* w = mapWindow::existing()) w->showGameOverField();
+}
+
+void WindowUi::updateStagingArea() {
+    if (mapWindow* w = mapWindow::existing()) w->updateStagingArea();
+}
+
+void WindowUi::toggleSelectedStatus(Unit& unit, bool redraw) {
+    if (mapWindow* w = mapWindow::existing())
+        w->toggleSelectedStatus(std::static_pointer_cast<Unit>(unit.shared_from_this()), redraw);
+}
+
+void WindowUi::setSkipToBattleText(const QString& text) {
+    if (QAction* item = MenuBar1::instance().item(QStringLiteral("SkipToBattle"))) item->setText(text);
+}
+
+void WindowUi::setSkipToBattleTag(const std::shared_ptr<MapZone>& zone) {
+    if (QAction* item = MenuBar1::instance().item(QStringLiteral("SkipToBattle")))
+        item->setData(zone ? QVariant(zone->ID) : QVariant());
+}
+
+int WindowUi::seamOffset() {
+    mapWindow* w = mapWindow::existing();
+    return w ? w->view.viewport.seamOffset : 0;
+}
+
+void WindowUi::setMover(const std::shared_ptr<Unit>& unit) {
+    if (mapWindow* w = mapWindow::existing()) w->setMover(unit);
+}
+
+QPointF WindowUi::convertToCanvCoords(const QPointF& mapPoint) {
+    mapWindow* w = mapWindow::existing();
+    return w ? w->convertToCanvCoords(mapPoint) : mapPoint;
+}
+
+void WindowUi::refreshMapCanvas(const QRect& rect) {
+    if (mapWindow* w = mapWindow::existing()) w->mapCanvas->update(rect);
+}
+
+void WindowUi::adjustScrollage(Unit& unit, const QPointF& target, bool duringTick, bool keepStart) {
+    if (mapWindow* w = mapWindow::existing()) w->adjustScrollage(unit, target, duringTick, keepStart);
+}
+
+void WindowUi::cleanupFromUnitMove(Unit& unit) {
+    if (mapWindow* w = mapWindow::existing()) w->cleanupFromUnitMove(unit);
+}

@@ -13,4 +13,26 @@ public:
     int territoryControlDisplayPref() override;
     int autoStackPref() override;
     QString contentFontFamily() override;
+
+    // The main game window (src/mapwindow); each does nothing while no
+    // window is open, except openMapWindow, which opens one.
+    void openMapWindow() override;
+    void displayGame(bool keepView) override;
+    void closeMapWindow() override;
+    void drawMap(bool redrawZones, bool reloadBaseMap) override;
+    void drawMiniMap() override;
+    void centerMapOn(const MapZone& zone) override;
+    void pressPhaseButton(int phase) override;
+    void hidePhaseButtons() override;
+    void showGameOverField() override;
+    void updateStagingArea() override;
+    void toggleSelectedStatus(Unit& unit, bool redraw) override;
+    void setSkipToBattleText(const QString& text) override;
+    void setSkipToBattleTag(const std::shared_ptr<MapZone>& zone) override;
+    int seamOffset() override;
+    void setMover(const std::shared_ptr<Unit>& unit) override;
+    QPointF convertToCanvCoords(const QPointF& mapPoint) override;
+    void refreshMapCanvas(const QRect& rect) override;
+    void adjustScrollage(Unit& unit, const QPointF& target, bool duringTick, bool keepStart) override;
+    void cleanupFromUnitMove(Unit& unit) override;
 };

@@ -4,6 +4,7 @@
 #include "app/MenuBar1.h"
 #include "app/blackBackground.h"
 #include "core/PictureResources.h"
+#include "core/GameInstance.h"
 #include "core/Pictures.h"
 
 #include <QGuiApplication>
@@ -33,6 +34,16 @@ mainMenu::mainMenu() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     quit->setObjectName(QStringLiteral("quitButton"));
     quit->setGeometry(width() / 2 - 50, height() - 70, 100, 26);
     connect(quit, &QPushButton::clicked, this, [] { MenuBar1::instance().dispatch(QStringLiteral("FileQuit"), 0); });
+    // Until the game set-up window exists: a hot-seat game, both optional
+    // rules off, shown in the main game window.
+    auto* hotSeat = new QPushButton(QStringLiteral("New Hot-Seat Game"), this);
+    hotSeat->setObjectName(QStringLiteral("hotSeatButton"));
+    hotSeat->setGeometry(width() / 2 - 80, height() - 104, 160, 26);
+    connect(hotSeat, &QPushButton::clicked, this, [this] {
+        close();
+        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+        BrimholtGlobals::game->initialize();
+    });
 }
 
 void mainMenu::paintEvent(QPaintEvent*) {

@@ -115,6 +115,7 @@ MapView::Composition MapView::drawMap(bool redrawZones, bool reloadBaseMap, int 
     }
     // Identifiers and complex of one zone before the next zone's.
     for (const auto& zone : territories) {
+        zone->drawIdentifiers();
         if (zone->complex) zone->complex->drawSelf();
     }
     QPainter painter(&map);

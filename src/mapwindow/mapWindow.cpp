@@ -1,0 +1,400 @@
+// The main game window: its life cycle, its controls and their places, and
+// the showing of a game.
+#include "mapwindow/mapWindow.h"
+
+#include "app/App.h"
+#include "app/cheapTrickWindow.h"
+#include "core/BrimholtGlobals.h"
+#include "core/GameInstance.h"
+#include "core/GameUi.h"
+#include "mapwindow/MapWindowCanvas.h"
+#include "mapwindow/PhaseRules.h"
+#include "pieces/Unit.h"
+#include "widgets/CustomButton.h"
+#include "widgets/IncrementalSlider.h"
+#include "widgets/PlusOrMinusBox.h"
+#include "widgets/StandardLabel.h"
+#include "widgets/SunkenCanvas.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+using namespace BrimholtGlobals;
+
+namespace {
+
+QPointer<mapWindow> openWindow;
+
+// How a control keeps its place when the window is resized.
+enum Follows { none = 0, right = 1, bottom = 2, all = 4 };
+
+struct Placement {
+    QWidget* control;
+    QRect design; // window coordinates at 1241 × 500
+    int follows;
+};
+QVector<Placement> placements;
+
+} // namespace
+
+mapWindow& mapWindow::instance() {
+    if (!openWindow) {
+        openWindow = new mapWindow;
+        openWindow->show();
+        openWindow->delayTimer.start();
+    }
+    return *openWindow;
+}
+
+mapWindow* mapWindow::existing() { return openWindow.data(); }
+
+void mapWindow::closeWindow() {
+    if (!openWindow) return;
+    mapWindow* w = openWindow;
+    openWindow.clear();
+    w->close();
+    w->deleteLater();
+}
+
+mapWindow::mapWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+    setWindowTitle(QString());
+    setAttribute(Qt::WA_NoSystemBackground); // the paint event draws the whole face
+    setMouseTracking(true);
+    resize(designWidth, designHeight);
+    setMinimumSize(designWidth, 64);
+    setMaximumSize(1400, 32000);
+    buildControls();
+    delayTimer.setSingleShot(true);
+    delayTimer.setInterval(delayMs);
+    connect(&delayTimer, &QTimer::timeout, this, [this] { delayTimer_Action(); });
+}
+
+mapWindow::~mapWindow() { placements.clear(); }
+
+void mapWindow::buildControls() {
+    placements.clear();
+    auto place = [](QWidget* c, QRect design, int follows) {
+        placements.append({c, design, follows});
+        c->setGeometry(design);
+    };
+    auto panelOffset = [](QWidget* panel, int left, int top) { return QPoint(left, top) - panel->pos(); };
+
+    buttonCanvas = new SunkenCanvas(this);
+    buttonCanvas->rounded = true;
+    buttonCanvas->arcWidthHeight = 20;
+    place(buttonCanvas, QRect(816, 363, 150, 57), bottom);
+    buttonCanvas->hide();
+    menuButton = new CustomButton(QStringLiteral("Game Menu"), buttonCanvas);
+    menuButton->setGeometry(QRect(QPoint(7, 7), QSize(138, 20)));
+    prefsButton = new CustomButton(QStringLiteral("Preferences"), buttonCanvas);
+    prefsButton->setGeometry(QRect(QPoint(7, 32), QSize(138, 20)));
+    connect(menuButton, &CustomButton::action, this, [] {
+        // The game menu window belongs to the front end; until it exists the
+        // File menu leaves and restarts the game.
+    });
+    connect(prefsButton, &CustomButton::action, this, [] {
+        // The preferences window re-enables the button when it closes; until
+        // it exists the button stays pressable.
+    });
+
+    mapCanvas = new MapWindowCanvas(this);
+    place(mapCanvas, QRect(10, 10, 1221, 328), all);
+    mapCanvas->setFocusPolicy(Qt::StrongFocus);
+    mapCanvas->setAttribute(Qt::WA_OpaquePaintEvent);
+    mapCanvas->onPaint = [this](QPainter& g) { mapCanvas_Paint(g); };
+    mapCanvas->onMouseDown = [this](QPoint at) { return mapCanvas_MouseDown(at); };
+    mapCanvas->onMouseDrag = [this](QPoint at) { mapCanvas_MouseDrag(at); };
+    mapCanvas->onMouseWheel = [this](QPoint, int dx, int dy) { mapCanvas_MouseWheel(dx, dy); };
+    mapCanvas->onKeyDown = [this](const QString& key) { return mapCanvas_KeyDown(key); };
+    mapCanvas->onContextualMenu = [this](QMenu& base, QPoint at) { return mapCanvas_ConstructContextualMenu(base, at); };
+
+    miniCanvas = new MapWindowCanvas(this);
+    place(miniCanvas, QRect(981, 350, 250, 140), right | bottom);
+    miniCanvas->onPaint = [this](QPainter& g) { view.paintMiniMap(g, miniCanvas->size()); };
+    miniCanvas->onMouseDown = [](QPoint) { return !BrimholtGlobals::map.isNull(); };
+    miniCanvas->onMouseDrag = [this](QPoint at) {
+        const QPoint d = view.viewport.miniMapScroll(at.x(), at.y());
+        scrollMap(d.x(), d.y());
+    };
+
+    symbolCanv = new MapWindowCanvas(this);
+    place(symbolCanv, QRect(8, 347, 94, 94), bottom);
+    symbolCanv->hide();
+    symbolCanv->onPaint = [this](QPainter& g) { symbolCanv_Paint(g); };
+
+    // The purchase panel: laid out at its sizes; buying and placing fill it.
+    moneySpendCanvas = new SunkenCanvas(this);
+    moneySpendCanvas->rounded = true;
+    moneySpendCanvas->arcWidthHeight = 40;
+    place(moneySpendCanvas, QRect(278, 346, 310, 146), bottom);
+    moneySpendCanvas->hide();
+    for (int type = 0; type < UnitTypes::count; ++type) {
+        auto* b = new CustomButton(moneySpendCanvas);
+        // Two rows of five, 40 pixels apart in a row and 49 between rows.
+        b->setGeometry(QRect(panelOffset(moneySpendCanvas, 288, 352) + QPoint(40 * (type % 5), 49 * (type / 5)),
+                             QSize(36, 36)));
+        b->setEnabled(false);
+        buyButton.append(b);
+    }
+    weapDevButton = new CustomButton(moneySpendCanvas);
+    weapDevButton->setGeometry(QRect(QPoint(214, 55), QSize(86, 36)));
+    weapDevButton->setEnabled(false);
+    connect(weapDevButton, &CustomButton::paint, this, [](QPainter& g) {
+        QFont f = g.font();
+        f.setPixelSize(11);
+        g.setFont(f);
+        g.drawText(QRect(0, 0, 86, 36), Qt::AlignCenter, QStringLiteral("Weapons\nDevelopment"));
+    });
+    moreButton = new CustomButton(QStringLiteral("\u2026"), moneySpendCanvas);
+    moreButton->setGeometry(QRect(QPoint(280, 110), QSize(20, 20)));
+    moreButton->hide();
+    auto* minus = new PlusOrMinusBox(moneySpendCanvas);
+    minus->setGeometry(QRect(QPoint(16, 133), QSize(9, 9)));
+    minus->hide();
+    minusBox.append(minus);
+    moneyCanv = new MapWindowCanvas(moneySpendCanvas);
+    moneyCanv->setGeometry(QRect(QPoint(239, 6), QSize(36, 36)));
+    for (int slot = 0; slot < 2; ++slot) {
+        auto* d = new CustomButton(moneySpendCanvas);
+        d->setGeometry(QRect(QPoint(73 + 40 * slot, 133), QSize(9, 9)));
+        d->hide();
+        divBox.append(d);
+    }
+
+    turnPhaseCanvas = new SunkenCanvas(this);
+    turnPhaseCanvas->rounded = true;
+    turnPhaseCanvas->arcWidthHeight = 20;
+    place(turnPhaseCanvas, QRect(115, 346, 150, 146), bottom);
+    turnPhaseCanvas->hide();
+    for (int i = 0; i < Phases::count; ++i) {
+        auto* b = new CustomButton(turnPhaseCanvas);
+        b->setGeometry(QRect(QPoint(7, 7 + PhaseRules::pitch * i), QSize(138, 20)));
+        b->setEnabled(false);
+        b->caption = QString::fromLatin1(PhaseRules::captions[i]);
+        connect(b, &CustomButton::opened, this, [b] {
+            b->pressableColor = PhaseRules::pressableColor;
+            b->currentColor = PhaseRules::currentColor;
+            b->providePressableFeedback = false;
+        });
+        connect(b, &CustomButton::action, this, [this, i] { phaseButton_Action(i); });
+        connect(b, &CustomButton::statusUpdate, this, [this, i](bool) { phaseButton_StatusUpdate(i); });
+        b->open();
+        phaseButton.append(b);
+    }
+    gameOverField = new StandardLabel(QStringLiteral("Game\nOver"), turnPhaseCanvas);
+    gameOverField->setGeometry(QRect(QPoint(5, 14), QSize(140, 115)));
+    gameOverField->setAlignment(Qt::AlignCenter);
+    gameOverField->setAutoFillBackground(true);
+    gameOverField->setStyleSheet(QStringLiteral("color: black; background: #c8c8c8;"));
+    connect(gameOverField, &StandardLabel::opened, this, [this] {
+        QFont f = gameOverField->font();
+        f.setPixelSize(48);
+        gameOverField->setFont(f);
+    });
+    gameOverField->hide();
+
+    productionChart = new MapWindowCanvas(this);
+    place(productionChart, QRect(601, 346, 200, 146), bottom);
+    productionChart->hide();
+
+    mapZoomer = new IncrementalSlider(this);
+    place(mapZoomer, QRect(816, 438, 150, 37), bottom);
+    mapZoomer->hide();
+    connect(mapZoomer, &IncrementalSlider::opened, this, [this] {
+        mapZoomer->setMaximum(3);
+        mapZoomer->setValue(App::instance() ? int(App::instance()->defaultMapSize) : 1, false);
+    });
+    connect(mapZoomer, &IncrementalSlider::valueChanged, this, [this] { mapZoomer_ValueChanged(); });
+
+    turnCanv = new MapWindowCanvas(this);
+    place(turnCanv, QRect(8, 447, 94, 45), bottom);
+    turnCanv->hide();
+    turnCanv->onPaint = [this](QPainter& g) { turnCanv_Paint(g); };
+
+    fauxWinCanvas = new MapWindowCanvas(this);
+    fauxWinCanvas->setGeometry(QRect(-109, 173, 100, 100));
+    fauxWinCanvas->hide();
+
+    // Every pointer movement over the window reaches its mouse-move handler.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        child->setMouseTracking(true);
+        child->installEventFilter(this);
+    }
+}
+
+bool mapWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove) pointerMoved();
+    return QWidget::eventFilter(watched, event);
+}
+
+void mapWindow::layoutToSize() {
+    const int dw = width() - designWidth;
+    const int dh = height() - designHeight;
+    for (const Placement& p : placements) {
+        QRect r = p.design;
+        if (p.follows & all) {
+            r.setWidth(r.width() + dw);
+            r.setHeight(r.height() + dh);
+        }
+        if (p.follows & bottom) r.moveTop(r.top() + dh);
+        if (p.follows & right) r.moveLeft(r.left() + dw);
+        // Panels keep the left edge showControls gave them.
+        if (!(p.follows & (right | all)) && p.control->isVisible()) r.moveLeft(p.control->x());
+        p.control->setGeometry(r);
+    }
+    if (!BrimholtGlobals::map.isNull()) configureMapDisplay();
+}
+
+void mapWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutToSize();
+}
+
+void mapWindow::eventOpen() {
+    cheapTrickWindow::instance();
+    MenuBar1& menus = MenuBar1::instance();
+    for (const char* name : {"Game_Menu", "ActionMenu"})
+        if (QMenu* m = menus.menu(QString::fromLatin1(name))) m->menuAction()->setVisible(true);
+    MenuBar1::setMenuBarVisible(this, false);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    if (avail.width() > designWidth - 1) {
+        // Full screen: the screen's size, whatever the design's limits.
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        setGeometry(screen->geometry());
+    } else {
+        // A small screen: a window one pixel wider than it, below the menu bar.
+        const int w = designWidth;
+        const int h = std::min(int(w * 14.0 / 25), avail.height() - 50);
+        setGeometry(0, 50, w, h);
+    }
+}
+
+void mapWindow::closeEvent(QCloseEvent* event) {
+    MenuBar1& menus = MenuBar1::instance();
+    for (const char* name : {"Game_Menu", "ActionMenu"})
+        if (QMenu* m = menus.menu(QString::fromLatin1(name))) m->menuAction()->setVisible(false);
+    QWidget::closeEvent(event);
+}
+
+void mapWindow::delayTimer_Action() { displayGame(false); }
+
+bool mapWindow::haveMap() const { return !BrimholtGlobals::map.isNull(); }
+
+void mapWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (opened) return;
+    opened = true;
+    eventOpen();
+}
+
+void mapWindow::displayGame(bool keepView) {
+    delayTimer.stop();
+    GameInstance* g = game.get();
+    if (!g) {
+        cheapTrickWindow::closeBlocker();
+        return;
+    }
+    const int style = BrimholtGlobals::ui().territoryControlDisplayPref();
+    const bool recolour = style == MapStyles::byColor && (haveMap() || g->stuffHasChangedHands);
+    drawMap(recolour, false);
+    showControls();
+    const auto battleZone = BrimholtGlobals::ui().battleBoardZone();
+    if (g->combatStatus != CS::noBattle && battleZone) {
+        showBattleZone(*battleZone);
+    } else if (keepView) {
+        update();
+    } else if (turnTaker) {
+        if (const auto capital = turnTaker->capital.lock()) centerMapOn(*capital);
+    }
+    if (g->turnPhase >= 0 && g->turnPhase < Phases::count) phaseButton[g->turnPhase]->press();
+    // The blocker closes before any modal window opens, or it would sit over it.
+    cheapTrickWindow::closeBlocker();
+    if (turnTaker && (turnTaker->devDice > 0 || turnTaker->unselecteds > 0) && g->turnIsLocal())
+        weapDevButton->visiblyPress();
+    if (game.get() == g) g->status = GS::inProgress;
+}
+
+void mapWindow::showControls() {
+    const int start = turnPhaseCanvas->x() + turnPhaseCanvas->width();
+    const int room = miniCanvas->x() - 2 - start - moneySpendCanvas->width() - productionChart->width();
+    const int gap = int((room - mapZoomer->width()) / 4.0);
+    moneySpendCanvas->move(start + gap, moneySpendCanvas->y());
+    productionChart->move(moneySpendCanvas->x() + moneySpendCanvas->width() + gap, productionChart->y());
+    mapZoomer->move(productionChart->x() + productionChart->width() + gap, mapZoomer->y());
+    buttonCanvas->move(mapZoomer->x(), buttonCanvas->y());
+    symbolCanv->show();
+    turnCanv->show();
+    if (phaseButton[0]->isHidden())
+        for (CustomButton* b : phaseButton) b->show();
+    gameOverField->hide();
+    for (QWidget* w : {static_cast<QWidget*>(turnPhaseCanvas), static_cast<QWidget*>(moneySpendCanvas),
+                       static_cast<QWidget*>(productionChart), static_cast<QWidget*>(mapZoomer),
+                       static_cast<QWidget*>(buttonCanvas)})
+        w->show();
+}
+
+void mapWindow::paintEvent(QPaintEvent*) {
+    QPainter g(this);
+    g.fillRect(rect(), QColor(0xAA, 0xAA, 0xAA));
+    QPen pen;
+    pen.setWidth(2);
+    for (const QWidget* c : {static_cast<const QWidget*>(mapCanvas), static_cast<const QWidget*>(miniCanvas)}) {
+        const int l = c->x(), t = c->y(), r = l + c->width(), b = t + c->height();
+        pen.setColor(QColor(0x64, 0x64, 0x64));
+        g.setPen(pen);
+        g.drawLine(l - 3, t - 4, r + 1, t - 4);
+        g.drawLine(l - 4, t - 3, l - 4, b + 1);
+        pen.setColor(Qt::white);
+        g.setPen(pen);
+        g.drawLine(l - 2, t - 2, r, t - 2);
+        g.drawLine(l - 2, t - 2, l - 2, b);
+        g.drawLine(l - 2, b, r, b);
+        g.drawLine(r, t - 2, r, b);
+    }
+}
+
+void mapWindow::configureMapDisplay() {
+    MapViewport& v = view.viewport;
+    v.mapW = BrimholtGlobals::map.width();
+    v.mapH = BrimholtGlobals::map.height();
+    v.canvasH = mapCanvas->height();
+    const auto place = v.configureMapDisplay(width());
+    mapCanvas->setGeometry(place.left, mapCanvas->y(), place.width, mapCanvas->height());
+}
+
+void mapWindow::drawMap(bool redrawZones, bool reloadBaseMap) {
+    const auto done = view.drawMap(redrawZones, reloadBaseMap, BrimholtGlobals::ui().territoryControlDisplayPref());
+    if (done.rebuilt) {
+        configureMapDisplay();
+        view.drawLocaterBox();
+        update();
+    }
+    if (done.miniRedrawn) miniCanvas->update();
+    mapCanvas->update();
+}
+
+void mapWindow::drawMiniMap() {
+    view.drawMiniMap();
+    miniCanvas->update();
+}
+
+void mapWindow::hidePhaseButtons() {
+    for (CustomButton* b : phaseButton) b->hide();
+}
+
+void mapWindow::showGameOverField() { gameOverField->show(); }
+
+void mapWindow::setBuyButtonStatuses() {
+    // Buying fills this in: the buy buttons and the weapons-development button.
+}
+
+void mapWindow::updateStagingArea() {
+    // Buying and placing fill this in: the strip of units bought this turn.
+}

@@ -1,0 +1,220 @@
+// The main game window's turn: the phase buttons, the banner and symbol of
+// the power on turn, the menus and the undo of the last action.
+#include "mapwindow/mapWindow.h"
+
+#include "app/cheapTrickWindow.h"
+#include "core/BrimholtGlobals.h"
+#include "core/GameInstance.h"
+#include "core/Pictures.h"
+#include "mapwindow/MapMenuRules.h"
+#include "mapwindow/MapWindowCanvas.h"
+#include "mapwindow/PhaseRules.h"
+#include "pieces/LandUnit.h"
+#include "widgets/CustomButton.h"
+#include "widgets/FontChanger.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
+
+#include <QAction>
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QPainter>
+
+using namespace BrimholtGlobals;
+
+void mapWindow::phaseButton_Action(int i) {
+    GameInstance* g = game.get();
+    if (!g || i < 0 || i >= Phases::count) return;
+    // Combat with no battle left (a stale message) changes nothing.
+    if (i == Phases::combat && g->conflictZones.isEmpty() && g->status == GS::inProgress) return;
+    g->turnPhase = i;
+    if (i < Phases::endTurn) phaseButton[i]->setAsCurrent();
+    setBuyButtonStatuses();
+    updateStagingArea();
+    if (i != Phases::combatMovement) {
+        if (view.disembarker) clearDisembarker();
+        if (view.selectedUnit) toggleSelectedStatus(view.selectedUnit, true);
+    }
+    switch (i) {
+    case Phases::combat:
+        // The battle board sets up the battle of the first conflict zone.
+        break;
+    case Phases::placeNewUnits:
+        updateButtonStatuses();
+        if (turnTaker) turnTaker->checkForUnplaceableUnits(false);
+        break;
+    case Phases::endTurn:
+        g->rollTurn(); // passes the turn and presses Purchase Units for the next power
+        break;
+    default: break;
+    }
+    if (game.get() != g) return;
+    updateButtonStatuses();
+    if (g->status == GS::inProgress || g->status == GS::gameOver) {
+        clearUndoQueue();
+        g->changed = true;
+    }
+}
+
+void mapWindow::updateButtonStatuses() {
+    GameInstance* g = game.get();
+    if (!g || phaseButton.size() < Phases::count) return;
+    const int phase = g->turnPhase;
+    for (int j = 0; j < Phases::count; ++j)
+        if (j != phase) phaseButton[j]->disable();
+    phaseButton[Phases::combat]->caption = QString::fromLatin1(PhaseRules::captions[Phases::combat]);
+    phaseButton[Phases::combat]->update();
+    if (!g->turnIsLocal()) return;
+    if (phase == Phases::combat && g->strandedFighterZone) return; // its fighters' loss is chosen first
+    for (int j = std::max(phase, 0); j < Phases::count; ++j)
+        if (j != phase || phase == Phases::combat) phaseButton[j]->updateStatus(false);
+}
+
+void mapWindow::phaseButton_StatusUpdate(int i) {
+    GameInstance* g = game.get();
+    if (!g) return;
+    PhaseRules::State s;
+    s.turnPhase = g->turnPhase;
+    s.battlesPending = !g->conflictZones.isEmpty();
+    s.combatStatus = g->combatStatus;
+    if (turnTaker) {
+        for (const auto& plane : turnTaker->airbornes)
+            if (!plane.expired()) s.planesAirborne = true;
+        s.unitsToPlace = !turnTaker->newUnits.isEmpty();
+    }
+    if (!PhaseRules::enables(i, s)) return;
+    phaseButton[i]->enable();
+    if (i == Phases::combat && PhaseRules::showsNextBattle(s)) {
+        phaseButton[i]->caption = QString::fromLatin1(PhaseRules::nextBattleCaption);
+        phaseButton[i]->update();
+    }
+}
+
+namespace {
+// The shadow along the bottom and right edges of the banner and the symbol.
+void drawCanvasShadow(QPainter& g, int w, int h) {
+    QPen pen(QColor(0x64, 0x64, 0x64));
+    pen.setWidth(2);
+    g.setPen(pen);
+    g.drawLine(0, h - 2, w, h - 2);
+    g.drawLine(w - 2, 0, w - 2, h);
+}
+} // namespace
+
+void mapWindow::turnCanv_Paint(QPainter& g) {
+    if (!turnTaker || !game) return;
+    const int w = turnCanv->width();
+    const int h = turnCanv->height();
+    g.fillRect(0, 0, w, h, QColor::fromRgb(turnTaker->mapColor));
+    drawCanvasShadow(g, w, h);
+    QFont font = AppFonts::font(AppFonts::contentFont, 12);
+    font.setBold(true);
+    g.setFont(font);
+    g.setPen(Qt::black);
+    const QFontMetricsF metrics(font);
+    const QString name = PhaseRules::bannerName(turnTaker->countryName);
+    const QString turn = PhaseRules::bannerTurn(game->turnCount);
+    g.drawText(QPointF((w - metrics.horizontalAdvance(name)) / 2, 19), name);
+    g.drawText(QPointF((w - metrics.horizontalAdvance(turn)) / 2, 34), turn);
+}
+
+void mapWindow::symbolCanv_Paint(QPainter& g) {
+    if (!turnTaker || !game) return;
+    const int w = symbolCanv->width();
+    const int h = symbolCanv->height();
+    g.fillRect(0, 0, w, h, QColor::fromRgb(turnTaker->mapColor));
+    g.drawImage(4, 4, nationalSymbol(game->whoseTurn, 84));
+    drawCanvasShadow(g, w, h);
+}
+
+// --- Menus.
+
+bool mapWindow::handlesMenuItem(const QString& name) const {
+    for (const char* item : MapMenuRules::handledItems)
+        if (name == QLatin1String(item)) return true;
+    return false;
+}
+
+void mapWindow::enableMenuItems() {
+    GameInstance* g = game.get();
+    // A blocker that is closed but not yet deleted no longer blocks.
+    if (!g || (cheapTrickWindow::isOpen() && cheapTrickWindow::instance()->isVisible())) return;
+    MenuBar1& menus = MenuBar1::instance();
+    MapMenuRules::State s;
+    s.networked = g->networked;
+    s.hosting = hostsGame();
+    s.status = g->status;
+    s.changed = g->changed;
+    s.hasFile = !g->myFile.isEmpty();
+    s.autoSavesExist = autoSaveFilesExist();
+    s.undoable = lastActionUndoable();
+    s.canSkipBattle = g->canSkipBattle();
+    s.turnPhase = g->turnPhase;
+    if (turnTaker) {
+        for (const auto& plane : turnTaker->airbornes)
+            if (!plane.expired()) ++s.airbornePlanes;
+        s.onlyAirborneIsSelected = s.airbornePlanes == 1 && view.selectedUnit &&
+                                   turnTaker->airbornes.first().lock() == view.selectedUnit;
+    }
+    const auto result = MapMenuRules::evaluate(s);
+    for (auto it = result.captions.cbegin(); it != result.captions.cend(); ++it)
+        if (QAction* a = menus.item(it.key())) a->setText(it.value());
+    for (const QString& name : result.enabled)
+        if (QAction* a = menus.item(name)) a->setEnabled(true);
+
+    // The Unit Action entries in their standard state, then the selected
+    // unit's one action.
+    if (QAction* a = menus.item(QStringLiteral("SplitSelection"))) a->setEnabled(false);
+    if (QAction* a = menus.item(QStringLiteral("UnloadTransport"))) a->setVisible(true);
+    if (QAction* a = menus.item(QStringLiteral("UnloadOneOrBoth"))) a->setVisible(false);
+    if (QAction* a = menus.item(QStringLiteral("BombardOrNot"))) {
+        a->setText(QStringLiteral("Exclude From Amphibious Assault"));
+        a->setShortcut(QKeySequence());
+    }
+    if (QAction* a = menus.item(QStringLiteral("DeclareIntendedMove"))) {
+        a->setText(QStringLiteral("Declare Intended Move"));
+        a->setShortcut(QKeySequence(qtShortcut(QStringLiteral("Cmd+I"))));
+    }
+    if (view.selectedUnit)
+        if (QAction* a = validUnitAction(view.selectedUnit)) a->setEnabled(true);
+}
+
+bool mapWindow::menuAction(const QString& name, int index) {
+    if (!game) return false;
+    if (name == QLatin1String("UndoGameAction")) return undoGameAction();
+    if (name.startsWith(QLatin1String("File"))) {
+        fileMenuAction(name);
+    } else if (name == QLatin1String("Preferences")) {
+        prefsButton->visiblyPress();
+    } else if (name == QLatin1String("NextPlane")) {
+        nextPlane();
+    } else if (name == QLatin1String("SplitOption")) {
+        splitOption(index);
+    } else if (name == QLatin1String("RocketAttack")) {
+        view.rocketMode = true;
+        mapCanvas->update();
+    }
+    // The other entries come with the windows and moves they act through.
+    return false;
+}
+
+void mapWindow::nextPlane() {
+    if (!turnTaker || turnTaker->airbornes.isEmpty()) return;
+    const auto& planes = turnTaker->airbornes;
+    qsizetype next = 0;
+    if (view.selectedUnit) {
+        qsizetype p = -1;
+        for (qsizetype i = 0; i < planes.size(); ++i)
+            if (planes[i].lock() == view.selectedUnit) p = i;
+        if (view.disembarker) clearDisembarker();
+        if (view.selectedUnit) toggleSelectedStatus(view.selectedUnit, false);
+        next = p + 1 < planes.size() ? p + 1 : 0;
+    }
+    if (const auto plane = planes[next].lock()) toggleSelectedStatus(plane, true);
+}
+
+void mapWindow::splitOption(int index) {
+    const auto stack = std::dynamic_pointer_cast<LandUnit>(view.selectedUnit);
+    if (!stack || !stack->selectPart(index + 1)) return;
+    drawMap(false, false);
+}

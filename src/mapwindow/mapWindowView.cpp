@@ -1,0 +1,268 @@
+// The main game window's view of the map: scrolling, centring, following a
+// moving piece, selection, the map canvas's painting and its input.
+#include "mapwindow/mapWindow.h"
+
+#include "app/App.h"
+#include "core/BrimholtGlobals.h"
+#include "core/GameInstance.h"
+#include "core/GameUi.h"
+#include "mapwindow/MapWindowCanvas.h"
+#include "pieces/GroundedUnit.h"
+#include "pieces/Transport.h"
+#include "pieces/Unit.h"
+#include "widgets/CustomButton.h"
+#include "widgets/IncrementalSlider.h"
+#include "widgets/KeyCodes.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+
+using namespace BrimholtGlobals;
+
+namespace {
+int scrollRate() { return App::instance() ? int(App::instance()->scrollRate) : 200; }
+bool backwardsScrolling() { return App::instance() && App::instance()->backwardsScrolling; }
+} // namespace
+
+void mapWindow::scrollMap(int64_t dx, int64_t dy) {
+    view.viewport.canvasW = mapCanvas->width();
+    view.viewport.canvasH = mapCanvas->height();
+    view.viewport.scrollMap(dx, dy);
+    // The canvas repaints whole from the new position; the mini map's box and
+    // the banner follow.
+    mapCanvas->update();
+    miniCanvas->update();
+    turnCanv->update();
+}
+
+QPointF mapWindow::convertToMapCoords(const QPointF& canvasPoint) const {
+    return view.viewport.convertToMapCoords(canvasPoint);
+}
+
+QPointF mapWindow::convertToCanvCoords(const QPointF& mapPoint) const {
+    return view.viewport.convertToCanvCoords(mapPoint);
+}
+
+void mapWindow::centerMapOn(const MapZone& zone) {
+    const QPoint d = view.viewport.centreScroll(zone.basePoint[mapSize]);
+    scrollMap(d.x(), d.y());
+}
+
+void mapWindow::centerMapOn(const GamePiece& piece) {
+    const QPoint d = view.viewport.centreScroll(piece.area.midPoint());
+    scrollMap(d.x(), d.y());
+}
+
+void mapWindow::showBattleZone(const MapZone& zone) {
+    // Until the battle windows stand beside it, the battle zone is centred.
+    centerMapOn(zone);
+}
+
+void mapWindow::adjustScrollage(Unit& unit, const QPointF& dest, bool pieceOnCanvas, bool centreTarget) {
+    bool inside = false;
+    const QPoint d = view.viewport.followScroll(unit.area, dest, pieceOnCanvas, centreTarget, &inside);
+    if (inside) return;
+    // The piece's canvas place is stale once the view moves; the next tick
+    // places it anew.
+    if (pieceOnCanvas) view.mover.reset();
+    if (d != QPoint()) scrollMap(d.x(), d.y());
+}
+
+void mapWindow::handleKeyDown(int key) {
+    if (!haveMap() || fauxWinCanvas->isVisible()) return;
+    int step = scrollRate();
+    if (backwardsScrolling()) step = -step;
+    switch (key) {
+    case KeyCodes::escape:
+        if (!view.selectedUnit) return;
+        if (view.disembarker)
+            clearDisembarker();
+        else
+            toggleSelectedStatus(view.selectedUnit, true);
+        break;
+    case KeyCodes::leftArrow: scrollMap(step, 0); break;
+    case KeyCodes::rightArrow: scrollMap(-step, 0); break;
+    case KeyCodes::upArrow:
+        if (!view.viewport.disallowVerticalScrolling) scrollMap(0, step);
+        break;
+    case KeyCodes::downArrow:
+        if (!view.viewport.disallowVerticalScrolling) scrollMap(0, -step);
+        break;
+    default: break;
+    }
+}
+
+void mapWindow::toggleSelectedStatus(const std::shared_ptr<Unit>& unit, bool redraw) {
+    if (!unit) return;
+    view.toggleSelectedStatus(unit, redraw);
+    if (redraw) {
+        view.updateUnitLayering(view.selectedUnit);
+        drawMap(false, false);
+    }
+    // The Unit Action menu follows the selection.
+    MenuBar1::instance().updateEnabling();
+}
+
+void mapWindow::setMover(const std::shared_ptr<Unit>& unit) { view.mover = unit; }
+
+void mapWindow::cleanupFromUnitMove(Unit& unit) {
+    if (view.selectedUnit.get() == &unit) toggleSelectedStatus(view.selectedUnit, false);
+    view.disembarker.reset();
+    std::shared_ptr<Unit> moved;
+    if (game)
+        for (const auto& u : game->allUnits)
+            if (u.get() == &unit) moved = u;
+    view.updateUnitLayering(moved);
+    drawMap(false, false);
+    if (game) game->changed = true;
+    updateButtonStatuses();
+}
+
+// --- Unit movement fills these in; until then a click on the end of a path
+// only drops the selection, and no path is drawn.
+void mapWindow::prepUnitMove(const std::shared_ptr<Unit>& unit, const QPointF&) { toggleSelectedStatus(unit, true); }
+
+void mapWindow::clearDisembarker() {
+    view.disembarker.reset();
+    mapCanvas->update();
+}
+
+void mapWindow::updateMovePath(const QPointF&) {}
+
+void mapWindow::drawMoveFeedback(QPainter&) {}
+
+QAction* mapWindow::validUnitAction(const std::shared_ptr<Unit>&) { return nullptr; }
+
+void mapWindow::mapCanvas_Paint(QPainter& g) {
+    view.paintCanvas(g, mapCanvas->size());
+    if (!view.selectedUnit) return;
+    QPen pen = g.pen();
+    pen.setWidth(2);
+    g.setPen(pen);
+    if (!view.disembarker) view.drawSelectionBox(g);
+    drawMoveFeedback(g);
+    pen.setWidth(1);
+    g.setPen(pen);
+}
+
+bool mapWindow::mapCanvas_MouseDown(QPoint at) {
+    GameInstance* g = game.get();
+    if (!haveMap() || !g) return false;
+    const QPointF pt(at);
+    const auto zone = view.zoneClicked(pt, false);
+    const auto unit = view.unitClicked(pt, false);
+    const auto& selected = view.selectedUnit;
+    if (!selected) {
+        if (unit && !g->strandedFighterZone && g->status != GS::gameOver && unit->selectable()) {
+            toggleSelectedStatus(unit, true);
+            return false;
+        }
+        if (fauxWinCanvas->isVisible()) return false;
+        dragScrollPoint = pt;
+        return true;
+    }
+    if (unit == selected) {
+        if (view.disembarker)
+            clearDisembarker();
+        else
+            toggleSelectedStatus(unit, true);
+        return false;
+    }
+    if (std::dynamic_pointer_cast<Transport>(selected) && selected->owner != g->whoseTurn && !view.disembarker) {
+        toggleSelectedStatus(selected, true);
+        return false;
+    }
+    if (!zone) return false;
+    if (view.disembarker) {
+        if (view.disembarker->path.size() == 2) prepUnitMove(view.disembarker, pt);
+        return false;
+    }
+    if (view.rocketMode) return false; // rocket attacks come with unit movement
+    if (selected->path.isEmpty() || selected->path.last().lock() != zone) return false;
+    if (!view.promiseMode) prepUnitMove(selected, pt);
+    return false;
+}
+
+void mapWindow::mapCanvas_MouseDrag(QPoint at) {
+    const double x = std::clamp(at.x(), 0, mapCanvas->width());
+    const double y = std::clamp(at.y(), 0, mapCanvas->height());
+    const int64_t dx = int64_t(x - dragScrollPoint.x());
+    int64_t dy = int64_t(y - dragScrollPoint.y());
+    if (view.viewport.disallowVerticalScrolling) dy = 0;
+    dragScrollPoint = QPointF(x, y);
+    scrollMap(dx, dy);
+}
+
+void mapWindow::mapCanvas_MouseWheel(int deltaX, int deltaY) {
+    if (!haveMap() || fauxWinCanvas->isVisible()) return;
+    if (view.viewport.disallowVerticalScrolling) deltaY = 0;
+    if (!backwardsScrolling()) {
+        deltaX = -deltaX;
+        deltaY = -deltaY;
+    }
+    scrollMap(int64_t(deltaX) * scrollRate(), int64_t(deltaY) * scrollRate());
+}
+
+bool mapWindow::mapCanvas_KeyDown(const QString& key) {
+    handleKeyDown(KeyCodes::codeOf(key));
+    return true;
+}
+
+bool mapWindow::mapCanvas_ConstructContextualMenu(QMenu& base, QPoint at) {
+    GameInstance* g = game.get();
+    if (!g || !g->turnIsLocal()) return false;
+    const auto unit = view.unitClicked(QPointF(at), false);
+    if (view.selectedUnit && unit == view.selectedUnit) {
+        QAction* item = validUnitAction(unit);
+        if (!item) return false;
+        // A copy keeps the entry's name, so choosing it reaches the same handler.
+        if (QMenu* sub = item->menu()) {
+            QMenu popup;
+            for (QAction* a : sub->actions())
+                if (a->isVisible()) popup.addAction(a);
+            popup.exec(QCursor::pos());
+            return true;
+        }
+        base.addAction(item);
+        item->setEnabled(true);
+        return true;
+    }
+    if (g->turnPhase != Phases::nonCombatMovement || !turnTaker) return false;
+    const auto& planes = turnTaker->airbornes;
+    if (planes.isEmpty() || (planes.size() == 1 && planes.first().lock() == view.selectedUnit)) return false;
+    QAction* next = MenuBar1::instance().item(QStringLiteral("NextPlane"));
+    if (!next) return false;
+    next->setEnabled(true);
+    base.addAction(next);
+    return true;
+}
+
+void mapWindow::pointerMoved() {
+    if (view.selectedUnit) {
+        // The path follows the pointer here, so the paint only draws it.
+        updateMovePath(mapCanvas->mapFromGlobal(QCursor::pos()));
+        mapCanvas->update();
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int h = screen ? screen->geometry().height() : 0;
+    const bool requireOption = App::instance() && App::instance()->requireOptionKeyForDock;
+    const bool show = MenuBar1::menuBarWantedAt(QCursor::pos().y(), h, requireOption,
+                                                KeyCodes::optionHeld(QGuiApplication::queryKeyboardModifiers()));
+    if (show != MenuBar1::menuBarVisible(this)) MenuBar1::setMenuBarVisible(this, show);
+}
+
+void mapWindow::mouseMoveEvent(QMouseEvent* event) {
+    pointerMoved();
+    QWidget::mouseMoveEvent(event);
+}
+
+void mapWindow::mapZoomer_ValueChanged() {
+    mapSize = mapZoomer->value();
+    drawMap(BrimholtGlobals::ui().territoryControlDisplayPref() == MapStyles::byColor, true);
+}

@@ -1,0 +1,181 @@
+// The main game window on the shipped world: showing a new game, driving
+// turns with the phase buttons, selecting pieces, scrolling, and undoing.
+#include "mapwindow/mapWindow.h"
+
+#include "app/App.h"
+#include "app/WindowUi.h"
+#include "app/cheapTrickWindow.h"
+#include "core/BrimholtGlobals.h"
+#include "core/GameInstance.h"
+#include "mapwindow/MapWindowCanvas.h"
+#include "pieces/Unit.h"
+#include "support/TestSupport.h"
+#include "widgets/CustomButton.h"
+#include "widgets/KeyCodes.h"
+#include "widgets/StandardLabel.h"
+#include "widgets/SunkenCanvas.h"
+#include "widgets/WidgetKit.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
+
+#include <QCoreApplication>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The input blocker stands over the screen (a closed one waits to be deleted).
+bool blockerUp() { return cheapTrickWindow::isOpen() && cheapTrickWindow::instance()->isVisible(); }
+
+class MapWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
+        BrimholtGlobals::resetDataFileReaders();
+        BrimholtGlobals::initializeAppGlobals();
+    }
+    void SetUp() override {
+        BrimholtGlobals::registerUi(&ui);
+        BrimholtGlobals::clearUndoQueue();
+        BrimholtGlobals::mapSize = 1;
+        App::instance()->scrollRate = 200;
+        App::instance()->backwardsScrolling = false;
+        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+        BrimholtGlobals::game->initialize();
+        ASSERT_NE(mapWindow::existing(), nullptr) << "a new game opens the window";
+        window().delayTimer_Action();
+    }
+    void TearDown() override {
+        if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(true);
+        BrimholtGlobals::game.reset();
+        mapWindow::closeWindow();
+        cheapTrickWindow::closeBlocker();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BrimholtGlobals::clearUndoQueue();
+        BrimholtGlobals::registerUi(nullptr);
+    }
+    static mapWindow& window() { return *mapWindow::existing(); }
+    static GameInstance& game() { return *BrimholtGlobals::game; }
+    // Presses a phase button as a click does: only an enabled one.
+    static bool click(int phase) {
+        CustomButton* b = window().phaseButton[phase];
+        if (!b->isEnabled()) return false;
+        b->press();
+        return true;
+    }
+    WindowUi ui;
+};
+
+} // namespace
+
+TEST_F(MapWindowTest, ANewGameIsShownAtTheCapitalWithItsControls) {
+    ASSERT_FALSE(BrimholtGlobals::map.isNull());
+    EXPECT_EQ(game().status, GS::inProgress);
+    EXPECT_FALSE(blockerUp());
+    EXPECT_TRUE(window().phaseButton[0]->isCurrentButton);
+    EXPECT_TRUE(window().symbolCanv->isVisible());
+    EXPECT_TRUE(window().turnPhaseCanvas->isVisible());
+    EXPECT_FALSE(window().gameOverField->isVisible());
+    EXPECT_FALSE(game().changed) << "showing a game is no action";
+    // The capital of the power on turn is in the middle of the canvas.
+    const auto capital = BrimholtGlobals::turnTaker->capital.lock();
+    const QPointF at = window().convertToCanvCoords(capital->basePoint[BrimholtGlobals::mapSize]);
+    EXPECT_NEAR(at.x(), window().mapCanvas->width() / 2.0, 1);
+    EXPECT_LE(window().mapCanvas->width(), BrimholtGlobals::map.width());
+}
+
+TEST_F(MapWindowTest, TheButtonsDriveEveryPowerThroughItsTurn) {
+    for (int power = 0; power < Powers::playable; ++power) {
+        ASSERT_EQ(game().whoseTurn, power);
+        EXPECT_FALSE(window().phaseButton[0]->isEnabled()) << "never pressable";
+        ASSERT_TRUE(click(1)) << power;
+        EXPECT_EQ(game().turnPhase, 1);
+        EXPECT_FALSE(click(2)) << "no battle pending";
+        ASSERT_TRUE(click(3)) << power;
+        ASSERT_TRUE(click(5)) << power;
+        EXPECT_EQ(game().turnPhase, 0) << "the next power purchases";
+        EXPECT_TRUE(window().phaseButton[0]->isCurrentButton);
+        EXPECT_TRUE(game().changed);
+    }
+    EXPECT_EQ(game().whoseTurn, 0);
+    EXPECT_EQ(game().turnCount, 2);
+}
+
+TEST_F(MapWindowTest, StrayPhasePressesDoNothing) {
+    ASSERT_TRUE(game().conflictZones.isEmpty());
+    window().phaseButton_Action(Phases::combat);
+    EXPECT_EQ(game().turnPhase, 0) << "no battle pending";
+    window().phaseButton_Action(6);
+    window().phaseButton_Action(-1);
+    EXPECT_EQ(game().turnPhase, 0);
+    BrimholtGlobals::ui().pressPhaseButton(9);
+    EXPECT_EQ(game().turnPhase, 0);
+}
+
+TEST_F(MapWindowTest, AClickSelectsAPieceAndAnotherClickDeselectsIt) {
+    mapWindow& w = window();
+    std::shared_ptr<Unit> own;
+    for (const auto& u : game().allUnits)
+        if (u->owner == game().whoseTurn && !u->isSelectedUnit) own = u;
+    ASSERT_TRUE(own);
+    w.centerMapOn(*own);
+    const QPoint at = w.convertToCanvCoords(own->area.midPoint()).toPoint();
+    const auto hit = w.view.unitClicked(at, false);
+    ASSERT_TRUE(hit);
+    ASSERT_TRUE(hit->selectable());
+    EXPECT_FALSE(w.mapCanvas_MouseDown(at));
+    EXPECT_EQ(w.view.selectedUnit, hit);
+    EXPECT_EQ(game().allUnits.last(), hit) << "the selected unit is drawn on top";
+    EXPECT_FALSE(w.mapCanvas_MouseDown(at));
+    EXPECT_EQ(w.view.selectedUnit, nullptr);
+    // An empty spot starts a drag-scroll.
+    EXPECT_TRUE(w.mapCanvas_MouseDown(QPoint(0, 0)) || w.view.unitClicked(QPointF(0, 0), false));
+}
+
+TEST_F(MapWindowTest, ArrowsAndWholeWheelNotchesScrollOneStep) {
+    mapWindow& w = window();
+    const int64_t left = w.view.viewport.mLeft;
+    w.handleKeyDown(KeyCodes::leftArrow);
+    EXPECT_EQ(w.view.viewport.mLeft, left + 200 > 0 ? left + 200 - BrimholtGlobals::map.width() : left + 200);
+    w.handleKeyDown(KeyCodes::rightArrow);
+    EXPECT_EQ(w.view.viewport.mLeft, left);
+    // One notch of 120 to the right shows more of the east: one step.
+    QWheelEvent notch(QPointF(5, 5), w.mapCanvas->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(-120, 0),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w.mapCanvas, &notch);
+    EXPECT_EQ(w.view.viewport.mLeft, left - 200 <= -BrimholtGlobals::map.width() ? left - 200 + BrimholtGlobals::map.width() : left - 200);
+    // Half notches add up to one.
+    QWheelEvent half(QPointF(5, 5), w.mapCanvas->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(60, 0), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w.mapCanvas, &half);
+    EXPECT_NE(w.view.viewport.mLeft, left);
+    QCoreApplication::sendEvent(w.mapCanvas, &half);
+    EXPECT_EQ(w.view.viewport.mLeft, left);
+}
+
+TEST_F(MapWindowTest, ScrollingEastGoesRoundTheWorld) {
+    mapWindow& w = window();
+    const int width = BrimholtGlobals::map.width();
+    const int64_t top = w.view.viewport.mTop;
+    for (int step = 0; step * 200 < width; ++step) {
+        w.handleKeyDown(KeyCodes::rightArrow);
+        EXPECT_GT(w.view.viewport.mLeft, -width);
+        EXPECT_LE(w.view.viewport.mLeft, 0);
+    }
+    // Once round: one seam step higher or the limit, never lost.
+    EXPECT_LE(std::abs(w.view.viewport.mTop - top), w.view.viewport.seamOffset + 15);
+}
+
+TEST_F(MapWindowTest, TheInputBlockerIsClosedBeforeAModalWindowOpens) {
+    bool blockerOpen = true;
+    QObject::connect(window().weapDevButton, &CustomButton::action, window().weapDevButton,
+                     [&] { blockerOpen = blockerUp(); });
+    BrimholtGlobals::turnTaker->devDice = 1;
+    cheapTrickWindow::instance();
+    WidgetKit::waitHook = [](int) {};
+    window().displayGame(true);
+    WidgetKit::waitHook = nullptr;
+    EXPECT_FALSE(blockerOpen);
+    EXPECT_EQ(game().status, GS::inProgress);
+}
+
