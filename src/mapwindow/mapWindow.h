@@ -151,6 +151,8 @@ private:
     void drawMoveFeedback(QPainter& g);
     QAction* validUnitAction(const std::shared_ptr<Unit>& unit);
     void splitOption(int index);
+    // The unload entries: the cargo piece the next click lands.
+    void chooseDisembarker(const QString& name);
     // The File menu's entries: restart, revert, load, save, leave.
     void fileMenuAction(const QString& name);
     bool hostsGame() const;

@@ -9,7 +9,9 @@
 #include "mapwindow/MapMenuRules.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "mapwindow/PhaseRules.h"
+#include "pieces/Carrier.h"
 #include "pieces/LandUnit.h"
+#include "pieces/Transport.h"
 #include "widgets/CustomButton.h"
 #include "widgets/FontChanger.h"
 #include "world/CountryObj.h"
@@ -193,9 +195,40 @@ bool mapWindow::menuAction(const QString& name, int index) {
     } else if (name == QLatin1String("RocketAttack")) {
         view.rocketMode = true;
         mapCanvas->update();
+    } else if (name.startsWith(QLatin1String("Unload"))) {
+        chooseDisembarker(name);
+    } else if (name == QLatin1String("DeclareIntendedMove")) {
+        const auto carrier = std::dynamic_pointer_cast<Carrier>(view.selectedUnit);
+        // Cancelling a declared move comes with unit movement.
+        if (carrier && carrier->promisedDest.expired()) {
+            view.promiseMode = true;
+            mapCanvas->update();
+        }
     }
     // The other entries come with the windows and moves they act through.
     return false;
+}
+
+void mapWindow::chooseDisembarker(const QString& name) {
+    const auto transport = std::dynamic_pointer_cast<Transport>(view.selectedUnit);
+    if (!transport || !transport->cargo[0] || !game) return;
+    const auto first = transport->cargo[0];
+    if (name == QLatin1String("UnloadTransport")) {
+        // The player's own piece: another power's may ride in the first slot.
+        view.disembarker = first->owner == game->whoseTurn || !transport->cargo[1] ? first : transport->cargo[1];
+    } else if (name == QLatin1String("UnloadBoth")) {
+        view.disembarker = first;
+    } else if (name == QLatin1String("UnloadOne")) {
+        const auto pair = std::dynamic_pointer_cast<LandUnit>(first);
+        if (!pair || pair->count < 2 || transport->cargo[1]) return;
+        const auto one = pair->splitStack(1); // aboard, it stands in no zone
+        transport->cargo[1] = one;
+        one->myTransport = transport;
+        view.disembarker = first;
+    } else {
+        return;
+    }
+    mapCanvas->update();
 }
 
 void mapWindow::nextPlane() {

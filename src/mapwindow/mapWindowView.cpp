@@ -98,7 +98,8 @@ void mapWindow::handleKeyDown(int key) {
     }
 }
 
-void mapWindow::toggleSelectedStatus(const std::shared_ptr<Unit>& unit, bool redraw) {
+void mapWindow::toggleSelectedStatus(const std::shared_ptr<Unit>& given, bool redraw) {
+    const std::shared_ptr<Unit> unit = given; // may be view.selectedUnit itself
     if (!unit) return;
     view.toggleSelectedStatus(unit, redraw);
     if (redraw) {

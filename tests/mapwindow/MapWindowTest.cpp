@@ -8,6 +8,8 @@
 #include "core/BrimholtGlobals.h"
 #include "core/GameInstance.h"
 #include "mapwindow/MapWindowCanvas.h"
+#include "pieces/LandUnit.h"
+#include "pieces/Transport.h"
 #include "pieces/Unit.h"
 #include "support/TestSupport.h"
 #include "widgets/CustomButton.h"
@@ -179,3 +181,58 @@ TEST_F(MapWindowTest, TheInputBlockerIsClosedBeforeAModalWindowOpens) {
     EXPECT_EQ(game().status, GS::inProgress);
 }
 
+
+TEST_F(MapWindowTest, NextPlaneWalksTheAirbornePlanesRound) {
+    mapWindow& w = window();
+    QVector<std::shared_ptr<Unit>> planes;
+    for (const auto& u : game().allUnits)
+        if (u->owner == game().whoseTurn && planes.size() < 3) planes << u;
+    ASSERT_EQ(planes.size(), 3);
+    for (const auto& p : planes) BrimholtGlobals::turnTaker->airbornes << p;
+    w.toggleSelectedStatus(planes[1], false);
+    const int want[] = {2, 0, 1};
+    for (int i : want) {
+        w.menuAction(QStringLiteral("NextPlane"), 0);
+        EXPECT_EQ(w.view.selectedUnit, planes[i]);
+        for (const auto& p : planes) EXPECT_EQ(p->isSelectedUnit, p == planes[i]) << "one selected mark";
+    }
+    BrimholtGlobals::turnTaker->airbornes.clear();
+}
+
+TEST_F(MapWindowTest, UnloadingChoosesThePlayersOwnCargo) {
+    mapWindow& w = window();
+    std::shared_ptr<Transport> transport;
+    for (const auto& u : game().allUnits)
+        if (auto t = std::dynamic_pointer_cast<Transport>(u); t && !t->cargo[0]) transport = t;
+    ASSERT_TRUE(transport);
+    const auto ally = std::dynamic_pointer_cast<GroundedUnit>(BrimholtGlobals::instantiateUnit(UnitTypes::infantry, 2));
+    const auto tank = std::dynamic_pointer_cast<GroundedUnit>(BrimholtGlobals::instantiateUnit(UnitTypes::tank, 0));
+    transport->cargo = {ally, tank};
+    w.toggleSelectedStatus(transport, false);
+    w.menuAction(QStringLiteral("UnloadTransport"), 0);
+    EXPECT_EQ(w.view.disembarker, tank);
+
+    const auto pair = std::dynamic_pointer_cast<LandUnit>(BrimholtGlobals::instantiateUnit(UnitTypes::infantry, 0));
+    pair->count = 2;
+    transport->cargo = {pair, nullptr};
+    w.menuAction(QStringLiteral("UnloadOne"), 0);
+    ASSERT_TRUE(transport->cargo[1]);
+    EXPECT_EQ(pair->count, 1);
+    EXPECT_EQ(std::dynamic_pointer_cast<LandUnit>(transport->cargo[1])->count, 1);
+    EXPECT_EQ(w.view.disembarker, pair);
+    transport->cargo = {nullptr, nullptr};
+}
+
+TEST_F(MapWindowTest, CombatMovementKeepsTheSelectionAndOtherPhasesDropIt) {
+    mapWindow& w = window();
+    const auto unit = game().allUnits.first();
+    w.toggleSelectedStatus(unit, true);
+    ASSERT_TRUE(click(1));
+    EXPECT_EQ(w.view.selectedUnit, unit);
+    ASSERT_TRUE(click(3));
+    EXPECT_EQ(w.view.selectedUnit, nullptr);
+    EXPECT_FALSE(unit->isSelectedUnit);
+    w.toggleSelectedStatus(unit, true);
+    w.handleKeyDown(KeyCodes::escape);
+    EXPECT_EQ(w.view.selectedUnit, nullptr);
+}
