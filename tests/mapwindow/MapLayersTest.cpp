@@ -6,6 +6,7 @@
 #include "support/WorldFixture.h"
 
 #include <QMap>
+#include <QPainter>
 
 using namespace WorldFixture;
 
@@ -96,4 +97,36 @@ TEST_F(Layers, SelectingAnotherUnitClearsTheOldMark) {
     EXPECT_EQ(view.selectedUnit, nullptr);
     EXPECT_FALSE(view.promiseMode);
     EXPECT_FALSE(view.rocketMode);
+}
+
+TEST_F(Layers, TheSelectionFrameStandsAMarginOutsideThePiece) {
+    place({"1~0~5~0~0~0~0~False~~1"});
+    const auto tank = unit(0);
+    tank->area = KestRect(100, 50, 20, 20);
+    MapView view;
+    view.viewport.mapW = 1000;
+    view.viewport.mapH = 500;
+    view.viewport.canvasW = 400;
+    view.viewport.canvasH = 200;
+    view.toggleSelectedStatus(tank, false);
+    for (int scale : {0, 2}) {
+        BrimholtGlobals::mapSize = scale;
+        const int m = scale == 0 ? 9 : 11;
+        QImage canvas(400, 200, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        QPainter g(&canvas);
+        QPen pen;
+        pen.setWidth(2);
+        g.setPen(pen);
+        view.drawSelectionBox(g);
+        g.end();
+        const QRgb red = qRgb(200, 0, 0);
+        const int left = 100 - m, right = 120 + m, top = 50 - m;
+        EXPECT_EQ(canvas.pixel(left, 60), red) << scale;
+        EXPECT_EQ(canvas.pixel(right - 1, 60), red) << scale;
+        EXPECT_EQ(canvas.pixel(110, top), red) << scale;
+        EXPECT_EQ(canvas.pixel(left - 3, 60), qRgb(255, 255, 255)) << scale;
+        EXPECT_EQ(canvas.pixel(left + 3, 60), qRgb(255, 255, 255)) << scale;
+    }
+    BrimholtGlobals::mapSize = 0;
 }
