@@ -4,7 +4,9 @@
 // values are part of what every peer speaks.
 namespace GM {
 enum Value : int {
+    phaseButton = 21,
     undo = 27,
+    bombarder = 31,
     strandedZone = 37,
     selectFighter = 38,
     killStrandedPlane = 39,

@@ -5,6 +5,7 @@
 #include "app/cheapTrickWindow.h"
 #include "core/BrimholtGlobals.h"
 #include "core/GameInstance.h"
+#include "core/GameMessages.h"
 #include "core/Pictures.h"
 #include "mapwindow/MapMenuRules.h"
 #include "mapwindow/MapWindowCanvas.h"
@@ -31,6 +32,10 @@ void mapWindow::phaseButton_Action(int i) {
     if (i == Phases::combat && g->conflictZones.isEmpty() && g->status == GS::inProgress) return;
     g->turnPhase = i;
     if (i < Phases::endTurn) phaseButton[i]->setAsCurrent();
+    // Every machine enters Purchase Units by itself when the turn passes; the
+    // other presses go out before anything happens here.
+    if (g->networked && g->turnIsLocal() && g->status == GS::inProgress && i != Phases::purchaseUnits)
+        g->sendToAllPlayers(GM::phaseButton, QByteArray::number(i));
     setBuyButtonStatuses();
     updateStagingArea();
     if (i != Phases::combatMovement) {

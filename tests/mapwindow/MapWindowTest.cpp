@@ -236,3 +236,25 @@ TEST_F(MapWindowTest, CombatMovementKeepsTheSelectionAndOtherPhasesDropIt) {
     w.handleKeyDown(KeyCodes::escape);
     EXPECT_EQ(w.view.selectedUnit, nullptr);
 }
+
+TEST_F(MapWindowTest, UndoTakesBackThreeActionsOneByOne) {
+    const auto unit = game().allUnits.first();
+    const int id = unit->ID;
+    QVector<double> places;
+    for (int step = 0; step < 3; ++step) {
+        places << game().getUnit(id)->percentX;
+        ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+        game().getUnit(id)->percentX += 0.01;
+    }
+    EXPECT_TRUE(BrimholtGlobals::lastActionUndoable());
+    for (int step = 2; step >= 0; --step) {
+        ASSERT_TRUE(BrimholtGlobals::lastActionUndoable()) << step;
+        EXPECT_TRUE(window().menuAction(QStringLiteral("UndoGameAction"), 0));
+        const auto back = game().getUnit(id);
+        ASSERT_TRUE(back);
+        EXPECT_DOUBLE_EQ(back->percentX, places[step]) << step;
+        EXPECT_TRUE(game().changed);
+        EXPECT_EQ(game().status, GS::inProgress);
+    }
+    EXPECT_FALSE(BrimholtGlobals::lastActionUndoable()) << "the menu entry is disabled now";
+}
