@@ -305,6 +305,7 @@ void mapWindow::displayGame(bool keepView) {
     const bool recolour = style == MapStyles::byColor && (haveMap() || g->stuffHasChangedHands);
     drawMap(recolour, false);
     showControls();
+    mapCanvas->setFocus(); // the arrows and Escape act on the map
     const auto battleZone = BrimholtGlobals::ui().battleBoardZone();
     if (g->combatStatus != CS::noBattle && battleZone) {
         showBattleZone(*battleZone);

@@ -46,6 +46,9 @@ void mapWindow::phaseButton_Action(int i) {
     case Phases::combat:
         // The battle board sets up the battle of the first conflict zone.
         break;
+    case Phases::nonCombatMovement:
+        if (turnTaker) turnTaker->catalogLegalCarrierMoves();
+        break;
     case Phases::placeNewUnits:
         updateButtonStatuses();
         if (turnTaker) turnTaker->checkForUnplaceableUnits(false);
@@ -72,7 +75,12 @@ void mapWindow::updateButtonStatuses() {
     phaseButton[Phases::combat]->caption = QString::fromLatin1(PhaseRules::captions[Phases::combat]);
     phaseButton[Phases::combat]->update();
     if (!g->turnIsLocal()) return;
-    if (phase == Phases::combat && g->strandedFighterZone) return; // its fighters' loss is chosen first
+    if (turnTaker && phase >= Phases::combatMovement && phase <= Phases::nonCombatMovement) {
+        turnTaker->checkForAirbornePlanes();
+        if (phase == Phases::combatMovement && turnTaker->hasProblemPlanes()) return;
+    }
+    // The loss of stranded defending fighters is chosen first.
+    if (phase == Phases::combat && g->strandedFighterZone && g->strandedFighterZone->hasStrandedFighters()) return;
     for (int j = std::max(phase, 0); j < Phases::count; ++j)
         if (j != phase || phase == Phases::combat) phaseButton[j]->updateStatus(false);
 }
