@@ -84,12 +84,17 @@ void mapWindow::buildControls() {
         c->setGeometry(design);
     };
     auto panelOffset = [](QWidget* panel, int left, int top) { return QPoint(left, top) - panel->pos(); };
+    // The three rounded panels along the bottom, hidden until a game is shown.
+    auto panel = [this, &place](QRect design, int arc) {
+        auto* p = new SunkenCanvas(this);
+        p->rounded = true;
+        p->arcWidthHeight = arc;
+        place(p, design, bottom);
+        p->hide();
+        return p;
+    };
 
-    buttonCanvas = new SunkenCanvas(this);
-    buttonCanvas->rounded = true;
-    buttonCanvas->arcWidthHeight = 20;
-    place(buttonCanvas, QRect(816, 363, 150, 57), bottom);
-    buttonCanvas->hide();
+    buttonCanvas = panel(QRect(816, 363, 150, 57), 20);
     menuButton = new CustomButton(QStringLiteral("Game Menu"), buttonCanvas);
     menuButton->setGeometry(QRect(QPoint(7, 7), QSize(138, 20)));
     prefsButton = new CustomButton(QStringLiteral("Preferences"), buttonCanvas);
@@ -129,11 +134,7 @@ void mapWindow::buildControls() {
     symbolCanv->onPaint = [this](QPainter& g) { symbolCanv_Paint(g); };
 
     // The purchase panel: laid out at its sizes; buying and placing fill it.
-    moneySpendCanvas = new SunkenCanvas(this);
-    moneySpendCanvas->rounded = true;
-    moneySpendCanvas->arcWidthHeight = 40;
-    place(moneySpendCanvas, QRect(278, 346, 310, 146), bottom);
-    moneySpendCanvas->hide();
+    moneySpendCanvas = panel(QRect(278, 346, 310, 146), 40);
     for (int type = 0; type < UnitTypes::count; ++type) {
         auto* b = new CustomButton(moneySpendCanvas);
         // Two rows of five, 40 pixels apart in a row and 49 between rows.
@@ -167,11 +168,7 @@ void mapWindow::buildControls() {
         divBox.append(d);
     }
 
-    turnPhaseCanvas = new SunkenCanvas(this);
-    turnPhaseCanvas->rounded = true;
-    turnPhaseCanvas->arcWidthHeight = 20;
-    place(turnPhaseCanvas, QRect(115, 346, 150, 146), bottom);
-    turnPhaseCanvas->hide();
+    turnPhaseCanvas = panel(QRect(115, 346, 150, 146), 20);
     for (int i = 0; i < Phases::count; ++i) {
         auto* b = new CustomButton(turnPhaseCanvas);
         b->setGeometry(QRect(QPoint(7, 7 + PhaseRules::pitch * i), QSize(138, 20)));

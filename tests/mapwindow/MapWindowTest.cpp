@@ -13,6 +13,7 @@
 #include "pieces/Unit.h"
 #include "support/TestSupport.h"
 #include "widgets/CustomButton.h"
+#include "widgets/IncrementalSlider.h"
 #include "widgets/KeyCodes.h"
 #include "widgets/StandardLabel.h"
 #include "widgets/SunkenCanvas.h"
@@ -21,6 +22,8 @@
 #include "world/MapZone.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -257,4 +260,27 @@ TEST_F(MapWindowTest, UndoTakesBackThreeActionsOneByOne) {
         EXPECT_EQ(game().status, GS::inProgress);
     }
     EXPECT_FALSE(BrimholtGlobals::lastActionUndoable()) << "the menu entry is disabled now";
+}
+
+TEST_F(MapWindowTest, ThePanelsSpreadEvenlyUpToTheMiniMap) {
+    mapWindow& w = window();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (screen.width() <= mapWindow::designWidth - 1) {
+        // A small screen: one pixel wider than it, below the menu bar.
+        EXPECT_EQ(w.geometry().topLeft(), QPoint(0, 50));
+        EXPECT_EQ(w.width(), mapWindow::designWidth);
+        EXPECT_EQ(w.height(), std::min(694, screen.height() - 50));
+    }
+    EXPECT_EQ(w.miniCanvas->x(), w.width() - 260);
+    const int start = w.turnPhaseCanvas->x() + w.turnPhaseCanvas->width();
+    const int gap = (w.miniCanvas->x() - 2 - start - 310 - 200 - 150) / 4;
+    EXPECT_EQ(w.moneySpendCanvas->x(), start + gap);
+    EXPECT_EQ(w.productionChart->x(), start + 310 + 2 * gap);
+    EXPECT_EQ(w.mapZoomer->x(), start + 510 + 3 * gap);
+    EXPECT_EQ(w.buttonCanvas->x(), w.mapZoomer->x());
+    EXPECT_EQ(w.mapZoomer->y(), w.height() - 500 + 438) << "follows the bottom edge";
+    // Showing the next game puts them in the same places.
+    const QRect chart = w.productionChart->geometry();
+    w.displayGame(true);
+    EXPECT_EQ(w.productionChart->geometry(), chart);
 }
