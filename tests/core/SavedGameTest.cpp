@@ -467,3 +467,24 @@ TEST_F(SavedGame, LeavingAsksToSaveOnlyAChangedGameInProgress) {
     game().quitGame(false, QStringLiteral("Gone\rThe host left."));
     EXPECT_EQ(ui.alerts.last(), QStringLiteral("Gone | The host left."));
 }
+
+TEST(ShippedGame, TheNewGameReadsBackToTheSameBytes) {
+    QTemporaryDir folder;
+    BrimholtGlobals::setApplicationDataFolder(folder.path());
+    BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
+    BrimholtGlobals::resetDataFileReaders();
+    if (BrimholtGlobals::MapData().isEmpty()) GTEST_SKIP() << "no shipped map data";
+    BrimholtGlobals::buildWorld(BrimholtGlobals::MapData());
+    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+    BrimholtGlobals::game->initialize();
+    const QByteArray file = BrimholtGlobals::game->savedGameBytes();
+    const qsizetype units = BrimholtGlobals::game->allUnits.size();
+    NiceMemoryBlock block(file);
+    BrimholtGlobals::game->restore(block, false);
+    EXPECT_EQ(BrimholtGlobals::game->savedGameBytes(), file);
+    EXPECT_EQ(BrimholtGlobals::game->allUnits.size(), units);
+    BrimholtGlobals::game->terminate(true);
+    BrimholtGlobals::setResourcesFolder(QString());
+    BrimholtGlobals::resetDataFileReaders();
+    BrimholtGlobals::setApplicationDataFolder(QString());
+}
