@@ -38,13 +38,6 @@ App::~App() = default;
 App* App::instance() { return qobject_cast<App*>(QCoreApplication::instance()); }
 
 bool App::notify(QObject* receiver, QEvent* event) {
-    // The menu's enabling rule runs before a shortcut is looked up.
-    if (event->type() == QEvent::ShortcutOverride) {
-        try {
-            MenuBar1::instance().updateEnabling();
-        } catch (...) {
-        }
-    }
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {

@@ -159,6 +159,9 @@ MenuBar1::MenuBar1() {
     build();
 }
 
+// The strip owns the bar, its menus and their actions.
+MenuBar1::~MenuBar1() { delete stripWindow; }
+
 void MenuBar1::build() {
     for (const MenuEntry& entry : menuTable()) {
         const QString name = QString::fromLatin1(entry.name);
@@ -168,6 +171,7 @@ void MenuBar1::build() {
             m->menuAction()->setObjectName(name);
             menus.insert(name, m);
             connect(m, &QMenu::aboutToShow, this, &MenuBar1::updateEnabling);
+            connect(m, &QMenu::aboutToHide, this, &MenuBar1::armShortcuts);
             continue;
         }
         QMenu* parent = menus.value(QString::fromLatin1(entry.parent));
@@ -185,6 +189,13 @@ void MenuBar1::build() {
     const auto roles = {std::pair{"AboutItem", QAction::AboutRole}, {"Preferences", QAction::PreferencesRole},
                         {"FileQuit", QAction::QuitRole}};
     for (auto [name, role] : roles) item(QString::fromLatin1(name))->setMenuRole(role);
+    armShortcuts();
+}
+
+void MenuBar1::armShortcuts() {
+    for (const QList<QAction*>& elements : std::as_const(actions))
+        for (QAction* action : elements)
+            if (!action->shortcut().isEmpty()) action->setEnabled(true);
 }
 
 QAction* MenuBar1::addAction(QMenu* parent, const MenuEntry& entry, int index) {
@@ -198,6 +209,7 @@ QAction* MenuBar1::addAction(QMenu* parent, const MenuEntry& entry, int index) {
         action->setShortcut(QKeySequence(qtShortcut(QString::fromLatin1(entry.shortcut))));
         // The bar is in its own window: its shortcuts serve every window.
         action->setShortcutContext(Qt::ApplicationShortcut);
+        action->setEnabled(true); // armed: see armShortcuts
     }
     actions[name].append(action);
     if (entry.kind != K::separator) connectAction(action);
@@ -260,7 +272,9 @@ void MenuBar1::dispatch(const QString& name, int index) {
     // A shortcut at the wrong moment does nothing: the rule is asked again.
     updateEnabling();
     QAction* action = item(name, index);
-    if (!action || !action->isEnabled()) return;
+    const bool enabled = action && action->isEnabled();
+    armShortcuts();
+    if (!enabled) return;
     if (auto* window = dynamic_cast<MenuHandler*>(WindowList::instance().frontMost()))
         if (window->handlesMenuItem(name) && window->menuAction(name, index)) return;
     const auto handler = appHandlers.find(name);

@@ -9,7 +9,7 @@
 // Every entry is a QAction whose objectName is the entry's name. Choosing an
 // entry, by mouse or shortcut, goes to the front window's handler of that name
 // (a MenuHandler), else to the application's, else to the entry's default;
-// before a menu opens and before a shortcut acts, the enabling rule runs.
+// before a menu opens and before a choice acts, the enabling rule runs.
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -65,6 +65,7 @@ public:
     static MenuBar1& instance();
     // Builds a fresh bar for a test; the strip window is not shown.
     static void rebuildForTests();
+    ~MenuBar1() override;
 
     QMenuBar* bar() const { return menuBar; }
     QWidget* strip() const { return stripWindow; }
@@ -88,7 +89,13 @@ public:
     // enabling handlers.
     void updateEnabling();
     // A choice of an entry: front window, then application, then default.
+    // The enabling rule runs first, so a disabled entry does nothing.
     void dispatch(const QString& name, int index);
+    // Qt looks a shortcut up before any handler of ours could run the
+    // enabling rule, and ignores the shortcut of a disabled action. So while
+    // no menu is open every entry with a shortcut stays enabled for Qt, and
+    // dispatch() decides.
+    void armShortcuts();
 
     // Qt acts on a shortcut only while a widget holding its action is shown,
     // and the strip is mostly hidden: the backdrop, shown for the whole run,
