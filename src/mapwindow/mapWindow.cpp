@@ -205,7 +205,9 @@ void mapWindow::buildControls() {
     mapZoomer->hide();
     connect(mapZoomer, &IncrementalSlider::opened, this, [this] {
         mapZoomer->setMaximum(3);
-        mapZoomer->setValue(App::instance() ? int(App::instance()->defaultMapSize) : 1, false);
+        // The scale in force: the default map scale at start-up, the last one
+        // chosen when a later game opens the window again.
+        mapZoomer->setValue(mapSize, false);
     });
     connect(mapZoomer, &IncrementalSlider::valueChanged, this, [this] { mapZoomer_ValueChanged(); });
 

@@ -284,3 +284,30 @@ TEST_F(MapWindowTest, ThePanelsSpreadEvenlyUpToTheMiniMap) {
     w.displayGame(true);
     EXPECT_EQ(w.productionChart->geometry(), chart);
 }
+
+TEST_F(MapWindowTest, TheZoomSliderShowsAndChangesTheScaleInForce) {
+    mapWindow& w = window();
+    EXPECT_EQ(w.mapZoomer->value(), BrimholtGlobals::mapSize);
+    const double midX = w.view.viewport.midPercentX;
+    w.mapZoomer->setValue(2, true);
+    EXPECT_EQ(BrimholtGlobals::mapSize, 2);
+    EXPECT_EQ(BrimholtGlobals::map.size(), BrimholtGlobals::plainMap.size());
+    EXPECT_EQ(w.view.viewport.seamOffset, 4);
+    EXPECT_NEAR(w.view.viewport.midPercentX, midX, 0.001) << "the same part of the world in view";
+    // A later game opens a new window at the scale last chosen.
+    BrimholtGlobals::game->terminate(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+    BrimholtGlobals::game->initialize();
+    window().delayTimer_Action();
+    EXPECT_EQ(window().mapZoomer->value(), 2);
+}
+
+TEST_F(MapWindowTest, DraggingOnTheMiniMapCentresThatPartOfTheWorld) {
+    mapWindow& w = window();
+    ASSERT_TRUE(w.miniCanvas->onMouseDown(QPoint(10, 10)));
+    w.miniCanvas->onMouseDrag(QPoint(125, 70));
+    EXPECT_NEAR(w.view.viewport.midPercentX, 0.5, 0.01);
+    w.miniCanvas->onMouseDrag(QPoint(400, 70));
+    EXPECT_NEAR(w.view.viewport.midPercentX, 249 / 250.0, 0.01) << "beyond the right edge acts as its last column";
+}
