@@ -125,7 +125,7 @@ void readInto(GameInstance& game, NiceMemoryBlock& in) {
     game.title = in.readPString();
     game.dontLimitComplexes = readBoolean(in, "rule on industrial complexes");
     game.noEconVictory = readBoolean(in, "rule on economic victory");
-    game.turnCount = readShort(in, 1, 32767, "turn number");
+    game.turnCount = readShort(in, 0, 32767, "turn number");
     game.whoseTurn = readShort(in, 0, Powers::playable - 1, "power on turn");
     BrimholtGlobals::turnTaker = BrimholtGlobals::country(game.whoseTurn);
     game.turnPhase = readShort(in, 0, Phases::count - 1, "phase of the turn");

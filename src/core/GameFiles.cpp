@@ -71,7 +71,15 @@ const QString defaultQuestion; // empty: the alert asks its own default question
 } // namespace
 
 QString GameInstance::writeToFile(const QString& path) const {
-    return GameFiles::writeWhole(path, savedGameBytes());
+    QByteArray bytes;
+    try {
+        bytes = savedGameBytes();
+    } catch (const BrimholtError& e) {
+        // A number the format cannot hold: no file rather than a wrong one.
+        return QStringLiteral("The game holds more than its file can: ") + QString::fromStdString(e.what()) +
+               QStringLiteral(".");
+    }
+    return GameFiles::writeWhole(path, bytes);
 }
 
 bool GameInstance::save() {

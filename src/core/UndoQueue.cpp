@@ -113,7 +113,9 @@ bool undoLastAction() {
     // The snapshot is used up only now that the game it holds is in play.
     const std::shared_ptr<GameInstance> current = game;
     current->takeOver(std::move(*loaded), true);
-    QFile::remove(path);
+    if (!QFile::remove(path))
+        tell(QStringLiteral("The next undo may repeat this one."),
+             QStringLiteral("The undo information just used could not be deleted."));
     return true;
 }
 

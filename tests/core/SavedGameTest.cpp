@@ -1,5 +1,7 @@
 #include "core/BrimholtError.h"
 #include "core/GameFiles.h"
+#include "core/GameMessages.h"
+#include "core/WorldState.h"
 #include "core/NiceMemoryBlock.h"
 #include "core/SavedGameFormat.h"
 #include "pieces/AntiAircraft.h"
@@ -262,7 +264,7 @@ TEST_F(SavedGame, DamagedFilesAreRefusedAndTheGameGoesOnUntouched) {
         {"empty file", QByteArray()},
         {"garbage", QByteArray("\x05hello\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07", 18)},
         {"a rule flag of 2", header(titleEnd, {2})},
-        {"turn 0", header(titleEnd + 2, {0, 0})},
+        {"turn -1", header(titleEnd + 2, {0xFF, 0xFF})},
         {"power 5 on turn", header(titleEnd + 4, {0, 5})},
         {"power -1 on turn", header(titleEnd + 4, {0xFF, 0xFF})},
         {"phase 6", header(titleEnd + 6, {0, 6})},
@@ -346,8 +348,13 @@ TEST_F(SavedGame, SavingNamesTheFileAfterTheTurnAndTitlesAnUntitledGame) {
     ui.fileToSave = pathIn(QStringLiteral("no such folder/x.brhsg"));
     EXPECT_FALSE(game().save());
     EXPECT_TRUE(game().changed);
+    // Cash beyond what the file's 16 bits hold: no file rather than a wrong one.
+    power(0)->cashOnHand = 40000;
+    ui.fileToSave = pathIn(QStringLiteral("Rich.brhsg"));
+    EXPECT_FALSE(game().save());
+    EXPECT_FALSE(QFile::exists(ui.fileToSave));
     EXPECT_EQ(game().myFile, pathIn(QStringLiteral("Winter.brhsg")));
-    EXPECT_EQ(ui.alerts.size(), 1);
+    EXPECT_EQ(ui.alerts.size(), 2);
     EXPECT_FALSE(StandardGlobals::alerting);
 }
 
@@ -487,4 +494,42 @@ TEST(ShippedGame, TheNewGameReadsBackToTheSameBytes) {
     BrimholtGlobals::setResourcesFolder(QString());
     BrimholtGlobals::resetDataFileReaders();
     BrimholtGlobals::setApplicationDataFolder(QString());
+}
+
+TEST_F(SavedGame, ASetAsideWorldComesBackExactlyWhateverEndsTheBuild) {
+    SampleGames::setUpRichGame(Phases::nonCombatMovement);
+    const Snapshot before = Snapshot::take();
+    try {
+        WorldSwap swap(std::make_shared<GameInstance>(false));
+        BrimholtGlobals::game->createUnits(QStringLiteral("0~3~9~0.1~0.1~0~0~False~~2"));
+        power(3)->cashOnHand = 99;
+        zone(9)->owner = Powers::usa;
+        throw std::runtime_error("stopped half way");
+    } catch (const std::runtime_error&) {
+    }
+    before.expectSame(Snapshot::take(), "an exception inside the swap");
+    EXPECT_EQ(zone(9)->occupants.size(), 0);
+}
+
+namespace {
+// A network game whose messages are recorded with the iteration they carry.
+struct RecordingNetGame : GameInstance {
+    RecordingNetGame() : GameInstance(true) {}
+    QVector<std::pair<int, int>> sent; // kind, iteration when sent
+    bool isHosting() const override { return true; }
+    void sendToAllPlayers(int kind, const QByteArray&) override { sent.append({kind, iteration}); }
+};
+} // namespace
+
+TEST_F(SavedGame, AnUndoReachesTheOtherPlayersBeforeTheIterationCounts) {
+    auto net = std::make_shared<RecordingNetGame>();
+    BrimholtGlobals::game = net;
+    game().createUnits(QStringLiteral("1~1~1~0.2~0.1~1~0~False~~2"));
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    const int iteration = game().iteration;
+    ASSERT_TRUE(BrimholtGlobals::undoLastAction()) << ui.alerts.join(u'\n').toStdString();
+    ASSERT_EQ(net->sent.size(), 1);
+    EXPECT_EQ(net->sent[0], std::make_pair(int(GM::undo), iteration));
+    EXPECT_EQ(game().iteration, iteration + 1);
+    EXPECT_TRUE(game().networked) << "the game object and its players stay";
 }
