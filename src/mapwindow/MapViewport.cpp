@@ -95,6 +95,13 @@ QPoint MapViewport::aimScroll(const QPointF& mapPoint, const QPointF& aim) const
     return QPoint(int(dx), int(dy));
 }
 
+QPointF MapViewport::battleAim(const QRect& window, const QPoint& canvasLeftTop, const QRect& board, int logLeft) {
+    QPointF a(board.left() + board.width() + 50 - window.left() - canvasLeftTop.x(),
+              board.top() + board.height() / 2.0 - window.top() - canvasLeftTop.y());
+    if (a.x() > window.width() - 25) a.setX(logLeft - 50 - window.left() - canvasLeftTop.x());
+    return a;
+}
+
 QPoint MapViewport::followScroll(const KestRect& r, const QPointF& dest, bool pieceOnCanvas, bool centreTarget,
                                  bool* stillInside) const {
     if (stillInside) *stillInside = false;

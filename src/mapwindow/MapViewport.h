@@ -14,6 +14,7 @@
 
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QSize>
 #include <cstdint>
 
@@ -56,6 +57,11 @@ public:
     QPoint centreScroll(const QPointF& mapPoint) const;
     // The scroll that brings a map point to an aim point of the canvas.
     QPoint aimScroll(const QPointF& mapPoint, const QPointF& aim) const;
+    // Where a battle zone comes to rest on the canvas: 50 pixels right of the
+    // battle board, level with its middle, or 50 pixels left of the battle
+    // log when the window has no room right of the board. Screen rectangles;
+    // canvasLeftTop is the canvas's place in the window.
+    static QPointF battleAim(const QRect& window, const QPoint& canvasLeftTop, const QRect& board, int logLeft);
     // The scroll that keeps a piece and its destination in view. area is in
     // canvas coordinates when pieceOnCanvas, else in map coordinates; dest is
     // the destination of its midpoint in map coordinates. stillInside is set

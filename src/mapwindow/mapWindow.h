@@ -58,6 +58,9 @@ public:
     void centerMapOn(const MapZone& zone);
     void centerMapOn(const GamePiece& piece);
     void showBattleZone(const MapZone& zone);
+    // The battle windows call this one with their screen places: the board's
+    // rectangle and the battle log's left edge.
+    void showBattleZone(const MapZone& zone, const QRect& board, int logLeft);
     void adjustScrollage(Unit& unit, const QPointF& dest, bool pieceOnCanvas, bool centreTarget);
     // Escape and the arrows; the key handlers of the floating game windows
     // pass on what they do not use.

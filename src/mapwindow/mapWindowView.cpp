@@ -64,6 +64,12 @@ void mapWindow::showBattleZone(const MapZone& zone) {
     centerMapOn(zone);
 }
 
+void mapWindow::showBattleZone(const MapZone& zone, const QRect& board, int logLeft) {
+    const QPointF aim = MapViewport::battleAim(geometry(), mapCanvas->pos(), board, logLeft);
+    const QPoint d = view.viewport.aimScroll(zone.basePoint[mapSize], aim);
+    scrollMap(d.x(), d.y());
+}
+
 void mapWindow::adjustScrollage(Unit& unit, const QPointF& dest, bool pieceOnCanvas, bool centreTarget) {
     bool inside = false;
     const QPoint d = view.viewport.followScroll(unit.area, dest, pieceOnCanvas, centreTarget, &inside);

@@ -184,3 +184,12 @@ TEST(MapViewport, MiniMapDragsAreClampedSideways) {
     v.disallowVerticalScrolling = true;
     EXPECT_EQ(v.miniMapScroll(125, 0).y(), 0);
 }
+
+TEST(MapViewport, BattleZonesRestBesideTheBattleWindows) {
+    const QRect window(0, 0, 1280, 800);
+    const QPoint canvas(10, 10);
+    // Room right of the board.
+    EXPECT_EQ(MapViewport::battleAim(window, canvas, QRect(700, 100, 470, 300), 200), QPointF(1210, 240));
+    // None: 50 pixels left of the battle log.
+    EXPECT_EQ(MapViewport::battleAim(window, canvas, QRect(800, 100, 470, 300), 300), QPointF(240, 240));
+}
