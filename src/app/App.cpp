@@ -8,8 +8,10 @@
 #include "app/gameAlert.h"
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
+#include "core/GameFiles.h"
 #include "core/GameInstance.h"
 #include "core/GameUi.h"
+#include "core/NiceMemoryBlock.h"
 #include "core/Pictures.h"
 #include "core/StandardGlobals.h"
 #include "frontend/mainMenu.h"
@@ -128,22 +130,24 @@ void App::eventOpenDocument(const QString& file) {
         return;
     }
     aboutBox::splash();
-    QFile in(file);
-    try {
-        if (!in.open(QIODevice::ReadOnly)) throw ReadError("the file could not be opened");
-        const QByteArray data = in.readAll();
-        in.close();
-        if (!ShellHooks::restoreSavedGame) throw ReadError("saved games cannot be opened yet");
-        ShellHooks::restoreSavedGame(data, file);
-        return;
-    } catch (const ReadError& error) {
-        std::fprintf(stderr, "brimholt: %s: %s\n", qPrintable(file), error.what());
+    QByteArray data;
+    QString why = GameFiles::readWhole(file, data);
+    if (why.isEmpty()) {
+        try {
+            auto opened = std::make_shared<GameInstance>(false);
+            NiceMemoryBlock block(data);
+            LoadedGame loaded = opened->read(block);
+            BrimholtGlobals::game = opened;
+            opened->myFile = file;
+            opened->takeOver(std::move(loaded), false);
+            return;
+        } catch (const ReadError& error) {
+            why = QString::fromStdString(error.what());
+        }
     }
     // Never a black screen: the player is told, then starts from the menu.
     gameAlert::notify(QStringLiteral("This saved game could not be read."),
-                      QStringLiteral("The file \u201C") + QFileInfo(file).fileName() +
-                          QStringLiteral("\u201D is damaged or is not a Brimholt saved game."),
-                      -1);
+                      QStringLiteral("\u201C") + QFileInfo(file).fileName() + QStringLiteral("\u201D: ") + why, -1);
     WindowList::instance().show(mainMenu::instance());
 }
 
@@ -204,7 +208,9 @@ bool App::_FileQuit_Action() {
     if (cheapTrickWindow::isOpen()) return true;
     const int status = gameStatus();
     if (status < 0 || status == GS::notStarted) return false;
-    ShellHooks::quitGame(true, QString());
+    // Keeps the game alive while it asks, saves and ends itself.
+    const std::shared_ptr<GameInstance> game = BrimholtGlobals::game;
+    game->quitGame(true, QString());
     return true;
 }
 

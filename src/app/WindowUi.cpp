@@ -2,9 +2,13 @@
 
 #include "app/App.h"
 #include "app/MenuBar1.h"
+#include "app/WindowList.h"
 #include "app/gameAlert.h"
+#include "core/FileTypes.h"
+#include "frontend/mainMenu.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "mapwindow/mapWindow.h"
+#include "pieces/Fighter.h"
 #include "pieces/Unit.h"
 #include "widgets/CustomButton.h"
 #include "world/MapZone.h"
@@ -13,6 +17,10 @@
 #include "widgets/FontChanger.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 void WindowUi::notify(const QString& message) { gameAlert::notify(message, QString(), -1); }
@@ -28,6 +36,37 @@ bool WindowUi::gameAlertConfirm(const QString& message, const QString& explanati
 int WindowUi::gameAlertAskToSave(const QString& message, const QString& explanation) {
     return gameAlert::askToSave(message, explanation);
 }
+
+void WindowUi::gameAlertAnnounceLostFighter(const QString& message, const QString& explanation, Unit& fighter) {
+    QPointF onScreen = QGuiApplication::primaryScreen()->geometry().center();
+    if (mapWindow* w = mapWindow::existing()) {
+        w->centerMapOn(fighter);
+        if (auto* plane = dynamic_cast<Fighter*>(&fighter)) plane->turnRed();
+        // The fighter's centre on the screen.
+        onScreen = w->convertToCanvCoords(fighter.area.midPoint()) + QPointF(w->pos() + w->mapCanvas->pos());
+    }
+    gameAlert::announceLostFighterAt(message, explanation, fighter.owner, onScreen);
+}
+
+namespace {
+QString savedGameFilter() {
+    return QStringLiteral("Brimholt saved games (*") + FileTypes::SavedGameFile().extension + QLatin1Char(')');
+}
+} // namespace
+
+QString WindowUi::chooseFileToSave(const QString& suggestedName) {
+    QString path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Game"),
+                                                QDir::home().filePath(suggestedName), savedGameFilter());
+    if (!path.isEmpty() && !FileTypes::SavedGameFile().matches(path)) path += FileTypes::SavedGameFile().extension;
+    return path;
+}
+
+QString WindowUi::chooseFileToOpen(const QString& startFolder) {
+    const QString folder = startFolder.isEmpty() ? QDir::homePath() : startFolder;
+    return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Load Saved Game"), folder, savedGameFilter());
+}
+
+void WindowUi::showMainMenu() { WindowList::instance().show(mainMenu::instance()); }
 
 void WindowUi::quitApplication() {
     // After the current event, also when asked before the event loop runs.

@@ -10,6 +10,10 @@ public:
     bool gameAlertConfirm(const QString& message, const QString& explanation) override;
     int gameAlertAskToSave(const QString& message, const QString& explanation) override;
     void quitApplication() override;
+    void gameAlertAnnounceLostFighter(const QString& message, const QString& explanation, Unit& fighter) override;
+    QString chooseFileToSave(const QString& suggestedName) override;
+    QString chooseFileToOpen(const QString& startFolder) override;
+    void showMainMenu() override;
     int territoryControlDisplayPref() override;
     int autoStackPref() override;
     QString contentFontFamily() override;

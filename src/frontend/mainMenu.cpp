@@ -23,6 +23,8 @@ mainMenu* mainMenu::instance() {
     return theWindow;
 }
 
+mainMenu* mainMenu::existing() { return theWindow; }
+
 mainMenu::mainMenu() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("mainMenu"));
     setAttribute(Qt::WA_DeleteOnClose);

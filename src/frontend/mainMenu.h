@@ -11,6 +11,8 @@ class mainMenu : public QWidget, public MenuHandler {
 public:
     // The one start window, made on first use (not shown).
     static mainMenu* instance();
+    // The open start window, or none.
+    static mainMenu* existing();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

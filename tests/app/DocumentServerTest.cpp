@@ -3,11 +3,18 @@
 #include "app/App.h"
 #include "app/WindowList.h"
 #include "app/gameAlert.h"
+#include "core/BrimholtGlobals.h"
+#include "core/GameInstance.h"
+#include "frontend/mainMenu.h"
+#include "screens/aboutBox.h"
+#include "support/TestSupport.h"
 #include "widgets/CustomButton.h"
 #include "widgets/StandardLabel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -38,4 +45,66 @@ TEST(DocumentServer, AFileOpenedWhileOtherWindowsAreOpenIsRefused) {
     gameAlert::modalHook = nullptr;
     EXPECT_EQ(message, "You cannot open saved game files from the finder while Brimholt is already running.");
     WindowList::instance().clear();
+}
+
+namespace {
+// The desktop hands a file to a program showing only its backdrop.
+class OpenedFromTheDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        aboutBox::splashMilliseconds = 0;
+        WindowList::instance().clear();
+        WindowList::instance().show(&backdrop);
+        BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
+        BrimholtGlobals::resetDataFileReaders();
+        BrimholtGlobals::buildWorld(BrimholtGlobals::MapData());
+    }
+    void TearDown() override {
+        gameAlert::modalHook = nullptr;
+        if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(true);
+        BrimholtGlobals::game.reset();
+        BrimholtGlobals::setResourcesFolder(QString());
+        BrimholtGlobals::resetDataFileReaders();
+        WindowList::instance().clear();
+    }
+    QString write(const QByteArray& bytes) {
+        const QString path = folder.filePath("Desk Top.brhsg");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    QWidget backdrop;
+    QTemporaryDir folder;
+};
+} // namespace
+
+TEST_F(OpenedFromTheDesktop, ASavedGameOpensAsAGameAtOneMachine) {
+    auto saved = std::make_shared<GameInstance>(false);
+    BrimholtGlobals::game = saved;
+    saved->initialize();
+    const QByteArray bytes = saved->savedGameBytes();
+    saved->terminate(true);
+    BrimholtGlobals::game.reset();
+
+    const QString path = write(bytes);
+    App::instance()->eventOpenDocument(path);
+    ASSERT_NE(BrimholtGlobals::game, nullptr);
+    EXPECT_FALSE(BrimholtGlobals::game->networked);
+    EXPECT_EQ(BrimholtGlobals::game->myFile, path);
+    EXPECT_FALSE(BrimholtGlobals::game->allUnits.isEmpty());
+    EXPECT_EQ(mainMenu::existing(), nullptr) << "no start window on this path";
+}
+
+TEST_F(OpenedFromTheDesktop, AnUnreadableFileIsToldAndTheStartWindowFollows) {
+    QString message;
+    gameAlert::modalHook = [&](gameAlert& alert) {
+        message = alert.messageField->text();
+        alert.okButton->press();
+    };
+    App::instance()->eventOpenDocument(write("not a saved game"));
+    EXPECT_EQ(message, "This saved game could not be read.");
+    EXPECT_EQ(BrimholtGlobals::game, nullptr);
+    EXPECT_EQ(WindowList::instance().frontMost(), mainMenu::instance());
+    mainMenu::instance()->close();
 }
