@@ -59,6 +59,8 @@ void mapWindow::phaseButton_Action(int i) {
     default: break;
     }
     if (game.get() != g) return;
+    symbolCanv->update();
+    turnCanv->update();
     updateButtonStatuses();
     if (g->status == GS::inProgress || g->status == GS::gameOver) {
         clearUndoQueue();

@@ -34,10 +34,12 @@ void mapWindow::scrollMap(int64_t dx, int64_t dy) {
     view.viewport.canvasW = mapCanvas->width();
     view.viewport.canvasH = mapCanvas->height();
     view.viewport.scrollMap(dx, dy);
-    // The canvas repaints whole from the new position; the mini map's box and
-    // the banner follow.
+    // The canvas repaints whole from the new position; the mini map's box
+    // follows, and the symbol and banner of a power whose turn begins with a
+    // scroll to its capital.
     mapCanvas->update();
     miniCanvas->update();
+    symbolCanv->update();
     turnCanv->update();
 }
 
