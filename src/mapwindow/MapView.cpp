@@ -3,6 +3,7 @@
 #include "core/BrimholtGlobals.h"
 #include "core/GameInstance.h"
 #include "core/GameUi.h"
+#include "core/PictureResources.h"
 #include "mapwindow/MapLayers.h"
 #include "pieces/Carrier.h"
 #include "pieces/Fighter.h"
@@ -16,22 +17,12 @@
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QPainter>
 #include <cmath>
 
 using namespace BrimholtGlobals;
 
 namespace {
-
-// Stand-in for the application shell's picture accessors: each artwork file
-// is decoded once and kept.
-const QImage& artworkFile(const QString& name) {
-    static QHash<QString, QImage> loaded;
-    auto it = loaded.find(name);
-    if (it == loaded.end() || it->isNull()) it = loaded.insert(name, QImage(resourcePath(name)));
-    return *it;
-}
 
 // The number at the start of a text, as the label data writes it; text that
 // does not begin with one reads as 0.
@@ -56,13 +47,13 @@ QString contentFontFamily() { return AppFonts::familyFor(AppFonts::contentFont);
 
 QImage MapView::artwork(int mapSize) {
     switch (mapSize) {
-    case 0: return artworkFile(QStringLiteral("TwentyPercentMap.png"));
-    case 1: return artworkFile(QStringLiteral("FortyPercentMap.png"));
-    case 2: return artworkFile(QStringLiteral("SixtyPercentMap.png"));
+    case 0: return TwentyPercentMap();
+    case 1: return FortyPercentMap();
+    case 2: return SixtyPercentMap();
     default: break;
     }
-    const QImage& west = artworkFile(QStringLiteral("FullSizeMapWest.png"));
-    const QImage& east = artworkFile(QStringLiteral("FullSizeMapEast.png"));
+    const QImage& west = FullSizeMapWest();
+    const QImage& east = FullSizeMapEast();
     if (west.isNull() || east.isNull()) return QImage();
     QImage whole(west.width() * 2, west.height(), QImage::Format_RGB32);
     QPainter g(&whole);
