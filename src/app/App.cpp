@@ -173,7 +173,7 @@ void App::eventActivate() {
         QWidget* window = list.at(i);
         if (!window || !window->isVisible()) continue;
         // The lobby stays away while a game has started.
-        if (window->inherits("networkWindow") && status > 0) continue;
+        if (window->objectName() == QLatin1String("networkWindow") && status > 0) continue;
         backToFront.append(window);
     }
     reactivating = true;

@@ -4,6 +4,7 @@
 #include "app/MenuBar1.h"
 #include "app/WindowList.h"
 #include "core/GameInstance.h"
+#include "screens/aboutBox.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -111,4 +112,35 @@ TEST_F(Backdrop, MenuBarShowsNearTheTopAndGoesToTheFrontDocumentWindow) {
     backdrop->eventMouseMove(300, 25);
     EXPECT_FALSE(MenuBar1::menuBarVisible(start));
     EXPECT_FALSE(MenuBar1::instance().strip()->isVisible());
+}
+
+TEST_F(Backdrop, TheSplashKeepsTheMenuBarHiddenEverywhere) {
+    aboutBox* splash = aboutBox::instance();
+    splash->dismissBox->hide();
+    WindowList::instance().show(splash);
+    backdrop->eventMouseMove(300, 3);
+    EXPECT_FALSE(MenuBar1::menuBarVisible(backdrop));
+    EXPECT_FALSE(MenuBar1::instance().strip()->isVisible());
+    splash->dismissBox->show(); // the about box proper
+    backdrop->eventMouseMove(300, 3);
+    EXPECT_TRUE(MenuBar1::menuBarVisible(backdrop));
+    splash->close();
+}
+
+TEST_F(Backdrop, ComingBackRestacksTheVisibleWindowsWithoutTheLobbyDuringAGame) {
+    window("networkWindow", false);
+    window("start", false);
+    QWidget* hidden = window("hiddenOne", false);
+    hidden->hide();
+    WindowList::instance().show(windows[1].get());
+    ASSERT_EQ(order(), (QStringList{"start", "networkWindow", "blackBackground"}));
+    App::instance()->eventActivate();
+    EXPECT_EQ(order(), (QStringList{"start", "networkWindow", "blackBackground"})) << "no game: all come back";
+    EXPECT_FALSE(hidden->isVisible()) << "a window the program hid stays hidden";
+
+    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+    BrimholtGlobals::game->status = GS::inProgress;
+    App::instance()->eventActivate();
+    EXPECT_EQ(order(), (QStringList{"start", "blackBackground", "networkWindow"})) << "the lobby stays away";
+    EXPECT_FALSE(App::instance()->reactivating);
 }
