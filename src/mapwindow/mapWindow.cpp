@@ -219,6 +219,7 @@ void mapWindow::buildControls() {
     fauxWinCanvas = new MapWindowCanvas(this);
     fauxWinCanvas->setGeometry(QRect(-109, 173, 100, 100));
     fauxWinCanvas->hide();
+    fauxWinCanvas->onPaint = [this](QPainter& g) { fauxWinCanvas_Paint(g); };
 
     // Every pointer movement over the window reaches its mouse-move handler.
     for (QWidget* child : findChildren<QWidget*>()) {

@@ -11,11 +11,13 @@
 #include "app/MenuBar1.h"
 #include "mapwindow/MapView.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class CustomButton;
 class QAction;
@@ -111,6 +113,10 @@ public:
     MapWindowCanvas* fauxWinCanvas = nullptr;
 
     QPointF dragScrollPoint;
+    // Set by the purchase panel while a bought piece is dragged over the
+    // frozen picture of the window.
+    QImage winCopy;
+    std::shared_ptr<GamePiece> dragUnit;
 
     // The handlers, public so tests drive them as the controls do.
     void phaseButton_Action(int index);
@@ -124,6 +130,7 @@ public:
     void turnCanv_Paint(QPainter& g);
     void symbolCanv_Paint(QPainter& g);
     void mapCanvas_Paint(QPainter& g);
+    void fauxWinCanvas_Paint(QPainter& g);
     void delayTimer_Action();
     bool undoGameAction();
 
@@ -145,13 +152,16 @@ private:
     void configureMapDisplay();
     void pointerMoved();
     void nextPlane();
-    // Unit movement fills these in (the one road of every move, the chosen
-    // disembarker, the path that follows the pointer and its feedback, the
-    // one action a unit offers).
+    // --- Unit movement fills these in (mapWindowMovement.cpp): the one road
+    // of every move, the chosen disembarker, the path that follows the
+    // pointer, the feedback drawn over the map, the one action a unit offers.
     void prepUnitMove(const std::shared_ptr<Unit>& unit, const QPointF& point);
     void clearDisembarker();
     void updateMovePath(const QPointF& canvasPoint);
-    void drawMoveFeedback(QPainter& g);
+    QPointF markDisembarker(QPainter& g);
+    void drawMoveValidationFeedback(QPainter& g);
+    void drawSpecialMoveValidationFeedback(QPainter& g, const std::optional<QPointF>& from);
+    void drawRocketModeFeedback(QPainter& g);
     QAction* validUnitAction(const std::shared_ptr<Unit>& unit);
     void splitOption(int index);
     // The unload entries: the cargo piece the next click lands.

@@ -133,31 +133,35 @@ void mapWindow::cleanupFromUnitMove(Unit& unit) {
     updateButtonStatuses();
 }
 
-// --- Unit movement fills these in; until then a click on the end of a path
-// only drops the selection, and no path is drawn.
-void mapWindow::prepUnitMove(const std::shared_ptr<Unit>& unit, const QPointF&) { toggleSelectedStatus(unit, true); }
-
-void mapWindow::clearDisembarker() {
-    view.disembarker.reset();
-    mapCanvas->update();
-}
-
-void mapWindow::updateMovePath(const QPointF&) {}
-
-void mapWindow::drawMoveFeedback(QPainter&) {}
-
-QAction* mapWindow::validUnitAction(const std::shared_ptr<Unit>&) { return nullptr; }
-
 void mapWindow::mapCanvas_Paint(QPainter& g) {
     view.paintCanvas(g, mapCanvas->size());
-    if (!view.selectedUnit) return;
+    const auto selected = view.selectedUnit;
+    if (!selected || !game) return;
     QPen pen = g.pen();
     pen.setWidth(2);
     g.setPen(pen);
-    if (!view.disembarker) view.drawSelectionBox(g);
-    drawMoveFeedback(g);
+    std::optional<QPointF> from;
+    if (view.disembarker)
+        from = markDisembarker(g);
+    else
+        view.drawSelectionBox(g);
+    if (view.rocketMode) {
+        drawRocketModeFeedback(g);
+    } else if (view.disembarker || selected->owner != game->whoseTurn || selected->withdrawable()) {
+        // Another power's transport, selected to unload, shows no path of its own.
+        if (view.disembarker || !std::dynamic_pointer_cast<Transport>(selected))
+            drawSpecialMoveValidationFeedback(g, from);
+    } else {
+        drawMoveValidationFeedback(g);
+    }
     pen.setWidth(1);
     g.setPen(pen);
+}
+
+void mapWindow::fauxWinCanvas_Paint(QPainter& g) {
+    if (winCopy.isNull()) return;
+    g.drawImage(0, 0, winCopy);
+    if (dragUnit) dragUnit->drawSelf(g, false);
 }
 
 bool mapWindow::mapCanvas_MouseDown(QPoint at) {
