@@ -35,9 +35,13 @@ cheapTrickWindow::cheapTrickWindow()
     resize(600, 400);
 }
 
-cheapTrickWindow::~cheapTrickWindow() {
+cheapTrickWindow::~cheapTrickWindow() { release(); }
+
+void cheapTrickWindow::release() {
     qApp->removeEventFilter(this);
-    if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    // Only the wait cursor this blocker set, once.
+    if (waitCursorSet) QGuiApplication::restoreOverrideCursor();
+    waitCursorSet = false;
 }
 
 void cheapTrickWindow::eventOpen() {
@@ -50,6 +54,7 @@ void cheapTrickWindow::eventOpen() {
     // The window has no pixels to hover over, so the wait cursor is the
     // application's while the blocker is open.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    waitCursorSet = true;
     qApp->installEventFilter(this);
 }
 
@@ -57,8 +62,7 @@ void cheapTrickWindow::keyPressEvent(QKeyEvent* event) { event->accept(); }
 
 void cheapTrickWindow::closeEvent(QCloseEvent* event) {
     setCursor(Qt::ArrowCursor);
-    qApp->removeEventFilter(this);
-    if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    release();
     event->accept();
 }
 

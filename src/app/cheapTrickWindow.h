@@ -32,4 +32,6 @@ private:
     ~cheapTrickWindow() override;
     void eventOpen();
     bool mayPass(QObject* receiver, QEvent::Type type) const;
+    void release();
+    bool waitCursorSet = false;
 };
