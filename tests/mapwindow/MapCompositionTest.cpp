@@ -135,3 +135,31 @@ TEST_F(Composition, TwoWordLabelsAreCentredOneAboveTheOther) {
     // Missing lines draw nothing and do not fail.
     EXPECT_EQ(labelsOn({}, 1), labelsOn({QString()}, 1));
 }
+
+TEST_F(Composition, TheLocatorBoxWrapsOnTheMiniMapAndIsOpenMidSide) {
+    place({"0~0~5~0~0~0~0~False~~1"});
+    square(qRgb(255, 0, 0), 10, 10);
+    view.drawMap(false, false, MapStyles::byColor);
+    MapViewport& v = view.viewport;
+    v.mapW = BrimholtGlobals::map.width();
+    v.mapH = BrimholtGlobals::map.height();
+    v.canvasW = v.mapW / 2; // a box of 125 pixels
+    v.canvasH = v.mapH / 2;
+    view.drawLocaterBox();
+    ASSERT_EQ(view.locater.size(), QSize(125, 70));
+    const QRgb red = qRgb(200, 0, 0);
+    EXPECT_EQ(view.locater.pixel(0, 5), red);
+    EXPECT_EQ(qAlpha(view.locater.pixel(0, 35)), 0) << "the middle third of the left side is open";
+    EXPECT_EQ(qAlpha(view.locater.pixel(62, 1)), 0) << "and of the top";
+    EXPECT_EQ(qAlpha(view.locater.pixel(60, 35)), 0) << "the inside shows the map";
+
+    v.midPercentX = 0.98;
+    v.midPercentY = 0.5;
+    QImage mini(250, 140, QImage::Format_RGB32);
+    QPainter g(&mini);
+    view.paintMiniMap(g, mini.size());
+    g.end();
+    EXPECT_EQ(mini.pixel(249, 40), view.miniBackdrop.pixel(249, 40)) << "past the right edge the box continues";
+    EXPECT_EQ(mini.pixel(50, 36), red) << "its top edge goes on at the left";
+    EXPECT_EQ(mini.pixel(183, 36), red);
+}

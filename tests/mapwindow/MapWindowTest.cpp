@@ -24,6 +24,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -310,4 +312,29 @@ TEST_F(MapWindowTest, DraggingOnTheMiniMapCentresThatPartOfTheWorld) {
     EXPECT_NEAR(w.view.viewport.midPercentX, 0.5, 0.01);
     w.miniCanvas->onMouseDrag(QPoint(400, 70));
     EXPECT_NEAR(w.view.viewport.midPercentX, 249 / 250.0, 0.01) << "beyond the right edge acts as its last column";
+}
+
+TEST_F(MapWindowTest, AContextualClickOnlyOffersAMenu) {
+    mapWindow& w = window();
+    const auto unit = game().allUnits.last();
+    w.centerMapOn(*unit);
+    const QPoint at = w.convertToCanvCoords(unit->area.midPoint()).toPoint();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w.mapCanvas->mapToGlobal(QPointF(at)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.mapCanvas, &press);
+    EXPECT_EQ(w.view.selectedUnit, nullptr);
+
+    QMenu base;
+    EXPECT_FALSE(w.mapCanvas_ConstructContextualMenu(base, at)) << "nothing to offer outside Non-Combat Movement";
+    game().turnPhase = Phases::nonCombatMovement;
+    EXPECT_FALSE(w.mapCanvas_ConstructContextualMenu(base, at)) << "no plane in the air";
+    BrimholtGlobals::turnTaker->airbornes = {game().allUnits[0], game().allUnits[1]};
+    EXPECT_TRUE(w.mapCanvas_ConstructContextualMenu(base, at));
+    ASSERT_EQ(base.actions().size(), 1);
+    EXPECT_EQ(base.actions().first()->objectName(), QStringLiteral("NextPlane"));
+    QMenu none;
+    BrimholtGlobals::turnTaker->airbornes = {unit};
+    w.toggleSelectedStatus(unit, false);
+    EXPECT_FALSE(w.mapCanvas_ConstructContextualMenu(none, QPoint(0, 0))) << "the one plane aloft is selected";
+    BrimholtGlobals::turnTaker->airbornes.clear();
 }
