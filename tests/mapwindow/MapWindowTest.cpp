@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -42,6 +43,8 @@ protected:
         BrimholtGlobals::initializeAppGlobals();
     }
     void SetUp() override {
+        // Automatic saves and undo snapshots of its own, apart from other tests.
+        BrimholtGlobals::setApplicationDataFolder(dataFolder.path());
         BrimholtGlobals::registerUi(&ui);
         BrimholtGlobals::clearUndoQueue();
         BrimholtGlobals::mapSize = 1;
@@ -60,6 +63,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         BrimholtGlobals::clearUndoQueue();
         BrimholtGlobals::registerUi(nullptr);
+        BrimholtGlobals::setApplicationDataFolder(QString());
     }
     static mapWindow& window() { return *mapWindow::existing(); }
     static GameInstance& game() { return *BrimholtGlobals::game; }
@@ -71,6 +75,7 @@ protected:
         return true;
     }
     WindowUi ui;
+    QTemporaryDir dataFolder;
 };
 
 } // namespace
