@@ -32,14 +32,7 @@ namespace {
 QPointer<mapWindow> openWindow;
 
 // How a control keeps its place when the window is resized.
-enum Follows { none = 0, right = 1, bottom = 2, all = 4 };
-
-struct Placement {
-    QWidget* control;
-    QRect design; // window coordinates at 1241 × 500
-    int follows;
-};
-QVector<Placement> placements;
+enum Follows { right = 1, bottom = 2, all = 4 };
 
 } // namespace
 
@@ -75,11 +68,10 @@ mapWindow::mapWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) 
     connect(&delayTimer, &QTimer::timeout, this, [this] { delayTimer_Action(); });
 }
 
-mapWindow::~mapWindow() { placements.clear(); }
+mapWindow::~mapWindow() = default;
 
 void mapWindow::buildControls() {
-    placements.clear();
-    auto place = [](QWidget* c, QRect design, int follows) {
+    auto place = [this](QWidget* c, QRect design, int follows) {
         placements.append({c, design, follows});
         c->setGeometry(design);
     };
@@ -267,7 +259,7 @@ void mapWindow::eventOpen() {
     if (avail.width() > designWidth - 1) {
         // Full screen: the screen's size, whatever the design's limits.
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        setGeometry(screen->geometry());
+        setGeometry(screen ? screen->geometry() : avail);
     } else {
         // A small screen: a window one pixel wider than it, below the menu bar.
         const int w = designWidth;

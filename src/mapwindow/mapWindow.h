@@ -172,4 +172,12 @@ private:
     bool haveMap() const;
 
     bool opened = false;
+    // Where each top-level control stands at the design size, and which
+    // window edges it follows.
+    struct Placement {
+        QWidget* control;
+        QRect design;
+        int follows;
+    };
+    QVector<Placement> placements;
 };
