@@ -3,6 +3,7 @@
 #include "mapwindow/mapWindow.h"
 
 #include "app/App.h"
+#include "app/cheapTrickWindow.h"
 #include "core/BrimholtGlobals.h"
 #include "core/GameInstance.h"
 #include "core/GameUi.h"
@@ -129,6 +130,7 @@ void mapWindow::cleanupFromUnitMove(Unit& unit) {
             if (u.get() == &unit) moved = u;
     view.updateUnitLayering(moved);
     drawMap(false, false);
+    if (cheapTrickWindow::isOpen()) cheapTrickWindow::closeBlocker();
     if (game) game->changed = true;
     updateButtonStatuses();
 }
@@ -170,7 +172,7 @@ bool mapWindow::mapCanvas_MouseDown(QPoint at) {
     const QPointF pt(at);
     const auto zone = view.zoneClicked(pt, false);
     const auto unit = view.unitClicked(pt, false);
-    const auto& selected = view.selectedUnit;
+    const auto selected = view.selectedUnit;
     if (!selected) {
         if (unit && !g->strandedFighterZone && g->status != GS::gameOver && unit->selectable()) {
             toggleSelectedStatus(unit, true);

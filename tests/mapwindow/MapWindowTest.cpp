@@ -8,6 +8,7 @@
 #include "core/BrimholtGlobals.h"
 #include "core/GameInstance.h"
 #include "mapwindow/MapWindowCanvas.h"
+#include "pieces/AnimationTimer.h"
 #include "pieces/LandUnit.h"
 #include "pieces/Transport.h"
 #include "pieces/Unit.h"
@@ -342,4 +343,37 @@ TEST_F(MapWindowTest, AContextualClickOnlyOffersAMenu) {
     w.toggleSelectedStatus(unit, false);
     EXPECT_FALSE(w.mapCanvas_ConstructContextualMenu(none, QPoint(0, 0))) << "the one plane aloft is selected";
     BrimholtGlobals::turnTaker->airbornes.clear();
+}
+
+TEST_F(MapWindowTest, AnAnimatedMoveIsFollowedOnTheCanvasAndEndsDeselected) {
+    mapWindow& w = window();
+    game().turnPhase = Phases::combatMovement;
+    std::shared_ptr<Unit> mover;
+    std::shared_ptr<MapZone> from, to;
+    for (const auto& u : game().allUnits) {
+        if (u->owner != 0 || u->type != UnitTypes::infantry || mover) continue;
+        const auto here = u->zone.lock();
+        for (const auto& next : here->adjacentZones()) {
+            if (next->isSeaZone || next->owner != 0) continue;
+            u->path = {here};
+            if (!u->canMoveTo(next)) continue;
+            mover = u, from = here, to = next;
+            break;
+        }
+    }
+    ASSERT_TRUE(mover) << "a Soviet infantry with a Soviet neighbour";
+    w.toggleSelectedStatus(mover, true);
+    mover->path = {from, to};
+    mover->startMove(to->basePoint[BrimholtGlobals::mapSize], nullptr);
+    for (int tick = 0; tick < 5000 && mover->animationManager; ++tick) {
+        mover->animationManager->Event_Action();
+        if (tick == 2) {
+            EXPECT_EQ(w.view.mover, mover) << "painted over the map while it moves";
+        }
+    }
+    EXPECT_FALSE(Unit::moveUnderWay());
+    EXPECT_EQ(mover->zone.lock(), to);
+    EXPECT_EQ(w.view.selectedUnit, nullptr);
+    EXPECT_EQ(w.view.mover, nullptr);
+    EXPECT_TRUE(game().changed);
 }
