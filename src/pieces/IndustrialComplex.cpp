@@ -2,6 +2,7 @@
 
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
+#include "core/PictureResources.h"
 #include "core/UnitRecord.h"
 #include "world/MapZone.h"
 
@@ -20,6 +21,18 @@ void IndustrialComplex::placeOnMap(const QPointF& point, const std::shared_ptr<M
     brimholtCheck(zone != nullptr, "a complex was placed in no zone");
     GamePiece::placeOnMap(point, nullptr, nullptr);
     zone->complex = std::static_pointer_cast<IndustrialComplex>(shared_from_this());
+}
+
+void IndustrialComplex::setIcon(int, bool small) {
+    icon = (BrimholtGlobals::mapSize == 0 || small) ? SmallComplexIcon() : ComplexIcon();
+    area.width = icon.width();
+    area.height = icon.height();
+}
+
+void IndustrialComplex::setAltIcon(int) {
+    altIcon = ComplexIcon();
+    altRect.width = altIcon.width();
+    altRect.height = altIcon.height();
 }
 
 QString IndustrialComplex::flatten(int zoneID) const {

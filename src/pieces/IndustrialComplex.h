@@ -13,8 +13,13 @@ public:
     // turn, otherwise the units placed at it this turn; absent, both stay clear.
     IndustrialComplex(double percentX, double percentY, std::optional<int> extra = std::nullopt);
 
+    // Registers the complex as its zone's, which must be given.
     void placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& zone,
                     const std::shared_ptr<Unit>& other) override;
+    // The small picture at the smallest map scale or when asked for, the
+    // large one otherwise; a complex has no facing.
+    void setIcon(int facing, bool small) override;
+    void setAltIcon(int facing) override;
 
     // "9~-1~zone~x~y~~extra": the complex's line in a saved game's units.
     QString flatten(int zoneID) const;
