@@ -44,6 +44,17 @@ AnimationTimer::AnimationTimer(const std::shared_ptr<Unit>& unit, const QPointF&
 
 void AnimationTimer::Event_Action() {
     if (!piece) return; // retired: a tick that was already on its way
+    try {
+        tick();
+    } catch (...) {
+        // A fault reported once, not again every 20 ms; later moves may run.
+        timer.stop();
+        Unit::abandonMoves();
+        throw;
+    }
+}
+
+void AnimationTimer::tick() {
     ++frame;
     if (frame < numFrames) {
         p += calcAnimationMove();
@@ -64,12 +75,7 @@ void AnimationTimer::Event_Action() {
     timer.stop();
     // The next leg retires this timer, which lets go of piece.
     const auto unit = piece;
-    try {
-        unit->executeMove(std::nullopt, nullptr);
-    } catch (...) {
-        Unit::abandonMoves();
-        throw;
-    }
+    unit->executeMove(std::nullopt, nullptr);
 }
 
 QPointF AnimationTimer::calcAnimationMove() const {

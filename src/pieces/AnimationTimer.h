@@ -48,6 +48,7 @@ public:
     QPointF dest;
 
 private:
+    void tick();
     void draw();
 
     QTimer timer;

@@ -1,4 +1,5 @@
 // Animated moves driven tick by tick, as the 20 ms timer would drive them.
+#include "core/BrimholtError.h"
 #include "pieces/AnimationTimer.h"
 #include "pieces/Tank.h"
 #include "pieces/PiecesFixture.h"
@@ -203,6 +204,25 @@ TEST_F(Animation, TimerDrivesTheLegWhenTheEventLoopRuns) {
     while (Unit::moveUnderWay() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_FALSE(Unit::moveUnderWay());
     EXPECT_EQ(ui.cleanups, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Animation, FaultDuringALegIsReportedOnceAndFreesTheWayForLaterMoves) {
+    game().turnPhase = Phases::combatMovement;
+    place({"1~0~0~0.01~0.01~1~0~False"});
+    auto tank = unit(1);
+    ASSERT_TRUE(plan(*tank, {5}));
+    tank->startMove(zone(5)->basePoint[0], nullptr);
+    auto leg = tank->animationManager;
+    const QImage map = BrimholtGlobals::map;
+    BrimholtGlobals::map = QImage(); // the picture is gone: the tick cannot place the piece
+    EXPECT_THROW(leg->Event_Action(), BrimholtError);
+    EXPECT_FALSE(leg->isRunning());
+    EXPECT_FALSE(Unit::moveUnderWay());
+    BrimholtGlobals::map = map;
 }
 
 } // namespace
