@@ -45,17 +45,22 @@ QString LandUnit::flattenWithCount(int n) const {
     return text;
 }
 
+QFont LandUnit::placeBadge(const KestRect& rect, QPointF& badge, QPointF& selection, QPainter& g) const {
+    QFont font(BrimholtGlobals::ui().labelFontFamily());
+    font.setPointSize(badgeFontSize);
+    g.setFont(font);
+    getDrawingPoints(rect, badge, selection, g);
+    return font;
+}
+
 void LandUnit::drawSelf(QPainter& g, bool alt) {
     Unit::drawSelf(g, alt);
     if (count == 1) return;
     const KestRect& rect = alt ? altRect : area;
     g.save();
-    QFont font(BrimholtGlobals::ui().labelFontFamily());
-    font.setPointSize(9);
-    g.setFont(font);
     QPointF badge;
     QPointF selection;
-    getDrawingPoints(rect, badge, selection, g);
+    QFont font = placeBadge(rect, badge, selection, g);
 
     // The badge takes the colour of the picture's corner, the power's colour;
     // where the mask has cleared the corner, the power's colour from the table.
@@ -94,12 +99,9 @@ void LandUnit::drawBlack(QPainter& g) {
     GamePiece::drawBlack(g);
     if (count == 1) return;
     g.save();
-    QFont font(BrimholtGlobals::ui().labelFontFamily());
-    font.setPointSize(9);
-    g.setFont(font);
     QPointF badge;
     QPointF selection;
-    getDrawingPoints(area, badge, selection, g);
+    placeBadge(area, badge, selection, g);
     g.setPen(Qt::NoPen);
     g.setBrush(Qt::black);
     g.drawEllipse(QRectF(badge, QSizeF(badgeSilhouetteSize, badgeSilhouetteSize)));

@@ -8,6 +8,8 @@
 // unit ID, so every machine that replays the same moves numbers alike.
 #include "pieces/GroundedUnit.h"
 
+#include <QFont>
+
 class LandUnit : public GroundedUnit {
 public:
     using GroundedUnit::GroundedUnit;
@@ -58,6 +60,7 @@ public:
     // The diameter of the count badge, and of its silhouette.
     static constexpr int badgeSize = 13;
     static constexpr int badgeSilhouetteSize = 11;
+    static constexpr int badgeFontSize = 9; // points
 
 protected:
     // The count in a record's class part: 1 when there is none. A count below
@@ -69,6 +72,9 @@ protected:
     // selected (its baseline's start) go on the piece drawn in rect, in the
     // painter's current font. The concrete classes know their pictures.
     virtual void getDrawingPoints(const KestRect& rect, QPointF& badge, QPointF& selection, QPainter& g) const {}
+    // Sets the badge's font on the painter and places the badge and the
+    // number selected for the piece drawn in rect; returns the font.
+    QFont placeBadge(const KestRect& rect, QPointF& badge, QPointF& selection, QPainter& g) const;
     // The facing that belongs to a rectangle: the map's or the alternate one.
     int facingFor(const KestRect& rect) const { return &rect == &area ? facing : altFacing; }
     // The record with a given count in place of the stack's own.

@@ -21,6 +21,12 @@ protected:
         tank->placeOnMap(where, nullptr, nullptr);
         return tank;
     }
+    // A Soviet tank in russia, in Combat Movement.
+    std::shared_ptr<Unit> tankInRussia() {
+        game().turnPhase = Phases::combatMovement;
+        place({"1~0~0~0.01~0.01~1~0~False"});
+        return unit(1);
+    }
     // The positions a leg passes through, one per tick until it lands.
     QVector<QPointF> positions(AnimationTimer& leg) {
         QVector<QPointF> seen;
@@ -86,9 +92,7 @@ TEST_F(Animation, LegsOfEqualAxesAndOfNoLengthAndNoLongerThanTheRate) {
 }
 
 TEST_F(Animation, TankThroughTwoZonesPausesAtEachWithItsMoveNumberAndEndsAtTheDropPoint) {
-    game().turnPhase = Phases::combatMovement;
-    place({"1~0~0~0.01~0.01~1~0~False"});
-    auto tank = unit(1);
+    auto tank = tankInRussia();
     ui.watched = tank;
     tank->isSelectedUnit = true;
     ASSERT_TRUE(plan(*tank, {5, 6}));
@@ -137,9 +141,7 @@ TEST_F(Animation, MoveDuringCombatShowsNoPauseAndNoMoveNumber) {
 }
 
 TEST_F(Animation, PathOfTheStartZoneAloneGlidesToTheDropPointAndEntersNothing) {
-    game().turnPhase = Phases::combatMovement;
-    place({"1~0~0~0.01~0.01~1~0~False"});
-    auto tank = unit(1);
+    auto tank = tankInRussia();
     ui.watched = tank;
     tank->path = {zone(0)};
     move(tank);
@@ -168,14 +170,9 @@ TEST_F(Animation, SecondMoveWaitsForTheFirstAndKeepsItsOwnDropPointAndTarget) {
     EXPECT_FALSE(Unit::moveUnderWay());
 }
 
-} // namespace
-
-namespace {
 
 TEST_F(Animation, LeavingTheGameStopsAPieceInMidMove) {
-    game().turnPhase = Phases::combatMovement;
-    place({"1~0~0~0.01~0.01~1~0~False"});
-    auto tank = unit(1);
+    auto tank = tankInRussia();
     ASSERT_TRUE(plan(*tank, {5}));
     tank->startMove(zone(5)->basePoint[0], nullptr);
     auto leg = tank->animationManager;
@@ -188,15 +185,10 @@ TEST_F(Animation, LeavingTheGameStopsAPieceInMidMove) {
     EXPECT_TRUE(zone(5)->occupants.isEmpty());
 }
 
-} // namespace
-
-namespace {
 
 // The one test that lets the timer itself tick: a leg of two ticks, 40 ms.
 TEST_F(Animation, TimerDrivesTheLegWhenTheEventLoopRuns) {
-    game().turnPhase = Phases::combatMovement;
-    place({"1~0~0~0.01~0.01~1~0~False"});
-    auto tank = unit(1);
+    auto tank = tankInRussia();
     tank->path = {zone(0)};
     tank->startMove(tank->area.midPoint() + QPointF(3, 0), nullptr);
     QElapsedTimer clock;
@@ -206,14 +198,9 @@ TEST_F(Animation, TimerDrivesTheLegWhenTheEventLoopRuns) {
     EXPECT_EQ(ui.cleanups, 1);
 }
 
-} // namespace
-
-namespace {
 
 TEST_F(Animation, FaultDuringALegIsReportedOnceAndFreesTheWayForLaterMoves) {
-    game().turnPhase = Phases::combatMovement;
-    place({"1~0~0~0.01~0.01~1~0~False"});
-    auto tank = unit(1);
+    auto tank = tankInRussia();
     ASSERT_TRUE(plan(*tank, {5}));
     tank->startMove(zone(5)->basePoint[0], nullptr);
     auto leg = tank->animationManager;

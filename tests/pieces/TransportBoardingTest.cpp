@@ -62,35 +62,35 @@ TEST_F(Boarding, InfantryShareTransportsInPairsAndAlliesTakeTheSecondSlot) {
     EXPECT_TRUE(transport->noUnloading);
 }
 
-TEST_F(Boarding, OnlyTheSelectedUnitsOfAStackBoardWhenTheyFit) {
-    auto infantry = add<Infantry>(UnitTypes::infantry, Powers::soviet, 0, 3);
-    ASSERT_TRUE(board(infantry, 2));
-    EXPECT_EQ(transport->cargo[0], infantry);
-    EXPECT_EQ(infantry->count, 2);
-    EXPECT_EQ(transport->capacityUsed, 2);
-    auto left = unit<Infantry>(game().lastUnitID);
-    ASSERT_NE(left, nullptr);
-    EXPECT_EQ(left->count, 1);
-    EXPECT_EQ(left->zone.lock(), zone(0));
+TEST_F(Boarding, SelectedUnitsOfAStackBoardAndTheRestStayAshore) {
+    struct Case {
+        int type, count, selected;
+    };
+    for (const Case& c : {Case{UnitTypes::infantry, 3, 2}, Case{UnitTypes::tank, 2, 1}}) {
+        transport->cargo = {};
+        transport->capacityUsed = 0;
+        auto stack = add<LandUnit>(c.type, Powers::soviet, 0, c.count);
+        ASSERT_TRUE(board(stack, c.selected)) << c.type;
+        EXPECT_EQ(transport->cargo[0], stack);
+        EXPECT_EQ(stack->count, c.selected);
+        EXPECT_EQ(transport->capacityUsed, 2);
+        auto left = unit<LandUnit>(game().lastUnitID);
+        ASSERT_NE(left, nullptr);
+        EXPECT_EQ(left->count, c.count - c.selected);
+        EXPECT_EQ(left->zone.lock(), zone(0));
+    }
+}
 
-    // Two selected do not fit beside one aboard; three never fit.
-    transport->cargo[0]->myTransport.reset();
-    transport->cargo[0] = left;
-    transport->capacityUsed = 1;
-    auto pair = add<Infantry>(UnitTypes::infantry, Powers::soviet, 5, 2);
-    pair->setSelectedStatus(true, false);
-    EXPECT_FALSE(pair->canBoardTransport(*transport));
-    pair->selectPart(1);
-    EXPECT_TRUE(pair->canBoardTransport(*transport));
-
+TEST_F(Boarding, StackFitsOnlyWhereThereIsRoomForTheUnitsSelected) {
     struct Case {
         int type, count, selected, load;
         bool fits;
     };
     const Case cases[] = {
-        {UnitTypes::tank, 3, 1, 0, true},       {UnitTypes::tank, 3, 2, 0, false},
-        {UnitTypes::tank, 1, 1, 1, false},      {UnitTypes::infantry, 3, 3, 0, false},
-        {UnitTypes::infantry, 2, 2, 0, true},   {UnitTypes::infantry, 1, 1, 2, false},
+        {UnitTypes::tank, 3, 1, 0, true},      {UnitTypes::tank, 3, 2, 0, false},
+        {UnitTypes::tank, 1, 1, 1, false},     {UnitTypes::infantry, 3, 3, 0, false},
+        {UnitTypes::infantry, 2, 2, 0, true},  {UnitTypes::infantry, 2, 2, 1, false},
+        {UnitTypes::infantry, 2, 1, 1, true},  {UnitTypes::infantry, 1, 1, 2, false},
     };
     for (const Case& c : cases) {
         auto stack = add<LandUnit>(c.type, Powers::soviet, 11, c.count);
@@ -99,15 +99,6 @@ TEST_F(Boarding, OnlyTheSelectedUnitsOfAStackBoardWhenTheyFit) {
         EXPECT_EQ(stack->canBoardTransport(*transport), c.fits)
             << c.type << ": " << c.selected << " of " << c.count << " with load " << c.load;
     }
-}
-
-TEST_F(Boarding, TankSplitsOffTheOneThatBoards) {
-    auto tanks = add<Tank>(UnitTypes::tank, Powers::soviet, 0, 2);
-    ASSERT_TRUE(board(tanks, 1));
-    EXPECT_EQ(transport->cargo[0], tanks);
-    EXPECT_EQ(tanks->count, 1);
-    EXPECT_EQ(transport->capacityUsed, 2);
-    EXPECT_EQ(unit<Tank>(game().lastUnitID)->count, 1);
 }
 
 TEST_F(Boarding, GunBoardsOnlyUnmovedAndLeavesItsZonesGunPlace) {
