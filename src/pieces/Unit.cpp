@@ -294,9 +294,10 @@ void Unit::claimMoveSlot() {
 void Unit::animateNextLeg() {
     ++legIndex;
     const QPointF target = legIndex > path.size() - 1 ? moveDropPoint : pathZone(legIndex)->basePoint[scaleIndex()];
-    auto finished = std::move(animationManager);
+    // The finished leg's timer is retired first: it may be the one whose
+    // tick is running, and must outlive it even if the new leg fails.
+    AnimationTimer::retire(std::move(animationManager));
     animationManager = std::make_shared<AnimationTimer>(sharedUnit(), target);
-    AnimationTimer::retire(std::move(finished));
 }
 
 void Unit::endMove() {
