@@ -16,8 +16,11 @@
 #include <QString>
 #include <memory>
 
+class AirUnit;
+class AntiAircraft;
 class MapZone;
 class NiceMemoryBlock;
+class Submarine;
 class Unit;
 
 class GameUi {
@@ -120,6 +123,24 @@ public:
     virtual void cleanupFromUnitMove(Unit& unit) {}
     // logWindow.checkButtons: a battle was added while the battle log is open.
     virtual void logWindowCheckButtons() {}
+
+    // --- Planes and ships.
+    // unitActionDlog.takeAAPotShot: shows the gun's shot at the plane with the
+    // first of its pre-rolled dice, then calls plane.potShotTaken(hit).
+    virtual void takeAAPotShot(AirUnit& plane, AntiAircraft& gun) {}
+    // Whether a movable modal dialog is in front, which a shot must not
+    // cover; then EventMgmtTimer.prepForPotshot hides it and resumes the
+    // plane's move (executeMove with no arguments) on the queue's next tick.
+    virtual bool frontWindowIsMovableModal() { return false; }
+    virtual void prepForPotshot(const std::shared_ptr<AirUnit>& plane) {}
+    // combatPalette.withdrawStatus: which side's submarines may withdraw (WS).
+    virtual int withdrawStatus() { return 0; }
+    // battleBoard.attackingSubWithdrawalZone, defendingSubWithdrawalZone:
+    // where a side's first submarine withdrew, or none.
+    virtual std::shared_ptr<MapZone> attackingSubWithdrawalZone() { return nullptr; }
+    virtual std::shared_ptr<MapZone> defendingSubWithdrawalZone() { return nullptr; }
+    // battleBoard.handleSubWithdrawal: a submarine has withdrawn to its zone.
+    virtual void handleSubWithdrawal(Submarine& submarine) {}
 
     // --- The victory screen.
     virtual void announceVictory(int kind) {}

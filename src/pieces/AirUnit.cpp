@@ -4,6 +4,7 @@
 #include "core/BrimholtGlobals.h"
 #include "core/GameInstance.h"
 #include "core/GameUi.h"
+#include "pieces/AntiAircraft.h"
 #include "pieces/FlightSearch.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
@@ -123,4 +124,37 @@ void AirUnit::moveToZone(const std::shared_ptr<MapZone>& zone, const QPointF& po
                !g.conflictZones.contains(zone)) {
         g.conflictZones.append(zone);
     }
+}
+
+void AirUnit::executeMove(std::optional<QPointF> dropPoint, const std::shared_ptr<Unit>& dropTarget) {
+    GameInstance& g = game();
+    // The zone the plane has just been flown to and not yet entered.
+    const auto over = !dropPoint && legIndex >= 0 && legIndex < path.size() ? path[legIndex].lock() : nullptr;
+    if (g.turnPhase == Phases::combatMovement && over && over->AAGun && over->enemyControlled(owner) &&
+        !survivedPotshot) {
+        const auto self = std::static_pointer_cast<AirUnit>(shared_from_this());
+        if (!g.allUnits.contains(self)) {
+            // Shot down: the plane never enters the zone.
+            endMove();
+            return;
+        }
+        if (BrimholtGlobals::ui().frontWindowIsMovableModal())
+            BrimholtGlobals::ui().prepForPotshot(self);
+        else
+            BrimholtGlobals::ui().takeAAPotShot(*this, *over->AAGun);
+        return;
+    }
+    survivedPotshot = false;
+    Unit::executeMove(dropPoint, dropTarget);
+}
+
+void AirUnit::potShotTaken(bool hit) {
+    const auto self = std::static_pointer_cast<AirUnit>(shared_from_this());
+    if (hit) {
+        destroySelf();
+    } else {
+        if (!potShotResult.isEmpty()) potShotResult.removeFirst();
+        survivedPotshot = true;
+    }
+    executeMove(std::nullopt, nullptr);
 }

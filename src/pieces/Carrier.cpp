@@ -9,6 +9,7 @@
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
 
+#include <QPainter>
 #include <cmath>
 
 namespace {
@@ -123,6 +124,19 @@ void Carrier::placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& z
         fighter->placeOnMap(getLandingSpot(slot), zone, nullptr);
         fighter->setIcon(facing, false);
     }
+}
+
+void Carrier::drawSelf(QPainter& g, bool alt) {
+    SeaUnit::drawSelf(g, alt);
+    if (alt || g.device() == &BrimholtGlobals::map) return;
+    for (const auto& fighter : cargo)
+        if (fighter) fighter->drawSelf(g, false);
+}
+
+void Carrier::erase() {
+    for (const auto& fighter : cargo)
+        if (fighter) fighter->dontDraw = true;
+    SeaUnit::erase();
 }
 
 void Carrier::adjustCargoLayering() {

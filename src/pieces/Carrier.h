@@ -30,6 +30,12 @@ public:
     // powers' fighters down with it; every other fighter aboard is set loose.
     void destroySelf() override;
     void rollTurn() override;
+    // Its fighters are drawn over it, except into the map picture (where
+    // they are pieces of their own) and on the battle board.
+    void drawSelf(QPainter& g, bool alt) override;
+    using SeaUnit::drawSelf;
+    // Hides its fighters with it.
+    void erase() override;
     bool canMoveTo(const std::shared_ptr<MapZone>& zone) override;
     // Every fighter aboard spends a move with each leg; the move's end keeps
     // or drops the promise, or renews the catalogue outside Combat Movement.

@@ -100,6 +100,13 @@ void Fighter::calculateLocation() {
         AirUnit::calculateLocation();
 }
 
+void Fighter::chooseFacingForAnimation(const QPointF& delta) {
+    if (delta.x() == 0 && facing > 1)
+        setIcon(0, false);
+    else
+        AirUnit::chooseFacingForAnimation(delta);
+}
+
 bool Fighter::selectable() const {
     const int phase = game().turnPhase;
     if (isAboard() && (phase == Phases::purchaseUnits || phase == Phases::placeNewUnits)) return false;
@@ -227,5 +234,6 @@ void Fighter::turnRed() {
     g.fillRect(red.rect(), QColor(200, 0, 0));
     g.end();
     icon = red;
+    if (!BrimholtGlobals::map.isNull()) drawSelf();
     BrimholtGlobals::ui().drawMap(false, false);
 }

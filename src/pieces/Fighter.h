@@ -25,6 +25,8 @@ public:
     void placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& zone,
                     const std::shared_ptr<Unit>& other) override;
     void calculateLocation() override;
+    // In flight it never shows a carrier's up or down picture.
+    void chooseFacingForAnimation(const QPointF& delta) override;
     // Aboard, not in the phases that buy and place: a click reaches the carrier.
     bool selectable() const override;
     void moveToZone(const std::shared_ptr<MapZone>& zone, const QPointF& point,

@@ -4,6 +4,8 @@
 #include "core/GameInstance.h"
 #include "world/MapZone.h"
 
+#include <cmath>
+
 bool SeaUnit::canMoveTo(const std::shared_ptr<MapZone>& zone) {
     if (!Unit::canMoveTo(zone)) return false;
     const auto last = path.last().lock();
@@ -30,4 +32,14 @@ bool SeaUnit::holdsCanalLand(int territoryID) const {
     const MapZone& land = *BrimholtGlobals::territories[territoryID];
     // Taken this turn is not held: it must have been the side's at the start.
     return !land.enemyControlled(owner) && !land.isSeaZone && BrimholtGlobals::friendly(owner, land.turnStartOwner);
+}
+
+void SeaUnit::chooseFacingForAnimation(const QPointF& delta) {
+    const double dx = delta.x(), dy = delta.y();
+    // A tie goes to the horizontal pictures; a leg of no length faces right.
+    const int turned = std::abs(dx) >= std::abs(dy) ? (dx < 0 ? 0 : 1) : (dy < 0 ? 2 : 3);
+    if (turned == facing) return;
+    const QPointF mid = area.midPoint();
+    setIcon(turned, false);
+    placeOnMap(mid, nullptr, nullptr);
 }

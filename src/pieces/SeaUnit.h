@@ -25,6 +25,9 @@ public:
     using Unit::Unit;
 
     bool canMoveTo(const std::shared_ptr<MapZone>& zone) override;
+    // Four pictures: left, right, up, down, by the leg's main direction; the
+    // turned picture stays centred on the same spot.
+    void chooseFacingForAnimation(const QPointF& delta) override;
     // True when a ship may not sail from one zone into the neighbouring other.
     virtual bool illegalShipMove(const MapZone& from, const MapZone& to) const;
 

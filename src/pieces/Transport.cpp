@@ -3,7 +3,12 @@
 #include "core/BrimholtError.h"
 #include "core/UnitRecord.h"
 #include "pieces/GroundedUnit.h"
+#include "pieces/Infantry.h"
 #include "pieces/LandUnit.h"
+#include "core/GameInstance.h"
+#include "world/MapZone.h"
+
+#include <QPainter>
 
 Transport::Transport(int owner, double percentX, double percentY, int facing, int movesUsed, bool isCasualty)
     : SeaUnit(owner, percentX, percentY, facing, movesUsed, isCasualty) {
@@ -50,4 +55,77 @@ void Transport::rollTurn() {
         capacityUsed = 1;
     else
         capacityUsed = 2;
+}
+
+bool Transport::selectable() const { return SeaUnit::selectable() || unloadable(); }
+
+QPointF Transport::getCargoSpot(int slot, bool alt) const {
+    const KestRect& rect = alt ? altRect : area;
+    const int face = alt ? altFacing : facing;
+    const bool large = alt || BrimholtGlobals::mapSize > 0;
+    const double depth = (large ? 13 : 7) + (slot == 0 ? 0 : 12);
+    const double side = large ? 6 : 4;
+    const double w = double(rect.width), h = double(rect.height);
+    double dx = 0, dy = 0;
+    switch (face) {
+    case 0:
+    case 1: {
+        dx = face == 0 ? depth - w / 2 : w / 2 - depth - 10;
+        // A tank sits lower on a horizontal deck.
+        const bool tank = cargo[0] && cargo[0]->type == UnitTypes::tank;
+        dy = tank ? int(side / 2) : side;
+        break;
+    }
+    case 2:
+        dx = side;
+        dy = depth - h / 2;
+        break;
+    case 3:
+        dx = side;
+        dy = h / 2 - depth - 10;
+        break;
+    default: break;
+    }
+    return rect.midPoint() + QPointF(int(dx), int(dy));
+}
+
+void Transport::drawSelf(QPainter& g, bool alt) {
+    SeaUnit::drawSelf(g, alt);
+    if (!cargo[0]) return;
+    const int size = BrimholtGlobals::mapSize == 0 && !alt ? 9 : 12;
+    const int iconFacing = facing <= 1 ? facing : 1;
+    auto draw = [&](const Unit& unit, int slot) {
+        const QImage& picture = BrimholtGlobals::unitIcons[unit.type][unit.owner][iconFacing][1];
+        if (picture.isNull()) return;
+        g.drawImage(QRectF(getCargoSpot(slot, alt), QSizeF(size, size)), picture);
+    };
+    draw(*cargo[0], 0);
+    const auto pair = std::dynamic_pointer_cast<Infantry>(cargo[0]);
+    if (cargo[1])
+        draw(*cargo[1], 1);
+    else if (pair && pair->count != 1)
+        draw(*cargo[0], 1);
+}
+
+bool Transport::canUnloadTo(const std::shared_ptr<MapZone>& to, const Unit& unit) const {
+    const auto here = zone.lock();
+    if (!here || !to || !here->isAdjacentTo(*to) || to->isSeaZone) return false;
+    if (unit.type == UnitTypes::antiAircraft && (to->AAGun || !BrimholtGlobals::friendly(to->owner, owner)))
+        return false;
+    switch (BrimholtGlobals::game->turnPhase) {
+    case Phases::combatMovement: return true;
+    case Phases::combat: return to->enemyControlled(owner) && !retreated;
+    case Phases::nonCombatMovement: return !to->enemyControlled(owner);
+    default: return false;
+    }
+}
+
+bool Transport::unloadable() const {
+    const GameInstance& g = *BrimholtGlobals::game;
+    const auto here = zone.lock();
+    if (!cargo[0] || !g.turnIsLocal() || noUnloading || !here || here->enemyOccupied(owner)) return false;
+    for (const auto& to : here->adjacentZones())
+        for (const auto& unit : cargo)
+            if (unit && unit->owner == g.whoseTurn && canUnloadTo(to, *unit)) return true;
+    return false;
 }

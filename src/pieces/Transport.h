@@ -17,6 +17,19 @@ public:
     QString flatten() const override;
     void destroySelf() override;
     void rollTurn() override;
+    // Its own power's, or one carrying units the player on turn may unload.
+    bool selectable() const override;
+    // The transport, then its cargo as small pictures on its deck.
+    void drawSelf(QPainter& g, bool alt) override;
+    using SeaUnit::drawSelf;
+
+    // The top-left corner of a cargo slot's small picture, on the map (area)
+    // or on the battle board (alt: altRect).
+    QPointF getCargoSpot(int slot, bool alt) const;
+    // Whether that unit aboard may be unloaded into the zone now.
+    bool canUnloadTo(const std::shared_ptr<MapZone>& zone, const Unit& unit) const;
+    // Whether the player on turn, on this machine, can unload anything now.
+    bool unloadable() const;
 
     // Slot 1 is filled only while slot 0 is.
     std::array<std::shared_ptr<GroundedUnit>, 2> cargo;
