@@ -1,0 +1,349 @@
+// Planes and carriers on a small made-up ocean: landing reach, neutral
+// countries, carrier decks, anti-aircraft fire, the doomed planes, the
+// carrier catalogue and promises.
+#include "pieces/AntiAircraft.h"
+#include "pieces/Bomber.h"
+#include "pieces/Carrier.h"
+#include "pieces/Fighter.h"
+#include "pieces/PiecesFixture.h"
+
+using namespace WorldFixture;
+using namespace PiecesFixture;
+
+namespace {
+
+// 0 home (Soviet) - 1 - 2 - 3 - 4 - 5 - 6 - 7 - 8 - 9, a lane of sea;
+// 1 touches 10, a neutral country, which leads through the neutral 11 to
+// 12 (Soviet); 13 is a sea zone reached only through 11.
+QString oceanMap() {
+    struct Z {
+        int owner; // 6: sea
+        const char* adjacent;
+    };
+    const Z zones[] = {{0, "1"},     {6, "0~2~10"}, {6, "1~3"}, {6, "2~4"},     {6, "3~5"},
+                       {6, "4~6"},   {6, "5~7"},    {6, "6~8"}, {6, "7~9"},     {6, "8"},
+                       {5, "1~11"},  {5, "10~12~13"}, {0, "11"}, {6, "11"}};
+    QStringList blocks;
+    for (int id = 0; id < int(std::size(zones)); ++id) {
+        const bool sea = zones[id].owner == Powers::sea;
+        QStringList lines{QString::number(id), QString::number(zones[id].owner), QStringLiteral("zone+%1").arg(id)};
+        if (!sea) lines << QStringLiteral("1");
+        for (int s = 0; s < 4; ++s) lines << QStringLiteral("%1~%2~0~0").arg(40 * id + 40).arg(100);
+        lines << QString::fromLatin1(zones[id].adjacent);
+        blocks << lines.join(QChar(13));
+    }
+    return blocks.join(QStringLiteral("\r\r"));
+}
+
+class Ocean : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BrimholtGlobals::buildWorld(oceanMap());
+        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+        for (const auto& z : BrimholtGlobals::territories) z->initialize();
+        BrimholtGlobals::map = QImage(1000, 500, QImage::Format_ARGB32_Premultiplied);
+        BrimholtGlobals::mapSize = 0;
+        BrimholtGlobals::registerUi(&ui);
+        game().whoseTurn = Powers::soviet;
+        game().turnPhase = Phases::combatMovement;
+        BrimholtGlobals::turnTaker = power(Powers::soviet);
+        power(Powers::soviet)->cashOnHand = 0;
+    }
+    void TearDown() override {
+        Unit::abandonMoves();
+        BrimholtGlobals::registerUi(nullptr);
+        game().terminate(false);
+        BrimholtGlobals::game.reset();
+        BrimholtGlobals::turnTaker.reset();
+        BrimholtGlobals::map = QImage();
+    }
+    GameInstance& game() { return *BrimholtGlobals::game; }
+    CountryObj& soviets() { return *power(Powers::soviet); }
+    template <class T> std::shared_ptr<T> add(int type, int owner, int zoneID, int movesUsed = 0) {
+        auto u = BrimholtGlobals::instantiateUnit(type, owner, 0, 0, 1, movesUsed);
+        u->placeOnMap(zone(zoneID)->basePoint[0], zone(zoneID), nullptr);
+        game().allUnits.append(u);
+        return std::static_pointer_cast<T>(u);
+    }
+    // Plans as the map window does, the plane being the one dragged.
+    bool plan(Unit& u, std::initializer_list<int> zones) {
+        u.isSelectedUnit = true;
+        u.path = {u.zone};
+        for (int id : zones) {
+            if (!u.canMoveTo(zone(id))) return false;
+            u.path.append(zone(id));
+        }
+        return true;
+    }
+    RecordingUi ui;
+};
+
+TEST_F(Ocean, BombersReachGroundWithinTheirRangeLongRangeAircraftAddingTwo) {
+    auto bomber = add<Bomber>(UnitTypes::bomber, Powers::soviet, 7); // 7 legs from home
+    EXPECT_EQ(bomber->range, 6);
+    EXPECT_FALSE(bomber->canReachFriendlyGroundFrom(zone(7)));
+    soviets().advances = {Weaps::longRangeAircraft};
+    auto farFlier = add<Bomber>(UnitTypes::bomber, Powers::soviet, 7);
+    EXPECT_EQ(farFlier->range, 8);
+    EXPECT_TRUE(farFlier->canReachFriendlyGroundFrom(zone(7)));
+    farFlier->movesUsed = 2;
+    EXPECT_FALSE(farFlier->canReachFriendlyGroundFrom(zone(7))) << "only the moves left count";
+    EXPECT_FALSE(farFlier->canReachFriendlyGroundFrom(zone(7), -5, 0)) << "a negative count ends at once";
+    zone(0)->owner = Powers::germany;
+    EXPECT_TRUE(farFlier->canReachFriendlyGroundFrom(zone(0))) << "held when the turn began";
+    zone(0)->turnStartOwner = Powers::germany;
+    zone(0)->owner = Powers::soviet;
+    EXPECT_FALSE(farFlier->canReachFriendlyGroundFrom(zone(1))) << "taken this turn is no landing place";
+}
+
+TEST_F(Ocean, NeutralCountriesCostThreeEachInCombatMovementAndAreClosedAfterwards) {
+    auto bomber = add<Bomber>(UnitTypes::bomber, Powers::soviet, 1);
+    soviets().cashOnHand = 3;
+    EXPECT_TRUE(plan(*bomber, {10}));
+    EXPECT_EQ(bomber->pathCost, 3);
+    EXPECT_FALSE(plan(*bomber, {10, 11})) << "a second neutral country is not paid for";
+    soviets().cashOnHand = 6;
+    EXPECT_TRUE(plan(*bomber, {10, 11}));
+    game().turnPhase = Phases::nonCombatMovement;
+    EXPECT_FALSE(plan(*bomber, {10}));
+
+    // Entering one pays and takes it; the plane flies on.
+    game().turnPhase = Phases::combatMovement;
+    soviets().cashOnHand = 6;
+    bomber->path = {zone(1), zone(10), zone(11)};
+    bomber->startMove(zone(11)->basePoint[0], nullptr);
+    while (auto leg = bomber->animationManager) leg->Event_Action();
+    EXPECT_EQ(soviets().cashOnHand, 0);
+    EXPECT_EQ(zone(10)->owner, Powers::soviet);
+    EXPECT_EQ(zone(11)->owner, Powers::soviet);
+    EXPECT_EQ(bomber->zone.lock(), zone(11));
+    EXPECT_GE(ui.cashRefreshes, 2);
+}
+
+TEST_F(Ocean, FighterLegsNeedALandingPlaceGroundOrACarrier) {
+    auto fighter = add<Fighter>(UnitTypes::fighter, Powers::soviet, 2);
+    EXPECT_TRUE(plan(*fighter, {3})) << "three legs home from 3";
+    EXPECT_FALSE(plan(*fighter, {3, 4})) << "two moves left at 4 and nowhere to land";
+    auto carrier = add<Carrier>(UnitTypes::carrier, Powers::soviet, 5);
+    EXPECT_TRUE(plan(*fighter, {3, 4})) << "the carrier at 5 is one leg away";
+    carrier->movesUsed = carrier->range;
+    carrier->placeOnMap(zone(8)->basePoint[0], zone(8), nullptr);
+    EXPECT_FALSE(plan(*fighter, {3, 4}));
+    carrier->promisedDest = zone(5);
+    EXPECT_TRUE(plan(*fighter, {3, 4})) << "it counts on the carrier's promise";
+}
+
+TEST_F(Ocean, FightersTakeTheNearerFreeSlotOfAnyFriendlyCarrier) {
+    auto carrier = add<Carrier>(UnitTypes::carrier, Powers::soviet, 3);
+    carrier->setIcon(1, false);
+    carrier->area = KestRect(190, 90, 20, 20); // midpoint (200, 100), facing right
+    EXPECT_EQ(carrier->getLandingSpot(0), QPointF(213, 101));
+    EXPECT_EQ(carrier->getLandingSpot(1), QPointF(189, 101));
+    const std::pair<int, bool> drops[] = {{204, true}, {222, true}, {203, false}, {223, false}};
+    for (auto [x, lands] : drops) {
+        QPointF p(x, 160);
+        EXPECT_EQ(carrier->planeCanLandHere(p), lands) << x;
+        if (lands) EXPECT_EQ(p, carrier->getLandingSpot(0)) << x;
+    }
+
+    auto first = add<Fighter>(UnitTypes::fighter, Powers::soviet, 3);
+    first->placeOnMap(carrier->getLandingSpot(1), nullptr, carrier);
+    EXPECT_EQ(carrier->cargo[1], first);
+    EXPECT_EQ(first->slotOnCarrier, 1);
+    auto ally = add<Fighter>(UnitTypes::fighter, Powers::britain, 3);
+    QPointF nearTaken = carrier->getLandingSpot(1) + QPointF(3, 0);
+    ASSERT_TRUE(carrier->planeCanLandHere(nearTaken));
+    EXPECT_EQ(nearTaken, carrier->getLandingSpot(0)) << "a drop by a taken slot goes to the free one";
+    ally->placeOnMap(carrier->getLandingSpot(1) + QPointF(3, 0), nullptr, carrier);
+    EXPECT_EQ(carrier->cargo[0], ally) << "an allied fighter, seated in the free slot";
+    EXPECT_EQ(carrier->cargo[1], first) << "the taken slot keeps its fighter";
+    EXPECT_EQ(ally->area.midPoint(), carrier->getLandingSpot(0));
+
+    auto third = add<Fighter>(UnitTypes::fighter, Powers::soviet, 3);
+    QPointF p = carrier->getLandingSpot(0);
+    EXPECT_FALSE(carrier->planeCanLandHere(p)) << "a full carrier takes no fighter";
+    third->placeOnMap(carrier->getLandingSpot(0), nullptr, carrier);
+    EXPECT_FALSE(third->isAboard());
+    EXPECT_EQ(carrier->cargo[0], ally);
+
+    // Its fighters travel with it and turn with it.
+    carrier->setIcon(2, false);
+    carrier->placeOnMap(QPointF(300, 200), nullptr, nullptr);
+    EXPECT_EQ(first->area.midPoint(), carrier->getLandingSpot(1));
+    EXPECT_EQ(ally->facing, 2);
+    EXPECT_TRUE(first->isAboard());
+    first->placeOnMap(QPointF(50, 50), nullptr, nullptr);
+    EXPECT_FALSE(first->isAboard()) << "placed off its spot it leaves";
+    EXPECT_EQ(first->facing, 0) << "off the deck it faces left";
+    EXPECT_EQ(carrier->cargo[1], nullptr);
+}
+
+TEST_F(Ocean, LandingSpotsFollowTheFacingAndTheMapScale) {
+    auto carrier = add<Carrier>(UnitTypes::carrier, Powers::soviet, 3);
+    carrier->area = KestRect(190, 90, 20, 20);
+    carrier->facing = 0;
+    EXPECT_EQ(carrier->getLandingSpot(0), QPointF(187, 99));
+    EXPECT_EQ(carrier->getLandingSpot(1), QPointF(211, 99));
+    BrimholtGlobals::mapSize = 2;
+    carrier->facing = 3;
+    EXPECT_EQ(carrier->getLandingSpot(0), QPointF(199, 118));
+    EXPECT_EQ(carrier->getLandingSpot(1), QPointF(199, 81));
+}
+
+TEST_F(Ocean, DoomedFightersAreLostOnceNoPlaneInTheAirCanBeSaved) {
+    game().turnPhase = Phases::nonCombatMovement;
+    auto lost = add<Fighter>(UnitTypes::fighter, Powers::soviet, 8, 4);
+    soviets().catalogLegalCarrierMoves();
+    EXPECT_EQ(soviets().doomedPlanes, 1);
+    auto bomber = add<Bomber>(UnitTypes::bomber, Powers::soviet, 2, 0);
+    soviets().checkForAirbornePlanes();
+    EXPECT_EQ(soviets().airbornes.size(), 2);
+    EXPECT_TRUE(game().allUnits.contains(lost)) << "the bomber can still land: nothing is lost yet";
+    bomber->placeOnMap(zone(0)->basePoint[0], zone(0), nullptr);
+    soviets().checkForAirbornePlanes();
+    EXPECT_FALSE(game().allUnits.contains(lost));
+    EXPECT_TRUE(soviets().airbornes.isEmpty());
+    EXPECT_EQ(soviets().doomedPlanes, 0);
+}
+
+// Shots by a script of results, as the special-attacks dialog reports them.
+struct GunnerUi : RecordingUi {
+    QList<bool> hits;
+    QStringList shots;
+    void takeAAPotShot(AirUnit& plane, AntiAircraft& gun) override {
+        shots << QStringLiteral("%1").arg(gun.zone.lock()->ID);
+        plane.potShotTaken(hits.takeFirst());
+    }
+};
+
+TEST_F(Ocean, GunsFireAtAPlaneOverEachEnemyZoneUntilTheFirstHit) {
+    GunnerUi gunner;
+    BrimholtGlobals::registerUi(&gunner);
+    for (int id : {10, 11, 12}) {
+        zone(id)->owner = Powers::germany;
+        zone(id)->turnStartOwner = Powers::germany;
+        auto gun = std::static_pointer_cast<AntiAircraft>(
+            BrimholtGlobals::instantiateUnit(UnitTypes::antiAircraft, Powers::germany));
+        gun->placeOnMap(zone(id)->basePoint[0], zone(id), nullptr);
+        game().allUnits.append(gun);
+    }
+    auto fighter = add<Fighter>(UnitTypes::fighter, Powers::soviet, 1);
+    fighter->potShotResult = {5, 0};
+    gunner.hits = {false, true};
+    fighter->path = {zone(1), zone(10), zone(11), zone(12)};
+    fighter->startMove(zone(12)->basePoint[0], nullptr);
+    for (int guard = 0; guard < 10000 && fighter->animationManager; ++guard) fighter->animationManager->Event_Action();
+    EXPECT_EQ(gunner.shots, QStringList({"10", "11"}));
+    EXPECT_FALSE(game().allUnits.contains(fighter)) << "shot down over 11";
+    EXPECT_FALSE(zone(11)->occupants.contains(fighter)) << "it never entered 11";
+    EXPECT_EQ(ui.cleanups + gunner.cleanups, 1) << "the move ended";
+    EXPECT_FALSE(Unit::moveUnderWay());
+
+    // None in Non-Combat Movement, none over a friendly zone.
+    game().turnPhase = Phases::nonCombatMovement;
+    auto other = add<Fighter>(UnitTypes::fighter, Powers::soviet, 1);
+    other->path = {zone(1), zone(10)};
+    other->startMove(zone(10)->basePoint[0], nullptr);
+    for (int guard = 0; guard < 10000 && other->animationManager; ++guard) other->animationManager->Event_Action();
+    EXPECT_EQ(gunner.shots.size(), 2);
+    EXPECT_EQ(other->zone.lock(), zone(10));
+}
+
+// A power whose neutral count is scripted, to watch the warnings.
+struct ScriptedPower : CountryObj {
+    using CountryObj::CountryObj;
+    QList<int> counts;
+    int mustViolateNeutrals(const std::shared_ptr<Unit>&, const std::shared_ptr<MapZone>&) override {
+        return counts.takeFirst();
+    }
+};
+
+struct AlertUi : RecordingUi {
+    QStringList alerts;
+    void gameAlertNotify(const QString& message, const QString& explanation, int icon) override {
+        alerts << message.left(20) + "|" + explanation.mid(13, 2) + "|" + QString::number(icon);
+    }
+};
+
+TEST_F(Ocean, PlayerIsWarnedWhenPlanesThatMustCrossNeutralsGrowInNumber) {
+    AlertUi alerts;
+    BrimholtGlobals::registerUi(&alerts);
+    ScriptedPower japan(Powers::japan);
+    japan.counts = {2, 3, 1, 2, 0};
+    const bool answers[] = {true, true, true, true, false};
+    for (bool want : answers) EXPECT_EQ(japan.hasProblemPlanes(), want);
+    EXPECT_EQ(alerts.alerts, QStringList({"Warning:  Because of|d |3", "Warning: Additional |3 |3",
+                                          "Warning: Additional |2 |3"}));
+    EXPECT_EQ(japan.problemPlanes, 0);
+}
+
+TEST_F(Ocean, NeutralCountsUseNonCombatRulesAndPutThePhaseBack) {
+    auto bomber = add<Bomber>(UnitTypes::bomber, Powers::soviet, 13);
+    add<Bomber>(UnitTypes::bomber, Powers::britain, 13);
+    soviets().cashOnHand = 3;
+    EXPECT_TRUE(bomber->canReachFriendlyGroundFrom(zone(13))) << "across the neutral 11 in Combat Movement";
+    EXPECT_EQ(soviets().mustViolateNeutrals(nullptr, nullptr), 1) << "its own bomber only";
+    EXPECT_EQ(game().turnPhase, Phases::combatMovement);
+    game().turnPhase = Phases::combat;
+    soviets().mustViolateNeutrals(nullptr, nullptr);
+    EXPECT_EQ(game().turnPhase, Phases::combat) << "the phase it found";
+}
+
+TEST_F(Ocean, CatalogueKeepsTheDestinationsOfTheBestCarrierPlans) {
+    game().turnPhase = Phases::nonCombatMovement;
+    // One move left each: the first reaches 1 to 3, the second 7 to 9.
+    add<Fighter>(UnitTypes::fighter, Powers::soviet, 2, 3);
+    add<Fighter>(UnitTypes::fighter, Powers::soviet, 8, 3);
+    auto carrier = add<Carrier>(UnitTypes::carrier, Powers::soviet, 5);
+    carrier->promisedDest = zone(4);
+    soviets().catalogLegalCarrierMoves();
+    // Its destinations 5, 4, 3, 6, 7 strand 2, 2, 1, 2, 1.
+    EXPECT_EQ(soviets().doomedPlanes, 1);
+    ASSERT_EQ(carrier->validDests.size(), 2);
+    EXPECT_EQ(carrier->validDests[0].lock(), zone(3));
+    EXPECT_EQ(carrier->validDests[1].lock(), zone(7));
+    EXPECT_EQ(carrier->destIndex, 0);
+    EXPECT_TRUE(carrier->promisedDest.expired()) << "promises end with Combat Movement";
+
+    carrier->movesUsed = carrier->range;
+    soviets().catalogLegalCarrierMoves();
+    EXPECT_EQ(soviets().doomedPlanes, 2) << "counted where it stands";
+    EXPECT_TRUE(carrier->validDests.isEmpty());
+}
+
+TEST_F(Ocean, CatalogueChangesNothingOnAMachineThatDoesNotPlayThePower) {
+    struct Elsewhere : GameInstance {
+        Elsewhere() : GameInstance(true) {}
+        bool locallyControlled(int) const override { return false; }
+    };
+    std::shared_ptr<GameInstance> elsewhere = std::make_shared<Elsewhere>();
+    elsewhere->turnPhase = Phases::nonCombatMovement;
+    std::swap(BrimholtGlobals::game, elsewhere);
+    auto carrier = add<Carrier>(UnitTypes::carrier, Powers::soviet, 5);
+    carrier->promisedDest = zone(4);
+    soviets().doomedPlanes = 7;
+    soviets().catalogLegalCarrierMoves();
+    EXPECT_EQ(soviets().doomedPlanes, 7);
+    EXPECT_FALSE(carrier->promisedDest.expired());
+}
+
+TEST_F(Ocean, CarrierKeepsItsPromiseOnlyWhenItEndsBesideItWithAMoveLeft) {
+    struct Case {
+        std::initializer_list<int> path;
+        int movesUsedBefore;
+        bool kept;
+    };
+    // Promised to 5 from 3.
+    const Case cases[] = {{{3, 4, 5}, 0, false}, {{3, 4}, 0, true}, {{3, 4}, 1, false}, {{3, 2}, 0, false}};
+    for (const Case& c : cases) {
+        auto carrier = add<Carrier>(UnitTypes::carrier, Powers::soviet, 3, c.movesUsedBefore);
+        carrier->promisedDest = zone(5);
+        carrier->path.clear();
+        for (int id : c.path) carrier->path.append(zone(id));
+        carrier->startMove(carrier->path.last().lock()->basePoint[0], nullptr);
+        while (auto leg = carrier->animationManager) leg->Event_Action();
+        EXPECT_EQ(!carrier->promisedDest.expired(), c.kept) << c.path.size() << " " << c.movesUsedBefore;
+    }
+}
+
+} // namespace
