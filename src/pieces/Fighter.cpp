@@ -3,6 +3,7 @@
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "core/GameInstance.h"
+#include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "core/StandardGlobals.h"
 #include "core/UnitRecord.h"
@@ -128,7 +129,17 @@ void Fighter::destroySelf() {
     AirUnit::destroySelf();
 }
 
-void Fighter::setSelectedStatus(bool selected, bool notify) { AirUnit::setSelectedStatus(selected, false); }
+void Fighter::setSelectedStatus(bool selected, bool notify) {
+    AirUnit::setSelectedStatus(selected, false);
+    GameInstance& g = game();
+    if (selected || owner == g.whoseTurn || !notify) return;
+    // The defender has dealt with one stranded fighter: offer the next.
+    if (g.turnIsLocal()) {
+        if (g.strandedFighterZone) g.strandedFighterZone->selectNextStrandedFighter(std::nullopt);
+    } else {
+        g.sendToPlayerOf(g.whoseTurn, GM::selectFighter, QByteArray());
+    }
+}
 
 bool Fighter::couldLandFrom(const std::shared_ptr<MapZone>& zone) {
     if (canReachFriendlyGroundFrom(zone, -1, 0)) return true;

@@ -368,9 +368,6 @@ QVector<std::weak_ptr<MapZone>> CarrierCatalogue::bestDestinations(int k) {
     return zones;
 }
 
-// TEMP until the stranded-fighter loss lands
-bool TEMP_killStrandedPlane(GameInstance&, const std::shared_ptr<Fighter>& f, int) { f->destroySelf(); return true; }
-
 } // namespace
 
 void CountryObj::checkForAirbornePlanes() {
@@ -393,7 +390,7 @@ void CountryObj::checkForAirbornePlanes() {
         // still has its own way to ground and is left to its player.
         const auto fighter = std::dynamic_pointer_cast<Fighter>(weak.lock());
         if (!fighter) continue;
-        if (!TEMP_killStrandedPlane(g, fighter, n)) return;
+        if (!g.killStrandedPlane(fighter, n)) return;
     }
     doomedPlanes = 0;
     airbornes.clear();

@@ -347,3 +347,31 @@ TEST_F(Ocean, CarrierKeepsItsPromiseOnlyWhenItEndsBesideItWithAMoveLeft) {
 }
 
 } // namespace
+
+namespace {
+
+struct NetworkGame : GameInstance {
+    NetworkGame() : GameInstance(true) {}
+    bool locallyControlled(int power) const override { return power != whoseTurn; }
+    void sendToPlayerOf(int power, int kind, const QByteArray& body) override {
+        sent << QStringLiteral("%1 %2 [%3]").arg(power).arg(kind).arg(QString::fromLatin1(body));
+    }
+    mutable QStringList sent;
+};
+
+TEST_F(Ocean, LettingGoOfAStrandedDefenderAsksThePlayerOnTurnForTheNext) {
+    auto net = std::make_shared<NetworkGame>();
+    std::shared_ptr<GameInstance> swapped = net;
+    std::swap(BrimholtGlobals::game, swapped);
+    game().whoseTurn = Powers::germany;
+    auto own = add<Fighter>(UnitTypes::fighter, Powers::germany, 3);
+    auto defender = add<Fighter>(UnitTypes::fighter, Powers::soviet, 3);
+    own->setSelectedStatus(false, true);
+    defender->setSelectedStatus(true, true);
+    defender->setSelectedStatus(false, false);
+    EXPECT_TRUE(net->sent.isEmpty()) << "nothing but a notified letting go of a defender";
+    defender->setSelectedStatus(false, true);
+    EXPECT_EQ(net->sent, QStringList({"1 38 []"}));
+}
+
+} // namespace
