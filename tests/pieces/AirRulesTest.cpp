@@ -218,7 +218,7 @@ struct GunnerUi : RecordingUi {
 
 TEST_F(Ocean, GunsFireAtAPlaneOverEachEnemyZoneUntilTheFirstHit) {
     GunnerUi gunner;
-    BrimholtGlobals::registerUi(&gunner);
+    const UsingUi usingGunner(gunner);
     for (int id : {10, 11, 12}) {
         zone(id)->owner = Powers::germany;
         zone(id)->turnStartOwner = Powers::germany;
@@ -267,7 +267,7 @@ struct AlertUi : RecordingUi {
 
 TEST_F(Ocean, PlayerIsWarnedWhenPlanesThatMustCrossNeutralsGrowInNumber) {
     AlertUi alerts;
-    BrimholtGlobals::registerUi(&alerts);
+    const UsingUi usingAlerts(alerts);
     ScriptedPower japan(Powers::japan);
     japan.counts = {2, 3, 1, 2, 0};
     const bool answers[] = {true, true, true, true, false};

@@ -49,6 +49,13 @@ struct RecordingUi : GameUi {
     int autoStackPref() override { return stackPref; }
 };
 
+// Registers a window side for one test body, and takes it away again before
+// the object goes.
+struct UsingUi {
+    explicit UsingUi(GameUi& windows) { BrimholtGlobals::registerUi(&windows); }
+    ~UsingUi() { BrimholtGlobals::registerUi(nullptr); }
+};
+
 class Pieces : public WorldFixture::World {
 protected:
     void SetUp() override {

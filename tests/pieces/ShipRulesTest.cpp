@@ -122,7 +122,7 @@ struct WithdrawalUi : RecordingUi {
 
 TEST_F(Ships, SubmarinesWithdrawByTheBattlesStepAndWhenceTheyMay) {
     WithdrawalUi battle;
-    BrimholtGlobals::registerUi(&battle);
+    const UsingUi usingBattle(battle);
     battle.board = zone(10);
     game().turnPhase = Phases::combat;
     game().combatStatus = CS::defenderFire;
