@@ -375,3 +375,132 @@ TEST_F(Ocean, LettingGoOfAStrandedDefenderAsksThePlayerOnTurnForTheNext) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Ocean, CarrierLegsRespectItsFightersMovesItsPromiseAndTheBestPlan) {
+    auto carrier = add<Carrier>(UnitTypes::carrier, Powers::soviet, 3);
+    auto aboard = add<Fighter>(UnitTypes::fighter, Powers::britain, 3, 3);
+    aboard->placeOnMap(carrier->getLandingSpot(0), nullptr, carrier);
+    ASSERT_TRUE(aboard->isAboard());
+    EXPECT_TRUE(plan(*carrier, {4})) << "3 of 4 moves used: one leg";
+    EXPECT_FALSE(plan(*carrier, {4, 5})) << "but not a second";
+    aboard->leaveCarrier();
+    aboard->destroySelf();
+
+    // A fighter in the air counting on this carrier: one move left at 7.
+    auto flier = add<Fighter>(UnitTypes::fighter, Powers::soviet, 7, 3);
+    soviets().checkForAirbornePlanes();
+    ASSERT_EQ(soviets().airbornes.size(), 1);
+    carrier->placeOnMap(zone(6)->basePoint[0], zone(6), nullptr);
+    EXPECT_TRUE(plan(*carrier, {7}));
+    EXPECT_FALSE(plan(*carrier, {5})) << "the fighter at 7 could not reach it";
+    carrier->promisedDest = zone(8);
+    EXPECT_TRUE(plan(*carrier, {7})) << "beside its promise with a move left";
+    EXPECT_FALSE(plan(*carrier, {5}));
+    carrier->promisedDest.reset();
+
+    game().turnPhase = Phases::nonCombatMovement;
+    soviets().catalogLegalCarrierMoves();
+    ASSERT_EQ(soviets().doomedPlanes, 0);
+    EXPECT_TRUE(plan(*carrier, {7}));
+    EXPECT_TRUE(plan(*carrier, {5})) << "passing on its way back to a valid destination";
+    EXPECT_FALSE(plan(*carrier, {5, 4})) << "ending outside its valid destinations";
+    (void)flier;
+}
+
+TEST_F(Ocean, PromiseStandsWhileAPlaneCanLandOnlyThere) {
+    auto carrier = add<Carrier>(UnitTypes::carrier, Powers::soviet, 5);
+    carrier->promisedDest = zone(7);
+    add<Fighter>(UnitTypes::fighter, Powers::soviet, 8, 3);
+    EXPECT_TRUE(carrier->cantCancelPromise());
+    EXPECT_EQ(carrier->promisedDest.lock(), zone(7)) << "put back after the count";
+    add<Carrier>(UnitTypes::carrier, Powers::soviet, 9);
+    EXPECT_FALSE(carrier->cantCancelPromise()) << "another carrier takes it";
+}
+
+TEST_F(Ocean, CarriersAndTheirFightersStayTogetherInTheDrawingOrder) {
+    auto f2 = add<Fighter>(UnitTypes::fighter, Powers::soviet, 3);
+    auto carrier = add<Carrier>(UnitTypes::carrier, Powers::soviet, 3);
+    auto x = add<Bomber>(UnitTypes::bomber, Powers::soviet, 3);
+    auto f1 = add<Fighter>(UnitTypes::fighter, Powers::soviet, 3);
+    f1->placeOnMap(carrier->getLandingSpot(0), nullptr, carrier);
+    f2->placeOnMap(carrier->getLandingSpot(1), nullptr, carrier);
+    ASSERT_TRUE(f1->isAboard() && f2->isAboard());
+    f1->adjustCarrierLayering();
+    const QVector<std::shared_ptr<Unit>> want{x, carrier, f1, f2};
+    EXPECT_EQ(game().allUnits, want);
+
+    qsizetype layerStart = 0;
+    f1->adjustLayering(layerStart);
+    EXPECT_EQ(layerStart, 0) << "already right after its carrier";
+    game().allUnits = {carrier, x, f2, f1};
+    carrier->adjustCargoLayering();
+    const QVector<std::shared_ptr<Unit>> carrierFirst{carrier, f2, f1, x};
+    EXPECT_EQ(game().allUnits, carrierFirst) << "slot 1's fighter, then slot 0's";
+}
+
+struct BattleUi : RecordingUi {
+    std::shared_ptr<MapZone> board;
+    std::shared_ptr<MapZone> battleBoardZone() override { return board; }
+};
+
+TEST_F(Ocean, SunkCarrierTakesDownOnlyOtherPowersFightersInItsOwnAttack) {
+    BattleUi battle;
+    const UsingUi usingBattle(battle);
+    battle.board = zone(3);
+    game().combatStatus = CS::attackerFire;
+    auto carrier = add<Carrier>(UnitTypes::carrier, Powers::soviet, 3);
+    auto own = add<Fighter>(UnitTypes::fighter, Powers::soviet, 3);
+    auto ally = add<Fighter>(UnitTypes::fighter, Powers::britain, 3);
+    own->placeOnMap(carrier->getLandingSpot(0), nullptr, carrier);
+    ally->placeOnMap(carrier->getLandingSpot(1), nullptr, carrier);
+    carrier->destroySelf();
+    EXPECT_TRUE(game().allUnits.contains(own));
+    EXPECT_FALSE(own->isAboard());
+    EXPECT_FALSE(game().allUnits.contains(ally));
+
+    battle.board = zone(5); // another battle: every fighter is set loose
+    auto other = add<Carrier>(UnitTypes::carrier, Powers::soviet, 3);
+    auto loose = add<Fighter>(UnitTypes::fighter, Powers::britain, 3);
+    loose->placeOnMap(other->getLandingSpot(0), nullptr, other);
+    other->destroySelf();
+    EXPECT_TRUE(game().allUnits.contains(loose));
+    EXPECT_FALSE(loose->isAboard());
+}
+
+TEST_F(Ocean, SlotIsChosenAlikeAtEveryMapScale) {
+    // The drop arrives as a fraction of the map; at another scale the spots
+    // lie elsewhere in pixels, but the nearer one is the same.
+    for (int scale : {0, 1, 3}) {
+        BrimholtGlobals::mapSize = scale;
+        const double size = scale == 0 ? 1 : scale == 1 ? 2 : 5;
+        BrimholtGlobals::map = QImage(int(1000 * size), int(500 * size), QImage::Format_ARGB32_Premultiplied);
+        auto carrier = add<Carrier>(UnitTypes::carrier, Powers::soviet, 3);
+        carrier->facing = 1;
+        carrier->area = KestRect(int(200 * size) - 10, int(100 * size) - 10, 20, 20);
+        // Sent from the smallest map, snapped to slot 1 there: 11 pixels astern.
+        const QPointF drop((200.0 - 11) / 1000 * BrimholtGlobals::map.width(),
+                           101.0 / 500 * BrimholtGlobals::map.height());
+        EXPECT_EQ(carrier->slotForDrop(drop), 1) << scale;
+        auto fighter = add<Fighter>(UnitTypes::fighter, Powers::soviet, 3);
+        fighter->placeOnMap(drop, nullptr, carrier);
+        EXPECT_EQ(fighter->slotOnCarrier, 1) << scale;
+        EXPECT_EQ(fighter->area.midPoint(), carrier->getLandingSpot(1)) << scale;
+    }
+}
+
+TEST_F(Ocean, FightersEmergencyLandOnlyOnANeighbouringIslandTheirSideHolds) {
+    auto fighter = add<Fighter>(UnitTypes::fighter, Powers::soviet, 1);
+    zone(0)->isIsland = true;
+    zone(12)->isIsland = true;
+    EXPECT_TRUE(fighter->canEmergencyLandIn(zone(0)));
+    EXPECT_FALSE(fighter->canEmergencyLandIn(zone(12))) << "not beside it";
+    EXPECT_FALSE(fighter->canEmergencyLandIn(zone(10))) << "not an island";
+    zone(10)->isIsland = true;
+    EXPECT_FALSE(fighter->canEmergencyLandIn(zone(10))) << "a neutral island";
+    zone(0)->owner = Powers::germany;
+    EXPECT_FALSE(fighter->canEmergencyLandIn(zone(0))) << "held by the enemy";
+}
+
+} // namespace
