@@ -504,3 +504,44 @@ TEST_F(Ocean, FightersEmergencyLandOnlyOnANeighbouringIslandTheirSideHolds) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Ocean, PlanesOpenBattlesWhereTheyEndAndDropThemWhenTheyLeave) {
+    soviets().cashOnHand = 0;
+    add<Carrier>(UnitTypes::carrier, Powers::soviet, 5);
+    add<Unit>(UnitTypes::submarine, Powers::germany, 3);
+    auto passer = add<Fighter>(UnitTypes::fighter, Powers::soviet, 1);
+    passer->path = {zone(1), zone(2), zone(3), zone(4)};
+    passer->startMove(zone(4)->basePoint[0], nullptr);
+    while (auto leg = passer->animationManager) leg->Event_Action();
+    EXPECT_TRUE(game().conflictZones.isEmpty()) << "passing over opens no battle";
+
+    auto attacker = add<Fighter>(UnitTypes::fighter, Powers::soviet, 1);
+    attacker->path = {zone(1), zone(2), zone(3)};
+    attacker->startMove(zone(3)->basePoint[0], nullptr);
+    while (auto leg = attacker->animationManager) leg->Event_Action();
+    EXPECT_EQ(game().conflictZones, QVector<std::shared_ptr<MapZone>>{zone(3)});
+    EXPECT_EQ(attacker->movesUsed, 2) << "a plane's moves are not ended by a battle";
+
+    attacker->path = {zone(3), zone(4)};
+    attacker->startMove(zone(4)->basePoint[0], nullptr);
+    while (auto leg = attacker->animationManager) leg->Event_Action();
+    EXPECT_TRUE(game().conflictZones.isEmpty()) << "the last attacker left";
+}
+
+TEST_F(Ocean, LostFighterShowsAsARedSilhouette) {
+    auto fighter = add<Fighter>(UnitTypes::fighter, Powers::soviet, 1);
+    QImage icon(4, 2, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    icon.setPixelColor(1, 0, Qt::blue);
+    icon.setPixelColor(3, 1, Qt::white);
+    fighter->icon = icon;
+    fighter->turnRed();
+    ASSERT_EQ(fighter->icon.size(), icon.size());
+    EXPECT_EQ(fighter->icon.pixelColor(1, 0), QColor(200, 0, 0));
+    EXPECT_EQ(fighter->icon.pixelColor(3, 1), QColor(200, 0, 0));
+    EXPECT_EQ(fighter->icon.pixelColor(0, 0).alpha(), 0);
+}
+
+} // namespace

@@ -221,3 +221,27 @@ TEST_F(Ships, TransportsUnloadByPhase) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Ships, CargoSitsAtItsSpotsOnTheDeck) {
+    auto transport = add<Transport>(UnitTypes::transport, Powers::britain, 10);
+    transport->cargo[0] = std::static_pointer_cast<GroundedUnit>(BrimholtGlobals::instantiateUnit(UnitTypes::infantry, 2));
+    transport->altRect = KestRect(0, 0, 45, 30); // midpoint (22, 15)
+    struct Case {
+        int facing, slot;
+        QPointF spot;
+    };
+    const Case cases[] = {{0, 0, {22 - 9, 15 + 6}}, {0, 1, {22 + 2, 15 + 6}}, {1, 0, {22 + 0, 15 + 6}},
+                          {1, 1, {22 - 12, 15 + 6}}, {2, 0, {22 + 6, 15 - 2}}, {3, 1, {22 + 6, 15 - 20}}};
+    for (const Case& c : cases) {
+        transport->altFacing = c.facing;
+        EXPECT_EQ(transport->getCargoSpot(c.slot, true), c.spot) << c.facing << " " << c.slot;
+    }
+    transport->cargo[0] = std::static_pointer_cast<GroundedUnit>(BrimholtGlobals::instantiateUnit(UnitTypes::tank, 2));
+    transport->altFacing = 0;
+    EXPECT_EQ(transport->getCargoSpot(0, true), QPointF(22 - 9, 15 + 3)) << "a tank sits lower";
+    transport->cargo[0].reset();
+}
+
+} // namespace
