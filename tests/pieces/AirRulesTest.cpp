@@ -1,6 +1,7 @@
 // Planes and carriers on a small made-up ocean: landing reach, neutral
 // countries, carrier decks, anti-aircraft fire, the doomed planes, the
 // carrier catalogue and promises.
+#include "core/BrimholtError.h"
 #include "pieces/AntiAircraft.h"
 #include "pieces/Bomber.h"
 #include "pieces/Carrier.h"
@@ -542,6 +543,27 @@ TEST_F(Ocean, LostFighterShowsAsARedSilhouette) {
     EXPECT_EQ(fighter->icon.pixelColor(1, 0), QColor(200, 0, 0));
     EXPECT_EQ(fighter->icon.pixelColor(3, 1), QColor(200, 0, 0));
     EXPECT_EQ(fighter->icon.pixelColor(0, 0).alpha(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Ocean, CountsPutEverythingBackEvenWhenTheyFail) {
+    auto promised = add<Carrier>(UnitTypes::carrier, Powers::soviet, 5);
+    promised->promisedDest = zone(6);
+    auto flier = add<Fighter>(UnitTypes::fighter, Powers::soviet, 7, 3);
+    // A carrier standing nowhere makes the count fail halfway.
+    auto lost = add<Carrier>(UnitTypes::carrier, Powers::soviet, 9);
+    lost->leaveZone();
+    lost->zone.reset();
+    game().turnPhase = Phases::combat;
+    EXPECT_THROW(soviets().mustViolateNeutrals(flier, zone(8)), BrimholtError);
+    EXPECT_EQ(flier->zone.lock(), zone(7));
+    EXPECT_EQ(promised->zone.lock(), zone(5));
+    EXPECT_EQ(promised->promisedDest.lock(), zone(6));
+    EXPECT_EQ(game().turnPhase, Phases::combat);
+    game().allUnits.removeAll(lost);
 }
 
 } // namespace
