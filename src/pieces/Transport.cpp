@@ -76,12 +76,13 @@ QPointF Transport::getCargoSpot(int slot, bool alt) const {
         dy = tank ? int(side / 2) : side;
         break;
     }
+    // Up or down, the cargo sits along the middle of the narrow hull.
     case 2:
-        dx = side;
+        dx = -side;
         dy = depth - h / 2;
         break;
     case 3:
-        dx = side;
+        dx = -side;
         dy = h / 2 - depth - 10;
         break;
     default: break;

@@ -233,7 +233,7 @@ TEST_F(Ships, CargoSitsAtItsSpotsOnTheDeck) {
         QPointF spot;
     };
     const Case cases[] = {{0, 0, {22 - 9, 15 + 6}}, {0, 1, {22 + 2, 15 + 6}}, {1, 0, {22 + 0, 15 + 6}},
-                          {1, 1, {22 - 12, 15 + 6}}, {2, 0, {22 + 6, 15 - 2}}, {3, 1, {22 + 6, 15 - 20}}};
+                          {1, 1, {22 - 12, 15 + 6}}, {2, 0, {22 - 6, 15 - 2}}, {3, 1, {22 - 6, 15 - 20}}};
     for (const Case& c : cases) {
         transport->altFacing = c.facing;
         EXPECT_EQ(transport->getCargoSpot(c.slot, true), c.spot) << c.facing << " " << c.slot;
