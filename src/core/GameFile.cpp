@@ -53,7 +53,7 @@ constexpr int mostMovesUsed = 99;
 void checkUnit(const Unit& unit, const char* where) {
     if (unit.movesUsed < 0 || unit.movesUsed > mostMovesUsed)
         throw ReadError(std::string("A unit ") + where + " has used " + std::to_string(unit.movesUsed) + " moves.");
-    if (const auto* stack = dynamic_cast<const LandUnit*>(&unit); stack && stack->count > 32767)
+    if (const auto* stack = dynamic_cast<const LandUnit*>(&unit); stack && stack->count > largestStack)
         throw ReadError("A stack holds more units than any game can have.");
 }
 

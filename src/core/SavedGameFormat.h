@@ -25,6 +25,10 @@ inline const QString gameUnchangedNote = QStringLiteral("The game in progress ha
 inline constexpr int shortUnitsLimit = 32767;
 inline constexpr int longUnitsMark = -1;
 
+// The most units one stack may hold: what the 16-bit count of a purchased
+// stack can say, and far beyond any game.
+inline constexpr int largestStack = 32767;
+
 // A short from lo to hi, both included.
 int readShort(NiceMemoryBlock& in, int lo, int hi, const char* field);
 // A boolean written by the program: 0 or 1.

@@ -9,12 +9,6 @@
 
 #include <algorithm>
 
-namespace {
-// A stack bought in one turn; the 16-bit count field is the only bound the
-// format has, and a stack of more makes no sense to any rule.
-constexpr int largestStack = 32767;
-} // namespace
-
 void CountryObj::save(NiceMemoryBlock& out) const {
     using SavedGameFormat::writeShort;
     writeShort(out, cashOnHand, "cash of a power");
