@@ -188,6 +188,10 @@ QString getFileToOpen(bool autoSave);
 // cancelled, or a file that could not be read (the player is told and the
 // game goes on untouched).
 bool loadSavedGame(bool autoSave);
+// Puts the saved game in a file in place of the game in progress, or starts a
+// local game with it; asks nothing. The desktop's "open" uses it. False, with
+// the player told and the game untouched, when the file cannot be read.
+bool openSavedGame(const QString& path);
 bool lastActionUndoable();
 bool autoSaveFilesExist();
 

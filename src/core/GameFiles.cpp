@@ -212,6 +212,10 @@ bool loadSavedGame(bool autoSave) {
         if (answer == DlgButton::cancel) return false;
         if (answer == DlgButton::ok && !game->save()) return false;
     }
+    return openSavedGame(path);
+}
+
+bool openSavedGame(const QString& path) {
     const auto bytes = readFileOrTell(path);
     if (!bytes) return false;
     const std::shared_ptr<GameInstance> target = game ? game : std::make_shared<GameInstance>(false);
