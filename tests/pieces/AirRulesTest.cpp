@@ -567,3 +567,49 @@ TEST_F(Ocean, CountsPutEverythingBackEvenWhenTheyFail) {
 }
 
 } // namespace
+
+namespace {
+
+struct DialogInFrontUi : RecordingUi {
+    std::shared_ptr<AirUnit> held;
+    int shots = 0;
+    bool frontWindowIsMovableModal() override { return true; }
+    void prepForPotshot(const std::shared_ptr<AirUnit>& plane) override { held = plane; }
+    void takeAAPotShot(AirUnit&, AntiAircraft&) override { ++shots; }
+};
+
+TEST_F(Ocean, ShotWaitsForADialogInFrontToBePutAside) {
+    DialogInFrontUi front;
+    const UsingUi usingFront(front);
+    zone(10)->owner = zone(10)->turnStartOwner = Powers::germany;
+    auto gun = BrimholtGlobals::instantiateUnit(UnitTypes::antiAircraft, Powers::germany);
+    gun->placeOnMap(zone(10)->basePoint[0], zone(10), nullptr);
+    auto fighter = add<Fighter>(UnitTypes::fighter, Powers::soviet, 1);
+    fighter->path = {zone(1), zone(10)};
+    fighter->startMove(zone(10)->basePoint[0], nullptr);
+    for (int guard = 0; guard < 10000 && fighter->animationManager && !front.held; ++guard)
+        fighter->animationManager->Event_Action();
+    EXPECT_EQ(front.held, fighter);
+    EXPECT_EQ(front.shots, 0);
+    EXPECT_EQ(fighter->zone.lock(), zone(1)) << "held before the zone is entered";
+    Unit::abandonMoves();
+}
+
+TEST_F(Ocean, FighterAboardFollowsItsCarrierAcrossScalesAndLetsClicksThroughWhileBuying) {
+    auto carrier = add<Carrier>(UnitTypes::carrier, Powers::soviet, 3);
+    auto fighter = add<Fighter>(UnitTypes::fighter, Powers::soviet, 3);
+    fighter->placeOnMap(carrier->getLandingSpot(0), nullptr, carrier);
+    BrimholtGlobals::mapSize = 1;
+    BrimholtGlobals::map = QImage(2000, 1000, QImage::Format_ARGB32_Premultiplied);
+    carrier->calculateLocation();
+    fighter->calculateLocation();
+    EXPECT_EQ(fighter->area.midPoint(), carrier->getLandingSpot(0));
+    const std::pair<int, bool> phases[] = {{Phases::purchaseUnits, false}, {Phases::combatMovement, true},
+                                           {Phases::nonCombatMovement, true}, {Phases::placeNewUnits, false}};
+    for (auto [phase, selectable] : phases) {
+        game().turnPhase = phase;
+        EXPECT_EQ(fighter->selectable(), selectable) << phase;
+    }
+}
+
+} // namespace
