@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 
@@ -52,8 +53,13 @@ void GameInstance::autoSave() {
         return;
     }
     if (replacing || ours.size() < autoSavesKept) return;
+    // Creation times are kept to the millisecond, so two saves can tie; the
+    // last write then tells them apart.
+    const auto older = [](const QFileInfo& a, const QFileInfo& b) {
+        return std::pair(age(a), a.lastModified()) < std::pair(age(b), b.lastModified());
+    };
     const QFileInfo* oldest = nullptr;
     for (const QFileInfo& info : ours)
-        if (!oldest || age(info) < age(*oldest)) oldest = &info;
+        if (!oldest || older(info, *oldest)) oldest = &info;
     QFile::remove(oldest->absoluteFilePath());
 }
