@@ -419,7 +419,7 @@ QVector<QRect> identifierBoxes(const ZoneSpec& z, int scale, QPoint s, QPoint of
     const bool capital = z.isCapital();
     const int d = symbolDiameter(scale, capital);
     const int size = scale == 0 ? (capital ? 11 : 7) : (capital ? 16 : 12);
-    QFont font("Liberation Sans");
+    QFont font(mapFontFamily);
     font.setPixelSize(size);
     const QFontMetrics fm(font);
     QVector<QRect> boxes;
@@ -444,7 +444,8 @@ QVector<QRect> identifierBoxes(const ZoneSpec& z, int scale, QPoint s, QPoint of
     return boxes;
 }
 
-void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector<Component>>& comps) {
+void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector<Component>>& comps,
+                      const PieceSizes& pieces) {
     m.zones.resize(t.zones.size());
     for (const ZoneSpec& z : t.zones) {
         if (!z.isSea()) continue;
@@ -463,18 +464,7 @@ void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector
         return comps[a].first().pixels.size() < comps[b].first().pixels.size();
     });
     // The free labels are there first.
-    QVector<QRect> placed;
-    static const int oceanSize[4] = {18, 24, 24, 36};
-    static const int canalSize[4] = {5, 9, 9, 9};
-    for (const MapLabel& l : t.oceanLabels + t.canalLabels) {
-        const bool canal = t.canalLabels.contains(l);
-        QFont font("Liberation Sans");
-        font.setPixelSize(canal ? canalSize[m.scale] : oceanSize[m.scale]);
-        const QFontMetrics fm(font);
-        const QPointF at = toScale(l.lonLat.x(), l.lonLat.y(), m.scale);
-        const int w = fm.horizontalAdvance(l.text), h = fm.height() * (canal ? 2 : 1);
-        placed.append(QRect(int(at.x()) - w / 2, int(at.y()) - fm.ascent(), w, h));
-    }
+    QVector<QRect> placed = freeLabelBoxes(t, m.scale);
     for (int id : order) {
         const ZoneSpec& z = t.zones[id];
         const Component& main = comps[id].first();
@@ -483,18 +473,22 @@ void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector
         const int margin = 160;
         const QRect area = main.box.adjusted(-margin, -margin, margin, margin).intersected(QRect(0, 0, m.width, m.height));
         const int aw = area.width() + 1, ah = area.height() + 1;
-        QVector<int> sum(aw * ah, 0);
+        // And of the water around it: a name that cannot fit its zone reads
+        // better over open sea than over a neighbour's name and pieces.
+        QVector<int> sum(aw * ah, 0), wet(aw * ah, 0);
         for (int y = 0; y < area.height(); ++y)
             for (int x = 0; x < area.width(); ++x) {
                 const int in = m.interiorOf(area.left() + x, area.top() + y, z.id) ? 1 : 0;
+                const int water = isWater(t, m.label[m.index(area.left() + x, area.top() + y)]) ? 1 : 0;
                 sum[(y + 1) * aw + x + 1] = in + sum[y * aw + x + 1] + sum[(y + 1) * aw + x] - sum[y * aw + x];
+                wet[(y + 1) * aw + x + 1] = water + wet[y * aw + x + 1] + wet[(y + 1) * aw + x] - wet[y * aw + x];
             }
-        auto insideCount = [&](QRect r) {
+        auto countIn = [&](const QVector<int>& table, QRect r) {
             r = r.intersected(area);
             if (r.isEmpty()) return 0;
             const int x0 = r.left() - area.left(), y0 = r.top() - area.top();
             const int x1 = x0 + r.width(), y1 = y0 + r.height();
-            return sum[y1 * aw + x1] - sum[y0 * aw + x1] - sum[y1 * aw + x0] + sum[y0 * aw + x0];
+            return table[y1 * aw + x1] - table[y0 * aw + x1] - table[y1 * aw + x0] + table[y0 * aw + x0];
         };
         QVector<QRect> nearby;
         for (const QRect& r : placed)
@@ -522,17 +516,23 @@ void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector
         QVector<QVector<QRect>> layouts;
         for (const QPoint& o : offsets) layouts.append(identifierBoxes(z, m.scale, {0, 0}, o));
         const int step = m.scale == 0 ? 1 : m.scale;
+        const double waterCredit = 0.4;
+        // A zone crowded with starting pieces wants its name and symbol to
+        // cover as little of it as they can: the pieces must stand inside.
+        const double zoneArea = main.pixels.size();
+        const double pressure = std::min(1.0, pieces.roomFor(z, m.scale) / zoneArea);
         double bestScore = -1e9;
         for (int p : main.pixels) {
             const int x = p % m.width, y = p / m.width;
             if (x % step || y % step) continue;
             for (int k = 0; k < layouts.size(); ++k) {
-                double in = 0, all = 0, clash = 0;
+                double in = 0, all = 0, clash = 0, own = 0;
                 for (int b = 0; b < layouts[k].size(); ++b) {
                     const QRect r = layouts[k][b].translated(x, y);
+                    own += countIn(sum, r);
                     // The symbol counts double: it names the owner.
                     const double weight = (b == 0 && z.owner != 5) ? 2.0 : 1.0;
-                    in += weight * insideCount(r);
+                    in += weight * (countIn(sum, r) + waterCredit * countIn(wet, r));
                     all += weight * r.width() * r.height();
                     for (const QRect& o : nearby) {
                         const QRect c = r.intersected(o);
@@ -542,7 +542,7 @@ void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector
                 // Inside the zone and clear of other names; then the stacked
                 // layout, then room around the base point.
                 const double score = (in - 1.5 * clash) / all + (k == 0 ? 0.03 : 0) +
-                                     0.002 * std::min(m.dist[p], 15.0f);
+                                     0.002 * std::min(m.dist[p], 15.0f) - 0.6 * pressure * own / zoneArea;
                 if (score > bestScore) {
                     bestScore = score;
                     place.base = {x, y};
@@ -556,7 +556,7 @@ void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector
 
 } // namespace
 
-ScaleMap buildScale(const TerritoryFile& t, const GeoRaster& geo, int scale) {
+ScaleMap buildScale(const TerritoryFile& t, const GeoRaster& geo, const PieceSizes& pieces, int scale) {
     ScaleMap m;
     m.scale = scale;
     m.width = width(scale);
@@ -605,7 +605,7 @@ ScaleMap buildScale(const TerritoryFile& t, const GeoRaster& geo, int scale) {
         if (!changed) break;
     }
     distanceTransform(m);
-    placeIdentifiers(t, m, comps);
+    placeIdentifiers(t, m, comps, pieces);
     for (const ZoneSpec& z : t.zones) {
         const QVector<Component> others = comps[z.id].mid(1);
         ZonePlace& place = m.zones[z.id];
@@ -660,4 +660,20 @@ Adjacency findNeighbours(const TerritoryFile& t, const ScaleMap& m) {
 
 QVector<QRect> zoneIdentifierBoxes(const ZoneSpec& z, int scale, QPoint base, QPoint offset) {
     return identifierBoxes(z, scale, base, offset);
+}
+
+QVector<QRect> freeLabelBoxes(const TerritoryFile& t, int scale) {
+    QVector<QRect> boxes;
+    static const int oceanSize[4] = {18, 24, 24, 36};
+    static const int canalSize[4] = {5, 9, 9, 9};
+    for (const MapLabel& l : t.oceanLabels + t.canalLabels) {
+        const bool canal = t.canalLabels.contains(l);
+        QFont font(mapFontFamily);
+        font.setPixelSize(canal ? canalSize[scale] : oceanSize[scale]);
+        const QFontMetrics fm(font);
+        const QPointF at = toScale(l.lonLat.x(), l.lonLat.y(), scale);
+        const int w = fm.horizontalAdvance(l.text), h = fm.height() * (canal ? 2 : 1);
+        boxes.append(QRect(int(at.x()) - w / 2, int(at.y()) - fm.ascent(), w, h));
+    }
+    return boxes;
 }

@@ -2,6 +2,7 @@
 // The board as rasters of zone labels: one at full size in plain map
 // coordinates, then one per map scale with borders, base points, name
 // offsets and the alternate rectangles that reach split zones.
+#include "PieceSizes.h"
 #include "TerritoryFile.h"
 #include "TopoJson.h"
 
@@ -12,6 +13,10 @@
 #include <QSet>
 #include <QVector>
 #include <cstdint>
+
+// The game draws names and map labels in its content font, "Times" unless
+// the player picks another: Liberation Serif on the machines it runs on.
+inline constexpr const char* mapFontFamily = "Liberation Serif";
 
 // Pixel labels: a zone ID (0..255) or one of these.
 inline constexpr uint16_t noLabel = 0xFFFF;
@@ -60,10 +65,13 @@ struct Adjacency {
 };
 
 GeoRaster buildGeoRaster(const TerritoryFile& t, const QHash<QString, QVector<Ring>>& countries);
-ScaleMap buildScale(const TerritoryFile& t, const GeoRaster& geo, int scale);
+// Names and symbols leave a zone room for its starting pieces where they can.
+ScaleMap buildScale(const TerritoryFile& t, const GeoRaster& geo, const PieceSizes& pieces, int scale);
 Adjacency findNeighbours(const TerritoryFile& t, const ScaleMap& full);
 
 // The colour a zone has in the pictures: its starting owner's, or the sea's.
 QRgb zoneColor(const ZoneSpec& z);
 // Where a land zone's symbol, name lines and I.P.C. circle are drawn.
 QVector<QRect> zoneIdentifierBoxes(const ZoneSpec& z, int scale, QPoint base, QPoint offset);
+// Where the ocean names and canal labels are drawn.
+QVector<QRect> freeLabelBoxes(const TerritoryFile& t, int scale);

@@ -134,7 +134,7 @@ void writeLabelData(const TerritoryFile& t, const QString& path) {
         lines.append(label.text);
         for (int s = 0; s < 4; ++s) {
             const QPointF p = toScale(label.lonLat.x(), label.lonLat.y(), s);
-            QFont font("Liberation Sans");
+            QFont font(mapFontFamily);
             font.setItalic(!centredWords);
             font.setPixelSize(centredWords ? canalSize[s] : oceanSize[s]);
             const QFontMetrics fm(font);
@@ -171,45 +171,109 @@ QPoint landingSpot(int facing, int slot) {
 
 } // namespace
 
-void writeStartingUnits(const TerritoryFile& t, const QVector<ScaleMap>& scales, const QString& path) {
+namespace {
+
+// A piece's rectangle on a scale, centred on its map fraction; land stacks
+// get room for their count badge.
+QRectF footprint(QPointF fraction, QSize size, const ScaleMap& m, double pad) {
+    const QPointF c(fraction.x() * m.width, fraction.y() * m.height);
+    return QRectF(c.x() - size.width() / 2.0 - pad, c.y() - size.height() / 2.0 - pad, size.width() + 2 * pad,
+                  size.height() + 2 * pad);
+}
+
+double overlap(const QRectF& a, const QRectF& b) {
+    const QRectF c = a.intersected(b);
+    return c.isEmpty() ? 0 : c.width() * c.height();
+}
+
+} // namespace
+
+void writeStartingUnits(const TerritoryFile& t, const QVector<ScaleMap>& scales, const PieceSizes& pieceSizes,
+                        const QString& path) {
     const ScaleMap& full = scales[3];
+    // What a piece should leave readable at every scale: every zone's
+    // symbol, name and value, and the ocean and canal labels. Small scales
+    // count most: that is where the board is crowded.
+    static const double scaleWeight[4] = {1.0, 1.0, 0.6, 0.4};
+    QVector<QRectF> labels[4];
+    for (int s = 0; s < 4; ++s) {
+        for (const QRect& r : freeLabelBoxes(t, s)) labels[s].append(QRectF(r).adjusted(-1, -1, 1, 1));
+        for (const ZoneSpec& z : t.zones) {
+            if (z.isSea()) continue;
+            const ZonePlace& p = scales[s].zones[z.id];
+            for (const QRect& r : zoneIdentifierBoxes(z, s, p.base, p.offset)) labels[s].append(QRectF(r).adjusted(-1, -1, 1, 1));
+        }
+    }
+    QVector<QRectF> pieces[4]; // pieces already placed, all zones
     QStringList land, ships, carriers, air, complexes;
     for (const ZoneSpec& z : t.zones) {
         if (z.units.isEmpty()) continue;
         const ZonePlace& place = full.zones[z.id];
-        QVector<QPoint> used;
-        QVector<QRect> avoid;
-        if (!z.isSea()) {
-            avoid = zoneIdentifierBoxes(z, 3, place.base, place.offset);
-            used.append(place.base);
-        }
         // Candidates: points of the zone that stay inside it at every scale.
         QVector<QPoint> candidates;
+        QRect zoneBox;
         for (int y = 0; y < full.height; y += 3)
             for (int x = 0; x < full.width; x += 3)
-                if (full.label[full.index(x, y)] == z.id && fitsEverywhere(scales, z.id, fractionOf({x, y}, full), 6))
+                if (full.label[full.index(x, y)] == z.id && fitsEverywhere(scales, z.id, fractionOf({x, y}, full), 6)) {
                     candidates.append({x, y});
+                    zoneBox |= QRect(x, y, 1, 1);
+                }
         if (candidates.isEmpty()) throw std::runtime_error(("no room for pieces in " + z.storedName).toStdString());
         const int facing = place.base.x() < full.width / 2 ? 1 : 0;
-        auto pick = [&](bool carrier) {
+        // Labels near the zone, per scale.
+        QVector<QRectF> nearLabels[4];
+        QRectF reach[4];
+        for (int s = 0; s < 4; ++s) {
+            const double f = double(scales[s].width) / full.width;
+            reach[s] = QRectF(zoneBox.left() * f, zoneBox.top() * f, zoneBox.width() * f, zoneBox.height() * f)
+                           .adjusted(-90, -90, 90, 90);
+            for (const QRectF& r : labels[s])
+                if (r.intersects(reach[s])) nearLabels[s].append(r);
+        }
+        auto pick = [&](int type) {
             double best = -1e18;
             QPoint chosen = candidates.first();
+            const double pad = type <= 1 || type == 8 ? 3 : 2;
+            QVector<QRectF> nearPieces[4];
+            for (int s = 0; s < 4; ++s)
+                for (const QRectF& r : pieces[s])
+                    if (r.intersects(reach[s])) nearPieces[s].append(r);
             for (const QPoint& c : candidates) {
-                if (carrier) {
+                if (type == 7) {
                     bool ok = true;
                     for (int slot = 0; slot < 2 && ok; ++slot)
                         ok = fitsEverywhere(scales, z.id, fractionOf(c + landingSpot(facing, slot), full), 2);
                     if (!ok) continue;
                 }
-                double near = 1e9;
-                for (const QPoint& u : used) near = std::min(near, std::hypot(double(c.x() - u.x()), double(c.y() - u.y())));
-                bool covered = false;
-                for (const QRect& r : avoid) covered = covered || r.adjusted(-14, -14, 14, 14).contains(c);
-                const double score = std::min<double>(full.dist[full.index(c.x(), c.y())], 30) +
-                                     1.5 * std::min(near, 110.0) - (covered ? 200 : 0);
+                const QPointF f = fractionOf(c, full);
+                double score = 0;
+                for (int s = 0; s < 4; ++s) {
+                    const ScaleMap& m = scales[s];
+                    const QRectF r = footprint(f, pieceSizes.of(type, s), m, pad);
+                    const double area = r.width() * r.height();
+                    double covered = 0, crowded = 0;
+                    for (const QRectF& l : nearLabels[s]) covered += overlap(r, l);
+                    for (const QRectF& p : nearPieces[s]) crowded += overlap(r, p);
+                    // Parts of the piece over another zone: a ship over land,
+                    // an army over its neighbour.
+                    int outside = 0;
+                    for (int i = 0; i < 3; ++i)
+                        for (int j = 0; j < 3; ++j) {
+                            const int x = int(r.left() + r.width() * (0.1 + 0.4 * i));
+                            const int y = int(r.top() + r.height() * (0.1 + 0.4 * j));
+                            outside += m.inside(x, y) && m.label[m.index(x, y)] == z.id ? 0 : 1;
+                        }
+                    // A piece buried once is buried: past that, only how
+                    // much of it shows at the other scales matters.
+                    score -= scaleWeight[s] * (4.0 * std::min(1.0, covered / area) + 2.0 * std::min(1.0, crowded / area) +
+                                               1.5 * outside / 9.0);
+                }
+                // Then room around it, as a tie-breaker.
+                score += 0.002 * std::min<double>(full.dist[full.index(c.x(), c.y())], 40);
                 if (score > best) best = score, chosen = c;
             }
-            used.append(chosen);
+            const QPointF f = fractionOf(chosen, full);
+            for (int s = 0; s < 4; ++s) pieces[s].append(footprint(f, pieceSizes.of(type, s), scales[s], 0));
             return chosen;
         };
         auto head = [&](int type, int owner, int zone, QPoint p) {
@@ -219,12 +283,12 @@ void writeStartingUnits(const TerritoryFile& t, const QVector<ScaleMap>& scales,
                 .join('~');
         };
         for (const UnitGroup& g : z.units) {
+            const QPoint p = pick(g.type);
             if (g.type == 9) {
-                const QPointF f = fractionOf(pick(false), full);
+                const QPointF f = fractionOf(p, full);
                 complexes.append("9~-1~" + QString::number(z.id) + "~" + num(f.x()) + "~" + num(f.y()));
                 continue;
             }
-            const QPoint p = pick(g.type == 7);
             switch (g.type) {
             case 0:
             case 1: land.append(head(g.type, g.owner, z.id, p) + "~~" + QString::number(g.count)); break;
@@ -273,7 +337,7 @@ void writeDebugPictures(const TerritoryFile& t, const QVector<ScaleMap>& scales,
             const ZonePlace& place = m.zones[z.id];
             if (z.isSea()) {
                 p.setPen(Qt::white);
-                QFont f("Liberation Sans");
+                QFont f(mapFontFamily);
                 f.setPixelSize(m.scale == 0 ? 7 : 11);
                 p.setFont(f);
                 p.drawText(place.base, QString::number(z.id));
@@ -286,7 +350,7 @@ void writeDebugPictures(const TerritoryFile& t, const QVector<ScaleMap>& scales,
                 p.setBrush(QColor(255, 255, 255, 160));
                 p.drawEllipse(boxes[k++]);
             }
-            QFont f("Liberation Sans");
+            QFont f(mapFontFamily);
             f.setPixelSize(m.scale == 0 ? (z.isCapital() ? 11 : 7) : (z.isCapital() ? 16 : 12));
             p.setFont(f);
             QString name = z.storedName;
@@ -305,7 +369,7 @@ void writeDebugPictures(const TerritoryFile& t, const QVector<ScaleMap>& scales,
         static const int oceanSize[4] = {18, 24, 24, 36};
         static const int canalSize[4] = {5, 9, 9, 9};
         for (const MapLabel& l : t.oceanLabels) {
-            QFont f("Liberation Sans");
+            QFont f(mapFontFamily);
             f.setItalic(true);
             f.setPixelSize(oceanSize[m.scale]);
             p.setFont(f);
@@ -315,7 +379,7 @@ void writeDebugPictures(const TerritoryFile& t, const QVector<ScaleMap>& scales,
             p.drawText(QPointF(int(at.x() - fm.horizontalAdvance(l.text) / 2.0), int(at.y() + fm.ascent() / 2.0)), l.text);
         }
         for (const MapLabel& l : t.canalLabels) {
-            QFont f("Liberation Sans");
+            QFont f(mapFontFamily);
             f.setPixelSize(canalSize[m.scale]);
             p.setFont(f);
             p.setPen(Qt::black);

@@ -1,5 +1,6 @@
 #pragma once
 // The files the map maker writes into the resources folder.
+#include "PieceSizes.h"
 #include "Raster.h"
 
 #include <QDir>
@@ -15,6 +16,9 @@ inline constexpr QRgb iceColor = 0xE4ECF0;
 void writeMapPictures(const TerritoryFile& t, QVector<ScaleMap>& scales, const QDir& out);
 void writeMapData(const TerritoryFile& t, const QVector<ScaleMap>& scales, const Adjacency& adj, const QString& path);
 void writeLabelData(const TerritoryFile& t, const QString& path);
-void writeStartingUnits(const TerritoryFile& t, const QVector<ScaleMap>& scales, const QString& path);
+// Places the starting pieces clear of names, symbols and each other at
+// every scale.
+void writeStartingUnits(const TerritoryFile& t, const QVector<ScaleMap>& scales, const PieceSizes& pieceSizes,
+                        const QString& path);
 // Pictures with symbols, names, values and pieces roughly drawn, to look at.
 void writeDebugPictures(const TerritoryFile& t, const QVector<ScaleMap>& scales, const QString& folder);

@@ -4,6 +4,7 @@
 //
 //   mapmaker TERRITORIES COUNTRIES_TOPOJSON OUT_FOLDER [--debug FOLDER]
 #include "MapGeometry.h"
+#include "PieceSizes.h"
 #include "Raster.h"
 #include "TerritoryFile.h"
 #include "TopoJson.h"
@@ -29,17 +30,19 @@ int main(int argc, char** argv) {
         const QDir out(args[3]);
         const QString debug = args.indexOf("--debug") > 0 ? args[args.indexOf("--debug") + 1] : QString();
 
+        // The piece pictures come from the art maker, already in the folder.
+        const PieceSizes pieces(out);
         const GeoRaster geo = buildGeoRaster(territories, countries);
         QVector<ScaleMap> scales;
         for (int s = 0; s < 4; ++s) {
-            scales.append(buildScale(territories, geo, s));
+            scales.append(buildScale(territories, geo, pieces, s));
             std::printf("scale %d: %d x %d\n", s, scales.last().width, scales.last().height);
         }
         const Adjacency adjacency = findNeighbours(territories, scales[3]);
         writeMapPictures(territories, scales, out);
         writeMapData(territories, scales, adjacency, out.filePath("MapData.txt"));
         writeLabelData(territories, out.filePath("LabelData.txt"));
-        writeStartingUnits(territories, scales, out.filePath("StartingUnitsData"));
+        writeStartingUnits(territories, scales, pieces, out.filePath("StartingUnitsData"));
         if (!debug.isEmpty()) writeDebugPictures(territories, scales, debug);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mapmaker: %s\n", e.what());
