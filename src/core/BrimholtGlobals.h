@@ -150,9 +150,12 @@ void setApplicationDataFolder(const QString& folder);
 
 // The start-up of the world, once per run: the picture tables, then the
 // powers and every zone of the map data with its neighbours, and the names of
-// the advances. A map data file that cannot be read throws ReadError. False
-// when a picture was missing: the player has been told and the program quits.
+// the advances. False when a picture was missing or the map could not be
+// read: the player has been told and the program quits.
 bool initializeAppGlobals();
+// Builds the world from a map data text, or tells the player why it cannot
+// (missing, damaged, a power without a capital) and asks the program to quit.
+bool loadWorld(const QString& mapData);
 // The picture tables of the start-up (unit icons, die faces, column labels);
 // false when one is missing (the fatal alert has been shown).
 bool loadPictureTables();

@@ -2,6 +2,7 @@
 // the names of the advances, built once per run.
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
+#include "core/GameUi.h"
 #include "core/UnitRecord.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
@@ -51,11 +52,27 @@ void buildWorld(const QString& mapData) {
                     QStringLiteral("Heavy Bombers")};
 }
 
+bool loadWorld(const QString& mapData) {
+    try {
+        if (mapData.isEmpty()) throw ReadError("The map data file \"MapData.txt\" is missing or empty.");
+        buildWorld(mapData);
+        // A game cannot begin without a capital for every power.
+        for (int p = 0; p < Powers::playable; ++p)
+            if (!countries[p]->capital.lock())
+                throw ReadError("The map data gives " + countries[p]->countryName.toStdString() + " no capital.");
+    } catch (const ReadError& error) {
+        ui().gameAlertNotify(QStringLiteral("The map of the world could not be read.  The application must shut down."),
+                             QString::fromStdString(error.what()), -1);
+        ui().quitApplication();
+        return false;
+    }
+    return true;
+}
+
 bool initializeAppGlobals() {
     // The network event queue is made by the network layer when it starts.
     if (!loadPictureTables()) return false;
-    buildWorld(MapData());
-    return true;
+    return loadWorld(MapData());
 }
 
 } // namespace BrimholtGlobals

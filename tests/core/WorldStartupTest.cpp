@@ -1,4 +1,5 @@
 #include "core/BrimholtError.h"
+#include "core/GameUi.h"
 #include "support/WorldFixture.h"
 
 using namespace WorldFixture;
@@ -53,4 +54,37 @@ TEST(WorldStartup, FriendlyRefusesIndicesFromOutside) {
     EXPECT_THROW(MapZone::byID(12), ReadError);
     EXPECT_THROW(MapZone::byID(-1), ReadError);
     EXPECT_EQ(MapZone::byID(11), zone(11));
+}
+
+namespace {
+struct QuitRecorder : GameUi {
+    QStringList alerts;
+    int quits = 0;
+    void gameAlertNotify(const QString& message, const QString& explanation, int) override {
+        alerts << message + QLatin1Char('|') + explanation;
+    }
+    void quitApplication() override { ++quits; }
+};
+} // namespace
+
+TEST(WorldStartup, UnreadableMapTellsThePlayerAndQuitsInsteadOfFailing) {
+    const std::pair<const char*, QString> cases[] = {
+        {"missing", QString()},
+        {"damaged", tinyMap("1", "7")},
+        {"no capitals", landBlock(0, 0, "a", 1, "0")},
+    };
+    for (const auto& [name, data] : cases) {
+        QuitRecorder ui;
+        BrimholtGlobals::registerUi(&ui);
+        EXPECT_FALSE(BrimholtGlobals::loadWorld(data)) << name;
+        BrimholtGlobals::registerUi(nullptr);
+        ASSERT_EQ(ui.alerts.size(), 1) << name;
+        EXPECT_TRUE(ui.alerts[0].startsWith(QStringLiteral("The map of the world could not be read."))) << name;
+        EXPECT_EQ(ui.quits, 1) << name;
+    }
+    QuitRecorder ui;
+    BrimholtGlobals::registerUi(&ui);
+    EXPECT_TRUE(BrimholtGlobals::loadWorld(mapData()));
+    BrimholtGlobals::registerUi(nullptr);
+    EXPECT_TRUE(ui.alerts.isEmpty());
 }
