@@ -194,7 +194,7 @@ void writeStartingUnits(const TerritoryFile& t, const QVector<ScaleMap>& scales,
     // What a piece should leave readable at every scale: every zone's
     // symbol, name and value, and the ocean and canal labels. Small scales
     // count most: that is where the board is crowded.
-    static const double scaleWeight[4] = {1.0, 1.0, 0.6, 0.4};
+    static const double scaleWeight[4] = {1.0, 1.0, 0.8, 0.8};
     QVector<QRectF> labels[4];
     for (int s = 0; s < 4; ++s) {
         for (const QRect& r : freeLabelBoxes(t, s)) labels[s].append(QRectF(r).adjusted(-1, -1, 1, 1));
