@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 #include <QSet>
 #include <QVector>
 #include <cstdint>
@@ -51,6 +52,7 @@ struct ScaleMap {
     QVector<float> dist; // to the nearest border or picture edge
     QVector<ZonePlace> zones;
     QImage plain;
+    QVector<QRectF> pieceBoxes; // where the starting pieces are drawn
 
     int index(int x, int y) const { return y * width + x; }
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }

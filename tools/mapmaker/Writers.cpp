@@ -188,7 +188,7 @@ double overlap(const QRectF& a, const QRectF& b) {
 
 } // namespace
 
-void writeStartingUnits(const TerritoryFile& t, const QVector<ScaleMap>& scales, const PieceSizes& pieceSizes,
+void writeStartingUnits(const TerritoryFile& t, QVector<ScaleMap>& scales, const PieceSizes& pieceSizes,
                         const QString& path) {
     const ScaleMap& full = scales[3];
     // What a piece should leave readable at every scale: every zone's
@@ -204,7 +204,7 @@ void writeStartingUnits(const TerritoryFile& t, const QVector<ScaleMap>& scales,
             for (const QRect& r : zoneIdentifierBoxes(z, s, p.base, p.offset)) labels[s].append(QRectF(r).adjusted(-1, -1, 1, 1));
         }
     }
-    QVector<QRectF> pieces[4]; // pieces already placed, all zones
+    for (ScaleMap& m : scales) m.pieceBoxes.clear();
     QStringList land, ships, carriers, air, complexes;
     for (const ZoneSpec& z : t.zones) {
         if (z.units.isEmpty()) continue;
@@ -236,7 +236,7 @@ void writeStartingUnits(const TerritoryFile& t, const QVector<ScaleMap>& scales,
             const double pad = type <= 1 || type == 8 ? 3 : 2;
             QVector<QRectF> nearPieces[4];
             for (int s = 0; s < 4; ++s)
-                for (const QRectF& r : pieces[s])
+                for (const QRectF& r : scales[s].pieceBoxes)
                     if (r.intersects(reach[s])) nearPieces[s].append(r);
             for (const QPoint& c : candidates) {
                 if (type == 7) {
@@ -273,7 +273,7 @@ void writeStartingUnits(const TerritoryFile& t, const QVector<ScaleMap>& scales,
                 if (score > best) best = score, chosen = c;
             }
             const QPointF f = fractionOf(chosen, full);
-            for (int s = 0; s < 4; ++s) pieces[s].append(footprint(f, pieceSizes.of(type, s), scales[s], 0));
+            for (int s = 0; s < 4; ++s) scales[s].pieceBoxes.append(footprint(f, pieceSizes.of(type, s), scales[s], 0));
             return chosen;
         };
         auto head = [&](int type, int owner, int zone, QPoint p) {
@@ -365,6 +365,9 @@ void writeDebugPictures(const TerritoryFile& t, const QVector<ScaleMap>& scales,
                 p.drawEllipse(boxes[k]);
             }
         }
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(255, 0, 255, 110));
+        for (const QRectF& r : m.pieceBoxes) p.drawRect(r);
         // The free labels, as the map view draws them from the label data.
         static const int oceanSize[4] = {18, 24, 24, 36};
         static const int canalSize[4] = {5, 9, 9, 9};

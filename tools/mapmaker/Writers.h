@@ -18,7 +18,8 @@ void writeMapData(const TerritoryFile& t, const QVector<ScaleMap>& scales, const
 void writeLabelData(const TerritoryFile& t, const QString& path);
 // Places the starting pieces clear of names, symbols and each other at
 // every scale.
-void writeStartingUnits(const TerritoryFile& t, const QVector<ScaleMap>& scales, const PieceSizes& pieceSizes,
+void writeStartingUnits(const TerritoryFile& t, QVector<ScaleMap>& scales, const PieceSizes& pieceSizes,
                         const QString& path);
-// Pictures with symbols, names, values and pieces roughly drawn, to look at.
+// Pictures with symbols, names, values and the starting pieces' boxes
+// roughly drawn, to look at.
 void writeDebugPictures(const TerritoryFile& t, const QVector<ScaleMap>& scales, const QString& folder);
