@@ -664,12 +664,10 @@ QVector<QRect> zoneIdentifierBoxes(const ZoneSpec& z, int scale, QPoint base, QP
 
 QVector<QRect> freeLabelBoxes(const TerritoryFile& t, int scale) {
     QVector<QRect> boxes;
-    static const int oceanSize[4] = {18, 24, 24, 36};
-    static const int canalSize[4] = {5, 9, 9, 9};
     for (const MapLabel& l : t.oceanLabels + t.canalLabels) {
         const bool canal = t.canalLabels.contains(l);
         QFont font(mapFontFamily);
-        font.setPixelSize(canal ? canalSize[scale] : oceanSize[scale]);
+        font.setPixelSize(canal ? canalLabelSize[scale] : oceanLabelSize[scale]);
         const QFontMetrics fm(font);
         const QPointF at = toScale(l.lonLat.x(), l.lonLat.y(), scale);
         const int w = fm.horizontalAdvance(l.text), h = fm.height() * (canal ? 2 : 1);

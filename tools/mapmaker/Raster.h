@@ -18,6 +18,9 @@
 // The game draws names and map labels in its content font, "Times" unless
 // the player picks another: Liberation Serif on the machines it runs on.
 inline constexpr const char* mapFontFamily = "Liberation Serif";
+// Pixel sizes of the ocean names and canal labels at each scale, as drawn.
+inline constexpr int oceanLabelSize[4] = {18, 24, 24, 36};
+inline constexpr int canalLabelSize[4] = {5, 9, 9, 9};
 
 // Pixel labels: a zone ID (0..255) or one of these.
 inline constexpr uint16_t noLabel = 0xFFFF;

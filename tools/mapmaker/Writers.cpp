@@ -128,15 +128,13 @@ void writeMapData(const TerritoryFile& t, const QVector<ScaleMap>& scales, const
 
 void writeLabelData(const TerritoryFile& t, const QString& path) {
     QStringList lines;
-    static const int oceanSize[4] = {18, 24, 24, 36};
-    static const int canalSize[4] = {5, 9, 9, 9};
     auto add = [&](const MapLabel& label, bool centredWords) {
         lines.append(label.text);
         for (int s = 0; s < 4; ++s) {
             const QPointF p = toScale(label.lonLat.x(), label.lonLat.y(), s);
             QFont font(mapFontFamily);
             font.setItalic(!centredWords);
-            font.setPixelSize(centredWords ? canalSize[s] : oceanSize[s]);
+            font.setPixelSize(centredWords ? canalLabelSize[s] : oceanLabelSize[s]);
             const QFontMetrics fm(font);
             // Ocean names start left of their point so they sit centred on it;
             // canal labels are centred on x by the game itself.
@@ -369,12 +367,10 @@ void writeDebugPictures(const TerritoryFile& t, const QVector<ScaleMap>& scales,
         p.setBrush(QColor(255, 0, 255, 110));
         for (const QRectF& r : m.pieceBoxes) p.drawRect(r);
         // The free labels, as the map view draws them from the label data.
-        static const int oceanSize[4] = {18, 24, 24, 36};
-        static const int canalSize[4] = {5, 9, 9, 9};
         for (const MapLabel& l : t.oceanLabels) {
             QFont f(mapFontFamily);
             f.setItalic(true);
-            f.setPixelSize(oceanSize[m.scale]);
+            f.setPixelSize(oceanLabelSize[m.scale]);
             p.setFont(f);
             p.setPen(Qt::white);
             const QPointF at = toScale(l.lonLat.x(), l.lonLat.y(), m.scale);
@@ -383,14 +379,14 @@ void writeDebugPictures(const TerritoryFile& t, const QVector<ScaleMap>& scales,
         }
         for (const MapLabel& l : t.canalLabels) {
             QFont f(mapFontFamily);
-            f.setPixelSize(canalSize[m.scale]);
+            f.setPixelSize(canalLabelSize[m.scale]);
             p.setFont(f);
             p.setPen(Qt::black);
             const QPointF at = toScale(l.lonLat.x(), l.lonLat.y(), m.scale);
             const QFontMetrics fm(f);
             const QStringList words = l.text.split(' ');
             for (int i = 0; i < 2 && i < words.size(); ++i)
-                p.drawText(QPointF(int(at.x()) - fm.horizontalAdvance(words[i]) / 2.0, int(at.y()) + i * canalSize[m.scale]), words[i]);
+                p.drawText(QPointF(int(at.x()) - fm.horizontalAdvance(words[i]) / 2.0, int(at.y()) + i * canalLabelSize[m.scale]), words[i]);
         }
         p.end();
         img.save(folder + QStringLiteral("/scale%1.png").arg(m.scale));
