@@ -516,7 +516,7 @@ void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector
         QVector<QVector<QRect>> layouts;
         for (const QPoint& o : offsets) layouts.append(identifierBoxes(z, m.scale, {0, 0}, o));
         const int step = m.scale == 0 ? 1 : m.scale;
-        const double waterCredit = 0.4;
+        const double waterCredit = 0.4, neighbourCost = 0.3;
         // A zone crowded with starting pieces wants its name and symbol to
         // cover as little of it as they can: the pieces must stand inside.
         const double zoneArea = main.pixels.size();
@@ -529,10 +529,13 @@ void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector
                 double in = 0, all = 0, clash = 0, own = 0;
                 for (int b = 0; b < layouts[k].size(); ++b) {
                     const QRect r = layouts[k][b].translated(x, y);
-                    own += countIn(sum, r);
                     // The symbol counts double: it names the owner.
                     const double weight = (b == 0 && z.owner != 5) ? 2.0 : 1.0;
-                    in += weight * (countIn(sum, r) + waterCredit * countIn(wet, r));
+                    // Over a neighbour's land it hides the neighbour.
+                    const int ownHere = countIn(sum, r), wetHere = countIn(wet, r);
+                    const int elsewhere = r.width() * r.height() - ownHere - wetHere;
+                    in += weight * (ownHere + waterCredit * wetHere - neighbourCost * elsewhere);
+                    own += ownHere;
                     all += weight * r.width() * r.height();
                     for (const QRect& o : nearby) {
                         const QRect c = r.intersected(o);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <cmath>
+#include <numeric>
 #include <cstdio>
 #include <stdexcept>
 
@@ -280,8 +281,20 @@ void writeStartingUnits(const TerritoryFile& t, QVector<ScaleMap>& scales, const
                                num(f.y()), QString::number(facing), "0", "False"}
                 .join('~');
         };
-        for (const UnitGroup& g : z.units) {
-            const QPoint p = pick(g.type);
+        // The biggest pieces choose first, while the zone still has room
+        // for them; the records keep their order, so unit numbers stay.
+        QVector<int> order(z.units.size());
+        std::iota(order.begin(), order.end(), 0);
+        auto area = [&](int i) {
+            const QSize s = pieceSizes.of(z.units[i].type, 1);
+            return s.width() * s.height();
+        };
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return area(a) > area(b); });
+        QVector<QPoint> spot(z.units.size());
+        for (int i : order) spot[i] = pick(z.units[i].type);
+        for (int i = 0; i < z.units.size(); ++i) {
+            const UnitGroup& g = z.units[i];
+            const QPoint p = spot[i];
             if (g.type == 9) {
                 const QPointF f = fractionOf(p, full);
                 complexes.append("9~-1~" + QString::number(z.id) + "~" + num(f.x()) + "~" + num(f.y()));
