@@ -41,6 +41,8 @@ protected:
         QFile file(QDir(dir).filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");
+        // Written out first: the close would otherwise stamp the time anew.
+        file.flush();
         file.setFileTime(when, QFileDevice::FileModificationTime);
     }
     QTemporaryDir folder;
