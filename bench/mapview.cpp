@@ -3,7 +3,8 @@
 //   units (goal: within 3 times one plain copy of the 100 % picture);
 // - the paint of one scroll step at 1920 × 1080 (goal: under 4 ms).
 #include "core/BrimholtGlobals.h"
-#include "core/GameInstance.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
 #include "mapwindow/MapView.h"
 
 #include <QGuiApplication>

@@ -3,6 +3,7 @@
 // map, beside one plain copy of the 100 % picture. The shipped world is used
 // when it is there; otherwise a synthetic map of the same size with 120 zones.
 #include "core/BrimholtGlobals.h"
+#include "game/GameGlobals.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
 

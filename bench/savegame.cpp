@@ -3,7 +3,8 @@
 // Beside them, a plain copy of the same number of bytes. Goal: each save and
 // each restore under 2 ms.
 #include "core/BrimholtGlobals.h"
-#include "core/GameInstance.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
 #include "core/NiceMemoryBlock.h"
 #include "pieces/LandUnit.h"
 #include "world/CountryObj.h"

@@ -2,7 +2,8 @@
 // neighbours) and a new game from the starting units, beside the bare split
 // of the map data into lines. Goal: both together under 5 ms.
 #include "core/BrimholtGlobals.h"
-#include "core/GameInstance.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
 #include "world/MapZone.h"
 
 #include <QCoreApplication>

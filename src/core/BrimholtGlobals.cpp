@@ -11,11 +11,6 @@
 
 namespace BrimholtGlobals {
 
-std::shared_ptr<GameInstance> game;
-std::array<std::shared_ptr<CountryObj>, Powers::count> countries;
-std::shared_ptr<CountryObj> turnTaker;
-QVector<std::shared_ptr<MapZone>> territories;
-
 QImage map;
 QImage plainMap;
 QImage templateMap;
@@ -124,6 +119,11 @@ void clearUndoQueue() {
     for (const QFileInfo& info : snapshots)
         if (!QFile::remove(info.absoluteFilePath()))
             throw BrimholtError("an undo snapshot could not be deleted");
+}
+
+void removeUndoFolder() {
+    const QString folder = undoFolder();
+    if (QDir(folder).exists()) QDir(folder).removeRecursively();
 }
 
 bool lastActionUndoable() { return !filesOfType(undoFolder(), FileTypes::UndoFile()).isEmpty(); }

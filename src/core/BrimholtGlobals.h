@@ -1,18 +1,12 @@
 #pragma once
-// What the whole game shares: its vocabulary (the enumerations), the globals
-// through which every part reaches the game in progress, the powers, the
-// zones and the pictures, the side rule, and the readers of the data files.
+// What every part of the game shares and that knows nothing of the board: its
+// vocabulary (the enumerations), the map pictures and icon tables, the side
+// rule, the program's folders and the readers of the data files. The game in
+// progress, the powers and the zones are in game/GameGlobals.h.
 #include <QImage>
 #include <QString>
 #include <QVector>
 #include <array>
-#include <memory>
-#include <optional>
-
-class GameInstance;
-class CountryObj;
-class MapZone;
-class Unit;
 
 // How control of territories is shown on the map.
 namespace MapStyles {
@@ -100,11 +94,6 @@ constexpr int count = 7;
 
 namespace BrimholtGlobals {
 
-extern std::shared_ptr<GameInstance> game;
-extern std::array<std::shared_ptr<CountryObj>, Powers::count> countries;
-extern std::shared_ptr<CountryObj> turnTaker;
-extern QVector<std::shared_ptr<MapZone>> territories;
-
 // Map pictures of the current scale, all one size. A null image is "none".
 extern QImage map;         // composed: symbols, names, labels and pieces
 extern QImage plainMap;    // every zone in its display colour
@@ -148,53 +137,14 @@ QString autoSaveFolder();
 // Points the program's folder elsewhere; tests use it. Empty: the default.
 void setApplicationDataFolder(const QString& folder);
 
-// The start-up of the world, once per run: the picture tables, then the
-// powers and every zone of the map data with its neighbours, and the names of
-// the advances. False when a picture was missing or the map could not be
-// read: the player has been told and the program quits.
-bool initializeAppGlobals();
-// Builds the world from a map data text, or tells the player why it cannot
-// (missing, damaged, a power without a capital) and asks the program to quit.
-bool loadWorld(const QString& mapData);
 // The picture tables of the start-up (unit icons, die faces, column labels);
 // false when one is missing (the fatal alert has been shown).
 bool loadPictureTables();
-// Makes the seven powers and the zones of a map data text afresh; the
-// start-up uses MapData(), tests and tools their own maps.
-void buildWorld(const QString& mapData);
-
-// The unit factory: a new unit of the class for a unit type (none for any
-// other type, an industrial complex included), with the next unit ID, in no
-// zone and in no list. extra is the class part of its unit record, absent
-// when the record has none; one that cannot be read throws ReadError.
-std::shared_ptr<Unit> instantiateUnit(int type, int owner, double x = 0, double y = 0, int facing = 0,
-                                      int movesUsed = 0, bool isCasualty = false,
-                                      const std::optional<QString>& extra = std::nullopt);
-
 // Deletes every undo snapshot; other files in the folder are left alone.
 void clearUndoQueue();
-// Writes the game in progress as the next undo snapshot. False, with the
-// player told, when it could not be written; the action may go on.
-bool makeUndoable();
-// Puts the game back as the newest snapshot holds it and uses the snapshot
-// up; in a network game the other players get its bytes. False, with the
-// game unchanged and the player told, when there is none or it cannot be read.
-bool undoLastAction();
 // Removes this run's undo folder; done when the program ends.
 void removeUndoFolder();
 
-// The open dialog for saved games, in "AutoSave Files" when autoSave; the
-// chosen file, or empty.
-QString getFileToOpen(bool autoSave);
-// Replaces the game in progress (or starts one) with a saved game the player
-// picks, asking to save a changed game first. False when nothing was loaded:
-// cancelled, or a file that could not be read (the player is told and the
-// game goes on untouched).
-bool loadSavedGame(bool autoSave);
-// Puts the saved game in a file in place of the game in progress, or starts a
-// local game with it; asks nothing. The desktop's "open" uses it. False, with
-// the player told and the game untouched, when the file cannot be read.
-bool openSavedGame(const QString& path);
 bool lastActionUndoable();
 bool autoSaveFilesExist();
 

@@ -4,7 +4,7 @@
 #include "app/MenuBar1.h"
 #include "app/blackBackground.h"
 #include "core/PictureResources.h"
-#include "core/GameInstance.h"
+#include "game/GameInstance.h"
 #include "core/Pictures.h"
 
 #include <QGuiApplication>

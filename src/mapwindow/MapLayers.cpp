@@ -1,7 +1,7 @@
 #include "mapwindow/MapLayers.h"
 
 #include "core/BrimholtError.h"
-#include "core/GameInstance.h"
+#include "game/GameInstance.h"
 #include "pieces/Carrier.h"
 #include "pieces/Fighter.h"
 #include "pieces/GroundedUnit.h"

@@ -1,7 +1,7 @@
 #include "mapwindow/MapView.h"
 
 #include "core/BrimholtGlobals.h"
-#include "core/GameInstance.h"
+#include "game/GameInstance.h"
 #include "core/GameUi.h"
 #include "core/PictureResources.h"
 #include "mapwindow/MapLayers.h"

@@ -5,7 +5,7 @@
 #include "app/App.h"
 #include "app/cheapTrickWindow.h"
 #include "core/BrimholtGlobals.h"
-#include "core/GameInstance.h"
+#include "game/GameInstance.h"
 #include "core/GameUi.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "mapwindow/PhaseRules.h"

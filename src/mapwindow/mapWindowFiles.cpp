@@ -2,7 +2,7 @@
 #include "mapwindow/mapWindow.h"
 
 #include "core/BrimholtGlobals.h"
-#include "core/GameInstance.h"
+#include "game/GameInstance.h"
 
 using namespace BrimholtGlobals;
 

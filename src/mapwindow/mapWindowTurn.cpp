@@ -4,7 +4,7 @@
 
 #include "app/cheapTrickWindow.h"
 #include "core/BrimholtGlobals.h"
-#include "core/GameInstance.h"
+#include "game/GameInstance.h"
 #include "core/GameMessages.h"
 #include "core/Pictures.h"
 #include "mapwindow/MapMenuRules.h"

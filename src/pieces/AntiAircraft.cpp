@@ -1,6 +1,7 @@
 #include "pieces/AntiAircraft.h"
 
 #include "core/BrimholtGlobals.h"
+#include "game/GameGlobals.h"
 #include "world/MapZone.h"
 
 #include <QSet>

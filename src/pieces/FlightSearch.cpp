@@ -2,6 +2,7 @@
 
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
+#include "game/GameGlobals.h"
 #include "world/MapZone.h"
 
 #include <algorithm>

@@ -1,7 +1,8 @@
 #include "pieces/SeaUnit.h"
 
 #include "core/BrimholtGlobals.h"
-#include "core/GameInstance.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
 #include "world/MapZone.h"
 
 #include <cmath>

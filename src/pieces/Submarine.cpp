@@ -1,7 +1,7 @@
 #include "pieces/Submarine.h"
 
 #include "core/BrimholtError.h"
-#include "core/GameInstance.h"
+#include "game/GameInstance.h"
 #include "core/GameUi.h"
 #include "world/MapZone.h"
 

@@ -5,7 +5,7 @@
 #include "pieces/GroundedUnit.h"
 #include "pieces/Infantry.h"
 #include "pieces/LandUnit.h"
-#include "core/GameInstance.h"
+#include "game/GameInstance.h"
 #include "world/MapZone.h"
 
 #include <QPainter>

@@ -11,6 +11,7 @@
 // BrimholtGlobals::instantiateUnit does both), because putting a unit aboard
 // a transport or carrier needs a shared pointer to it.
 #include "core/BrimholtGlobals.h"
+#include "game/GameGlobals.h"
 #include "pieces/GamePiece.h"
 
 #include <QString>

@@ -2,7 +2,8 @@
 
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
-#include "core/GameInstance.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
 #include "core/GameUi.h"
 #include "pieces/IndustrialComplex.h"
 #include "pieces/Unit.h"

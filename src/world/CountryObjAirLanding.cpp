@@ -16,7 +16,8 @@
 
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
-#include "core/GameInstance.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
 #include "core/GameUi.h"
 #include "pieces/Bomber.h"
 #include "pieces/Carrier.h"

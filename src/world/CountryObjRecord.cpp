@@ -2,7 +2,7 @@
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "core/NiceMemoryBlock.h"
-#include "core/SavedGameFormat.h"
+#include "game/SavedGameFormat.h"
 #include "pieces/GamePiece.h"
 #include "pieces/LandUnit.h"
 #include "world/CountryObj.h"

@@ -2,9 +2,10 @@
 // in the units text.
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
-#include "core/GameInstance.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
 #include "core/NiceMemoryBlock.h"
-#include "core/SavedGameFormat.h"
+#include "game/SavedGameFormat.h"
 #include "core/UnitRecord.h"
 #include "pieces/IndustrialComplex.h"
 #include "world/MapZone.h"

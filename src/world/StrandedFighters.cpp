@@ -3,7 +3,8 @@
 // or lost with an explanation when there is nowhere to land.
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
-#include "core/GameInstance.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "core/StandardGlobals.h"

@@ -4,6 +4,7 @@
 #include "app/WindowList.h"
 #include "app/blackBackground.h"
 #include "core/BrimholtGlobals.h"
+#include "game/GameGlobals.h"
 #include "frontend/mainMenu.h"
 #include "screens/aboutBox.h"
 

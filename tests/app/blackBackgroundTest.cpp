@@ -3,7 +3,7 @@
 #include "app/App.h"
 #include "app/MenuBar1.h"
 #include "app/WindowList.h"
-#include "core/GameInstance.h"
+#include "game/GameInstance.h"
 #include "screens/aboutBox.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 
 #include "app/ShellHooks.h"
 #include "core/BrimholtGlobals.h"
-#include "core/GameInstance.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
 #include "world/CountryObj.h"
 #include "widgets/CustomButton.h"
 #include "widgets/StandardLabel.h"

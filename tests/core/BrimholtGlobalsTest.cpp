@@ -1,6 +1,7 @@
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "core/FileTypes.h"
+#include "game/GameGlobals.h"
 
 #include <QDir>
 #include <QFile>

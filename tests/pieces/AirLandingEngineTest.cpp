@@ -5,7 +5,8 @@
 #include "pieces/AirLandingReference.h"
 
 #include "core/BrimholtGlobals.h"
-#include "core/GameInstance.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
 #include "core/GameUi.h"
 #include "pieces/Bomber.h"
 #include "pieces/Carrier.h"

@@ -1,7 +1,8 @@
 #include "pieces/AirLandingPositions.h"
 
 #include "core/BrimholtGlobals.h"
-#include "core/GameInstance.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
 #include "pieces/Carrier.h"
 #include "pieces/Fighter.h"
 #include "world/CountryObj.h"

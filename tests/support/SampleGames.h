@@ -3,7 +3,8 @@
 // fuzz target and the benchmark: every kind of piece, a loaded transport, a
 // carrier with its fighters, purchases, advances and conquests.
 #include "core/BrimholtGlobals.h"
-#include "core/GameInstance.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
 #include "pieces/IndustrialComplex.h"
 #include "pieces/LandUnit.h"
 #include "world/CountryObj.h"

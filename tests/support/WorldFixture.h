@@ -11,7 +11,8 @@
 //
 // Zones 0, 1, 8 and 10 carry IDs of unlimited production.
 #include "core/BrimholtGlobals.h"
-#include "core/GameInstance.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
 #include "core/GameUi.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"

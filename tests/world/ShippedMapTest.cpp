@@ -1,8 +1,9 @@
 // The shipped world map: the four map pictures, the map data and label data
 // files and the starting pieces, checked together as the game uses them.
 #include "core/BrimholtGlobals.h"
+#include "game/GameGlobals.h"
 #include "core/FloodFill.h"
-#include "core/GameInstance.h"
+#include "game/GameInstance.h"
 #include "pieces/Unit.h"
 #include "pieces/IndustrialComplex.h"
 #include "support/TestSupport.h"

@@ -4,12 +4,12 @@
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "core/FileTypes.h"
-#include "core/GameFiles.h"
-#include "core/GameInstance.h"
+#include "game/GameFiles.h"
+#include "game/GameInstance.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "core/NiceMemoryBlock.h"
-#include "core/SavedGameFormat.h"
+#include "game/SavedGameFormat.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -117,11 +117,6 @@ bool undoLastAction() {
         tell(QStringLiteral("The next undo may repeat this one."),
              QStringLiteral("The undo information just used could not be deleted."));
     return true;
-}
-
-void removeUndoFolder() {
-    const QString folder = undoFolder();
-    if (QDir(folder).exists()) QDir(folder).removeRecursively();
 }
 
 } // namespace BrimholtGlobals

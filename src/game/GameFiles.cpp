@@ -3,18 +3,18 @@
 // Nothing of the game in progress is given up before its replacement is
 // known to be good: a file is read into a game of its own first, and a
 // failure is told to the player while the game goes on as it was.
-#include "core/GameFiles.h"
+#include "game/GameFiles.h"
 
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "core/FileTypes.h"
-#include "core/GameInstance.h"
+#include "game/GameInstance.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "core/NiceMemoryBlock.h"
-#include "core/SavedGameFormat.h"
+#include "game/SavedGameFormat.h"
 #include "core/StandardGlobals.h"
-#include "core/WorldState.h"
+#include "game/WorldState.h"
 #include "world/CountryObj.h"
 
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "core/GameFiles.h"
+#include "game/GameFiles.h"
 
 #include "core/FileTypes.h"
 #include "core/StandardGlobals.h"

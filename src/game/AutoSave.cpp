@@ -1,8 +1,8 @@
 // Automatic saves: at most four of the program's own, in "AutoSave Files".
 #include "core/BrimholtGlobals.h"
 #include "core/FileTypes.h"
-#include "core/GameFiles.h"
-#include "core/GameInstance.h"
+#include "game/GameFiles.h"
+#include "game/GameInstance.h"
 #include "core/GameUi.h"
 #include "world/CountryObj.h"
 

@@ -5,7 +5,8 @@
 //
 // The world it is played on (the zones and the powers) is built once at
 // start-up and reset by every new or restored game; the game only refers to it.
-#include "core/BrimholtGlobals.h"
+#include "game/GameGlobals.h"
+#include "game/GameGlobals.h"
 
 #include <QString>
 #include <QVector>

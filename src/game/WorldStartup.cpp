@@ -1,7 +1,7 @@
 // The start-up of the world: the powers, every zone and its neighbours, and
 // the names of the advances, built once per run.
 #include "core/BrimholtError.h"
-#include "core/BrimholtGlobals.h"
+#include "game/GameGlobals.h"
 #include "core/GameUi.h"
 #include "core/UnitRecord.h"
 #include "world/CountryObj.h"

@@ -1,7 +1,8 @@
-#include "core/SavedGameFormat.h"
+#include "game/SavedGameFormat.h"
 
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
+#include "game/GameGlobals.h"
 #include "core/NiceMemoryBlock.h"
 
 #include <string>

@@ -1,5 +1,5 @@
 // The unit factory: the class of piece for each unit type.
-#include "core/BrimholtGlobals.h"
+#include "game/GameGlobals.h"
 #include "core/UnitRecord.h"
 #include "pieces/AntiAircraft.h"
 #include "pieces/Battleship.h"

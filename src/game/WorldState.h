@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/BrimholtGlobals.h"
+#include "game/GameGlobals.h"
 
 class AntiAircraft;
 class GameInstance;

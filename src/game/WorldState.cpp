@@ -1,7 +1,7 @@
-#include "core/WorldState.h"
+#include "game/WorldState.h"
 
 #include "core/BrimholtError.h"
-#include "core/GameInstance.h"
+#include "game/GameInstance.h"
 #include "pieces/AntiAircraft.h"
 #include "pieces/GamePiece.h"
 #include "pieces/IndustrialComplex.h"

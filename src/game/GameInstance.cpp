@@ -1,4 +1,4 @@
-#include "core/GameInstance.h"
+#include "game/GameInstance.h"
 
 #include "core/BrimholtError.h"
 #include "core/GameUi.h"

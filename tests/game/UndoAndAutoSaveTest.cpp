@@ -1,6 +1,6 @@
 #include "core/BrimholtError.h"
 #include "core/FileTypes.h"
-#include "core/GameFiles.h"
+#include "game/GameFiles.h"
 #include "core/NiceMemoryBlock.h"
 #include "pieces/Unit.h"
 #include "support/SampleGames.h"

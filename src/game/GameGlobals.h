@@ -1,0 +1,67 @@
+#pragma once
+// The game-wide globals that know the board: the game in progress, the powers,
+// the zones and the power on turn; the start-up of the world; the unit
+// factory; undo snapshots and loading saved games.
+#include "core/BrimholtGlobals.h"
+
+#include <QString>
+#include <QVector>
+#include <array>
+#include <memory>
+#include <optional>
+
+class GameInstance;
+class CountryObj;
+class MapZone;
+class Unit;
+
+namespace BrimholtGlobals {
+
+extern std::shared_ptr<GameInstance> game;
+extern std::array<std::shared_ptr<CountryObj>, Powers::count> countries;
+extern std::shared_ptr<CountryObj> turnTaker;
+extern QVector<std::shared_ptr<MapZone>> territories;
+
+// The start-up of the world, once per run: the picture tables, then the
+// powers and every zone of the map data with its neighbours, and the names of
+// the advances. False when a picture was missing or the map could not be
+// read: the player has been told and the program quits.
+bool initializeAppGlobals();
+// Builds the world from a map data text, or tells the player why it cannot
+// (missing, damaged, a power without a capital) and asks the program to quit.
+bool loadWorld(const QString& mapData);
+
+// Makes the seven powers and the zones of a map data text afresh; the
+// start-up uses MapData(), tests and tools their own maps.
+void buildWorld(const QString& mapData);
+
+// The unit factory: a new unit of the class for a unit type (none for any
+// other type, an industrial complex included), with the next unit ID, in no
+// zone and in no list. extra is the class part of its unit record, absent
+// when the record has none; one that cannot be read throws ReadError.
+std::shared_ptr<Unit> instantiateUnit(int type, int owner, double x = 0, double y = 0, int facing = 0,
+                                      int movesUsed = 0, bool isCasualty = false,
+                                      const std::optional<QString>& extra = std::nullopt);
+
+// Writes the game in progress as the next undo snapshot. False, with the
+// player told, when it could not be written; the action may go on.
+bool makeUndoable();
+// Puts the game back as the newest snapshot holds it and uses the snapshot
+// up; in a network game the other players get its bytes. False, with the
+// game unchanged and the player told, when there is none or it cannot be read.
+bool undoLastAction();
+
+// The open dialog for saved games, in "AutoSave Files" when autoSave; the
+// chosen file, or empty.
+QString getFileToOpen(bool autoSave);
+// Replaces the game in progress (or starts one) with a saved game the player
+// picks, asking to save a changed game first. False when nothing was loaded:
+// cancelled, or a file that could not be read (the player is told and the
+// game goes on untouched).
+bool loadSavedGame(bool autoSave);
+// Puts the saved game in a file in place of the game in progress, or starts a
+// local game with it; asks nothing. The desktop's "open" uses it. False, with
+// the player told and the game untouched, when the file cannot be read.
+bool openSavedGame(const QString& path);
+
+} // namespace BrimholtGlobals
