@@ -207,12 +207,55 @@ QString getFileToOpen(bool autoSave) { return ui().chooseFileToOpen(autoSave ? a
 bool loadSavedGame(bool autoSave) {
     const QString path = getFileToOpen(autoSave);
     if (path.isEmpty()) return false;
+    // Read before asking anything: a damaged file must not cost the player a
+    // save question, or the game in progress.
+    const auto bytes = readFileOrTell(path);
+    if (!bytes) return false;
+    const std::shared_ptr<GameInstance> target = game ? game : std::make_shared<GameInstance>(false);
+    auto loaded = readGameOrTell(*target, *bytes);
+    if (!loaded) return false;
     if (game && game->status == GS::inProgress && game->changed) {
         const int answer = ui().gameAlertAskToSave(defaultQuestion, QString());
         if (answer == DlgButton::cancel) return false;
         if (answer == DlgButton::ok && !game->save()) return false;
     }
-    return openSavedGame(path);
+    // The save question may have ended the game meanwhile (a message from
+    // the host); the loaded game then starts a local one.
+    const std::shared_ptr<GameInstance> into = game ? game : target;
+    game = into;
+    into->myFile = path;
+    into->takeOver(std::move(*loaded), false);
+    return true;
+}
+
+bool startNewGame(const std::shared_ptr<GameInstance>& fresh) {
+    std::optional<WorldState> built;
+    QString why;
+    {
+        WorldSwap swap(fresh);
+        try {
+            fresh->setUpStartingPosition();
+            if (fresh->allUnits.isEmpty()) why = QStringLiteral("The starting units could not be found.");
+        } catch (const ReadError& e) {
+            why = QString::fromStdString(e.what());
+        } catch (const BrimholtError& e) {
+            why = QString::fromStdString(e.what());
+        }
+        // Kept only when whole; otherwise the swap throws it away.
+        if (why.isEmpty()) built = swap.keep();
+    }
+    if (!built) {
+        ui().gameAlertNotify(QStringLiteral("The new game could not be started."),
+                             why + QStringLiteral("  ") + SavedGameFormat::gameUnchangedNote, -1);
+        return false;
+    }
+    // The old game's pieces leave the board in their own world; then the new
+    // world goes in whole, and the new game with it.
+    if (const std::shared_ptr<GameInstance> old = game) old->terminate(false);
+    built->putBack();
+    game = fresh;
+    fresh->beginPlay();
+    return true;
 }
 
 bool openSavedGame(const QString& path) {

@@ -51,13 +51,19 @@ bool makeUndoable();
 // game unchanged and the player told, when there is none or it cannot be read.
 bool undoLastAction();
 
+// Starts a new game: sets it up beside the game in progress, which goes on
+// untouched if the starting position cannot be built (the player is told and
+// false comes back); only a game built whole ends the old one and is shown.
+bool startNewGame(const std::shared_ptr<GameInstance>& fresh);
+
 // The open dialog for saved games, in "AutoSave Files" when autoSave; the
 // chosen file, or empty.
 QString getFileToOpen(bool autoSave);
 // Replaces the game in progress (or starts one) with a saved game the player
-// picks, asking to save a changed game first. False when nothing was loaded:
-// cancelled, or a file that could not be read (the player is told and the
-// game goes on untouched).
+// picks. The file is read whole first: one that cannot be read is told at
+// once and the game goes on untouched, unasked; only a readable one leads to
+// the question whether to save a changed game. False when nothing was
+// loaded (cancelled, or unreadable).
 bool loadSavedGame(bool autoSave);
 // Puts the saved game in a file in place of the game in progress, or starts a
 // local game with it; asks nothing. The desktop's "open" uses it. False, with

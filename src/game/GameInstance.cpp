@@ -27,12 +27,20 @@ bool listed(const QVector<std::shared_ptr<Unit>>& units, const Unit* unit) {
 GameInstance::GameInstance(bool networked) : networked(networked) {}
 
 void GameInstance::initialize() {
+    setUpStartingPosition();
+    beginPlay();
+}
+
+void GameInstance::setUpStartingPosition() {
     for (const auto& zone : BrimholtGlobals::territories) zone->initialize();
     for (int p = 0; p < Powers::playable; ++p) BrimholtGlobals::country(p)->getStartingCash();
     createUnits(QString());
     turnCount = 1;
     whoseTurn = Powers::soviet;
     turnPhase = Phases::purchaseUnits;
+}
+
+void GameInstance::beginPlay() {
     BrimholtGlobals::turnTaker = BrimholtGlobals::country(whoseTurn);
     ++iteration;
     BrimholtGlobals::clearUndoQueue();

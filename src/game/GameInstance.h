@@ -30,6 +30,12 @@ public:
     // A starting units file that cannot be read throws ReadError and leaves
     // no units on the board.
     virtual void initialize();
+    // The two halves of initialize: the board of a new game (zones, cash,
+    // starting units, the first turn), then play begins (the turn-taker, the
+    // undo queue, the map window). A new game that replaces another is set up
+    // beside it first (BrimholtGlobals::startNewGame).
+    void setUpStartingPosition();
+    void beginPlay();
     // Ends the game: its units leave the board, the powers are cleared; with
     // closeMap the main window closes and the global references are dropped.
     virtual void terminate(bool closeMap);

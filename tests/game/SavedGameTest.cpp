@@ -31,6 +31,7 @@ struct ScriptedUi : GameUi {
     bool confirmAnswer = true;
     bool alertingDuringDialog = false;
     int displays = 0;
+    int saveQuestions = 0;
     void gameAlertNotify(const QString& message, const QString& explanation, int) override {
         alerts << message + QStringLiteral(" | ") + explanation;
     }
@@ -38,7 +39,10 @@ struct ScriptedUi : GameUi {
         alerts << message + QStringLiteral(" | ") + explanation;
     }
     bool gameAlertConfirm(const QString&, const QString&) override { return confirmAnswer; }
-    int gameAlertAskToSave(const QString&, const QString&) override { return askToSaveAnswer; }
+    int gameAlertAskToSave(const QString&, const QString&) override {
+        ++saveQuestions;
+        return askToSaveAnswer;
+    }
     QString chooseFileToSave(const QString& suggested) override {
         suggestedName = suggested;
         alertingDuringDialog = StandardGlobals::alerting;
@@ -392,6 +396,89 @@ TEST_F(SavedGame, LoadingReplacesTheGameOnlyWithAFileThatReads) {
     EXPECT_FALSE(game().changed);
     EXPECT_FALSE(BrimholtGlobals::lastActionUndoable());
     EXPECT_GT(ui.displays, 0);
+}
+
+TEST_F(SavedGame, ADamagedFileIsToldBeforeAnyQuestionAndCostsNothing) {
+    writeFile(pathIn(QStringLiteral("junk.brhsg")), QByteArray("junk"));
+    game().createUnits(QStringLiteral("0~0~0~0.1~0.1~0~0~False~~3"));
+    game().status = GS::inProgress;
+    game().changed = true;
+    const QByteArray good = saved();
+    writeFile(pathIn(QStringLiteral("good.brhsg")), good);
+    const Snapshot before = Snapshot::take();
+
+    // Neither a file that cannot be read nor one that is not a game asks to save.
+    for (const QString& name : {QStringLiteral("junk.brhsg"), QStringLiteral("missing.brhsg")}) {
+        ui.fileToOpen = pathIn(name);
+        ui.alerts.clear();
+        EXPECT_FALSE(BrimholtGlobals::loadSavedGame(false)) << name.toStdString();
+        EXPECT_EQ(ui.saveQuestions, 0) << name.toStdString();
+        ASSERT_EQ(ui.alerts.size(), 1) << name.toStdString();
+        EXPECT_TRUE(ui.alerts[0].startsWith(SavedGameFormat::unreadableMessage));
+        EXPECT_TRUE(ui.alerts[0].contains(SavedGameFormat::gameUnchangedNote));
+        before.expectSame(Snapshot::take(), name.toStdString());
+        EXPECT_TRUE(game().changed);
+    }
+
+    // A good file asks, and Cancel leaves the game as it was.
+    ui.fileToOpen = pathIn(QStringLiteral("good.brhsg"));
+    ui.askToSaveAnswer = DlgButton::cancel;
+    EXPECT_FALSE(BrimholtGlobals::loadSavedGame(false));
+    EXPECT_EQ(ui.saveQuestions, 1);
+    before.expectSame(Snapshot::take(), "the save question cancelled");
+}
+
+TEST_F(SavedGame, ANewGameIsBuiltWholeBeforeItReplacesTheOldOne) {
+    SampleGames::setUpRichGame(Phases::combat);
+    game().status = GS::inProgress;
+    const Snapshot before = Snapshot::take();
+    BrimholtGlobals::setResourcesFolder(dataFolder.path());
+    struct Case {
+        const char* name;
+        QByteArray startingUnits;
+    } const broken[] = {
+        {"no starting units file", QByteArray()},
+        {"a damaged record", QByteArray("0~0~0~0.1~0.1~9~0~False")},
+        {"an empty file", QByteArray("")},
+    };
+    for (const Case& c : broken) {
+        BrimholtGlobals::resetDataFileReaders();
+        QFile::remove(pathIn(QStringLiteral("StartingUnitsData")));
+        if (!c.startingUnits.isNull()) writeFile(pathIn(QStringLiteral("StartingUnitsData")), c.startingUnits);
+        ui.alerts.clear();
+        auto fresh = std::make_shared<GameInstance>(false);
+        fresh->noEconVictory = true;
+        EXPECT_FALSE(BrimholtGlobals::startNewGame(fresh)) << c.name;
+        ASSERT_EQ(ui.alerts.size(), 1) << c.name;
+        EXPECT_TRUE(ui.alerts[0].startsWith(QStringLiteral("The new game could not be started."))) << c.name;
+        before.expectSame(Snapshot::take(), c.name);
+        EXPECT_EQ(game().status, GS::inProgress) << c.name;
+    }
+
+    // Readable: the old game ends and the new one, with its rules, is shown.
+    BrimholtGlobals::resetDataFileReaders();
+    writeFile(pathIn(QStringLiteral("StartingUnitsData")), QByteArray("1~1~1~0.2~0.1~1~0~False~~2"));
+    auto fresh = std::make_shared<GameInstance>(false);
+    fresh->noEconVictory = true;
+    fresh->dontLimitComplexes = false;
+    const int displays = ui.displays;
+    EXPECT_TRUE(BrimholtGlobals::startNewGame(fresh));
+    EXPECT_EQ(BrimholtGlobals::game, fresh);
+    EXPECT_EQ(before.game->status, GS::terminated);
+    EXPECT_TRUE(before.game->allUnits.isEmpty());
+    EXPECT_TRUE(game().noEconVictory);
+    EXPECT_FALSE(game().dontLimitComplexes);
+    ASSERT_EQ(game().allUnits.size(), 1);
+    EXPECT_EQ(game().allUnits[0]->ID, 1);
+    EXPECT_EQ(zone(1)->occupants.size(), 1);
+    EXPECT_EQ(game().turnCount, 1);
+    EXPECT_EQ(BrimholtGlobals::turnTaker, power(Powers::soviet));
+    EXPECT_FALSE(game().changed);
+    EXPECT_EQ(ui.displays, displays + 1);
+    for (const auto& z : BrimholtGlobals::territories)
+        for (const auto& u : z->occupants) EXPECT_EQ(u, game().allUnits[0]) << "only the new game's piece stands";
+    BrimholtGlobals::setResourcesFolder(QString());
+    BrimholtGlobals::resetDataFileReaders();
 }
 
 TEST_F(SavedGame, LoadingWithNoGameStartsALocalOneOrNone) {
