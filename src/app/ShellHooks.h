@@ -8,6 +8,9 @@
 
 namespace ShellHooks {
 
+// The lobby: shows it for the local user, who has just been made. None
+// while the program has no lobby; the start window then stays.
+inline std::function<void()> showLobby;
 // The lobby: press its Connect button visibly.
 inline std::function<void()> pressConnectButton;
 // The local user exists and is not logged in yet.

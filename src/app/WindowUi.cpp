@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/MenuBar1.h"
 #include "app/WindowList.h"
+#include "app/cheapTrickWindow.h"
 #include "app/gameAlert.h"
 #include "core/FileTypes.h"
 #include "frontend/mainMenu.h"
@@ -86,6 +87,18 @@ void WindowUi::displayGame(bool keepView) {
 }
 
 void WindowUi::closeMapWindow() { mapWindow::closeWindow(); }
+
+void WindowUi::closeFloatingWindows() {
+    const WindowList& list = WindowList::instance();
+    QList<QWidget*> floating;
+    for (int i = 0; i < list.count(); ++i)
+        // The input blocker and the chat windows outlive a game.
+        if (QWidget* w = list.at(i); w && WindowList::kind(w) == WindowKind::floating &&
+                                     !qobject_cast<cheapTrickWindow*>(w) &&
+                                     w->objectName() != QLatin1String("messageWindow"))
+            floating.append(w);
+    for (QWidget* w : floating) w->close();
+}
 
 void WindowUi::drawMap(bool redrawZones, bool reloadBaseMap) {
     if (mapWindow* w = mapWindow::existing()) w->drawMap(redrawZones, reloadBaseMap);

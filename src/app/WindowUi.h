@@ -23,6 +23,8 @@ public:
     void openMapWindow() override;
     void displayGame(bool keepView) override;
     void closeMapWindow() override;
+    // Every floating window but the chat windows.
+    void closeFloatingWindows() override;
     void drawMap(bool redrawZones, bool reloadBaseMap) override;
     void drawMiniMap() override;
     void centerMapOn(const MapZone& zone) override;

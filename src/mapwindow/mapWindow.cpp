@@ -7,6 +7,7 @@
 #include "core/BrimholtGlobals.h"
 #include "game/GameInstance.h"
 #include "core/GameUi.h"
+#include "frontend/gameMenu.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "mapwindow/PhaseRules.h"
 #include "pieces/Unit.h"
@@ -91,10 +92,7 @@ void mapWindow::buildControls() {
     menuButton->setGeometry(QRect(QPoint(7, 7), QSize(138, 20)));
     prefsButton = new CustomButton(QStringLiteral("Preferences"), buttonCanvas);
     prefsButton->setGeometry(QRect(QPoint(7, 32), QSize(138, 20)));
-    connect(menuButton, &CustomButton::action, this, [] {
-        // The game menu window belongs to the front end; until it exists the
-        // File menu leaves and restarts the game.
-    });
+    connect(menuButton, &CustomButton::action, this, [] { gameMenu::instance()->showMenu(); });
     connect(prefsButton, &CustomButton::action, this, [] {
         // The preferences window re-enables the button when it closes; until
         // it exists the button stays pressable.

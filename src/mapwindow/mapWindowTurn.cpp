@@ -2,11 +2,13 @@
 // the power on turn, the menus and the undo of the last action.
 #include "mapwindow/mapWindow.h"
 
+#include "app/WindowList.h"
 #include "app/cheapTrickWindow.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameInstance.h"
 #include "core/GameMessages.h"
 #include "core/Pictures.h"
+#include "frontend/viewRulesWindow.h"
 #include "mapwindow/MapMenuRules.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "mapwindow/PhaseRules.h"
@@ -203,6 +205,9 @@ bool mapWindow::menuAction(const QString& name, int index) {
         fileMenuAction(name);
     } else if (name == QLatin1String("Preferences")) {
         prefsButton->visiblyPress();
+    } else if (name == QLatin1String("ReviewRules")) {
+        WindowList::instance().show(viewRulesWindow::instance());
+        return true;
     } else if (name == QLatin1String("NextPlane")) {
         nextPlane();
     } else if (name == QLatin1String("SplitOption")) {

@@ -1,0 +1,72 @@
+#pragma once
+// The Game Menu: the small modal panel the main game window's "Game Menu"
+// button opens over a game. Restart, save, leave, revert, load another game
+// or quit; each button calls one operation of the game in progress, and the
+// panel closes when that operation reports success. Which buttons may be
+// pressed is read from the game once, when the panel is built.
+//
+// One at a time; every showing ends by closing it, so each opening builds a
+// fresh panel with the states that fit the game of that moment.
+#include "frontend/FrontEndKit.h"
+
+#include <QDialog>
+#include <QImage>
+#include <functional>
+
+class CustomButton;
+class StandardLabel;
+class SunkenCanvas;
+class WindowCloseBox;
+
+class gameMenu : public QDialog {
+    Q_OBJECT
+public:
+    static gameMenu* instance();
+    static gameMenu* existing();
+
+    // Shows the panel modally; when the modal show ends, for whatever reason
+    // (a button, the close box, Escape, or other code hiding it), closes it.
+    void showMenu();
+
+    // Tests act in the panel here instead of a nested event loop.
+    static inline std::function<void(gameMenu& panel)> modalHook;
+
+    static constexpr int windowWidth = 330;
+    static constexpr int windowHeight = 370;
+
+    WindowCloseBox* dismissBox = nullptr;
+    QWidget* logoCanvas = nullptr;
+    StandardLabel* labelField = nullptr;
+    SunkenCanvas* buttonCanvas = nullptr;
+    CustomButton* restartButton = nullptr;
+    CustomButton* saveButton = nullptr;
+    CustomButton* exitButton = nullptr;
+    CustomButton* revertButton = nullptr;
+    CustomButton* loadButton = nullptr;
+    CustomButton* quitButton = nullptr;
+    FrontEndKit::PanelDrag dragging;
+
+    void restartButton_Action();
+    void saveButton_Action();
+    void exitButton_Action();
+    void revertButton_Action();
+    void loadButton_Action();
+    void quitButton_Action();
+    void dismissBox_Action();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void reject() override {}
+
+private:
+    gameMenu();
+    // A successful operation ends the panel; it is deleted once the handler
+    // that closed it has returned.
+    void closeAfter(CustomButton* pressed);
+
+    QImage face;
+};
