@@ -92,7 +92,22 @@ StandardLabel* label(QWidget* parent, const QString& text, QRect at, int pixelSi
     p.setColor(QPalette::WindowText, Qt::black);
     l->setPalette(p);
     l->open();
+    fitToBox(l);
     return l;
+}
+
+void fitToBox(QLabel* l) {
+    // The system's font is wider than the one the sizes were chosen for: a
+    // text that would not fit its box takes a smaller size, never clipped.
+    QFont font = l->font();
+    const int flags = l->wordWrap() ? Qt::TextWordWrap : 0;
+    const auto fits = [&] {
+        const QRect need =
+            QFontMetrics(font).boundingRect(QRect(0, 0, l->width(), 100000), flags | Qt::AlignLeft, l->text());
+        return need.width() <= l->width() && need.height() <= l->height();
+    };
+    while (font.pixelSize() > 6 && !fits()) font.setPixelSize(font.pixelSize() - 1);
+    l->setFont(font);
 }
 
 CustomButton* button(QWidget* parent, const QString& caption, QRect at) {

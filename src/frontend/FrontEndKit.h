@@ -10,6 +10,7 @@
 #include <functional>
 
 class CustomButton;
+class QLabel;
 class QMouseEvent;
 class QPainter;
 class QWidget;
@@ -31,6 +32,8 @@ inline constexpr int titleStripHeight = 18;
 // A black label in the label font at a pixel size; opened, so its font is set.
 StandardLabel* label(QWidget* parent, const QString& text, QRect at, int pixelSize, Qt::Alignment align,
                      bool severalLines);
+// Makes the label's font smaller until its text fits its box.
+void fitToBox(QLabel* label);
 CustomButton* button(QWidget* parent, const QString& caption, QRect at);
 StandardCheckbox* checkbox(QWidget* parent, const QString& caption, QRect at);
 SunkenCanvas* panel(QWidget* parent, QRect at, int arc);

@@ -10,6 +10,7 @@
 #include "widgets/StandardLabel.h"
 
 #include <QGuiApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -119,3 +120,8 @@ void chooseRulesWindow::mousePressEvent(QMouseEvent* event) {
 void chooseRulesWindow::mouseMoveEvent(QMouseEvent* event) { dragging.drag(event); }
 
 void chooseRulesWindow::mouseReleaseEvent(QMouseEvent*) { dragging.release(); }
+
+void chooseRulesWindow::closeEvent(QCloseEvent* event) {
+    // QDialog would ask reject(), which does nothing here, and then refuse.
+    event->accept();
+}

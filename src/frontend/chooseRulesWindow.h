@@ -49,6 +49,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // A close from outside (the application quitting) is never refused.
+    void closeEvent(QCloseEvent* event) override;
     // Escape is the Cancel button's, shown pressed; nothing else rejects.
     void reject() override {}
 

@@ -11,6 +11,7 @@
 #include "widgets/WindowCloseBox.h"
 
 #include <QGuiApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -154,3 +155,8 @@ void gameMenu::mousePressEvent(QMouseEvent* event) {
 void gameMenu::mouseMoveEvent(QMouseEvent* event) { dragging.drag(event); }
 
 void gameMenu::mouseReleaseEvent(QMouseEvent*) { dragging.release(); }
+
+void gameMenu::closeEvent(QCloseEvent* event) {
+    // QDialog would ask reject(), which does nothing here, and then refuse.
+    event->accept();
+}

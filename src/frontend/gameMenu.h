@@ -60,6 +60,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // A close from outside (the application quitting) is never refused.
+    void closeEvent(QCloseEvent* event) override;
     void reject() override {}
 
 private:

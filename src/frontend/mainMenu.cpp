@@ -80,6 +80,9 @@ mainMenu::mainMenu() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     p.setColor(QPalette::Text, Qt::black);
     p.setColor(QPalette::Base, Qt::white);
     nameField->setPalette(p);
+    // A plain border and no focus ring.
+    nameField->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid #646464; background: white; color: black; padding: 0 2px; }"));
     nameField->setMaxLength(PlayerName::maxLength);
     nameField->setFocusPolicy(Qt::StrongFocus);
     nameField->keyDown = [this](const QString& key) { return nameField_KeyDown(key); };

@@ -320,6 +320,38 @@ TEST_F(FrontEnd, TheSetUpsKeysReturnStartsEscapeCancelsOthersAreSwallowed) {
     EXPECT_EQ(startLocalGameWindow::existing(), nullptr);
 }
 
+TEST_F(FrontEnd, ASetUpWhoseGameCannotBeBuiltIsToldAndStays) {
+    QTemporaryDir emptyResources;
+    BrimholtGlobals::setResourcesFolder(emptyResources.path());
+    BrimholtGlobals::resetDataFileReaders();
+    startLocalGameWindow* setUp = startLocalGameWindow::instance();
+    WindowList::instance().show(setUp);
+    setUp->okButton->press();
+    BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
+    BrimholtGlobals::resetDataFileReaders();
+    ASSERT_EQ(ui.alerts.size(), 1);
+    EXPECT_TRUE(ui.alerts[0].startsWith(QStringLiteral("The new game could not be started.")));
+    EXPECT_EQ(BrimholtGlobals::game, nullptr);
+    EXPECT_EQ(mapWindow::existing(), nullptr);
+    deleteClosedWindows();
+    ASSERT_EQ(startLocalGameWindow::existing(), setUp) << "the set-up stays for another try or Cancel";
+    EXPECT_TRUE(setUp->isVisible());
+    setUp->okButton->press();
+    EXPECT_NE(BrimholtGlobals::game, nullptr);
+}
+
+TEST_F(FrontEnd, TheModalWindowsGiveWayWhenTheApplicationCloses) {
+    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+    bool closed = false;
+    gameMenu::modalHook = [&](gameMenu& panel) { closed = panel.close(); };
+    gameMenu::instance()->showMenu();
+    EXPECT_TRUE(closed) << "a quitting application closes the Game Menu";
+    chooseRulesWindow::modalHook = [&](chooseRulesWindow& dialog) { closed = dialog.close(); };
+    closed = false;
+    EXPECT_FALSE(chooseRulesWindow::instance()->setOptionalRules()) << "closed counts as Cancel";
+    EXPECT_TRUE(closed);
+}
+
 // --- The host's optional rules.
 
 TEST_F(FrontEnd, TheHostsDialogWritesTheRulesOnlyOnOk) {
