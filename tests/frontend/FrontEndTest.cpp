@@ -610,6 +610,38 @@ TEST_F(FrontEnd, TheReviewClosesOnReturnAndEscapeAndPassesOtherKeysToTheMap) {
     }
 }
 
+// --- Faces. With BRIMHOLT_WIDGET_GALLERY set to a folder, each window's
+// picture goes there too, to be looked at.
+
+TEST_F(FrontEnd, EveryWindowDrawsItsOwnFace) {
+    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+    game().noEconVictory = true;
+    struct Case {
+        const char* name;
+        QWidget* window;
+        QPoint at;
+        QRgb colour;
+    } const cases[] = {
+        {"mainMenu", mainMenu::instance(), {3, 3}, 0x6E3700},
+        {"startLocalGameWindow", startLocalGameWindow::instance(), {3, 3}, 0x6E3700},
+        {"chooseRulesWindow", chooseRulesWindow::instance(), {100, 5}, 0x6E3700},
+        {"gameMenu", gameMenu::instance(), {20, 200}, 0xAAAAAA},
+        {"viewRulesWindow", viewRulesWindow::instance(), {20, 60}, 0xAAAAAA},
+    };
+    const QString folder = qEnvironmentVariable("BRIMHOLT_WIDGET_GALLERY");
+    for (const Case& c : cases) {
+        const QImage drawn = picture(c.window);
+        EXPECT_EQ(pixelAt(drawn, c.at.x(), c.at.y()), c.colour) << c.name;
+        EXPECT_EQ(pixelAt(drawn, c.window->width() / 2, c.window->height() - 1) == 0xFFFFFF, false)
+            << c.name << ": the face reaches the bottom edge";
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            drawn.save(QDir(folder).filePath(QString::fromLatin1(c.name) + QStringLiteral(".png")));
+        }
+        c.window->close();
+    }
+}
+
 // --- Dragging.
 
 TEST(FrontEndDrag, TheBandsEndWhereTheyShould) {
