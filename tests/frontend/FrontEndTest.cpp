@@ -247,6 +247,24 @@ TEST_F(FrontEnd, TheFileMenuOffersRestoreOnlyWithAnAutomaticSave) {
     EXPECT_EQ(mainMenu::existing(), w);
 }
 
+TEST_F(FrontEnd, RestoringAnAutomaticSaveHandsOverToTheMap) {
+    startGame(true, false);
+    game().autoSave();
+    ASSERT_TRUE(game().quitGame(false, QString()));
+    deleteClosedWindows();
+    const QStringList saves = QDir(BrimholtGlobals::autoSaveFolder()).entryList(QDir::Files);
+    ASSERT_EQ(saves.size(), 1);
+    mainMenu* w = mainMenu::existing();
+    ASSERT_NE(w, nullptr) << "leaving the game showed the start window";
+    ui.fileToOpen = QDir(BrimholtGlobals::autoSaveFolder()).filePath(saves[0]);
+    EXPECT_TRUE(w->menuAction(QStringLiteral("FileRestoreAutoSave"), 0));
+    ASSERT_NE(BrimholtGlobals::game, nullptr);
+    EXPECT_TRUE(game().dontLimitComplexes) << "the rules come back with the game";
+    EXPECT_NE(mapWindow::existing(), nullptr);
+    deleteClosedWindows();
+    EXPECT_EQ(mainMenu::existing(), nullptr);
+}
+
 TEST_F(FrontEnd, ADamagedFileFromTheStartWindowIsToldAndTheWindowStays) {
     QFile junk(pathIn(QStringLiteral("junk.brhsg")));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
