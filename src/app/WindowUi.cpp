@@ -9,6 +9,9 @@
 #include "frontend/mainMenu.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "mapwindow/mapWindow.h"
+#include "game/PieceMoveRecord.h"
+#include "pieces/AirUnit.h"
+#include "pieces/AntiAircraft.h"
 #include "pieces/Fighter.h"
 #include "pieces/Unit.h"
 #include "widgets/CustomButton.h"
@@ -167,4 +170,17 @@ void WindowUi::adjustScrollage(Unit& unit, const QPointF& target, bool duringTic
 
 void WindowUi::cleanupFromUnitMove(Unit& unit) {
     if (mapWindow* w = mapWindow::existing()) w->cleanupFromUnitMove(unit);
+}
+
+void WindowUi::takeAAPotShot(AirUnit& plane, AntiAircraft& gun) {
+    const bool hit = MoveRules::potShotHits(plane, gun);
+    const auto zone = gun.zone.lock();
+    const QString where = zone ? zone->getName() : QString();
+    const QString what = plane.type == UnitTypes::fighter ? QStringLiteral("fighter") : QStringLiteral("bomber");
+    const int owner = plane.owner;
+    // A hit takes the plane off the board: it is not touched after this.
+    plane.potShotTaken(hit);
+    if (hit)
+        gameAlertNotify(QStringLiteral("Anti-aircraft fire over %1 shot down the %2.").arg(where, what),
+                        QStringLiteral("The gun's die hit before the plane could fly on."), owner);
 }

@@ -41,4 +41,7 @@ public:
     void refreshMapCanvas(const QRect& rect) override;
     void adjustScrollage(Unit& unit, const QPointF& target, bool duringTick, bool keepStart) override;
     void cleanupFromUnitMove(Unit& unit) override;
+    // Until the special-attacks dialog shows them, the gun's pre-rolled die is
+    // applied at once, and a plane shot down is announced.
+    void takeAAPotShot(AirUnit& plane, AntiAircraft& gun) override;
 };

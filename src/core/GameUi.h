@@ -102,6 +102,12 @@ public:
     virtual void setSkipToBattleTag(const std::shared_ptr<MapZone>& zone) {}
     // The zone whose battle the battle board shows, or none.
     virtual std::shared_ptr<MapZone> battleBoardZone() { return nullptr; }
+    // battleBoard.bombarders: whether the battleship bombards in support of
+    // the battle's landing.
+    virtual bool battleBoardIsBombarder(const Unit& battleship) { return false; }
+    // battleBoard.addOrDropBombarder: the battleship joins or leaves the
+    // bombardment, and the other players are told.
+    virtual void battleBoardAddOrDropBombarder(Unit& battleship) {}
 
     // --- Moving pieces on the map.
     // mapWindow.seamOffset: how far the map's east edge sits below its west

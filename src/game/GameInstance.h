@@ -113,7 +113,9 @@ public:
     virtual bool isHosting() const { return !networked; }
     // The local user's name, announced when he leaves a network game.
     virtual QString localUserName() const { return QString(); }
-    virtual void sendToAllPlayers(int kind, const QByteArray& body) {}
+    // Sends a game message to every other player. False when it could not be
+    // delivered: the action it tells of must not go on here alone.
+    virtual bool sendToAllPlayers(int kind, const QByteArray& body) { return true; }
     // To the player who controls the power.
     virtual void sendToPlayerOf(int power, int kind, const QByteArray& body) {}
 

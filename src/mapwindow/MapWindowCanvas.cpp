@@ -23,6 +23,13 @@ void MapWindowCanvas::paintEvent(QPaintEvent*) {
 void MapWindowCanvas::mousePressEvent(QMouseEvent* event) {
     // The contextual click opens the contextual menu and nothing else.
     if (event->button() != Qt::LeftButton) return;
+    // Control with the click asks for the contextual menu too.
+    if (event->modifiers() & Qt::ControlModifier) {
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, event->position().toPoint(),
+                                    event->globalPosition().toPoint(), event->modifiers());
+        contextMenuEvent(&menuEvent);
+        return;
+    }
     dragging = onMouseDown && onMouseDown(event->position().toPoint());
 }
 

@@ -9,7 +9,9 @@
 // while none is open creates it, and it shows the game half a second later.
 // The drawing and the arithmetic of the map live in its MapView.
 #include "app/MenuBar1.h"
+#include "game/SpecialAttacks.h"
 #include "mapwindow/MapView.h"
+#include "mapwindow/MovePlanner.h"
 
 #include <QImage>
 #include <QPointer>
@@ -71,8 +73,42 @@ public:
     // --- Selection.
     void toggleSelectedStatus(const std::shared_ptr<Unit>& unit, bool redraw);
     void setMover(const std::shared_ptr<Unit>& unit);
-    // The end of a move: deselected, re-layered, redrawn, marked changed.
+    // The end of a move: deselected, re-layered, redrawn, marked changed;
+    // moves that arrived meanwhile are replayed next.
     void cleanupFromUnitMove(Unit& unit);
+
+    // --- Unit movement (mapWindowMovement.cpp, mapWindowActions.cpp).
+    // Plans the selected piece's move for the pointer at a canvas point and
+    // repaints what the feedback covered and covers; the paint draws it.
+    void updateMovePath(const QPointF& canvasPoint);
+    // Plans again for the last pointer point (the selection, a mode or the
+    // view changed).
+    void refreshMoveFeedback();
+    const MoveFeedback& moveFeedback() const { return feedback; }
+    // The one road of every move made here: the selected piece, or the cargo
+    // chosen to land, dropped at the canvas point clicked in its path's last
+    // zone. An undo point, the anti-aircraft dice, the message to the other
+    // players (no move when it cannot be sent), then the animated move.
+    void prepUnitMove(const std::shared_ptr<Unit>& unit, const QPointF& point);
+    // The replays of another player's actions, from the message bodies. A
+    // body that cannot be replayed throws ReadError and nothing changes; a
+    // move that arrives while one is under way waits for it to end.
+    void replayPieceMove(const QByteArray& body);
+    void replayIntendedMove(const QByteArray& body);
+    void replayBombing(const QByteArray& body);
+    void replayRocketAttack(const QByteArray& body);
+    // Lets the chosen cargo stay aboard, a split pair joined again.
+    void clearDisembarker();
+    // The entry of the Unit Action menu the piece offers now, fitted to it,
+    // or none.
+    QAction* validUnitAction(const std::shared_ptr<Unit>& unit);
+    // Declares the selected carrier's intended move from its path, or cancels it.
+    void recordPromise(bool cancel);
+    // The selected bomber's raid on the complex where it stands.
+    void bombComplex();
+    // The selected gun's rocket at the zone's complex; nothing at a zone it
+    // cannot strike.
+    void launchRocketAttack(const std::shared_ptr<MapZone>& target);
 
     // --- Phases.
     void updateButtonStatuses();
@@ -152,17 +188,16 @@ private:
     void configureMapDisplay();
     void pointerMoved();
     void nextPlane();
-    // --- Unit movement fills these in (mapWindowMovement.cpp): the one road
-    // of every move, the chosen disembarker, the path that follows the
-    // pointer, the feedback drawn over the map, the one action a unit offers.
-    void prepUnitMove(const std::shared_ptr<Unit>& unit, const QPointF& point);
-    void clearDisembarker();
-    void updateMovePath(const QPointF& canvasPoint);
+    // Unit movement's own steps.
+    void replayMoveNow(const QByteArray& body);
+    void replayPendingMoves();
+    void startMoveOnMap(const std::shared_ptr<Unit>& unit, const QPointF& dest, const std::shared_ptr<Unit>& target);
+    QVector<int64_t> feedbackViewKey() const;
+    void paintMoveFeedback(QPainter& g);
     QPointF markDisembarker(QPainter& g);
-    void drawMoveValidationFeedback(QPainter& g);
-    void drawSpecialMoveValidationFeedback(QPainter& g, const std::optional<QPointF>& from);
-    void drawRocketModeFeedback(QPainter& g);
-    QAction* validUnitAction(const std::shared_ptr<Unit>& unit);
+    void showPromisedMove(QPainter& g);
+    void declareIntendedMove();
+    void finishAttack(const QString& title, const SpecialAttacks::Outcome& outcome);
     void splitOption(int index);
     // The unload entries: the cargo piece the next click lands.
     void chooseDisembarker(const QString& name);
@@ -172,6 +207,11 @@ private:
     bool haveMap() const;
 
     bool opened = false;
+    MovePlanner planner{view};
+    MoveFeedback feedback;
+    QVector<int64_t> feedbackView; // where the view stood when it was planned
+    QPointF lastPointer;
+    QList<QByteArray> pendingMoves;
     // Where each top-level control stands at the design size, and which
     // window edges it follows.
     struct Placement {

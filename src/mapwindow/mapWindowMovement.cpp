@@ -1,25 +1,214 @@
-// Stand-ins for the unit movement of the main game window, until it is built:
-// a click on the end of a path only drops the selection, no path follows the
-// pointer and nothing is drawn over the map for it.
+// The main game window's unit movement: the path that follows the pointer and
+// its feedback, the one road every move is committed along (here, and replayed
+// from another player's record), and the cargo chosen to leave a transport.
 #include "mapwindow/mapWindow.h"
 
+#include "app/cheapTrickWindow.h"
+#include "core/BrimholtError.h"
+#include "core/BrimholtGlobals.h"
+#include "core/GameMessages.h"
+#include "core/GameUi.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
+#include "game/PieceMoveRecord.h"
 #include "mapwindow/MapWindowCanvas.h"
+#include "pieces/AirUnit.h"
+#include "pieces/LandUnit.h"
+#include "pieces/Transport.h"
+#include "pieces/Unit.h"
 
-void mapWindow::prepUnitMove(const std::shared_ptr<Unit>& unit, const QPointF&) { toggleSelectedStatus(unit, true); }
+#include <QPainter>
+#include <QTimer>
 
-void mapWindow::clearDisembarker() {
-    view.disembarker.reset();
-    mapCanvas->update();
+using namespace BrimholtGlobals;
+
+// --- The path and its feedback.
+
+void mapWindow::updateMovePath(const QPointF& canvasPoint) {
+    lastPointer = canvasPoint;
+    const QRect before = feedback.bounds();
+    feedback = planner.plan(canvasPoint);
+    feedbackView = feedbackViewKey();
+    // Only what the old and the new feedback cover is painted again.
+    const QRect dirty = before.united(feedback.bounds());
+    if (!dirty.isEmpty()) mapCanvas->update(dirty);
 }
 
-void mapWindow::updateMovePath(const QPointF&) {}
+void mapWindow::refreshMoveFeedback() {
+    planner.forget();
+    if (!view.selectedUnit) {
+        const QRect before = feedback.bounds();
+        feedback = MoveFeedback();
+        if (!before.isEmpty()) mapCanvas->update(before);
+        return;
+    }
+    updateMovePath(lastPointer);
+}
 
-QPointF mapWindow::markDisembarker(QPainter&) { return QPointF(); }
+QVector<int64_t> mapWindow::feedbackViewKey() const {
+    return {int64_t(view.viewport.mLeft), view.viewport.mTop, mapSize, mapCanvas->width(), mapCanvas->height()};
+}
 
-void mapWindow::drawMoveValidationFeedback(QPainter&) {}
+void mapWindow::paintMoveFeedback(QPainter& g) {
+    // The view moved since the plan (a scroll, a new scale): plan again for
+    // the same pointer, so the lines stay on the zones they join.
+    if (feedbackView != feedbackViewKey()) {
+        planner.forget();
+        feedback = planner.plan(lastPointer);
+        feedbackView = feedbackViewKey();
+    }
+    feedback.paint(g);
+}
 
-void mapWindow::drawSpecialMoveValidationFeedback(QPainter&, const std::optional<QPointF>&) {}
+QPointF mapWindow::markDisembarker(QPainter& g) {
+    const DisembarkerMark mark = MovePlanner::markDisembarker(view);
+    g.save();
+    QPen pen = g.pen();
+    pen.setWidth(MoveFeedback::penWidth);
+    pen.setColor(QColor::fromRgb(MoveFeedback::red));
+    g.setPen(pen);
+    g.setBrush(Qt::NoBrush);
+    g.drawRect(mark.frame);
+    g.restore();
+    return mark.spot;
+}
 
-void mapWindow::drawRocketModeFeedback(QPainter&) {}
+// --- Committing a move.
 
-QAction* mapWindow::validUnitAction(const std::shared_ptr<Unit>&) { return nullptr; }
+void mapWindow::prepUnitMove(const std::shared_ptr<Unit>& unit, const QPointF& point) {
+    GameInstance* g = game.get();
+    if (!g || !unit || map.isNull()) return;
+    const bool disembarking = unit == view.disembarker;
+    // The piece the mover joins where it is dropped, and the spot it takes there.
+    QPointF dest = point;
+    const std::shared_ptr<Unit> target = view.relevantPieceAtDestination(dest);
+    dest = convertToMapCoords(dest);
+    // The guns along a plane's path fire now: every copy replays these dice.
+    const QVector<int> shots = MoveRules::rollPotShots(*unit, *g);
+    if (g->networked) {
+        const PieceMoveRecord record =
+            PieceMoveRecord::of(*unit, disembarking, dest, QSizeF(map.size()), target.get(), shots);
+        if (!g->sendToAllPlayers(GM::pieceMove, record.encode())) {
+            // The other players would never see it: the move is not made.
+            BrimholtGlobals::ui().gameAlertNotify(
+                QStringLiteral("The move could not be sent to the other players."),
+                QStringLiteral("Nothing has moved. Try again once the connection is back."), -1);
+            return;
+        }
+    }
+    // Nothing has changed yet: the snapshot holds the game before the move.
+    if (g->turnPhase >= Phases::combatMovement && g->combatStatus == CS::noBattle) makeUndoable();
+    if (auto plane = std::dynamic_pointer_cast<AirUnit>(unit)) plane->potShotResult += shots;
+    MoveRules::clampDestination(dest, *unit, map.height());
+    startMoveOnMap(unit, dest, target);
+}
+
+void mapWindow::startMoveOnMap(const std::shared_ptr<Unit>& unit, const QPointF& dest,
+                               const std::shared_ptr<Unit>& target) {
+    const QRect before = feedback.bounds();
+    feedback = MoveFeedback();
+    planner.forget();
+    if (!before.isEmpty()) mapCanvas->update(before);
+    cheapTrickWindow::instance();
+    unit->startMove(dest, target);
+}
+
+void mapWindow::replayPieceMove(const QByteArray& body) {
+    // One move at a time: a record that arrives during a move is read
+    // against the board that move leaves behind.
+    if (Unit::moveUnderWay() || !pendingMoves.isEmpty()) {
+        pendingMoves.append(body);
+        return;
+    }
+    replayMoveNow(body);
+}
+
+void mapWindow::replayMoveNow(const QByteArray& body) {
+    GameInstance* g = game.get();
+    if (!g || map.isNull()) throw ReadError("A move from another player arrived while no game is shown.");
+    PieceMoveReplay replay = PieceMoveReplay::decode(body, *g);
+    const std::shared_ptr<Unit> mover = replay.prepare();
+    QPointF dest(replay.fractions.x() * map.width(), replay.fractions.y() * map.height());
+    MoveRules::clampDestination(dest, *mover, map.height());
+    adjustScrollage(*mover, dest, false, true);
+    startMoveOnMap(mover, dest, replay.target);
+}
+
+void mapWindow::replayPendingMoves() {
+    while (!pendingMoves.isEmpty() && !Unit::moveUnderWay()) {
+        try {
+            replayMoveNow(pendingMoves.takeFirst());
+        } catch (const ReadError& e) {
+            BrimholtGlobals::ui().gameAlertNotify(QStringLiteral("A move from another player could not be replayed."),
+                                                  QString::fromStdString(e.what()), -1);
+        }
+    }
+}
+
+void mapWindow::cleanupFromUnitMove(Unit& unit) {
+    if (view.selectedUnit) toggleSelectedStatus(view.selectedUnit, false);
+    view.disembarker.reset();
+    std::shared_ptr<Unit> moved;
+    if (game)
+        for (const auto& u : game->allUnits)
+            if (u.get() == &unit) moved = u;
+    if (moved) view.updateUnitLayering(moved);
+    drawMap(false, false);
+    if (cheapTrickWindow::isOpen()) cheapTrickWindow::closeBlocker();
+    updateButtonStatuses();
+    if (game) game->changed = true;
+    planner.forget();
+    // Moves that arrived meanwhile run once this one has quite ended.
+    if (!pendingMoves.isEmpty()) QTimer::singleShot(0, this, [this] { replayPendingMoves(); });
+}
+
+// --- The cargo chosen to leave the selected transport.
+
+void mapWindow::clearDisembarker() {
+    const auto transport = std::dynamic_pointer_cast<Transport>(view.selectedUnit);
+    if (transport) {
+        auto& slots = transport->cargo;
+        if (slots[0] && slots[1] && slots[0]->owner == slots[1]->owner) {
+            // A pair split so that one could leave: put it back together, and
+            // hand the split-off unit's ID out again, as the other copies of
+            // the game never made it. Anything else is a fault, reported
+            // before anything has changed.
+            const auto pair = std::dynamic_pointer_cast<LandUnit>(slots[0]);
+            brimholtCheck(pair != nullptr && game && slots[1]->ID == game->lastUnitID,
+                          "the half of a split pair is not the newest unit");
+            pair->count = 2;
+            slots[1].reset();
+            --game->lastUnitID;
+        }
+    }
+    view.disembarker.reset();
+    if (view.selectedUnit) view.selectedUnit->path.clear();
+    MenuBar1::instance().updateEnabling();
+    mapCanvas->update();
+    refreshMoveFeedback();
+}
+
+void mapWindow::chooseDisembarker(const QString& name) {
+    const auto transport = std::dynamic_pointer_cast<Transport>(view.selectedUnit);
+    if (!transport || !transport->cargo[0] || !game) return;
+    const auto first = transport->cargo[0];
+    if (name == QLatin1String("UnloadTransport")) {
+        // The player's own piece: another power's may ride in the first slot.
+        view.disembarker = first->owner == game->whoseTurn || !transport->cargo[1] ? first : transport->cargo[1];
+    } else if (name == QLatin1String("UnloadBoth")) {
+        view.disembarker = first;
+    } else if (name == QLatin1String("UnloadOne")) {
+        const auto pair = std::dynamic_pointer_cast<LandUnit>(first);
+        if (!pair || pair->count < 2 || transport->cargo[1]) return;
+        const auto one = pair->splitStack(1); // aboard, it stands in no zone
+        transport->cargo[1] = one;
+        one->myTransport = transport;
+        view.disembarker = first;
+    } else {
+        return;
+    }
+    view.disembarker->path.clear();
+    MenuBar1::instance().updateEnabling();
+    mapCanvas->update();
+    refreshMoveFeedback();
+}

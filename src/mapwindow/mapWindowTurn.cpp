@@ -7,6 +7,7 @@
 #include "core/BrimholtGlobals.h"
 #include "game/GameInstance.h"
 #include "core/GameMessages.h"
+#include "core/GameUi.h"
 #include "core/Pictures.h"
 #include "frontend/viewRulesWindow.h"
 #include "mapwindow/MapMenuRules.h"
@@ -148,6 +149,15 @@ void mapWindow::symbolCanv_Paint(QPainter& g) {
 
 // --- Menus.
 
+namespace {
+bool isUnitAction(const QString& name) {
+    for (const char* item : {"SplitOption", "StrategicBomb", "UnloadTransport", "UnloadOne", "UnloadBoth",
+                             "BombardOrNot", "DeclareIntendedMove", "RocketAttack"})
+        if (name == QLatin1String(item)) return true;
+    return false;
+}
+} // namespace
+
 bool mapWindow::handlesMenuItem(const QString& name) const {
     for (const char* item : MapMenuRules::handledItems)
         if (name == QLatin1String(item)) return true;
@@ -194,8 +204,22 @@ void mapWindow::enableMenuItems() {
         a->setText(QStringLiteral("Declare Intended Move"));
         a->setShortcut(QKeySequence(qtShortcut(QStringLiteral("Cmd+I"))));
     }
-    if (view.selectedUnit)
-        if (QAction* a = validUnitAction(view.selectedUnit)) a->setEnabled(true);
+    QAction* offered = view.selectedUnit ? validUnitAction(view.selectedUnit) : nullptr;
+    if (offered) offered->setEnabled(true);
+    // The entries inside the two submenus answer only while their submenu is
+    // the one offered, or their shortcuts would act on any piece.
+    for (int i = 0; i < menus.arrayCount(QStringLiteral("SplitOption")); ++i)
+        menus.item(QStringLiteral("SplitOption"), i)->setEnabled(offered && offered == menus.item(QStringLiteral("SplitSelection")));
+    for (const char* name : {"UnloadOne", "UnloadBoth"})
+        if (QAction* a = menus.item(QString::fromLatin1(name)))
+            a->setEnabled(offered && offered == menus.item(QStringLiteral("UnloadOneOrBoth")));
+    // "Cancel Intended Move" takes Command-X from Cut while it shows, or
+    // neither would answer the key.
+    if (QAction* cut = menus.item(QStringLiteral("EditCut")))
+        if (QAction* declare = menus.item(QStringLiteral("DeclareIntendedMove"))) {
+            const QKeySequence cutKeys(qtShortcut(QStringLiteral("Cmd+X")));
+            cut->setShortcut(declare->shortcut() == cutKeys ? QKeySequence() : cutKeys);
+        }
 }
 
 bool mapWindow::menuAction(const QString& name, int index) {
@@ -210,45 +234,28 @@ bool mapWindow::menuAction(const QString& name, int index) {
         return true;
     } else if (name == QLatin1String("NextPlane")) {
         nextPlane();
-    } else if (name == QLatin1String("SplitOption")) {
-        splitOption(index);
-    } else if (name == QLatin1String("RocketAttack")) {
-        view.rocketMode = true;
-        mapCanvas->update();
-    } else if (name.startsWith(QLatin1String("Unload"))) {
-        chooseDisembarker(name);
-    } else if (name == QLatin1String("DeclareIntendedMove")) {
-        const auto carrier = std::dynamic_pointer_cast<Carrier>(view.selectedUnit);
-        // Cancelling a declared move comes with unit movement.
-        if (carrier && carrier->promisedDest.expired()) {
-            view.promiseMode = true;
+    } else if (isUnitAction(name)) {
+        if (name == QLatin1String("SplitOption")) {
+            splitOption(index);
+        } else if (name == QLatin1String("StrategicBomb")) {
+            bombComplex();
+        } else if (name == QLatin1String("RocketAttack")) {
+            view.rocketMode = true;
             mapCanvas->update();
+            refreshMoveFeedback();
+        } else if (name.startsWith(QLatin1String("Unload"))) {
+            chooseDisembarker(name);
+        } else if (name == QLatin1String("DeclareIntendedMove")) {
+            declareIntendedMove();
+        } else if (name == QLatin1String("BombardOrNot")) {
+            const auto ship = view.selectedUnit;
+            toggleSelectedStatus(ship, true);
+            BrimholtGlobals::ui().battleBoardAddOrDropBombarder(*ship);
         }
+        return true;
     }
     // The other entries come with the windows and moves they act through.
     return false;
-}
-
-void mapWindow::chooseDisembarker(const QString& name) {
-    const auto transport = std::dynamic_pointer_cast<Transport>(view.selectedUnit);
-    if (!transport || !transport->cargo[0] || !game) return;
-    const auto first = transport->cargo[0];
-    if (name == QLatin1String("UnloadTransport")) {
-        // The player's own piece: another power's may ride in the first slot.
-        view.disembarker = first->owner == game->whoseTurn || !transport->cargo[1] ? first : transport->cargo[1];
-    } else if (name == QLatin1String("UnloadBoth")) {
-        view.disembarker = first;
-    } else if (name == QLatin1String("UnloadOne")) {
-        const auto pair = std::dynamic_pointer_cast<LandUnit>(first);
-        if (!pair || pair->count < 2 || transport->cargo[1]) return;
-        const auto one = pair->splitStack(1); // aboard, it stands in no zone
-        transport->cargo[1] = one;
-        one->myTransport = transport;
-        view.disembarker = first;
-    } else {
-        return;
-    }
-    mapCanvas->update();
 }
 
 void mapWindow::nextPlane() {

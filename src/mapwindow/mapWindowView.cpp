@@ -115,25 +115,12 @@ void mapWindow::toggleSelectedStatus(const std::shared_ptr<Unit>& given, bool re
         view.updateUnitLayering(view.selectedUnit);
         drawMap(false, false);
     }
-    // The Unit Action menu follows the selection.
+    // The Unit Action menu and the move's feedback follow the selection.
     MenuBar1::instance().updateEnabling();
+    refreshMoveFeedback();
 }
 
 void mapWindow::setMover(const std::shared_ptr<Unit>& unit) { view.mover = unit; }
-
-void mapWindow::cleanupFromUnitMove(Unit& unit) {
-    if (view.selectedUnit.get() == &unit) toggleSelectedStatus(view.selectedUnit, false);
-    view.disembarker.reset();
-    std::shared_ptr<Unit> moved;
-    if (game)
-        for (const auto& u : game->allUnits)
-            if (u.get() == &unit) moved = u;
-    view.updateUnitLayering(moved);
-    drawMap(false, false);
-    if (cheapTrickWindow::isOpen()) cheapTrickWindow::closeBlocker();
-    if (game) game->changed = true;
-    updateButtonStatuses();
-}
 
 void mapWindow::mapCanvas_Paint(QPainter& g) {
     view.paintCanvas(g, mapCanvas->size());
@@ -142,20 +129,14 @@ void mapWindow::mapCanvas_Paint(QPainter& g) {
     QPen pen = g.pen();
     pen.setWidth(2);
     g.setPen(pen);
-    std::optional<QPointF> from;
-    if (view.disembarker)
-        from = markDisembarker(g);
-    else
-        view.drawSelectionBox(g);
-    if (view.rocketMode) {
-        drawRocketModeFeedback(g);
-    } else if (view.disembarker || selected->owner != game->whoseTurn || selected->withdrawable()) {
-        // Another power's transport, selected to unload, shows no path of its own.
-        if (view.disembarker || !std::dynamic_pointer_cast<Transport>(selected))
-            drawSpecialMoveValidationFeedback(g, from);
+    if (view.disembarker) {
+        markDisembarker(g);
     } else {
-        drawMoveValidationFeedback(g);
+        view.drawSelectionBox(g);
+        showPromisedMove(g);
     }
+    // The path, the special move or the rocket's aim, as last planned.
+    paintMoveFeedback(g);
     pen.setWidth(1);
     g.setPen(pen);
 }
@@ -198,9 +179,15 @@ bool mapWindow::mapCanvas_MouseDown(QPoint at) {
         if (view.disembarker->path.size() == 2) prepUnitMove(view.disembarker, pt);
         return false;
     }
-    if (view.rocketMode) return false; // rocket attacks come with unit movement
+    if (view.rocketMode) {
+        launchRocketAttack(zone);
+        return false;
+    }
     if (selected->path.isEmpty() || selected->path.last().lock() != zone) return false;
-    if (!view.promiseMode) prepUnitMove(selected, pt);
+    if (!view.promiseMode)
+        prepUnitMove(selected, pt);
+    else if (zone != selected->zone.lock())
+        recordPromise(false);
     return false;
 }
 
@@ -259,11 +246,8 @@ bool mapWindow::mapCanvas_ConstructContextualMenu(QMenu& base, QPoint at) {
 }
 
 void mapWindow::pointerMoved() {
-    if (view.selectedUnit) {
-        // The path follows the pointer here, so the paint only draws it.
-        updateMovePath(mapCanvas->mapFromGlobal(QCursor::pos()));
-        mapCanvas->update();
-    }
+    // The path follows the pointer here, so the paint only draws it.
+    if (view.selectedUnit) updateMovePath(mapCanvas->mapFromGlobal(QCursor::pos()));
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int h = screen ? screen->geometry().height() : 0;
     const bool requireOption = App::instance() && App::instance()->requireOptionKeyForDock;

@@ -604,7 +604,10 @@ struct RecordingNetGame : GameInstance {
     RecordingNetGame() : GameInstance(true) {}
     QVector<std::pair<int, int>> sent; // kind, iteration when sent
     bool isHosting() const override { return true; }
-    void sendToAllPlayers(int kind, const QByteArray&) override { sent.append({kind, iteration}); }
+    bool sendToAllPlayers(int kind, const QByteArray&) override {
+        sent.append({kind, iteration});
+        return true;
+    }
 };
 } // namespace
 

@@ -1,0 +1,167 @@
+#include "game/SpecialAttacks.h"
+
+#include "core/BrimholtError.h"
+#include "core/DieFace.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
+#include "pieces/AntiAircraft.h"
+#include "pieces/Bomber.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
+
+#include <QList>
+#include <QStringList>
+#include <algorithm>
+#include <string>
+
+namespace SpecialAttacks {
+
+namespace {
+
+[[noreturn]] void refuse(const char* what, const std::string& why) {
+    throw ReadError(std::string(what) + " from another player " + why + ".");
+}
+
+// A whole decimal number, or a refusal.
+int number(const QByteArray& field, const char* what) {
+    bool ok = false;
+    const int n = field.trimmed().toInt(&ok);
+    if (!ok || field.trimmed() != field) refuse(what, "holds \"" + field.left(20).toStdString() + "\" for a number");
+    return n;
+}
+
+QVector<int> facesOf(const QByteArray& field, const char* what) {
+    QVector<int> faces;
+    for (const QByteArray& f : field.split('~')) {
+        const int face = number(f, what);
+        if (!DieFace::isAttackerFace(face)) refuse(what, "carries a die face that no die has");
+        faces.append(face);
+    }
+    return faces;
+}
+
+QByteArray facesText(const QVector<int>& faces) {
+    QList<QByteArray> parts;
+    for (int face : faces) parts.append(QByteArray::number(face));
+    return parts.join('~');
+}
+
+QVector<int> roll(int dice) {
+    QVector<int> faces;
+    for (int i = 0; i < dice; ++i) faces.append(DieFace::rollAttackerFace());
+    return faces;
+}
+
+CountryObj& powerOnTurn() {
+    brimholtCheck(BrimholtGlobals::turnTaker != nullptr, "an attack was made with no power on turn");
+    return *BrimholtGlobals::turnTaker;
+}
+
+// Takes the dice's pips, at most what it has, from the territory's owner.
+Outcome takeLoss(const QVector<int>& faces, const std::shared_ptr<MapZone>& zone) {
+    Outcome o;
+    o.faces = faces;
+    o.zone = zone;
+    for (int face : faces) o.total += DieFace::pips(face);
+    o.victim = zone->owner;
+    if (o.victim >= 0 && o.victim < Powers::playable) {
+        CountryObj& loser = *BrimholtGlobals::country(o.victim);
+        o.loss = std::clamp(o.total, 0, std::max(loser.cashOnHand, 0));
+        loser.cashOnHand -= o.loss;
+    }
+    return o;
+}
+
+} // namespace
+
+bool mayRaid(const Unit& unit, const GameInstance& game) {
+    const auto* bomber = dynamic_cast<const Bomber*>(&unit);
+    if (!bomber || bomber->owner != game.whoseTurn || game.turnPhase != Phases::combatMovement) return false;
+    const auto zone = bomber->zone.lock();
+    return zone && zone->enemyControlled(game.whoseTurn) && zone->complex && !bomber->bombedAComplex;
+}
+
+bool mayLaunchRocket(const Unit& unit, const std::shared_ptr<MapZone>& target, const GameInstance& game) {
+    const auto* gun = dynamic_cast<const AntiAircraft*>(&unit);
+    if (!gun || gun->owner != game.whoseTurn || !BrimholtGlobals::turnTaker) return false;
+    const CountryObj& power = *BrimholtGlobals::turnTaker;
+    if (!power.advances.contains(Weaps::rockets) || power.launchedRocketAttack) return false;
+    if (game.turnPhase != Phases::combatMovement && game.turnPhase != Phases::combat) return false;
+    return gun->canLaunchRocketAttack(target);
+}
+
+int raidDice(const GameInstance&) { return powerOnTurn().advances.contains(Weaps::heavyBombers) ? 3 : 1; }
+
+QByteArray Raid::encode() const {
+    brimholtCheck(bomber != nullptr, "a raid was written with no bomber");
+    return QByteArray::number(bomber->ID) + ',' + facesText(faces);
+}
+
+Raid Raid::decode(const QByteArray& body, const GameInstance& game) {
+    constexpr const char* what = "A bombing raid";
+    const QList<QByteArray> fields = body.split(',');
+    if (fields.size() != 2) refuse(what, "does not have its two fields");
+    Raid r;
+    const int id = number(fields[0], what);
+    r.bomber = std::dynamic_pointer_cast<Bomber>(game.getUnit(id));
+    if (!r.bomber) refuse(what, "names unit " + std::to_string(id) + ", which is no bomber on the board");
+    if (!mayRaid(*r.bomber, game)) refuse(what, "comes from a bomber that may not raid now");
+    r.faces = facesOf(fields[1], what);
+    if (r.faces.size() != raidDice(game)) refuse(what, "does not carry the number of dice a raid rolls");
+    return r;
+}
+
+QByteArray RocketAttack::encode() const {
+    brimholtCheck(gun != nullptr && target != nullptr, "a rocket attack was written with no gun or target");
+    return QByteArray::number(gun->ID) + ',' + facesText(faces) + ',' + QByteArray::number(target->ID);
+}
+
+RocketAttack RocketAttack::decode(const QByteArray& body, const GameInstance& game) {
+    constexpr const char* what = "A rocket attack";
+    const QList<QByteArray> fields = body.split(',');
+    if (fields.size() != 3) refuse(what, "does not have its three fields");
+    RocketAttack r;
+    const int id = number(fields[0], what);
+    r.gun = std::dynamic_pointer_cast<AntiAircraft>(game.getUnit(id));
+    if (!r.gun) refuse(what, "names unit " + std::to_string(id) + ", which is no anti-aircraft gun on the board");
+    r.faces = facesOf(fields[1], what);
+    if (r.faces.size() != 1) refuse(what, "does not carry the one die a rocket rolls");
+    const int zoneID = number(fields[2], what);
+    const auto& zones = BrimholtGlobals::territories;
+    if (zoneID < 0 || zoneID >= zones.size() || !zones[zoneID])
+        refuse(what, "names zone " + std::to_string(zoneID) + ", which is not on the map");
+    r.target = zones[zoneID];
+    if (!mayLaunchRocket(*r.gun, r.target, game)) refuse(what, "comes from a gun that may not fire at that zone now");
+    return r;
+}
+
+Raid rollRaid(const std::shared_ptr<Bomber>& bomber, const GameInstance& game) { return {bomber, roll(raidDice(game))}; }
+
+RocketAttack rollRocketAttack(const std::shared_ptr<AntiAircraft>& gun, const std::shared_ptr<MapZone>& target) {
+    return {gun, target, roll(1)};
+}
+
+Outcome carryOut(const Raid& raid, GameInstance& game) {
+    brimholtCheck(raid.bomber != nullptr, "a raid was made with no bomber");
+    const auto zone = raid.bomber->zone.lock();
+    brimholtCheck(zone != nullptr, "a bomber raided from nowhere");
+    raid.bomber->bombedAComplex = true;
+    game.changed = true;
+    // Nothing before an attack can be taken back once its dice are known.
+    BrimholtGlobals::clearUndoQueue();
+    // A raider that has raided fights no battle: with no other enemy of the
+    // owner left there, the territory is no battle zone any more.
+    if (!zone->enemyOccupied(zone->owner)) game.conflictZones.removeAll(zone);
+    return takeLoss(raid.faces, zone);
+}
+
+Outcome carryOut(const RocketAttack& attack, GameInstance& game) {
+    brimholtCheck(attack.gun != nullptr && attack.target != nullptr, "a rocket was fired with no gun or target");
+    powerOnTurn().launchedRocketAttack = true;
+    attack.gun->movesUsed = attack.gun->range;
+    game.changed = true;
+    BrimholtGlobals::clearUndoQueue();
+    return takeLoss(attack.faces, attack.target);
+}
+
+} // namespace SpecialAttacks

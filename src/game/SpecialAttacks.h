@@ -1,0 +1,72 @@
+#pragma once
+// The two attacks on an industrial complex started from the map: a bomber's
+// raid on the complex of the enemy territory it stands in, and, with the
+// Rockets advance, an anti-aircraft gun's rocket on an enemy complex within
+// reach. Each costs the territory's owner as many I.P.C.s as the dice show (at
+// most what it has), and neither can be undone.
+//
+// The attacking copy rolls the dice and sends them; every copy then carries
+// the attack out with the same dice. The bodies are text:
+//   raid    "bomberID,faces"
+//   rocket  "gunID,faces,zoneID"
+// where faces are the dice's face indexes joined by "~".
+#include <QByteArray>
+#include <QVector>
+#include <memory>
+
+class AntiAircraft;
+class Bomber;
+class GameInstance;
+class MapZone;
+class Unit;
+
+namespace SpecialAttacks {
+
+// What the dice did: their faces, the pips together, the I.P.C.s taken and
+// from which power, and the territory hit.
+struct Outcome {
+    QVector<int> faces;
+    int total = 0;
+    int loss = 0;
+    int victim = -1;
+    std::shared_ptr<MapZone> zone;
+};
+
+struct Raid {
+    std::shared_ptr<Bomber> bomber;
+    QVector<int> faces;
+
+    QByteArray encode() const;
+    static Raid decode(const QByteArray& body, const GameInstance& game);
+};
+
+struct RocketAttack {
+    std::shared_ptr<AntiAircraft> gun;
+    std::shared_ptr<MapZone> target;
+    QVector<int> faces;
+
+    QByteArray encode() const;
+    static RocketAttack decode(const QByteArray& body, const GameInstance& game);
+};
+
+// Whether the bomber may raid now: the power on turn's, in Combat Movement,
+// in an enemy territory with a complex, not yet raided this turn.
+bool mayRaid(const Unit& unit, const GameInstance& game);
+// Whether the gun may fire its rocket now (at the target, or with none at
+// some target): the power on turn's, with Rockets, in Combat Movement or
+// Combat, its power's one rocket of the turn not yet fired.
+bool mayLaunchRocket(const Unit& unit, const std::shared_ptr<MapZone>& target, const GameInstance& game);
+// The dice of a raid: three with Heavy Bombers, else one.
+int raidDice(const GameInstance& game);
+
+// The attacking copy's roll.
+Raid rollRaid(const std::shared_ptr<Bomber>& bomber, const GameInstance& game);
+RocketAttack rollRocketAttack(const std::shared_ptr<AntiAircraft>& gun, const std::shared_ptr<MapZone>& target);
+
+// Carries the attack out on this copy: marks what it uses up, empties the
+// undo queue, (raid) drops the territory's battle when nothing is left to
+// fight there, and takes the loss. The attack must have been allowed.
+Outcome carryOut(const Raid& raid, GameInstance& game);
+Outcome carryOut(const RocketAttack& attack, GameInstance& game);
+
+} // namespace SpecialAttacks

@@ -1,0 +1,290 @@
+// The one special action a selected piece offers in the Unit Action menu and
+// the contextual menu, and the actions themselves: a carrier's intended move,
+// a bomber's raid and a gun's rocket, made here and replayed from another
+// player's message.
+#include "mapwindow/mapWindow.h"
+
+#include "core/BrimholtError.h"
+#include "core/BrimholtGlobals.h"
+#include "core/DieFace.h"
+#include "core/GameMessages.h"
+#include "core/GameUi.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
+#include "game/IntendedMoveRecord.h"
+#include "game/SpecialAttacks.h"
+#include "mapwindow/MapWindowCanvas.h"
+#include "pieces/AntiAircraft.h"
+#include "pieces/Battleship.h"
+#include "pieces/Bomber.h"
+#include "pieces/Carrier.h"
+#include "pieces/Fighter.h"
+#include "pieces/Infantry.h"
+#include "pieces/LandUnit.h"
+#include "pieces/Transport.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QPainter>
+#include <QStringList>
+
+using namespace BrimholtGlobals;
+
+namespace {
+
+QAction* entry(const char* name) { return MenuBar1::instance().item(QString::fromLatin1(name)); }
+
+void setShortcut(QAction* a, const char* shortcut) {
+    a->setShortcut(*shortcut ? QKeySequence(qtShortcut(QString::fromLatin1(shortcut))) : QKeySequence());
+}
+
+// The "Select More/Fewer" submenu for a stack: "Select 1" to "Select n", the
+// number now selected checked; Command and the number for the first nine.
+void fillSplitSelection(const LandUnit& stack) {
+    MenuBar1& menus = MenuBar1::instance();
+    const QString name = QStringLiteral("SplitOption");
+    while (menus.arrayCount(name) < stack.count)
+        if (!menus.addArrayElement(name)) break;
+    for (int i = 0; i < menus.arrayCount(name); ++i) {
+        QAction* a = menus.item(name, i);
+        const int n = i + 1;
+        a->setVisible(n <= stack.count);
+        a->setText(QStringLiteral("Select %1").arg(n));
+        a->setShortcut(n < 10 ? QKeySequence(qtShortcut(QStringLiteral("Cmd+%1").arg(n))) : QKeySequence());
+        a->setCheckable(true);
+        a->setChecked(n == stack.numSelected);
+    }
+}
+
+bool contains(const QVector<std::weak_ptr<MapZone>>& zones, const std::shared_ptr<MapZone>& zone) {
+    for (const auto& z : zones)
+        if (z.lock() == zone) return true;
+    return false;
+}
+
+// What a send that failed leaves the player with: nothing done.
+void tellNotSent(const QString& what) {
+    BrimholtGlobals::ui().gameAlertNotify(QStringLiteral("The %1 could not be sent to the other players.").arg(what),
+                                          QStringLiteral("Nothing has been done. Try again once the connection is "
+                                                         "back."),
+                                          -1);
+}
+
+QString diceText(const QVector<int>& faces) {
+    QStringList pips;
+    for (int face : faces) pips << QString::number(DieFace::pips(face));
+    if (pips.size() < 2) return pips.join(QString());
+    const QString last = pips.takeLast();
+    return pips.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// Until the dice have a window of their own, the player reads what they did.
+void tellOutcome(const QString& title, const SpecialAttacks::Outcome& o) {
+    const auto loser = o.victim >= 0 && o.victim < Powers::playable ? BrimholtGlobals::country(o.victim) : nullptr;
+    QString text = o.faces.size() == 1
+                       ? QStringLiteral("The die shows %1.").arg(diceText(o.faces))
+                       : QStringLiteral("The dice show %1, %2 in all.").arg(diceText(o.faces)).arg(o.total);
+    if (loser)
+        text += QStringLiteral(" %1 loses %2 I.P.C.%3.")
+                    .arg(loser->countryName)
+                    .arg(o.loss)
+                    .arg(o.loss == 1 ? QString() : QStringLiteral("s"));
+    BrimholtGlobals::ui().gameAlertNotify(title.arg(o.zone ? o.zone->getName() : QString()), text,
+                                          loser ? o.victim : -1);
+}
+
+} // namespace
+
+// --- The one action of a piece.
+
+QAction* mapWindow::validUnitAction(const std::shared_ptr<Unit>& unit) {
+    GameInstance* g = game.get();
+    if (!g || !unit || !g->turnIsLocal()) return nullptr;
+    // Only the player on turn acts, and on his own pieces; a transport of an
+    // ally may be chosen to unload his own cargo from it.
+    if (unit->type != UnitTypes::transport && unit->owner != g->whoseTurn) return nullptr;
+    switch (unit->type) {
+    case UnitTypes::infantry:
+    case UnitTypes::tank: {
+        const auto stack = std::dynamic_pointer_cast<LandUnit>(unit);
+        if (!stack || stack->count == 1) return nullptr;
+        fillSplitSelection(*stack);
+        return entry("SplitSelection");
+    }
+    case UnitTypes::bomber: return SpecialAttacks::mayRaid(*unit, *g) ? entry("StrategicBomb") : nullptr;
+    case UnitTypes::transport: {
+        const auto transport = std::dynamic_pointer_cast<Transport>(unit);
+        if (!transport || !transport->unloadable() || view.disembarker) return nullptr;
+        const auto pair = std::dynamic_pointer_cast<Infantry>(transport->cargo[0]);
+        if (pair && pair->count == 2) {
+            entry("UnloadTransport")->setVisible(false);
+            entry("UnloadOneOrBoth")->setVisible(true);
+            return entry("UnloadOneOrBoth");
+        }
+        return entry("UnloadTransport");
+    }
+    case UnitTypes::battleship: {
+        const auto ship = std::dynamic_pointer_cast<Battleship>(unit);
+        const auto battle = BrimholtGlobals::ui().battleBoardZone();
+        const auto here = unit->zone.lock();
+        if (!ship || g->combatStatus != CS::setUp || !battle || !here || !contains(battle->amphibAssaultFrom, here) ||
+            here->seaBattleHappened || ship->cantBombard)
+            return nullptr;
+        QAction* a = entry("BombardOrNot");
+        if (!BrimholtGlobals::ui().battleBoardIsBombarder(*ship)) {
+            a->setText(QStringLiteral("Join Amphibious Assault (Navally Bombard)"));
+            setShortcut(a, "Cmd+J");
+        }
+        return a;
+    }
+    case UnitTypes::carrier: {
+        const auto carrier = std::dynamic_pointer_cast<Carrier>(unit);
+        if (!carrier || g->turnPhase != Phases::combatMovement || carrier->movesUsed >= carrier->range ||
+            view.promiseMode)
+            return nullptr;
+        auto ownFighter = [g](const std::shared_ptr<Fighter>& f) { return f && f->owner == g->whoseTurn; };
+        if (!carrier->hasOpenSlot() && !ownFighter(carrier->cargo[0]) && !ownFighter(carrier->cargo[1]))
+            return nullptr;
+        QAction* a = entry("DeclareIntendedMove");
+        if (carrier->promisedDest.expired()) return a;
+        if (carrier->cantCancelPromise()) return nullptr;
+        a->setText(QStringLiteral("Cancel Intended Move"));
+        setShortcut(a, "Cmd+X");
+        return a;
+    }
+    case UnitTypes::antiAircraft:
+        return SpecialAttacks::mayLaunchRocket(*unit, nullptr, *g) ? entry("RocketAttack") : nullptr;
+    default: return nullptr;
+    }
+}
+
+// --- Carrier intended moves.
+
+void mapWindow::declareIntendedMove() {
+    const auto carrier = std::dynamic_pointer_cast<Carrier>(view.selectedUnit);
+    if (!carrier) return;
+    if (!carrier->promisedDest.expired()) {
+        recordPromise(true);
+        return;
+    }
+    view.promiseMode = true;
+    carrier->path.clear();
+    MenuBar1::instance().updateEnabling();
+    mapCanvas->update();
+    refreshMoveFeedback();
+}
+
+void mapWindow::recordPromise(bool cancel) {
+    GameInstance* g = game.get();
+    const auto carrier = std::dynamic_pointer_cast<Carrier>(view.selectedUnit);
+    if (!g || !carrier || !g->turnIsLocal() || (carrier->path.isEmpty() && !cancel)) return;
+    const IntendedMove promise = cancel ? IntendedMove::cancel(carrier) : IntendedMove::fromPath(carrier);
+    if (!promise.allowed(*g)) return;
+    if (g->networked && !g->sendToAllPlayers(GM::intendedMove, promise.encode())) {
+        tellNotSent(QStringLiteral("intended move"));
+        return;
+    }
+    makeUndoable();
+    if (!cancel) toggleSelectedStatus(carrier, true); // promise mode ends with the selection
+    promise.apply();
+    if (cancel) {
+        // The carrier stays selected; its lines go, and the entry reads
+        // "Declare Intended Move" again.
+        MenuBar1::instance().updateEnabling();
+        mapCanvas->update();
+    } else if (promise.isEmptyPromise(*g)) {
+        BrimholtGlobals::ui().gameAlertNotify(
+            QStringLiteral("Note: You must move at least one attack-capable unit into the indicated zone for this "
+                           "\"intended move\" declaration to be meaningful."),
+            QStringLiteral("You have declared an intention to move your Carrier into a sea zone that is currently "
+                           "enemy-occupied.  Unless you move units into the zone that can potentially destroy the "
+                           "enemy units there, there is no possibility that you will actually be able to move the "
+                           "Carrier there later in the turn--making your \"intended move\" declaration, in effect, "
+                           "an empty promise!"),
+            g->whoseTurn);
+    }
+    updateButtonStatuses();
+    g->changed = true;
+}
+
+void mapWindow::replayIntendedMove(const QByteArray& body) {
+    GameInstance* g = game.get();
+    if (!g) throw ReadError("A carrier's intended move arrived while no game is shown.");
+    IntendedMove::decode(body, *g).apply();
+    updateButtonStatuses();
+    g->changed = true;
+}
+
+void mapWindow::showPromisedMove(QPainter& g) {
+    const auto carrier = std::dynamic_pointer_cast<Carrier>(view.selectedUnit);
+    const auto dest = carrier ? carrier->promisedDest.lock() : nullptr;
+    if (!dest) return;
+    g.save();
+    QPen pen = g.pen();
+    pen.setWidth(MoveFeedback::penWidth);
+    pen.setColor(QColor::fromRgb(MoveFeedback::promiseGreen));
+    g.setPen(pen);
+    QPointF from = convertToCanvCoords(carrier->area.midPoint());
+    if (const auto via = carrier->thruZone.lock()) {
+        const QPointF to = convertToCanvCoords(via->basePoint[mapSize]);
+        g.drawLine(from, to);
+        from = to;
+    }
+    g.drawLine(from, convertToCanvCoords(dest->basePoint[mapSize]));
+    g.restore();
+}
+
+// --- Raids and rockets.
+
+void mapWindow::bombComplex() {
+    GameInstance* g = game.get();
+    const auto bomber = std::dynamic_pointer_cast<Bomber>(view.selectedUnit);
+    if (!g || !bomber || !g->turnIsLocal() || !SpecialAttacks::mayRaid(*bomber, *g)) return;
+    const SpecialAttacks::Raid raid = SpecialAttacks::rollRaid(bomber, *g);
+    if (g->networked && !g->sendToAllPlayers(GM::bombComplex, raid.encode())) {
+        tellNotSent(QStringLiteral("bombing raid"));
+        return;
+    }
+    toggleSelectedStatus(bomber, true);
+    finishAttack(QStringLiteral("Strategic bombing raid on %1"), SpecialAttacks::carryOut(raid, *g));
+}
+
+void mapWindow::replayBombing(const QByteArray& body) {
+    GameInstance* g = game.get();
+    if (!g) throw ReadError("A bombing raid arrived while no game is shown.");
+    const SpecialAttacks::Raid raid = SpecialAttacks::Raid::decode(body, *g);
+    finishAttack(QStringLiteral("Strategic bombing raid on %1"), SpecialAttacks::carryOut(raid, *g));
+}
+
+void mapWindow::launchRocketAttack(const std::shared_ptr<MapZone>& target) {
+    GameInstance* g = game.get();
+    const auto gun = std::dynamic_pointer_cast<AntiAircraft>(view.selectedUnit);
+    // Anywhere else the aim stays on.
+    if (!g || !gun || !target || !g->turnIsLocal() || !SpecialAttacks::mayLaunchRocket(*gun, target, *g)) return;
+    const SpecialAttacks::RocketAttack attack = SpecialAttacks::rollRocketAttack(gun, target);
+    if (g->networked && !g->sendToAllPlayers(GM::rocketAttack, attack.encode())) {
+        tellNotSent(QStringLiteral("rocket attack"));
+        return;
+    }
+    toggleSelectedStatus(gun, true); // rocket mode ends with the selection
+    finishAttack(QStringLiteral("Rocket attack on %1"), SpecialAttacks::carryOut(attack, *g));
+}
+
+void mapWindow::replayRocketAttack(const QByteArray& body) {
+    GameInstance* g = game.get();
+    if (!g) throw ReadError("A rocket attack arrived while no game is shown.");
+    const SpecialAttacks::RocketAttack attack = SpecialAttacks::RocketAttack::decode(body, *g);
+    finishAttack(QStringLiteral("Rocket attack on %1"), SpecialAttacks::carryOut(attack, *g));
+}
+
+void mapWindow::finishAttack(const QString& title, const SpecialAttacks::Outcome& outcome) {
+    // A raid may have ended the territory's battle; the phase buttons see it.
+    updateButtonStatuses();
+    BrimholtGlobals::ui().refreshMoneyCanv();
+    BrimholtGlobals::ui().refreshProductionChart();
+    MenuBar1::instance().updateEnabling();
+    mapCanvas->update();
+    tellOutcome(title, outcome);
+}
