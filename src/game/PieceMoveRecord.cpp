@@ -1,7 +1,7 @@
 #include "game/PieceMoveRecord.h"
 
 #include "core/BrimholtError.h"
-#include "core/DieFace.h"
+#include "battle/engine/Die.h"
 #include "core/NiceMemoryBlock.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
@@ -246,9 +246,9 @@ PieceMoveReplay PieceMoveReplay::decode(const QByteArray& body, const GameInstan
         if (m.potShots.size() > guns.size()) refuse("carries anti-aircraft dice for guns that are not on its path");
         for (qsizetype i = 0; i < m.potShots.size(); ++i) {
             const int face = m.potShots[i];
-            if (!DieFace::isAttackerFace(face)) refuse("carries a die face that no die has");
+            if (!Die::isResultFace(face, false)) refuse("carries a die face that no die has");
             // A hit brings the plane down: no gun fires after it.
-            if (i + 1 < m.potShots.size() && DieFace::hits(face, guns[i]))
+            if (i + 1 < m.potShots.size() && Die::pipsOf(face) <= guns[i])
                 refuse("carries anti-aircraft dice after the plane was shot down");
         }
     }
@@ -283,7 +283,7 @@ template <class Visit> void forEachGun(const QVector<std::shared_ptr<MapZone>>& 
     for (qsizetype i = 1; i < path.size(); ++i) {
         const auto& zone = path[i];
         if (zone && zone->AAGun && zone->enemyControlled(game.whoseTurn))
-            if (!visit(*zone->AAGun)) return;
+            if (!visit(zone->AAGun)) return;
     }
 }
 
@@ -297,11 +297,12 @@ QVector<std::shared_ptr<MapZone>> zonesOf(const Unit& unit) {
 QVector<int> rollPotShots(const Unit& mover, const GameInstance& game) {
     QVector<int> faces;
     if (!isPlane(mover)) return faces;
-    forEachGun(zonesOf(mover), game, [&](const AntiAircraft& gun) {
-        const int face = DieFace::rollAttackerFace();
-        faces.append(face);
+    forEachGun(zonesOf(mover), game, [&](const std::shared_ptr<AntiAircraft>& gun) {
+        Die die(gun);
+        die.chooseResult();
+        faces.append(die.restingIndex);
         // The first hit brings the plane down: the guns beyond never fire.
-        return !DieFace::hits(face, gun.targetValue());
+        return !die.hit;
     });
     return faces;
 }
@@ -310,15 +311,15 @@ QVector<int> gunsAlongPath(const Unit& plane, const QVector<std::shared_ptr<MapZ
                            const GameInstance& game) {
     QVector<int> guns;
     if (!isPlane(plane)) return guns;
-    forEachGun(path, game, [&](const AntiAircraft& gun) {
-        guns.append(gun.targetValue());
+    forEachGun(path, game, [&](const std::shared_ptr<AntiAircraft>& gun) {
+        guns.append(gun->targetValue());
         return true;
     });
     return guns;
 }
 
 bool potShotHits(const AirUnit& plane, const AntiAircraft& gun) {
-    return !plane.potShotResult.isEmpty() && DieFace::hits(plane.potShotResult.first(), gun.targetValue());
+    return !plane.potShotResult.isEmpty() && Die::pipsOf(plane.potShotResult.first()) <= gun.targetValue();
 }
 
 void clampDestination(QPointF& destination, const Unit& mover, int mapHeight) {

@@ -1,7 +1,7 @@
 #include "game/SpecialAttacks.h"
 
 #include "core/BrimholtError.h"
-#include "core/DieFace.h"
+#include "battle/engine/Die.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "pieces/AntiAircraft.h"
@@ -34,7 +34,7 @@ QVector<int> facesOf(const QByteArray& field, const char* what) {
     QVector<int> faces;
     for (const QByteArray& f : field.split('~')) {
         const int face = number(f, what);
-        if (!DieFace::isAttackerFace(face)) refuse(what, "carries a die face that no die has");
+        if (!Die::isResultFace(face, false)) refuse(what, "carries a die face that no die has");
         faces.append(face);
     }
     return faces;
@@ -48,7 +48,11 @@ QByteArray facesText(const QVector<int>& faces) {
 
 QVector<int> roll(int dice) {
     QVector<int> faces;
-    for (int i = 0; i < dice; ++i) faces.append(DieFace::rollAttackerFace());
+    for (int i = 0; i < dice; ++i) {
+        Die die;
+        die.chooseResult();
+        faces.append(die.restingIndex);
+    }
     return faces;
 }
 
@@ -62,7 +66,7 @@ Outcome takeLoss(const QVector<int>& faces, const std::shared_ptr<MapZone>& zone
     Outcome o;
     o.faces = faces;
     o.zone = zone;
-    for (int face : faces) o.total += DieFace::pips(face);
+    for (int face : faces) o.total += Die::pipsOf(face);
     o.victim = zone->owner;
     if (o.victim >= 0 && o.victim < Powers::playable) {
         CountryObj& loser = *BrimholtGlobals::country(o.victim);

@@ -4,9 +4,9 @@
 // player's message.
 #include "mapwindow/mapWindow.h"
 
+#include "battle/engine/Die.h"
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
-#include "core/DieFace.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "game/GameGlobals.h"
@@ -74,7 +74,7 @@ void tellNotSent(const QString& what) {
 
 QString diceText(const QVector<int>& faces) {
     QStringList pips;
-    for (int face : faces) pips << QString::number(DieFace::pips(face));
+    for (int face : faces) pips << QString::number(Die::pipsOf(face));
     if (pips.size() < 2) return pips.join(QString());
     const QString last = pips.takeLast();
     return pips.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;

@@ -2,7 +2,7 @@
 // of a game send each other: their bytes, the refusal of damaged ones, and the
 // anti-aircraft dice a committed move carries.
 #include "core/BrimholtError.h"
-#include "core/DieFace.h"
+#include "battle/engine/Die.h"
 #include "core/StandardGlobals.h"
 #include "game/IntendedMoveRecord.h"
 #include "game/PieceMoveRecord.h"
@@ -310,12 +310,12 @@ TEST_F(MoveRecords, GunsFireOnlyAtPlanesInCombatMovementAndStopAtTheFirstHit) {
         StandardGlobals::seedRandom(seed);
         const QVector<int> dice = MoveRules::rollPotShots(*fighter, game());
         ASSERT_TRUE(dice.size() == 1 || dice.size() == 2) << seed;
-        for (int face : dice) EXPECT_TRUE(DieFace::isAttackerFace(face));
+        for (int face : dice) EXPECT_TRUE(Die::isResultFace(face, false));
         if (dice.size() == 1) {
-            EXPECT_EQ(DieFace::pips(dice[0]), 1) << "only a hit stops the second gun";
+            EXPECT_EQ(Die::pipsOf(dice[0]), 1) << "only a hit stops the second gun";
             ++ones;
         } else {
-            EXPECT_GT(DieFace::pips(dice[0]), 1) << "the first missed";
+            EXPECT_GT(Die::pipsOf(dice[0]), 1) << "the first missed";
             ++twos;
         }
     }
