@@ -94,6 +94,9 @@ public:
     virtual void refreshProductionChart() {}
     // Lays out the strip of units bought this turn again.
     virtual void updateStagingArea() {}
+    // A power has gained advances: the prices of the purchase panel and the
+    // badges of the research window show them at once.
+    virtual void advancesGained(int power) {}
     // Selects the unit, or deselects it when it is the selected one.
     virtual void toggleSelectedStatus(Unit& unit, bool redraw) {}
     // The menu item "Skip To Battle…": its text and the zone it goes to

@@ -6,6 +6,7 @@
 #include "game/GameInstance.h"
 #include "pieces/AntiAircraft.h"
 #include "pieces/Bomber.h"
+#include "pieces/UnitStats.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
 
@@ -94,7 +95,7 @@ bool mayLaunchRocket(const Unit& unit, const std::shared_ptr<MapZone>& target, c
     return gun->canLaunchRocketAttack(target);
 }
 
-int raidDice(const GameInstance&) { return powerOnTurn().advances.contains(Weaps::heavyBombers) ? 3 : 1; }
+int raidDice(const GameInstance&) { return UnitStats::forType(UnitTypes::bomber, powerOnTurn().advances).dice; }
 
 QByteArray Raid::encode() const {
     brimholtCheck(bomber != nullptr, "a raid was written with no bomber");

@@ -6,6 +6,9 @@
 namespace PhaseRules {
 
 bool enables(int i, const State& s) {
+    // Research dice and breakthroughs would be lost at the end of the turn:
+    // Purchase Units lasts until they are settled.
+    if (s.turnPhase == Phases::purchaseUnits && s.researchUnsettled) return false;
     const bool quiet = !s.battlesPending;
     switch (i) {
     case Phases::combatMovement: return true;

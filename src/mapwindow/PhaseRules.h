@@ -23,6 +23,7 @@ struct State {
     int combatStatus = 0;        // CS; 0: no battle board open
     bool planesAirborne = false; // the power on turn has aircraft in the air
     bool unitsToPlace = false;   // units bought and not yet placed
+    bool researchUnsettled = false; // research dice not thrown, breakthroughs not chosen
 };
 
 // Whether the status update enables phase button i; it never disables.

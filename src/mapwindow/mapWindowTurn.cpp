@@ -6,6 +6,7 @@
 #include "app/cheapTrickWindow.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameInstance.h"
+#include "game/Research.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "core/Pictures.h"
@@ -101,6 +102,7 @@ void mapWindow::phaseButton_StatusUpdate(int i) {
         for (const auto& plane : turnTaker->airbornes)
             if (!plane.expired()) s.planesAirborne = true;
         s.unitsToPlace = !turnTaker->newUnits.isEmpty();
+        s.researchUnsettled = Research::unsettled(*turnTaker);
     }
     if (!PhaseRules::enables(i, s)) return;
     phaseButton[i]->enable();

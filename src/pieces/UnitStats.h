@@ -11,6 +11,7 @@ struct UnitStat {
     int attack;
     int defense;
     int basePrice; // I.P.C.s
+    int dice = 1;  // dice rolled in an attack (a bomber's raid too)
 };
 
 // Indexed by UnitTypes. An industrial complex never moves or fights.
@@ -31,7 +32,7 @@ inline constexpr UnitStat unitStatTable[UnitTypes::count] = {
 struct AdvanceUpgrade {
     int advance; // Weaps
     int type;    // UnitTypes
-    enum Field { range, attack, defense } field;
+    enum Field { range, attack, defense, dice } field;
     int value;   // set, never added
 };
 
@@ -40,7 +41,11 @@ inline constexpr AdvanceUpgrade advanceUpgradeTable[] = {
     {Weaps::longRangeAircraft, UnitTypes::fighter, AdvanceUpgrade::range, 6},
     {Weaps::longRangeAircraft, UnitTypes::bomber, AdvanceUpgrade::range, 8},
     {Weaps::superSubmarines, UnitTypes::submarine, AdvanceUpgrade::attack, 3},
+    {Weaps::heavyBombers, UnitTypes::bomber, AdvanceUpgrade::dice, 3},
 };
+// Industrial Technology: what it takes off every price. Rockets give every
+// anti-aircraft gun one rocket a turn (AntiAircraft::rocketRange).
+inline constexpr int industrialTechnologyDiscount = 1;
 
 namespace UnitStats {
 
@@ -48,6 +53,9 @@ namespace UnitStats {
 // these advances.
 UnitStat forType(int type, const QVector<int>& advances);
 // Sets the one value an upgrade changes.
+void applyUpgrade(const AdvanceUpgrade& up, UnitStat& stat);
+// The same for a unit on the board, which keeps its range and values; its
+// dice are read from the table (forType) when it rolls.
 void applyUpgrade(const AdvanceUpgrade& up, int& range, int& attack, int& defense);
 // The price of one unit of the type for a power holding these advances:
 // Industrial Technology takes one I.P.C. off every price.

@@ -4,6 +4,7 @@
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "game/Research.h"
 #include "core/GameUi.h"
 #include "pieces/IndustrialComplex.h"
 #include "pieces/Unit.h"
@@ -150,19 +151,12 @@ void CountryObj::grantAdvances(const QVector<int>& gained, bool saveAfter) {
             }
         }
     }
+    BrimholtGlobals::ui().advancesGained(index);
     if (saveAfter && g.makesAutoSaves()) g.autoSave();
 }
 
 void CountryObj::announceAdvances(const QVector<int>& gained) const {
-    const qsizetype n = gained.size();
-    QString names;
-    for (qsizetype i = 0; i < n; ++i) {
-        names += QLatin1Char(' ') + BrimholtGlobals::advanceNames[gained[i]];
-        if (n >= 3 && i != n - 1) names += QLatin1Char(',');
-        if (i == n - 2) names += QStringLiteral(" and");
-    }
-    BrimholtGlobals::ui().eventManagerNotify(countryName + QStringLiteral(" has developed") + names + QLatin1Char('!'),
-                                             QString(), index);
+    BrimholtGlobals::ui().eventManagerNotify(Research::announcementText(countryName, gained), QString(), index);
 }
 
 void CountryObj::checkForUnplaceableUnits(bool rest) {

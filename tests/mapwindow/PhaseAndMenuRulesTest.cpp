@@ -18,6 +18,8 @@ TEST(PhaseRules, LaterPhasesOpenAsTheTurnAllows) {
         {"a battle on the board", {2, true, CS::setUp, false, false}, {false, true, false, false, false, false}},
         {"units bought", {3, false, 0, false, true}, {false, true, false, true, true, false}},
         {"planes aloft", {3, false, 0, true, true}, {false, true, false, true, false, false}},
+        {"research unsettled", {0, false, 0, false, false, true}, {false, false, false, false, false, false}},
+        {"research unsettled, later", {1, false, 0, false, false, true}, {false, true, false, true, false, true}},
     };
     for (const auto& c : cases)
         for (int i = 0; i < 6; ++i) EXPECT_EQ(PhaseRules::enables(i, c.state), c.want[i]) << c.what << ", button " << i;

@@ -1,0 +1,105 @@
+#include "game/ResearchMessages.h"
+
+#include "core/BrimholtError.h"
+#include "core/GameMessages.h"
+#include "core/GameUi.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
+#include "game/Research.h"
+#include "world/CountryObj.h"
+
+#include <QList>
+#include <algorithm>
+#include <string>
+
+namespace ResearchMessages {
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& why) { throw ReadError("A research message " + why + "."); }
+
+// A decimal number written as the sender writes one: no blanks, no sign but
+// a minus, no leading zeros.
+int number(const QByteArray& field) {
+    bool ok = false;
+    const int n = field.toInt(&ok);
+    if (!ok || QByteArray::number(n) != field)
+        refuse("holds \"" + field.left(20).toStdString() + "\" where a number belongs");
+    return n;
+}
+
+const CountryObj& powerOnTurn(const GameInstance& game) {
+    if (game.whoseTurn < 0 || game.whoseTurn >= Powers::playable) refuse("came while no power is on turn");
+    return *BrimholtGlobals::country(game.whoseTurn);
+}
+
+} // namespace
+
+QByteArray encodeDiceChange(int change) { return QByteArray::number(change); }
+
+QByteArray encodeBreakthroughs(int n) { return QByteArray::number(n); }
+
+QByteArray encodeAdvances(const QVector<int>& advances) {
+    QList<QByteArray> parts;
+    for (int a : advances) parts.append(QByteArray::number(a));
+    return parts.join(',');
+}
+
+int decodeDiceChange(const QByteArray& body, const GameInstance& game) {
+    const int change = number(body);
+    if (change < -1 || change > 1) refuse("changes the research dice by more than one");
+    const CountryObj& power = powerOnTurn(game);
+    if (power.researchedWeapons) refuse("changes the research dice after the research roll");
+    if (change == 1 && !Research::mayBuyDie(power)) refuse("buys a research die the power cannot pay for");
+    if (change == -1 && !Research::mayReturnDie(power)) refuse("returns a research die the power does not hold");
+    return change;
+}
+
+int decodeBreakthroughs(const QByteArray& body, const GameInstance& game) {
+    const int n = number(body);
+    const CountryObj& power = powerOnTurn(game);
+    if (!Research::mayRollResearch(power)) refuse("reports a research roll the power could not make");
+    if (n < 0 || n > std::min(power.devDice, Research::missingAdvances(power)))
+        refuse("reports more breakthroughs than the dice or the missing advances allow");
+    return n;
+}
+
+QVector<int> decodeAdvances(const QByteArray& body, const GameInstance& game) {
+    const CountryObj& power = powerOnTurn(game);
+    if (!Research::mayRollSelection(power)) refuse("names advances while no breakthrough waits");
+    QVector<int> advances;
+    for (const QByteArray& field : body.split(',')) {
+        const int a = number(field);
+        if (a < 1 || a > Weaps::count) refuse("names an advance that does not exist");
+        if (power.advances.contains(a)) refuse("names an advance the power already holds");
+        if (advances.contains(a)) refuse("names an advance twice");
+        advances.append(a);
+    }
+    if (advances.size() != power.unselecteds) refuse("names a different number of advances than breakthroughs wait");
+    return advances;
+}
+
+void receive(int kind, const QByteArray& body, GameInstance& game) {
+    // Decoded whole before the power is touched.
+    switch (kind) {
+    case GM::devDice: {
+        const int change = decodeDiceChange(body, game);
+        BrimholtGlobals::country(game.whoseTurn)->buyDevDice(change);
+        BrimholtGlobals::ui().refreshMoneyCanv();
+        break;
+    }
+    case GM::devSixes: {
+        const int n = decodeBreakthroughs(body, game);
+        BrimholtGlobals::country(game.whoseTurn)->storeDevSixes(n);
+        break;
+    }
+    case GM::advances: {
+        const QVector<int> advances = decodeAdvances(body, game);
+        BrimholtGlobals::country(game.whoseTurn)->recordAdvances(advances);
+        break;
+    }
+    default: throw BrimholtError("not a research message");
+    }
+}
+
+} // namespace ResearchMessages
