@@ -4,6 +4,7 @@
 //
 // Made once at start-up and kept in BrimholtGlobals::countries; every game
 // resets or overwrites the per-game state.
+#include <QPointF>
 #include <QRgb>
 #include <QString>
 #include <QStringList>
@@ -80,6 +81,39 @@ public:
     // A bought piece of this power, not yet on the map: a unit takes the next
     // unit ID of the game.
     std::shared_ptr<GamePiece> makePurchasedPiece(int type) const;
+
+    // --- Purchases of the turn (CountryObjPurchases.cpp): newUnits, the
+    // pieces bought and not yet placed. Every copy of the game applies the
+    // same purchases, returns, splits and placements in the same order, so
+    // the list and the unit IDs its pieces take agree everywhere. These
+    // apply what they are given; the rules that allow it are asked first
+    // (canBuy, the message codecs, the controls).
+    // The price of one unit of the type for this power now (Industrial
+    // Technology takes one off).
+    int currentPrice(int type) const;
+    // Whether the power has the cash for one unit of the type.
+    bool canBuy(int type) const;
+    // Buys one unit for the price: infantry and tanks join the last staged
+    // stack of their type (no new unit, no new ID); anything else is a new
+    // entry at the end, with its small picture.
+    void buyUnit(int type, int price);
+    // Gives one unit of an entry back for the price: a stack of two or more
+    // loses one, any other entry leaves the list.
+    void returnUnit(int index, int price);
+    // One unit off a staged stack of two or more: a single of its own, with
+    // the next unit ID, staged right behind the stack.
+    std::shared_ptr<GamePiece> splitNewUnitStack(int index);
+    // Whether a staged entry is a stack that can be split.
+    bool isDivisible(int index) const;
+    // Whether research may be bought now: the cash for a die, not yet rolled
+    // this turn, nothing staged and an advance still to gain.
+    bool mayDevelopWeapons() const;
+    // Places a staged piece in the zone at a point of the current map picture,
+    // counted at the producing zone's complex: a land stack dropped on a like
+    // stack there absorbs it and keeps its own ID. The piece leaves newUnits;
+    // a unit joins the game's list at its end.
+    void placeNewUnit(const std::shared_ptr<GamePiece>& piece, const std::shared_ptr<MapZone>& zone,
+                      const std::shared_ptr<MapZone>& producing, QPointF point);
 
     // Per-game state; a new field here belongs in WorldState too.
     int cashOnHand = 0;
