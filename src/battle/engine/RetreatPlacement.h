@@ -1,0 +1,31 @@
+#pragma once
+// Where retreating attackers stand on the map in the zone they retreat to.
+//
+// Land units gather in at most two stacks: the first unit's type at the
+// zone's base point, the rest 30 pixels away (below, above, left, right,
+// whichever first lies in the zone, else the base point itself). Ships
+// spread in rows around the base point, 20 pixels apart sideways and rows 50
+// pixels apart. The pieces move through their own placeOnMap, which changes
+// their zone; the caller redraws.
+#include <QPointF>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+class MapZone;
+class Unit;
+
+namespace RetreatPlacement {
+
+// Retreating infantry and tanks, at least one.
+void placeRetreatingLandUnits(const QVector<std::shared_ptr<Unit>>& units, const std::shared_ptr<MapZone>& destination);
+// Retreating ships, at least one. When no point the walk tries lies in the
+// zone, a ship stands at the base point, so the walk always ends.
+void placeRetreatingSeaUnits(const QVector<std::shared_ptr<Unit>>& units, const std::shared_ptr<MapZone>& destination);
+
+// The sea walk's points for a number of ships, by a test of whether a point
+// (an offset from the base point) lies in the zone. The placement uses it;
+// tests read it.
+QVector<QPointF> seaOffsets(int ships, const std::function<bool(const QPointF&)>& inZone);
+
+} // namespace RetreatPlacement
