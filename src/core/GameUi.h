@@ -14,10 +14,12 @@
 #include <QPointF>
 #include <QRect>
 #include <QString>
+#include <QVector>
 #include <memory>
 
 class AirUnit;
 class AntiAircraft;
+class GamerProfile;
 class MapZone;
 class NiceMemoryBlock;
 class Submarine;
@@ -60,6 +62,26 @@ public:
     virtual void showMainMenu() {}
     // networkWindow.clearSetupDisplay: the lobby, after a network game.
     virtual void networkWindowClearSetupDisplay() {}
+
+    // --- Network play.
+    // networkWindow.sendToGamer: one game message to one user. True when it
+    // was delivered: acknowledged, for a kind that is; written, for the
+    // others. Headless: nothing is sent.
+    virtual bool sendToGamer(const std::shared_ptr<GamerProfile>& recipient, int kind, const QByteArray& body) {
+        return false;
+    }
+    // networkWindow.dispatchGamerMsg: applies one received game message (the
+    // sender is none for a message made on this machine).
+    virtual void dispatchGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) {}
+    // networkWindow.handleMissingPlayers: players of the game who are no
+    // longer online.
+    virtual void handleMissingPlayers(const QVector<std::shared_ptr<GamerProfile>>& lost) {}
+    // Opens the chat window with a user who has none.
+    virtual void openMessageWindow(const std::shared_ptr<GamerProfile>& partner) {}
+    // The input blocker is the front window (dice roll, pieces move).
+    virtual bool inputBlockerInFront() { return false; }
+    // Hides the front window; a hidden modal dialog ends its wait as if closed.
+    virtual void hideFrontWindow() {}
 
     // --- The battle board's part of a saved game.
     // battleBoard.saveBattle: writes the saved battle block; false when no

@@ -15,6 +15,7 @@
 #include "widgets/StandardLabel.h"
 #include "widgets/StandardTextField.h"
 #include "widgets/SunkenCanvas.h"
+#include "wire/GamesServerFrame.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -139,7 +140,7 @@ void mainMenu::connectButton_Action() {
     const QString name = PlayerName::forLogIn(nameField->text());
     if (name.isEmpty()) return;
     auto user = std::make_shared<GamerProfile>();
-    user->appID = NetworkingGlobals::applicationID;
+    user->appID = Wire::applicationID;
     user->userName = name;
     NetworkingGlobals::user = user;
     if (App* app = App::instance(); app && name.compare(app->defaultUserName, Qt::CaseInsensitive) != 0) {

@@ -213,15 +213,3 @@ bool GameInstance::canSkipBattle() {
     ui.setSkipToBattleTag(nullptr);
     return true;
 }
-
-bool GameInstance::locallyControlled(int power) const {
-    // A networked game asks the network layer, which replaces this.
-    return !networked;
-}
-
-int GameInstance::autoStackPrefOf(int power) const {
-    if (locallyControlled(power)) return BrimholtGlobals::ui().autoStackPref();
-    return AutoStack::never; // the network layer knows the other players' preferences
-}
-
-bool GameInstance::makesAutoSaves() const { return !networked; }

@@ -6,13 +6,13 @@
 // The world it is played on (the zones and the powers) is built once at
 // start-up and reset by every new or restored game; the game only refers to it.
 #include "game/GameGlobals.h"
-#include "game/GameGlobals.h"
 
 #include <QString>
 #include <QVector>
 #include <memory>
 
 class Fighter;
+class GamerProfile;
 class LoadedGame;
 class WorldState;
 class MapZone;
@@ -63,15 +63,33 @@ public:
     // also words the menu item.
     virtual bool canSkipBattle();
 
-    // Network questions. A game that is not networked is played wholly on this
-    // machine; the network layer answers for a networked one.
+    // --- Network play (GameNetwork.cpp). In a hot-seat game players is
+    // empty, every power is local and nothing is sent.
+    // Whether the power is played on this machine.
     virtual bool locallyControlled(int power) const;
     bool turnIsLocal() const { return locallyControlled(whoseTurn); }
+    // The player who holds the power, or none.
+    std::shared_ptr<GamerProfile> controllerOf(int power) const;
     // The automatic-stacking preference of the player of a power.
     virtual int autoStackPrefOf(int power) const;
     // Whether this machine writes automatic saves: always in a hot-seat game,
     // only on the host's machine in a network game.
     virtual bool makesAutoSaves() const;
+    // The hosted game can take another player: fewer than five players, and
+    // not all five powers taken.
+    bool isJoinable() const;
+    // Every player holds a power and all five are taken.
+    bool isLaunchable() const;
+    // Hands the players who are no longer online to the lobby.
+    void checkForLostPlayers();
+    // The game-info block: the title, the two optional rules and each
+    // player's server id, powers and stacking preference. The host writes
+    // it before the joiner is added.
+    void flattenGameInfo(NiceMemoryBlock& block) const;
+    // Reads a block into this game, which has no players yet. A malformed
+    // block throws ReadError; a block naming a user who is not online gives
+    // false. Either way nothing has changed.
+    bool populateGameInfo(NiceMemoryBlock& block);
     // Writes an automatic save (AutoSave.cpp).
     virtual void autoSave();
 
@@ -108,16 +126,20 @@ public:
     // false only when the game was interrupted while the message was sent.
     bool killStrandedPlane(const std::shared_ptr<Fighter>& fighter, int count);
 
-    // --- The network layer replaces these for a networked game.
     // Whether the local user hosts the game; a local game is always hosted here.
-    virtual bool isHosting() const { return !networked; }
+    virtual bool isHosting() const;
     // The local user's name, announced when he leaves a network game.
-    virtual QString localUserName() const { return QString(); }
-    // Sends a game message to every other player. False when it could not be
-    // delivered: the action it tells of must not go on here alone.
-    virtual bool sendToAllPlayers(int kind, const QByteArray& body) { return true; }
+    virtual QString localUserName() const;
+    // Sends a game message to every other player, the last to join first.
+    // False when it was not delivered to every one of them (not acknowledged,
+    // or the game was dropped meanwhile): the action it tells of must not go
+    // on here alone. A hot-seat game sends nothing and answers true.
+    virtual bool sendToAllPlayers(int kind, const QByteArray& body);
     // To the player who controls the power.
-    virtual void sendToPlayerOf(int power, int kind, const QByteArray& body) {}
+    virtual void sendToPlayerOf(int power, int kind, const QByteArray& body);
+
+    // The players of a network game in the order they joined, the host first.
+    QVector<std::shared_ptr<GamerProfile>> players;
 
     QString title;
     int status = GS::notStarted;

@@ -1,17 +1,44 @@
 #pragma once
-// What the network side of the game shares: the local user.
+// What the network side of the game shares: the local user, the users online,
+// the event queue, and what each kind of game message asks of the transport
+// (read from the one table of kinds, core/GameMessages.h).
+#include <QString>
+#include <QVector>
+#include <cstdint>
 #include <memory>
 
+class EventMgmtTimer;
 class GamerProfile;
 
 namespace NetworkingGlobals {
 
 using Profile = std::shared_ptr<GamerProfile>;
 
-// The application id this program logs in to the games server with.
-inline constexpr int applicationID = 2;
-
-// The local user: none until the start window's Connect makes one.
+// The local user: none until the start window's Connect makes one; logged
+// in while its serverID is set.
 extern Profile user;
+// Every other user the server's latest list names, of any application.
+extern QVector<Profile> profiles;
+// The one event queue, made at start-up.
+extern EventMgmtTimer* eventManager;
+
+// The local user exists and the server has confirmed the log-in.
+bool loggedIn();
+
+// The receiver acknowledges the kind and the sender waits for it.
+bool requiresAcknowledgement(int kind);
+// Accepted only from a player of the current game.
+bool isGameSpecific(int kind);
+// Carries the game's iteration and is dropped when it differs.
+bool isGameActionMsg(int kind);
+
+// The user with this server id: the local user for its own id, else a listed
+// user, else none.
+Profile getProfile(const QString& serverID);
+
+// Where the games server is: 127.0.0.1 port 1844 unless the environment
+// variable BRIMHOLT_SERVER says "host" or "host:port".
+QString serverHost();
+uint16_t serverPort();
 
 } // namespace NetworkingGlobals

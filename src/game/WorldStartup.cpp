@@ -4,6 +4,8 @@
 #include "game/GameGlobals.h"
 #include "core/GameUi.h"
 #include "core/UnitRecord.h"
+#include "game/EventMgmtTimer.h"
+#include "game/NetworkingGlobals.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
 
@@ -70,7 +72,8 @@ bool loadWorld(const QString& mapData) {
 }
 
 bool initializeAppGlobals() {
-    // The network event queue is made by the network layer when it starts.
+    // The one event queue lives for the whole run.
+    if (!NetworkingGlobals::eventManager) NetworkingGlobals::eventManager = new EventMgmtTimer;
     if (!loadPictureTables()) return false;
     return loadWorld(MapData());
 }

@@ -23,6 +23,7 @@
 #include "mapwindow/mapWindow.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
+#include "wire/GamesServerFrame.h"
 #include "support/TestSupport.h"
 #include "widgets/CustomButton.h"
 #include "widgets/StandardCheckbox.h"
@@ -198,7 +199,7 @@ TEST_F(FrontEnd, ConnectMakesTheUserAndStoresANewName) {
         w->connectButton->press();
         ASSERT_NE(NetworkingGlobals::user, nullptr) << c.typed.toStdString();
         EXPECT_EQ(NetworkingGlobals::user->userName, c.userName);
-        EXPECT_EQ(NetworkingGlobals::user->appID, NetworkingGlobals::applicationID);
+        EXPECT_EQ(NetworkingGlobals::user->appID, Wire::applicationID);
         EXPECT_TRUE(NetworkingGlobals::user->serverID.isEmpty());
         EXPECT_FALSE(NetworkingGlobals::user->isHosting);
         EXPECT_EQ(App::instance()->defaultUserName, c.storedAfter);

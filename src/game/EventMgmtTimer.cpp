@@ -1,0 +1,120 @@
+#include "game/EventMgmtTimer.h"
+
+#include "core/GameMessages.h"
+#include "core/GameUi.h"
+#include "core/StandardGlobals.h"
+#include "game/GameInstance.h"
+#include "game/GamerProfile.h"
+#include "game/NetworkingGlobals.h"
+#include "pieces/AirUnit.h"
+
+EventMgmtTimer::EventMgmtTimer() {
+    setInterval(periodMs);
+    setSingleShot(false);
+    connect(this, &QTimer::timeout, this, &EventMgmtTimer::Event_Action);
+}
+
+bool EventMgmtTimer::interrupting(int kind) {
+    switch (kind) {
+    case GM::bombComplex:
+    case GM::rocketAttack:
+    case GM::killStrandedPlane:
+    case GM::restart:
+    case GM::revert:
+    case GM::quit:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool EventMgmtTimer::blocked() const { return localActions > 0 || BrimholtGlobals::ui().inputBlockerInFront(); }
+
+bool EventMgmtTimer::modalOrSaving() const {
+    return BrimholtGlobals::ui().frontWindowIsMovableModal() || StandardGlobals::alerting;
+}
+
+bool EventMgmtTimer::quitException(int kind) const {
+    const auto& game = BrimholtGlobals::game;
+    return kind == GM::quit && NetworkingGlobals::user && NetworkingGlobals::user->isHosting && game && game->changed;
+}
+
+void EventMgmtTimer::run() {
+    if (!isActive()) start();
+}
+
+void EventMgmtTimer::endLocalAction() {
+    if (localActions > 0) --localActions;
+    // What came in meanwhile is taken up on the next tick.
+    if (localActions == 0 && (!gameMsgQueue.isEmpty() || !alertQueue.isEmpty())) run();
+}
+
+void EventMgmtTimer::queueGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) {
+    GameUi& ui = BrimholtGlobals::ui();
+    bool interrupts = false;
+    if (kind == GM::bombComplex || kind == GM::rocketAttack || kind == GM::killStrandedPlane) {
+        alertQueue.clear();
+        interrupts = ui.frontWindowIsMovableModal();
+    } else if (kind == GM::restart || kind == GM::revert || kind == GM::quit) {
+        alertQueue.clear();
+        gameMsgQueue.clear();
+        interrupts = modalOrSaving();
+        if (const auto& game = BrimholtGlobals::game) {
+            game->status = GS::interrupted;
+            if (kind == GM::quit) game->aborting = true;
+        }
+    }
+    const bool isBlocked = blocked();
+    if (!isBlocked && !interrupts && gameMsgQueue.isEmpty()) {
+        ui.dispatchGamerMsg(sender, kind, body);
+        return;
+    }
+    if (interrupts && !isBlocked && !quitException(kind)) ui.hideFrontWindow();
+    gameMsgQueue.append(GMRecord(sender, kind, body));
+    run();
+}
+
+void EventMgmtTimer::Event_Action() {
+    GameUi& ui = BrimholtGlobals::ui();
+    if (imperiledPlane) {
+        const std::shared_ptr<AirUnit> plane = std::move(imperiledPlane);
+        imperiledPlane.reset();
+        if (gameMsgQueue.isEmpty() && alertQueue.isEmpty()) stop();
+        plane->executeMove(std::nullopt, nullptr);
+        return;
+    }
+    if (blocked()) return;
+    if (modalOrSaving()) {
+        if (gameMsgQueue.isEmpty()) return;
+        const int kind = gameMsgQueue.first().ID;
+        if (interrupting(kind)) {
+            if (!quitException(kind)) ui.hideFrontWindow();
+            return;
+        }
+    }
+    if (!gameMsgQueue.isEmpty()) {
+        // Taken out before it is applied, so a nested tick never applies it twice.
+        const GMRecord next = gameMsgQueue.takeFirst();
+        if (gameMsgQueue.isEmpty() && alertQueue.isEmpty()) stop();
+        ui.dispatchGamerMsg(next.sender, next.ID, next.msg);
+        return;
+    }
+    stop();
+    if (alertQueue.isEmpty()) return;
+    const AlertRecord alert = alertQueue.first();
+    ui.gameAlertNotify(alert.msg, alert.explanation, alert.recip);
+    // A message that came in meanwhile may have emptied the queue.
+    if (!alertQueue.isEmpty()) alertQueue.removeFirst();
+    if (!alertQueue.isEmpty()) run();
+}
+
+void EventMgmtTimer::notify(const QString& msg, const QString& explanation, int recip) {
+    alertQueue.append(AlertRecord(msg, explanation, recip));
+    if (alertQueue.size() == 1) run();
+}
+
+void EventMgmtTimer::prepForPotshot(const std::shared_ptr<AirUnit>& plane) {
+    BrimholtGlobals::ui().hideFrontWindow();
+    imperiledPlane = plane;
+    run();
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The event queue: decides when an incoming game message is applied and when
+// an alert from a background path is shown.
+//
+// A message is applied at once when nothing stands in the way; otherwise it
+// waits, and a 500 ms tick hands out one item at a time: a held plane move
+// first, then the oldest message, then the oldest alert. In the way are the
+// input blocker (dice roll, pieces move), a movable-modal window or the save
+// dialog, and this machine's own action while it waits for an
+// acknowledgement: a message never runs in the middle of a local handler.
+//
+// Six kinds change the course of the game: a raid, a rocket attack and a
+// stranded plane's loss drop the waiting alerts; a restart, a revert and a
+// quit drop everything waiting and interrupt the game. They put a modal
+// window aside.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+class AirUnit;
+class GamerProfile;
+
+// One waiting game message.
+class GMRecord {
+public:
+    GMRecord(std::shared_ptr<GamerProfile> sender, int ID, QByteArray msg)
+        : sender(std::move(sender)), ID(ID), msg(std::move(msg)) {}
+    std::shared_ptr<GamerProfile> sender; // none for a message made on this machine
+    int ID;
+    QByteArray msg; // without the iteration
+};
+
+// One waiting alert.
+class AlertRecord {
+public:
+    AlertRecord(QString msg, QString explanation, int recip)
+        : msg(std::move(msg)), explanation(std::move(explanation)), recip(recip) {}
+    QString msg;
+    QString explanation;
+    int recip; // the icon: -1 the logo, 0-4 a power's national symbol
+};
+
+class EventMgmtTimer : public QTimer {
+    Q_OBJECT
+public:
+    static constexpr int periodMs = 500;
+
+    EventMgmtTimer();
+
+    // One tick (the timer calls it; tests call it by hand).
+    void Event_Action();
+    // Queues an alert, shown when no message waits and nothing modal is in front.
+    void notify(const QString& msg, const QString& explanation, int recip);
+    // Applies the message now or queues it.
+    void queueGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body);
+    // Holds a plane's move until the next tick, the front window put aside.
+    void prepForPotshot(const std::shared_ptr<AirUnit>& plane);
+
+    // While this machine waits for an acknowledgement, messages wait.
+    // Nested waits count.
+    void beginLocalAction() { ++localActions; }
+    void endLocalAction();
+    bool inLocalAction() const { return localActions > 0; }
+
+    static bool interrupting(int kind);
+
+    QList<GMRecord> gameMsgQueue;
+    QList<AlertRecord> alertQueue;
+    std::shared_ptr<AirUnit> imperiledPlane;
+
+private:
+    bool blocked() const;
+    bool modalOrSaving() const;
+    bool quitException(int kind) const;
+    void run();
+
+    int localActions = 0;
+};

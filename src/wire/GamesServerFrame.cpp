@@ -1,0 +1,75 @@
+#include "wire/GamesServerFrame.h"
+
+#include "core/BrimholtError.h"
+
+#include <QtEndian>
+
+namespace Wire {
+
+QByteArray kindDigits(int kind) {
+    brimholtCheck(kind >= 10 && kind <= 99, "a message kind outside 10 to 99");
+    return QByteArray::number(kind);
+}
+
+int decodeKind(const char* two) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!digit(two[0]) || !digit(two[1])) throw ReadError("a message kind that is not two digits");
+    return (two[0] - '0') * 10 + (two[1] - '0');
+}
+
+QByteArray encodeFrame(int kind, const QByteArray& body) {
+    const int64_t n = kindBytes + int64_t(body.size());
+    brimholtCheck(n <= maxFrameLength, "a message too long for a frame");
+    QByteArray frame;
+    frame.reserve(lengthBytes + n);
+    char length[lengthBytes];
+    qToBigEndian<int32_t>(int32_t(n), length);
+    frame.append(length, lengthBytes);
+    frame.append(kindDigits(kind));
+    frame.append(body);
+    return frame;
+}
+
+void FrameReader::append(const QByteArray& bytes) {
+    // Drop what has been handed out before the buffer grows again, so a long
+    // session holds no more than one frame's bytes.
+    if (start > 0 && (start >= buffer.size() / 2 || start > (1 << 20))) {
+        buffer.remove(0, start);
+        start = 0;
+    }
+    buffer.append(bytes);
+}
+
+std::optional<Frame> FrameReader::next() {
+    if (failed) throw ReadError("a broken connection was read further");
+    const int64_t have = buffer.size() - start;
+    if (have < lengthBytes) return std::nullopt;
+    const char* head = buffer.constData() + start;
+    const int64_t n = qFromBigEndian<int32_t>(head);
+    if (n < kindBytes || n > maxFrameLength) {
+        failed = true;
+        throw ReadError(n < kindBytes ? "a frame shorter than its kind" : "a frame longer than any message");
+    }
+    // The kind is judged as soon as it is here, so a bad one is refused
+    // without waiting for a body that may never come.
+    if (have >= lengthBytes + kindBytes) {
+        try {
+            decodeKind(head + lengthBytes);
+        } catch (const ReadError&) {
+            failed = true;
+            throw;
+        }
+    }
+    if (have < lengthBytes + n) return std::nullopt;
+    Frame frame;
+    frame.kind = decodeKind(head + lengthBytes);
+    frame.body = buffer.mid(start + lengthBytes + kindBytes, n - kindBytes);
+    start += lengthBytes + n;
+    if (start == buffer.size()) {
+        buffer.clear();
+        start = 0;
+    }
+    return frame;
+}
+
+} // namespace Wire

@@ -1,0 +1,62 @@
+#pragma once
+// The frame that carries every message between a copy of the game and the
+// games server, in both directions:
+//
+//   4 bytes  N, the number of bytes that follow, signed 32-bit big-endian
+//   2 bytes  the message kind as two ASCII decimal digits, "10" to "99"
+//   N - 2    the body, raw bytes
+//
+// FrameReader takes the bytes as they come off a connection and hands out
+// whole frames. A length below 2 or above maxFrameLength, or a kind that is
+// not two digits, throws ReadError: the connection that sent it is broken
+// and is closed, never read further.
+#include <QByteArray>
+#include <cstdint>
+#include <optional>
+
+namespace Wire {
+
+// The games server's TCP port, unless a setting says otherwise.
+inline constexpr uint16_t defaultPort = 1844;
+// The application id this program logs in with; users of other programs may
+// share the server.
+inline constexpr int applicationID = 2;
+// The largest N accepted: a relayed whole saved game (launch, revert, undo)
+// with room to spare.
+inline constexpr int64_t maxFrameLength = 48LL * 1024 * 1024;
+// Bytes of the length field and of the kind.
+inline constexpr int lengthBytes = 4;
+inline constexpr int kindBytes = 2;
+
+struct Frame {
+    int kind = 0;
+    QByteArray body;
+};
+
+// One frame, ready to write. kind must be 10 to 99.
+QByteArray encodeFrame(int kind, const QByteArray& body);
+
+// The two digits of a kind; ReadError for anything else.
+int decodeKind(const char* twoBytes);
+// The two digits written for a kind 10 to 99.
+QByteArray kindDigits(int kind);
+
+class FrameReader {
+public:
+    // Bytes as they arrived; partial frames wait for the rest.
+    void append(const QByteArray& bytes);
+    // The next whole frame, or none while it is incomplete. ReadError for a
+    // frame no peer of ours sends; the reader is then of no further use.
+    std::optional<Frame> next();
+    // Bytes held that are not yet a whole frame.
+    int64_t pending() const { return buffer.size() - start; }
+    // A bad frame has been met; nothing more is read.
+    bool broken() const { return failed; }
+
+private:
+    QByteArray buffer;
+    int64_t start = 0;
+    bool failed = false;
+};
+
+} // namespace Wire

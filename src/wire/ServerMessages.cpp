@@ -1,0 +1,112 @@
+#include "wire/ServerMessages.h"
+
+#include "core/BrimholtError.h"
+#include "wire/RelayEnvelope.h"
+
+#include <QStringDecoder>
+
+namespace Wire {
+
+namespace {
+
+bool validUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    (void)text;
+    return !decoder.hasError();
+}
+
+bool plainText(const QByteArray& bytes) {
+    for (char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == ',') return false;
+    }
+    return validUtf8(bytes);
+}
+
+// A decimal application id: 1 to 9 digits.
+int readAppID(const QByteArray& text) {
+    if (text.isEmpty() || text.size() > 9) throw ReadError("an application id that is not a number");
+    for (char c : text)
+        if (c < '0' || c > '9') throw ReadError("an application id that is not a number");
+    return text.toInt();
+}
+
+} // namespace
+
+bool validUserName(const QByteArray& name) {
+    return !name.isEmpty() && name.size() <= maxUserNameBytes && plainText(name);
+}
+
+bool validTitle(const QByteArray& title) { return title.size() <= maxTitleBytes && plainText(title); }
+
+QByteArray announceableTitle(const QString& title) {
+    QString clean;
+    clean.reserve(title.size());
+    for (QChar c : title) clean.append(c == QLatin1Char(',') || c.category() == QChar::Other_Control ? QChar(' ') : c);
+    QByteArray bytes = clean.toUtf8();
+    while (bytes.size() > maxTitleBytes) {
+        clean.chop(1);
+        if (!clean.isEmpty() && clean.back().isLowSurrogate()) clean.chop(1);
+        bytes = clean.toUtf8();
+    }
+    return bytes;
+}
+
+QByteArray encodeLogIn(const LogIn& logIn) { return QByteArray::number(logIn.appID) + ',' + logIn.userName; }
+
+LogIn decodeLogIn(const QByteArray& body) {
+    const qsizetype comma = body.indexOf(',');
+    if (comma < 0) throw ReadError("a log-in without a name");
+    LogIn logIn{readAppID(body.left(comma)), body.mid(comma + 1)};
+    if (!validUserName(logIn.userName)) throw ReadError("a log-in under a name the server does not take");
+    return logIn;
+}
+
+QByteArray encodeLogInConfirmed(const LogInConfirmed& c) {
+    return logInMarker + QByteArray::number(c.appID) + ',' + c.serverID + ',' + c.userName;
+}
+
+LogInConfirmed decodeLogInConfirmed(const QByteArray& body) {
+    const QList<QByteArray> f = body.split(',');
+    if (f.size() != 3) throw ReadError("a log-in confirmation without its three fields");
+    if (f[0].isEmpty()) throw ReadError("a log-in confirmation without its application id");
+    LogInConfirmed c{readAppID(f[0].mid(1)), f[1], f[2]};
+    if (!validServerID(c.serverID)) throw ReadError("a log-in confirmation with a malformed server id");
+    if (!validUserName(c.userName)) throw ReadError("a log-in confirmation with a malformed name");
+    return c;
+}
+
+QByteArray encodeUserList(const QList<ListedUser>& users) {
+    QByteArray out;
+    for (const ListedUser& u : users) {
+        if (!out.isEmpty()) out.append('\n');
+        out.append(QByteArray::number(u.appID)).append(',').append(u.serverID).append(',');
+        out.append(u.userName).append(',').append(u.title);
+    }
+    return out;
+}
+
+QList<ListedUser> decodeUserList(const QByteArray& body) {
+    QList<ListedUser> users;
+    if (body.isEmpty()) return users;
+    for (const QByteArray& line : body.split('\n')) {
+        const QList<QByteArray> f = line.split(',');
+        if (f.size() != 4) throw ReadError("a user list line without its four fields");
+        ListedUser u{readAppID(f[0]), f[1], f[2], f[3]};
+        if (!validServerID(u.serverID)) throw ReadError("a user list line with a malformed server id");
+        if (!validUserName(u.userName)) throw ReadError("a user list line with a malformed name");
+        if (!validTitle(u.title)) throw ReadError("a user list line with a malformed title");
+        for (const ListedUser& before : users)
+            if (before.serverID == u.serverID) throw ReadError("a user list that names one server id twice");
+        users.append(u);
+    }
+    return users;
+}
+
+QByteArray decodeGameStatus(const QByteArray& body) {
+    if (!validTitle(body)) throw ReadError("a game status whose title the user list cannot carry");
+    return body;
+}
+
+} // namespace Wire

@@ -1,0 +1,69 @@
+#pragma once
+// The messages a copy of the game exchanges with the games server itself
+// (SM), and the one checking codec of each body. Game messages between
+// players travel inside SM::relay (RelayEnvelope.h).
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace SM {
+enum Value : int {
+    userList = 10,       // server to client: the users online
+    logIn = 20,          // client to server: "appID,name"
+    logInConfirmed = 25, // server to client: marker+appID, server id, name
+    hello = 50,          // server to client, at once after the connection is made
+    gameStatus = 60,     // client to server: the title of the game it hosts while joinable
+    relay = 70,          // both ways: a relay envelope
+    ping = 80,           // client to server
+    pingReply = 85       // server to client
+};
+} // namespace SM
+
+namespace Wire {
+
+// Bytes of a user name at most, and of a hosted game's title.
+inline constexpr int maxUserNameBytes = 64;
+inline constexpr int maxTitleBytes = 255;
+// The character before the application id in SM::logInConfirmed.
+inline constexpr char logInMarker = '@';
+
+// A name the server takes: 1 to 64 bytes of UTF-8, no "," and no control
+// character (line ends included).
+bool validUserName(const QByteArray& name);
+// A title the user list can carry: at most 255 bytes of UTF-8, no "," and no
+// control character; empty means no joinable game.
+bool validTitle(const QByteArray& title);
+// A title made fit to announce: commas and control characters become
+// blanks, and it is cut to the limit at a character's boundary.
+QByteArray announceableTitle(const QString& title);
+
+struct LogIn {
+    int appID = 0;
+    QByteArray userName;
+};
+QByteArray encodeLogIn(const LogIn& logIn);
+LogIn decodeLogIn(const QByteArray& body);
+
+struct LogInConfirmed {
+    int appID = 0;
+    QByteArray serverID;
+    QByteArray userName;
+};
+QByteArray encodeLogInConfirmed(const LogInConfirmed& confirmed);
+LogInConfirmed decodeLogInConfirmed(const QByteArray& body);
+
+struct ListedUser {
+    int appID = 0;
+    QByteArray serverID;
+    QByteArray userName;
+    QByteArray title; // the joinable game the user hosts, or empty
+    bool operator==(const ListedUser&) const = default;
+};
+QByteArray encodeUserList(const QList<ListedUser>& users);
+// Every line checked; one bad line refuses the whole list.
+QList<ListedUser> decodeUserList(const QByteArray& body);
+
+// SM::gameStatus: a title or nothing.
+QByteArray decodeGameStatus(const QByteArray& body);
+
+} // namespace Wire

@@ -1,0 +1,396 @@
+// The game's network side without a network: who plays what here, sending to
+// the other players, joinable and launchable games, players who left, the
+// game-info block, and the event queue's order.
+#include "core/BrimholtError.h"
+#include "core/GameMessages.h"
+#include "core/GameUi.h"
+#include "core/NiceMemoryBlock.h"
+#include "core/StandardGlobals.h"
+#include "game/EventMgmtTimer.h"
+#include "game/GameInfoBlock.h"
+#include "game/GameInstance.h"
+#include "game/GamerProfile.h"
+#include "game/NetworkingGlobals.h"
+#include "support/TestSupport.h"
+
+#include <QSet>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Profile = std::shared_ptr<GamerProfile>;
+
+struct NetUi : GameUi {
+    QStringList sent;        // "serverID kind body"
+    QStringList dispatched;  // "kind body"
+    QStringList shown;       // alerts and hidden windows, in order
+    QVector<Profile> lostPlayers;
+    QSet<QString> unreachable;
+    bool modal = false;
+    bool blocker = false;
+    int stackPref = AutoStack::ifOverlapping;
+    std::function<void(int)> onDispatch;
+
+    bool sendToGamer(const Profile& to, int kind, const QByteArray& body) override {
+        sent << QStringLiteral("%1 %2 %3").arg(to->serverID).arg(kind).arg(QString::fromUtf8(body));
+        return !unreachable.contains(to->serverID);
+    }
+    void dispatchGamerMsg(const Profile& from, int kind, const QByteArray& body) override {
+        dispatched << QStringLiteral("%1 %2").arg(kind).arg(QString::fromUtf8(body));
+        if (onDispatch) onDispatch(kind);
+    }
+    void handleMissingPlayers(const QVector<Profile>& lost) override { lostPlayers = lost; }
+    bool frontWindowIsMovableModal() override { return modal; }
+    bool inputBlockerInFront() override { return blocker; }
+    void hideFrontWindow() override {
+        shown << "hide";
+        modal = false;
+    }
+    void gameAlertNotify(const QString& m, const QString& e, int icon) override { shown << m; }
+    int autoStackPref() override { return stackPref; }
+};
+
+Profile profile(const QString& id, const QString& name, QVector<int> powers = {}) {
+    auto p = std::make_shared<GamerProfile>();
+    p->serverID = id;
+    p->userName = name;
+    p->appID = 2;
+    p->countries = std::move(powers);
+    return p;
+}
+
+class NetworkGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BrimholtGlobals::registerUi(&ui);
+        NetworkingGlobals::user = profile("1", "Ann");
+        NetworkingGlobals::profiles.clear();
+        game = std::make_shared<GameInstance>(true);
+        BrimholtGlobals::game = game;
+    }
+    void TearDown() override {
+        BrimholtGlobals::game.reset();
+        NetworkingGlobals::user.reset();
+        NetworkingGlobals::profiles.clear();
+        BrimholtGlobals::registerUi(nullptr);
+    }
+    Profile online(const QString& id, const QString& name, QVector<int> powers = {}) {
+        auto p = profile(id, name, std::move(powers));
+        NetworkingGlobals::profiles.append(p);
+        return p;
+    }
+    NetUi ui;
+    std::shared_ptr<GameInstance> game;
+};
+
+} // namespace
+
+TEST(NetworkingGlobals, ClassifiersFollowTheTableOfKinds) {
+    using namespace NetworkingGlobals;
+    for (int kind : {0, 9, 48, 99, -1}) {
+        EXPECT_FALSE(requiresAcknowledgement(kind)) << kind;
+        EXPECT_FALSE(isGameSpecific(kind)) << kind;
+        EXPECT_FALSE(isGameActionMsg(kind)) << kind;
+    }
+    for (int kind : {11, 16, 18, 19, 40, 45, 46, 47}) EXPECT_FALSE(requiresAcknowledgement(kind)) << kind;
+    for (int kind = GM::first; kind <= GM::last; ++kind) {
+        if (isGameActionMsg(kind)) EXPECT_TRUE(isGameSpecific(kind)) << kind;
+        EXPECT_EQ(isGameSpecific(kind), kind >= 12 && kind <= 45) << kind;
+        EXPECT_EQ(isGameActionMsg(kind), (kind >= 21 && kind <= 39) || kind == 41 || kind == 42) << kind;
+    }
+}
+
+TEST_F(NetworkGame, ProfilesAreFoundByServerIdOnly) {
+    auto bob = online("2", "Bob");
+    EXPECT_EQ(NetworkingGlobals::getProfile("1"), NetworkingGlobals::user);
+    EXPECT_EQ(NetworkingGlobals::getProfile("2"), bob);
+    EXPECT_EQ(NetworkingGlobals::getProfile("Bob"), nullptr);
+    EXPECT_EQ(NetworkingGlobals::getProfile("3"), nullptr);
+    bob->destroySelf();
+    EXPECT_EQ(NetworkingGlobals::getProfile("2"), nullptr);
+    NetworkingGlobals::user->destroySelf(); // not listed: nothing to remove
+    EXPECT_EQ(NetworkingGlobals::getProfile("1"), NetworkingGlobals::user);
+}
+
+TEST_F(NetworkGame, DestroyingAProfileTellsItsChatWindow) {
+    struct Window : ChatWindowLink {
+        int left = 0, fronted = 0;
+        void partnerLeft() override { ++left; }
+        void bringToFront() override { ++fronted; }
+    } window;
+    auto bob = online("2", "Bob");
+    bob->msgWin = &window;
+    bob->showMessageWindow();
+    EXPECT_EQ(window.fronted, 1);
+    bob->destroySelf();
+    EXPECT_EQ(window.left, 1);
+    EXPECT_EQ(bob->msgWin, nullptr);
+}
+
+TEST_F(NetworkGame, HotSeatGamesPlayEveryPowerHereAndSendNothing) {
+    GameInstance local(false);
+    for (int p = 0; p < 5; ++p) {
+        EXPECT_TRUE(local.locallyControlled(p));
+        EXPECT_EQ(local.controllerOf(p), nullptr);
+    }
+    EXPECT_TRUE(local.sendToAllPlayers(GM::phaseButton, "1"));
+    EXPECT_TRUE(ui.sent.isEmpty());
+}
+
+TEST_F(NetworkGame, SendsGoToEveryOtherPlayerLastJoinedFirst) {
+    auto bob = online("2", "Bob"), cat = online("3", "Cat");
+    game->players = {bob, NetworkingGlobals::user, cat}; // Bob hosts; this is Ann's machine
+    EXPECT_TRUE(game->sendToAllPlayers(GM::phaseButton, "2"));
+    EXPECT_EQ(ui.sent, QStringList({"3 21 2", "2 21 2"}));
+}
+
+TEST_F(NetworkGame, AnUnacknowledgedSendIsReportedAsFailed) {
+    auto bob = online("2", "Bob"), cat = online("3", "Cat");
+    game->players = {NetworkingGlobals::user, bob, cat};
+    ui.unreachable = {"3"};
+    EXPECT_FALSE(game->sendToAllPlayers(GM::pieceMove, "x"));
+    EXPECT_EQ(ui.sent.size(), 2); // Bob is still told
+}
+
+TEST_F(NetworkGame, ASendStopsWhenTheGameIsDroppedMeanwhile) {
+    struct DroppingUi : NetUi {
+        bool sendToGamer(const Profile& to, int kind, const QByteArray& body) override {
+            NetUi::sendToGamer(to, kind, body);
+            BrimholtGlobals::game.reset();
+            return true;
+        }
+    } dropping;
+    BrimholtGlobals::registerUi(&dropping);
+    auto bob = online("2", "Bob"), cat = online("3", "Cat");
+    game->players = {NetworkingGlobals::user, bob, cat};
+    EXPECT_FALSE(game->sendToAllPlayers(GM::phaseButton, "1"));
+    EXPECT_EQ(dropping.sent.size(), 1);
+}
+
+TEST_F(NetworkGame, JoinableAndLaunchable) {
+    struct Case {
+        const char* what;
+        bool hosting;
+        QVector<QVector<int>> powers; // per player, the host first
+        bool joinable, launchable;
+    };
+    const Case cases[] = {
+        {"four players, four powers", true, {{0}, {1}, {2}, {3}}, true, false},
+        {"five players", true, {{0}, {1}, {2}, {3}, {}}, false, false},
+        {"fewer players holding all five", true, {{0, 1, 2}, {3, 4}}, false, true},
+        {"five taken, one player holding none", true, {{0, 1, 2, 3, 4}, {}}, false, false},
+        {"the host alone holding all five", true, {{0, 1, 2, 3, 4}}, false, true},
+        {"not hosting", false, {{0}, {1}}, false, false},
+    };
+    for (const Case& c : cases) {
+        game->players.clear();
+        NetworkingGlobals::user->isHosting = c.hosting;
+        NetworkingGlobals::user->countries = c.powers[0];
+        game->players.append(NetworkingGlobals::user);
+        for (qsizetype i = 1; i < c.powers.size(); ++i)
+            game->players.append(online(QString::number(i + 1), "P", c.powers[i]));
+        EXPECT_EQ(game->isJoinable(), c.joinable) << c.what;
+        EXPECT_EQ(game->isLaunchable(), c.launchable) << c.what;
+    }
+}
+
+TEST_F(NetworkGame, ControlAndStackingFollowThePlayers) {
+    NetworkingGlobals::user->countries = {1};
+    auto bob = online("2", "Bob", {0, 3});
+    bob->autoStackPref = AutoStack::territoryWide;
+    game->players = {NetworkingGlobals::user, bob};
+    EXPECT_TRUE(game->locallyControlled(1));
+    EXPECT_FALSE(game->locallyControlled(0));
+    EXPECT_EQ(game->controllerOf(3), bob);
+    EXPECT_EQ(game->controllerOf(4), nullptr);
+    EXPECT_EQ(game->autoStackPrefOf(0), AutoStack::territoryWide);
+    EXPECT_EQ(game->autoStackPrefOf(1), ui.stackPref);
+    game->whoseTurn = 0;
+    EXPECT_FALSE(game->turnIsLocal());
+    game->sendToPlayerOf(3, GM::selectFighter, "9");
+    game->sendToPlayerOf(1, GM::selectFighter, "9"); // this machine's own power: nothing sent
+    EXPECT_EQ(ui.sent, QStringList({"2 38 9"}));
+}
+
+TEST_F(NetworkGame, LostPlayersAreNeverTheLocalUserAndNotAfterTheEnd) {
+    auto bob = online("2", "Bob"), cat = online("3", "Cat");
+    game->players = {NetworkingGlobals::user, bob, cat};
+    cat->destroySelf();
+    game->checkForLostPlayers();
+    EXPECT_EQ(ui.lostPlayers, QVector<Profile>({cat}));
+    ui.lostPlayers.clear();
+    game->status = GS::gameOver;
+    game->checkForLostPlayers();
+    EXPECT_TRUE(ui.lostPlayers.isEmpty());
+    game->status = GS::inProgress;
+    game->aborting = true;
+    game->checkForLostPlayers();
+    EXPECT_TRUE(ui.lostPlayers.isEmpty());
+}
+
+TEST_F(NetworkGame, GameInfoBlockBytesAsTheJoinerReadsThem) {
+    NetworkingGlobals::user->serverID = "17";
+    NetworkingGlobals::user->countries = {1, 3};
+    NetworkingGlobals::user->autoStackPref = AutoStack::never; // the host's current preference wins
+    game->players = {NetworkingGlobals::user};
+    game->title = "T";
+    NiceMemoryBlock block;
+    game->flattenGameInfo(block);
+    EXPECT_EQ(block.allData(), bytes({1, 'T', 0, 0, 2, '1', '7', 0, 1, 0, 1, 0, 3, 0, 1}));
+
+    auto noPowers = online("5", "Eve");
+    game->players.append(noPowers);
+    NiceMemoryBlock two;
+    game->flattenGameInfo(two);
+    EXPECT_EQ(two.allData().right(6), bytes({1, '5', 0xFF, 0xFF, 0, 0}));
+}
+
+TEST_F(NetworkGame, AJoinerReadsTheGameInfoBlockWholeOrChangesNothing) {
+    auto host = online("17", "Hal");
+    auto other = online("18", "Ozzie", {4});
+    NiceMemoryBlock good;
+    writeGameInfo(good, {"Hal's Game", true, false, {{"17", {1, 3}, 2}, {"18", {0}, 1}}});
+    GameInstance joined(true);
+    NiceMemoryBlock in(good.allData());
+    ASSERT_TRUE(joined.populateGameInfo(in));
+    EXPECT_EQ(joined.title, "Hal's Game");
+    EXPECT_TRUE(joined.dontLimitComplexes);
+    EXPECT_EQ(joined.players, QVector<Profile>({host, other}));
+    EXPECT_TRUE(host->isHosting);
+    EXPECT_FALSE(other->isHosting);
+    EXPECT_EQ(other->countries, QVector<int>({0}));
+    EXPECT_EQ(host->autoStackPref, 2);
+
+    // The second player has left: the first is not touched either.
+    host->countries.clear();
+    host->isHosting = false;
+    NiceMemoryBlock gone;
+    writeGameInfo(gone, {"G", false, false, {{"17", {2}, 0}, {"99", {0}, 0}}});
+    GameInstance notJoined(true);
+    NiceMemoryBlock in2(gone.allData());
+    EXPECT_FALSE(notJoined.populateGameInfo(in2));
+    EXPECT_TRUE(host->countries.isEmpty());
+    EXPECT_FALSE(host->isHosting);
+    EXPECT_TRUE(notJoined.players.isEmpty());
+    EXPECT_TRUE(notJoined.title.isEmpty());
+}
+
+TEST(GameInfoBlock, BlocksNoHostWritesAreRefused) {
+    const QByteArray head = bytes({1, 'T', 0, 0});
+    const std::pair<QByteArray, const char*> cases[] = {
+        {bytes({1, 'T', 0}), "cut before the rules"},
+        {head, "no players"},
+        {head + bytes({2, '1', '7', 0}), "cut inside a record"},
+        {head + bytes({2, '1', '7', 0, 0, 0, 1}), "cut before the stacking"},
+        {head + bytes({2, '1', '7', 0, 0, 0, 7, 0, 0}), "power 7"},
+        {head + bytes({2, '1', '7', 0, 5}), "six powers"},
+        {head + bytes({2, '1', '7', 0xFF, 0xFE, 0, 0}), "bound -2"},
+        {head + bytes({2, '1', '7', 0xFF, 0xFF, 0, 3}), "stacking 3"},
+        {head + bytes({2, 'x', '7', 0xFF, 0xFF, 0, 0}), "server id not digits"},
+        {head + bytes({1, '1', 0, 0, 0, 2, 0, 0, 1, '2', 0, 0, 0, 2, 0, 0}), "one power, two players"},
+        {head + bytes({1, '1', 0xFF, 0xFF, 0, 0, 1, '1', 0xFF, 0xFF, 0, 0}), "one player twice"},
+        {bytes({1, 'T', 2, 0, 1, '1', 0xFF, 0xFF, 0, 0}), "a flag of 2"},
+    };
+    for (const auto& [body, why] : cases) {
+        NiceMemoryBlock in(body);
+        EXPECT_THROW(readGameInfo(in), ReadError) << why;
+    }
+}
+
+// --- The event queue.
+
+class EventQueue : public NetworkGame {
+protected:
+    void SetUp() override {
+        NetworkGame::SetUp();
+        game->status = GS::inProgress;
+    }
+    EventMgmtTimer queue;
+};
+
+TEST_F(EventQueue, AMessageIsAppliedAtOnceWhenNothingIsInTheWay) {
+    queue.queueGamerMsg(nullptr, GM::phaseButton, "1");
+    EXPECT_EQ(ui.dispatched, QStringList({"21 1"}));
+    EXPECT_FALSE(queue.isActive());
+}
+
+TEST_F(EventQueue, MessagesWaitBehindTheBlockerAndKeepTheirOrder) {
+    ui.blocker = true;
+    queue.queueGamerMsg(nullptr, GM::phaseButton, "1");
+    queue.Event_Action();
+    EXPECT_TRUE(ui.dispatched.isEmpty());
+    ui.blocker = false;
+    queue.queueGamerMsg(nullptr, GM::phaseButton, "2"); // behind the first, though nothing is in the way now
+    EXPECT_TRUE(ui.dispatched.isEmpty());
+    queue.Event_Action();
+    queue.Event_Action();
+    EXPECT_EQ(ui.dispatched, QStringList({"21 1", "21 2"}));
+    EXPECT_FALSE(queue.isActive());
+}
+
+TEST_F(EventQueue, MessagesWaitUntilTheLocalActionIsDone) {
+    queue.beginLocalAction();
+    queue.queueGamerMsg(nullptr, GM::pieceMove, "m");
+    queue.Event_Action();
+    EXPECT_TRUE(ui.dispatched.isEmpty());
+    queue.endLocalAction();
+    EXPECT_TRUE(queue.isActive());
+    queue.Event_Action();
+    EXPECT_EQ(ui.dispatched, QStringList({"26 m"}));
+}
+
+TEST_F(EventQueue, ARocketAttackPutsTheAlertAsideAndDropsWaitingAlerts) {
+    queue.notify("one", "", -1);
+    ui.modal = true; // the alert on the screen
+    queue.queueGamerMsg(nullptr, GM::rocketAttack, "r");
+    EXPECT_TRUE(queue.alertQueue.isEmpty());
+    EXPECT_EQ(ui.shown, QStringList({"hide"}));
+    queue.Event_Action();
+    EXPECT_EQ(ui.dispatched, QStringList({"30 r"}));
+}
+
+TEST_F(EventQueue, ARevertDropsEverythingWaitingAndInterruptsTheGame) {
+    ui.blocker = true;
+    queue.queueGamerMsg(nullptr, GM::phaseButton, "1");
+    queue.queueGamerMsg(nullptr, GM::phaseButton, "2");
+    queue.notify("a", "", -1);
+    ui.blocker = false;
+    queue.queueGamerMsg(nullptr, GM::revert, "file");
+    EXPECT_EQ(game->status, GS::interrupted);
+    EXPECT_TRUE(queue.alertQueue.isEmpty());
+    EXPECT_EQ(ui.dispatched, QStringList({"44 file"}));
+}
+
+TEST_F(EventQueue, TheHostsUnsavedGameKeepsItsDialogOnAQuit) {
+    NetworkingGlobals::user->isHosting = true;
+    game->changed = true;
+    ui.modal = true;
+    queue.queueGamerMsg(nullptr, GM::quit, "Bob");
+    EXPECT_TRUE(game->aborting);
+    EXPECT_FALSE(ui.shown.contains("hide"));
+    queue.Event_Action();
+    EXPECT_TRUE(ui.dispatched.isEmpty());
+    ui.modal = false;
+    queue.Event_Action();
+    EXPECT_EQ(ui.dispatched, QStringList({"45 Bob"}));
+}
+
+TEST_F(EventQueue, OrdinaryMessagesGoOnUnderAModalWindowButAlertsWait) {
+    ui.modal = true;
+    ui.blocker = true;
+    queue.queueGamerMsg(nullptr, GM::phaseButton, "3");
+    ui.blocker = false;
+    queue.notify("first", "", -1);
+    queue.notify("second", "", -1);
+    queue.Event_Action();
+    EXPECT_EQ(ui.dispatched, QStringList({"21 3"}));
+    queue.Event_Action();
+    EXPECT_TRUE(ui.shown.isEmpty());
+    ui.modal = false;
+    queue.Event_Action();
+    queue.Event_Action();
+    EXPECT_EQ(ui.shown, QStringList({"first", "second"}));
+    EXPECT_FALSE(queue.isActive());
+}

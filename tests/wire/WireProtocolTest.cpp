@@ -1,0 +1,196 @@
+// The frames and bodies spoken with the games server: what a peer that
+// breaks the protocol gets (a refusal, never a crash or a half-read message).
+#include "core/BrimholtError.h"
+#include "core/GameMessages.h"
+#include "support/TestSupport.h"
+#include "wire/GamesServerFrame.h"
+#include "wire/RelayEnvelope.h"
+#include "wire/ServerMessages.h"
+
+#include <gtest/gtest.h>
+
+using namespace Wire;
+
+namespace {
+
+QByteArray frameOf(int32_t n, const QByteArray& rest) {
+    QByteArray out(4, '\0');
+    out[0] = char((n >> 24) & 0xFF);
+    out[1] = char((n >> 16) & 0xFF);
+    out[2] = char((n >> 8) & 0xFF);
+    out[3] = char(n & 0xFF);
+    return out + rest;
+}
+
+} // namespace
+
+TEST(GamesServerFrame, LengthCountsTheKindAndTheBodyBytes) {
+    const QByteArray body = QStringLiteral("Grüße, ok").toUtf8();
+    const QByteArray frame = encodeFrame(GM::chat, body);
+    EXPECT_EQ(frame.left(4), bytes({0, 0, 0, int(body.size()) + 2}));
+    EXPECT_EQ(frame.mid(4, 2), "46");
+    EXPECT_EQ(frame.mid(6), body);
+    EXPECT_EQ(encodeFrame(SM::ping, QByteArray()), bytes({0, 0, 0, 2, '8', '0'}));
+}
+
+TEST(GamesServerFrame, FramesSplitAtEveryByteOrCoalescedReadTheSame) {
+    QByteArray binary;
+    for (int b = 0; b < 256; ++b) binary.append(char(b));
+    const QByteArray stream = encodeFrame(SM::relay, "12,7,26" + binary) + encodeFrame(SM::ping, QByteArray()) +
+                              encodeFrame(SM::userList, "2,7,Ann,");
+    for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
+        FrameReader reader;
+        QList<Frame> got;
+        reader.append(stream.left(cut));
+        while (auto f = reader.next()) got.append(*f);
+        reader.append(stream.mid(cut));
+        while (auto f = reader.next()) got.append(*f);
+        ASSERT_EQ(got.size(), 3) << cut;
+        EXPECT_EQ(got[0].kind, 70);
+        EXPECT_EQ(got[0].body, "12,7,26" + binary);
+        EXPECT_EQ(got[1].kind, 80);
+        EXPECT_TRUE(got[1].body.isEmpty());
+        EXPECT_EQ(got[2].body, "2,7,Ann,");
+        EXPECT_EQ(reader.pending(), 0);
+    }
+}
+
+TEST(GamesServerFrame, BadFramesAreRefusedAsSoonAsTheyCanBeSeen) {
+    const std::pair<QByteArray, const char*> cases[] = {
+        {frameOf(-1, "80"), "negative length"},
+        {frameOf(0, ""), "no room for the kind"},
+        {frameOf(1, "8"), "half a kind"},
+        {frameOf(int32_t(maxFrameLength + 1), "70"), "longer than any message"},
+        {frameOf(2, "8x"), "kind not digits"},
+        {frameOf(100, "-1"), "kind not digits, body never comes"},
+        {frameOf(4, " 8ab"), "kind with a blank"},
+    };
+    for (const auto& [stream, why] : cases) {
+        FrameReader reader;
+        reader.append(stream);
+        EXPECT_THROW(reader.next(), ReadError) << why;
+        EXPECT_TRUE(reader.broken()) << why;
+        EXPECT_THROW(reader.next(), ReadError) << why;
+    }
+}
+
+TEST(GamesServerFrame, AFrameOfTheLargestLengthWaitsForItsBody) {
+    FrameReader reader;
+    reader.append(frameOf(int32_t(maxFrameLength), "70"));
+    EXPECT_FALSE(reader.next().has_value());
+    EXPECT_FALSE(reader.broken());
+}
+
+TEST(RelayEnvelope, GameActionsCarryTheIterationAndOtherKindsDoNot) {
+    RelayEnvelope move{"12", "7", GM::pieceMove, uint16_t(0xFFFE), bytes({',', 0, 0xFF, 0x80})};
+    const QByteArray wire = encodeRelayEnvelope(move);
+    EXPECT_EQ(wire, QByteArray("12,7,26") + bytes({0xFF, 0xFE, ',', 0, 0xFF, 0x80}));
+    const RelayEnvelope back = decodeRelayEnvelope(wire);
+    EXPECT_EQ(back.recipient, "12");
+    EXPECT_EQ(back.sender, "7");
+    EXPECT_EQ(back.kind, GM::pieceMove);
+    EXPECT_EQ(back.iteration, uint16_t(0xFFFE));
+    EXPECT_EQ(back.body, move.body);
+
+    const QByteArray chat = encodeRelayEnvelope({"3", "4", GM::chat, std::nullopt, "Grüße, ok"});
+    EXPECT_EQ(chat, "3,4,46Grüße, ok");
+    EXPECT_FALSE(decodeRelayEnvelope(chat).iteration.has_value());
+    EXPECT_EQ(decodeRelayEnvelope(chat).body, "Grüße, ok");
+}
+
+TEST(RelayEnvelope, TheIterationWrapsTheSameWayOnBothSides) {
+    const std::pair<int, uint16_t> cases[] = {{1, 1}, {32767, 32767}, {32768, 32768}, {65535, 65535}, {65536, 0}, {65537, 1}};
+    for (auto [count, wire] : cases) EXPECT_EQ(wireIteration(count), wire) << count;
+}
+
+TEST(RelayEnvelope, MalformedEnvelopesAreRefusedWhole) {
+    const std::pair<QByteArray, const char*> cases[] = {
+        {"", "empty"},
+        {"12", "no comma"},
+        {"12,7", "one comma"},
+        {"12,7,", "no kind"},
+        {"12,7,4", "half a kind"},
+        {"12,7,4x", "kind not digits"},
+        {"12,7,09", "kind below the table"},
+        {"12,7,48", "kind above the table"},
+        {"12,7,26", "game action without its iteration"},
+        {"12,7,26" + bytes({1}), "game action with half its iteration"},
+        {",7,46hi", "no recipient"},
+        {"12,,46hi", "no sender"},
+        {"1a,7,46hi", "recipient not digits"},
+        {"12,-7,46hi", "sender not digits"},
+        {"12345678901,7,46hi", "recipient too long"},
+    };
+    for (const auto& [wire, why] : cases) EXPECT_THROW(decodeRelayEnvelope(wire), ReadError) << why;
+}
+
+TEST(RelayEnvelope, TheServerReadsOnlyTheAddresses) {
+    const RelayAddress a = relayAddress("12,7,99 anything");
+    EXPECT_EQ(a.recipient, "12");
+    EXPECT_EQ(a.sender, "7");
+    EXPECT_THROW(relayAddress("12;7,46"), ReadError);
+}
+
+TEST(RelayEnvelope, AnAcknowledgementNamesTheMessageItAnswers) {
+    const AckBody move{GM::pieceMove, uint16_t(3)};
+    EXPECT_EQ(encodeAckBody(move), QByteArray("26") + bytes({0, 3}));
+    EXPECT_EQ(decodeAckBody(encodeAckBody(move)), move);
+    const AckBody join{GM::joinRequest, std::nullopt};
+    EXPECT_EQ(decodeAckBody(encodeAckBody(join)), join);
+    for (const QByteArray& bad : {QByteArray(), QByteArray("2"), QByteArray("26"), QByteArray("10x"),
+                                  QByteArray("26") + bytes({0, 3, 0}), QByteArray("99")})
+        EXPECT_THROW(decodeAckBody(bad), ReadError) << bad.toHex().constData();
+}
+
+TEST(ServerMessages, LogInNamesTheServerRefuses) {
+    EXPECT_EQ(decodeLogIn("2,Ann").userName, "Ann");
+    EXPECT_EQ(decodeLogIn("2,Ann").appID, 2);
+    EXPECT_EQ(decodeLogIn("2,Jürgen Å").userName, "Jürgen Å");
+    const QByteArray longest(maxUserNameBytes, 'x');
+    EXPECT_EQ(decodeLogIn("2," + longest).userName, longest);
+    const std::pair<QByteArray, const char*> cases[] = {
+        {"2,", "empty name"},
+        {"2", "no name"},
+        {"2," + longest + "x", "65 bytes"},
+        {"2,Ann,Bob", "a comma"},
+        {"2,Ann\nBob", "a line end"},
+        {"2,Ann\rBob", "a carriage return"},
+        {"2,Ann" + bytes({0}), "a zero byte"},
+        {"2,Ann" + bytes({0x1B}), "an escape"},
+        {"2,Ann" + bytes({0xFF}), "not UTF-8"},
+        {"x,Ann", "application id not a number"},
+        {",Ann", "no application id"},
+    };
+    for (const auto& [body, why] : cases) EXPECT_THROW(decodeLogIn(body), ReadError) << why;
+}
+
+TEST(ServerMessages, LogInConfirmationRoundTrips) {
+    const LogInConfirmed c{2, "17", "Ann"};
+    EXPECT_EQ(encodeLogInConfirmed(c), "@2,17,Ann");
+    const LogInConfirmed back = decodeLogInConfirmed("@2,17,Ann");
+    EXPECT_EQ(back.appID, 2);
+    EXPECT_EQ(back.serverID, "17");
+    EXPECT_EQ(back.userName, "Ann");
+    for (const QByteArray& bad : {QByteArray("@2,17"), QByteArray("@2,x,Ann"), QByteArray("2,17,Ann"),
+                                  QByteArray(",17,Ann"), QByteArray("@2,17,Ann,more")})
+        EXPECT_THROW(decodeLogInConfirmed(bad), ReadError) << bad.constData();
+}
+
+TEST(ServerMessages, UserListsAreReadWholeOrNotAtAll) {
+    const QList<ListedUser> users{{2, "1", "Ann", ""}, {2, "2", "Bob", "Bob's Game"}, {5, "3", "Other", ""}};
+    EXPECT_EQ(encodeUserList(users), "2,1,Ann,\n2,2,Bob,Bob's Game\n5,3,Other,");
+    EXPECT_EQ(decodeUserList(encodeUserList(users)), users);
+    EXPECT_TRUE(decodeUserList(QByteArray()).isEmpty());
+    for (const QByteArray& bad : {QByteArray("2,1,Ann"), QByteArray("2,1,Ann,\n"), QByteArray("2,1,Ann,,x"),
+                                  QByteArray("2,1,,"), QByteArray("2,1,Ann,\n2,1,Bob,"), QByteArray("2,a,Ann,")})
+        EXPECT_THROW(decodeUserList(bad), ReadError) << bad.constData();
+}
+
+TEST(ServerMessages, TitlesAreMadeFitForTheUserList) {
+    EXPECT_EQ(announceableTitle(QStringLiteral("War, and\tPeace")), "War  and Peace");
+    const QByteArray cut = announceableTitle(QString(200, QChar(0x00FC)));
+    EXPECT_LE(cut.size(), maxTitleBytes);
+    EXPECT_TRUE(validTitle(cut));
+    EXPECT_FALSE(validTitle("a,b"));
+    EXPECT_THROW(decodeGameStatus("a\nb"), ReadError);
+}
