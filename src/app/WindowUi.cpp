@@ -81,6 +81,8 @@ int WindowUi::territoryControlDisplayPref() { return static_cast<int>(App::insta
 
 int WindowUi::autoStackPref() { return static_cast<int>(App::instance()->autoStackPref); }
 
+int WindowUi::animationRate() { return static_cast<int>(App::instance()->animationRate); }
+
 QString WindowUi::contentFontFamily() { return AppFonts::familyFor(AppFonts::contentFont); }
 
 void WindowUi::openMapWindow() { mapWindow::instance(); }

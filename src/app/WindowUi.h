@@ -16,6 +16,7 @@ public:
     void showMainMenu() override;
     int territoryControlDisplayPref() override;
     int autoStackPref() override;
+    int animationRate() override;
     QString contentFontFamily() override;
 
     // The main game window (src/mapwindow); each does nothing while no

@@ -10,6 +10,7 @@
 #include "frontend/gameMenu.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "mapwindow/PhaseRules.h"
+#include "prefs/prefsWindow.h"
 #include "pieces/Unit.h"
 #include "widgets/CustomButton.h"
 #include "widgets/IncrementalSlider.h"
@@ -93,9 +94,11 @@ void mapWindow::buildControls() {
     prefsButton = new CustomButton(QStringLiteral("Preferences"), buttonCanvas);
     prefsButton->setGeometry(QRect(QPoint(7, 32), QSize(138, 20)));
     connect(menuButton, &CustomButton::action, this, [] { gameMenu::instance()->showMenu(); });
-    connect(prefsButton, &CustomButton::action, this, [] {
-        // The preferences window re-enables the button when it closes; until
-        // it exists the button stays pressable.
+    connect(prefsButton, &CustomButton::action, this, [this] {
+        // The button stays the current choice while the window is open; the
+        // window makes it pressable again when it closes, however it closes.
+        prefsButton->setAsCurrent();
+        prefsWindow::instance();
     });
 
     mapCanvas = new MapWindowCanvas(this);
