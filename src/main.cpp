@@ -17,12 +17,17 @@ int main(int argc, char** argv) {
     app.registerMenuHandlers();
     DocumentServer documents(App::documentServerName(), [&app](const QString& file) { app.eventOpenDocument(file); });
 
-    QTimer::singleShot(0, &app, [&app, document] {
-        if (!app.eventOpen()) return;
+    bool startFailed = false;
+    QTimer::singleShot(0, &app, [&app, &startFailed, document] {
+        // A damaged installation: the player has been told, the program quits.
+        if (!app.eventOpen()) {
+            startFailed = true;
+            return;
+        }
         if (document.isEmpty()) app.eventNewDocument();
         else app.eventOpenDocument(document);
     });
     const int result = app.exec();
     BrimholtGlobals::registerUi(nullptr);
-    return result;
+    return startFailed ? 1 : result;
 }

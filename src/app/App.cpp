@@ -101,12 +101,8 @@ bool App::eventOpen() {
     StandardGlobals::initializeStandardGlobals();
     AppFonts::contentFont = QStringLiteral("Times");
     AppFonts::labelFont = QStringLiteral("System");
-    // The picture resources are loaded when first drawn, but a missing one
-    // ends start-up here, as the picture tables do, rather than in a game.
-    if (!BrimholtGlobals::pictureResourcesPresent()) {
-        BrimholtGlobals::showMissingResourcesAlert();
-        return false;
-    }
+    // A damaged installation ends start-up here, told with the alert, rather
+    // than in a game.
     if (!BrimholtGlobals::initializeAppGlobals()) return false;
     MenuBar1& bar = MenuBar1::instance();
     bar.menu(QStringLiteral("Game_Menu"))->menuAction()->setVisible(false);

@@ -148,9 +148,41 @@ gameAlert* gameAlert::create() {
     return alert;
 }
 
+namespace {
+
+// The most characters an alert shows of one text; beyond, it would run off
+// the screen.
+constexpr int longestAlertText = 600;
+// A run longer than this without a space (a path, a damaged field) gets
+// break opportunities, or it would run past the alert's right edge.
+constexpr int longestUnbrokenRun = 30;
+
+// A text as the alert shows it: printable (line breaks kept), shortened, and
+// breakable within long runs.
+QString alertText(const QString& text) {
+    QString out;
+    int run = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (!out.isEmpty()) out += QLatin1Char('\n');
+        for (QChar c : StandardGlobals::printableExcerpt(line, longestAlertText)) {
+            out += c;
+            run = c.isSpace() ? 0 : run + 1;
+            if (run >= longestUnbrokenRun || (c == QLatin1Char('/') && run > 1)) {
+                out += QChar(0x200B); // zero-width space
+                run = 0;
+            }
+        }
+        run = 0;
+        if (out.size() > longestAlertText) break;
+    }
+    return out;
+}
+
+} // namespace
+
 void gameAlert::setTexts(const QString& message, const QString& explanation) {
-    messageField->setText(message);
-    explanationField->setText(explanation);
+    messageField->setText(alertText(message));
+    explanationField->setText(alertText(explanation));
 }
 
 void gameAlert::configure() {
@@ -297,7 +329,8 @@ void gameAlert::paintEvent(QPaintEvent*) {
 void gameAlert::iconSpot_Paint(QPainter& g) {
     const int w = iconSpot->width(), h = iconSpot->height();
     if (icon < 0) {
-        g.drawImage(QRect(0, 0, w, h), Logo());
+        // The alert that tells of missing pictures may have no logo to draw.
+        if (const QImage& logo = Logo(); !logo.isNull()) g.drawImage(QRect(0, 0, w, h), logo);
         return;
     }
     g.fillRect(0, 0, w, h, QColor(BrimholtGlobals::country(icon)->mapColor));

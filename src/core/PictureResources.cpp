@@ -37,9 +37,9 @@ const QImage& load(Resource& r) {
         r.slot = picture;
         break;
     case Treatment::masked:
-        if (picture.isNull())
-            throw BrimholtError(std::string("a masked picture is missing: ") + r.file);
-        r.slot = PictureResources::withMask(picture, r.mask());
+        // Missing, it stays null like the others: start-up has refused such
+        // an installation, and the alert saying so draws without it.
+        if (!picture.isNull()) r.slot = PictureResources::withMask(picture, r.mask());
         break;
     }
     return r.slot;
@@ -102,6 +102,12 @@ QStringList fileNames() {
     QStringList names;
     for (const Resource* r : allResources) names.append(QString::fromUtf8(r->file));
     return names;
+}
+
+QString firstUnreadable() {
+    for (Resource* r : allResources)
+        if (load(*r).isNull()) return QString::fromUtf8(r->file);
+    return QString();
 }
 
 void resetForTests() {

@@ -16,6 +16,9 @@ namespace PictureResources {
 
 // The file names of every picture resource, for the start-up check.
 QStringList fileNames();
+// Decodes every picture resource; the file name of the first that cannot be
+// read, or empty when all can.
+QString firstUnreadable();
 // Forgets every loaded picture, so a test can load from another folder.
 void resetForTests();
 
@@ -27,9 +30,9 @@ QImage withMask(const QImage& picture, const QImage& mask);
 } // namespace PictureResources
 
 const QImage& Quillon();
-const QImage& ComplexIcon(); // masked; throws BrimholtError when its file is missing
+const QImage& ComplexIcon(); // masked; null when its file is missing
 const QImage& ComplexMask();
-const QImage& SmallComplexIcon(); // masked; throws BrimholtError when its file is missing
+const QImage& SmallComplexIcon(); // masked; null when its file is missing
 const QImage& SmallComplexMask();
 const QImage& TwentyPercentMap();
 const QImage& FortyPercentMap();
@@ -45,7 +48,7 @@ const QImage& USAIcon();
 const QImage& AttLabel();
 const QImage& DefLabel();
 const QImage& CasuLabel();
-const QImage& Logo(); // masked; throws BrimholtError when its file is missing
+const QImage& Logo(); // masked; null when its file is missing
 const QImage& LogoMask();
 const QImage& VorlundTriumphant();
 const QImage& AxisMight();

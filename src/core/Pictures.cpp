@@ -14,24 +14,20 @@ namespace BrimholtGlobals {
 
 namespace {
 
-const QString missingMessage =
-    QStringLiteral("Some application resources could not be found.  The application must shut down.");
-const QString missingExplanation = QStringLiteral("Image files that were bundled with the application and are "
-                                                  "needed in order for it to run are missing or have been tampered "
-                                                  "with.");
-
 // Something needed is missing: stops the loader that meets it.
-struct MissingPicture {};
+struct MissingPicture {
+    QString path;
+};
 
 QImage openPicture(const QString& path) {
     QImage picture(path);
-    if (picture.isNull()) throw MissingPicture{};
+    if (picture.isNull()) throw MissingPicture{path};
     return picture;
 }
 
 QDir folderIn(const QDir& parent, const QString& name) {
     QDir child(parent.filePath(name));
-    if (!child.exists()) throw MissingPicture{};
+    if (!child.exists()) throw MissingPicture{child.path()};
     return child;
 }
 
@@ -39,10 +35,16 @@ bool guarded(void (*load)()) {
     try {
         load();
         return true;
-    } catch (const MissingPicture&) {
-        showMissingResourcesAlert();
+    } catch (const MissingPicture& missing) {
+        // With no resources folder at all, the folder is what to name.
+        const QDir folder(resourcesFolder());
+        showMissingResourcesAlert(folder.exists() ? folder.relativeFilePath(missing.path) : folder.path());
         return false;
     }
+}
+
+QString typeFolderPath(const QDir& icons, int type, int size) {
+    return icons.filePath(QString::number(type) + QLatin1Char('/') + QString::number(size));
 }
 
 void readUnitIcons() {
@@ -84,7 +86,8 @@ void readUnitIcons() {
         for (int p = 0; p < 5; ++p)
             for (int f = 0; f < facingsOf(t); ++f)
                 for (int s = 0; s < 2; ++s)
-                    if (unitIcons[t][p][f][s].isNull()) throw MissingPicture{};
+                    if (unitIcons[t][p][f][s].isNull())
+                        throw MissingPicture{typeFolderPath(icons, t, s) + QStringLiteral("/%1%2").arg(p).arg(f)};
 }
 
 void readDiceIcons() {
@@ -119,14 +122,10 @@ bool loadUnitIcons() { return guarded(readUnitIcons); }
 bool loadDiceIcons() { return guarded(readDiceIcons); }
 bool loadColumnLabels() { return guarded(readColumnLabels); }
 
-bool pictureResourcesPresent() {
-    for (const QString& name : PictureResources::fileNames())
-        if (!QFileInfo::exists(resourcePath(name))) return false;
-    return true;
-}
-
-void showMissingResourcesAlert() {
-    ui().gameAlertNotify(missingMessage, missingExplanation, -1);
+void showMissingResourcesAlert(const QString& file) {
+    QString explanation = missingResourcesExplanation;
+    if (!file.isEmpty()) explanation += QStringLiteral("  \u201C") + file + QStringLiteral("\u201D could not be read.");
+    ui().gameAlertNotify(missingResourcesMessage, explanation, -1);
     ui().quitApplication();
 }
 

@@ -4,6 +4,7 @@
 // picture routines many windows share: national symbols, the fading border of
 // the program's window faces, and the face of the battle windows.
 #include <QImage>
+#include <QString>
 
 class QPainter;
 
@@ -15,10 +16,14 @@ namespace BrimholtGlobals {
 bool loadUnitIcons();
 bool loadDiceIcons();
 bool loadColumnLabels();
-// True when every picture resource file is in the resources folder.
-bool pictureResourcesPresent();
-// The fatal alert of missing pictures, then the request to quit.
-void showMissingResourcesAlert();
+// The fatal alert of missing pictures, naming the file (relative to the
+// resources folder) when known, then the request to quit.
+void showMissingResourcesAlert(const QString& file = QString());
+inline const QString missingResourcesMessage =
+    QStringLiteral("Some application resources could not be found.  The application must shut down.");
+inline const QString missingResourcesExplanation =
+    QStringLiteral("Image files that were bundled with the application and are needed in order for it to run are "
+                   "missing or have been tampered with.");
 
 // A power's round national symbol, diameter x diameter pixels, clear outside
 // its disc. Powers 0 to 4 only.

@@ -108,3 +108,13 @@ int StandardRandom::below(int n) {
     brimholtCheck(n > 0, "random bound is not positive");
     return std::uniform_int_distribution<int>(0, n - 1)(engine);
 }
+
+QString StandardGlobals::printableExcerpt(const QString& text, int n) {
+    QString out;
+    for (QChar c : text) {
+        if (out.size() >= n) return out + QChar(0x2026);
+        const bool prints = c.isPrint() && c != QChar::ReplacementCharacter && !c.isSurrogate();
+        out += prints ? c : QLatin1Char('?');
+    }
+    return out;
+}

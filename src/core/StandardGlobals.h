@@ -58,5 +58,9 @@ void copyArray(const QVector<int>& source, QVector<int>& destination);
 int getEncodedInteger(const QByteArray& data);
 QByteArray encodeInteger(int value, bool fourBytes);
 bool pointsAreEqual(const QPointF& p, const QPointF& q);
+// Outside text as an alert may quote it: every character that does not print
+// (control characters, the replacement of bytes that were no text) becomes
+// "?", and more than n characters end in "…".
+QString printableExcerpt(const QString& text, int n = 40);
 
 } // namespace StandardGlobals

@@ -1,5 +1,7 @@
 #include "core/UnitRecord.h"
 
+#include "core/StandardGlobals.h"
+
 #include "core/BrimholtError.h"
 
 #include <QLocale>
@@ -42,18 +44,27 @@ double readReal(const QString& field) {
     if (field.trimmed().isEmpty()) return 0;
     double value = 0;
     if (!toNumber(field, value))
-        throw ReadError("A unit record holds \"" + field.toStdString() + "\" where a number belongs.");
+        throw ReadError("A unit record holds \"" + StandardGlobals::printableExcerpt(field).toStdString() +
+                        "\" where a number belongs.");
     return value;
 }
 
 int readInt(const QString& field) {
     const double value = std::trunc(readReal(field));
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        throw ReadError("A unit record holds a number too large to be read: " + field.toStdString());
+        throw ReadError("A unit record holds a number too large to be read: " +
+                        StandardGlobals::printableExcerpt(field).toStdString());
     return static_cast<int>(value);
 }
 
-bool readFlag(const QString& field) { return field.trimmed() == QStringLiteral("True"); }
+bool readFlag(const QString& field) {
+    const QString f = field.trimmed();
+    if (f.isEmpty() || f == QStringLiteral("False")) return false;
+    if (f == QStringLiteral("True")) return true;
+    // Anything else is a damaged record, a cut "False" among them.
+    throw ReadError("A unit record holds \"" + StandardGlobals::printableExcerpt(field).toStdString() +
+                    "\" where True or False belongs.");
+}
 
 QString field(const QStringList& fields, int i) { return i < fields.size() ? fields.at(i) : QString(); }
 

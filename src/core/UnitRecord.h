@@ -26,7 +26,8 @@ QString flag(bool value);
 bool toNumber(QStringView text, double& value);
 
 // Readers of one field. A missing or empty field is 0 or false; a field that
-// is not a decimal number (or too large for one) is a ReadError.
+// is not a decimal number (or too large for one), or a flag other than "True"
+// or "False", is a ReadError.
 double readReal(const QString& field);
 int readInt(const QString& field); // truncated toward zero
 bool readFlag(const QString& field);

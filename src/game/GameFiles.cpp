@@ -9,6 +9,7 @@
 #include "core/BrimholtGlobals.h"
 #include "core/FileTypes.h"
 #include "game/GameInstance.h"
+#include "game/Installation.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "core/NiceMemoryBlock.h"
@@ -50,20 +51,6 @@ std::optional<QByteArray> readFileOrTell(const QString& path) {
     if (why.isEmpty()) return bytes;
     tellUnreadable(QStringLiteral("\"") + QFileInfo(path).fileName() + QStringLiteral("\": ") + why);
     return std::nullopt;
-}
-
-// The starting units, read beside the game in progress: a restart goes ahead
-// only when they can be read, so it never leaves an empty board behind.
-QString startingUnitsProblem() {
-    auto scratch = std::make_shared<GameInstance>(false);
-    WorldSwap swap(scratch);
-    try {
-        scratch->createUnits(QString());
-    } catch (const ReadError& e) {
-        return QString::fromStdString(e.what());
-    }
-    if (scratch->allUnits.isEmpty()) return QStringLiteral("The starting units could not be found.");
-    return QString();
 }
 
 const QString defaultQuestion; // empty: the alert asks its own default question
@@ -143,7 +130,9 @@ bool GameInstance::restart() {
             QStringLiteral("Are you sure you want to start over from the beginning of the game?"),
             QStringLiteral("If you restart the game, your current game (unless saved) will be permanently lost.")))
         return false;
-    if (const QString why = startingUnitsProblem(); !why.isEmpty()) {
+    // A restart goes ahead only when the starting units read, so it never
+    // leaves an empty board behind.
+    if (const QString why = Installation::startingUnitsProblem(); !why.isEmpty()) {
         ui.gameAlertNotify(QStringLiteral("The game could not be restarted."),
                            why + QStringLiteral("  ") + SavedGameFormat::gameUnchangedNote, -1);
         return false;

@@ -95,9 +95,16 @@ void GameInstance::createUnits(const QString& text) {
             if (line.trimmed().isEmpty()) continue;
             const Line rec = split(line);
             const int type = readInt(field(rec.fields, 0));
+            // A record cut short would read its missing fields as zeros.
+            if (rec.fields.size() < (type == UnitTypes::industrialComplex ? 5 : 8))
+                throw ReadError("A unit record is cut short.");
             const int zoneID = readInt(field(rec.fields, 2));
             const double x = readReal(field(rec.fields, 3));
             const double y = readReal(field(rec.fields, 4));
+            // A position is a fraction of the map picture: outside it the
+            // piece would be drawn nowhere.
+            if (!(x >= 0 && x <= 1 && y >= 0 && y <= 1))
+                throw ReadError("A unit record places a piece outside the map.");
             if (type == UnitTypes::industrialComplex) {
                 const auto zone = MapZone::byID(zoneID);
                 std::optional<int> extra;

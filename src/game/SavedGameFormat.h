@@ -29,6 +29,10 @@ inline constexpr int longUnitsMark = -1;
 // stack can say, and far beyond any game.
 inline constexpr int largestStack = 32767;
 
+// The most cash a power's record holds (a short): the map's zones together
+// are never worth more, so one turn's income always fits.
+inline constexpr int largestCash = 32767;
+
 // A short from lo to hi, both included.
 int readShort(NiceMemoryBlock& in, int lo, int hi, const char* field);
 // A boolean written by the program: 0 or 1.

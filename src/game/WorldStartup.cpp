@@ -2,7 +2,10 @@
 // the names of the advances, built once per run.
 #include "core/BrimholtError.h"
 #include "game/GameGlobals.h"
+#include "game/Installation.h"
+#include "game/SavedGameFormat.h"
 #include "core/GameUi.h"
+#include "core/StandardGlobals.h"
 #include "core/UnitRecord.h"
 #include "game/EventMgmtTimer.h"
 #include "game/NetworkingGlobals.h"
@@ -31,6 +34,13 @@ void buildWorld(const QString& mapData) {
         if (zone->isCapital && zone->startingOwner < Powers::neutral) countries[zone->startingOwner]->capital = zone;
         territories.append(zone);
     }
+    // A power holding every land zone collects their sum; its cash must still
+    // fit the saved game's short.
+    qint64 allIncome = 0;
+    for (const auto& zone : territories)
+        if (!zone->isSeaZone) allIncome += zone->IPCValue;
+    if (allIncome > SavedGameFormat::largestCash)
+        throw ReadError("The map data's zones are worth more than a power's income can hold.");
     // Neighbours last, so a block may name zones that come after it. Taken
     // exactly as listed: nothing makes them mutual.
     for (const auto& zone : territories) {
@@ -64,7 +74,9 @@ bool loadWorld(const QString& mapData) {
                 throw ReadError("The map data gives " + countries[p]->countryName.toStdString() + " no capital.");
     } catch (const ReadError& error) {
         ui().gameAlertNotify(QStringLiteral("The map of the world could not be read.  The application must shut down."),
-                             QString::fromStdString(error.what()), -1);
+                             QStringLiteral("\u201CMapData.txt\u201D: ") +
+                                 StandardGlobals::printableExcerpt(QString::fromStdString(error.what()), 200),
+                             -1);
         ui().quitApplication();
         return false;
     }
@@ -75,7 +87,14 @@ bool initializeAppGlobals() {
     // The one event queue lives for the whole run.
     if (!NetworkingGlobals::eventManager) NetworkingGlobals::eventManager = new EventMgmtTimer;
     if (!loadPictureTables()) return false;
-    return loadWorld(MapData());
+    if (!loadWorld(MapData())) return false;
+    // Whatever a game will need is checked now, so that a damaged
+    // installation ends here rather than in the middle of a game.
+    const Installation::Problem problem = Installation::check();
+    if (!problem.found()) return true;
+    ui().gameAlertNotify(problem.message, problem.explanation, -1);
+    ui().quitApplication();
+    return false;
 }
 
 } // namespace BrimholtGlobals

@@ -18,6 +18,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 using namespace BrimholtGlobals;
@@ -33,7 +34,9 @@ int leadingNumber(const QString& text) {
     while (end < t.size() && (t[end].isDigit() || t[end] == u'.')) ++end;
     bool ok = false;
     const double v = t.left(end).toDouble(&ok);
-    return ok ? int(std::trunc(v)) : 0;
+    // Start-up refuses labels off the map; clamped, no text is drawn at a
+    // position no int holds.
+    return ok ? int(std::clamp(std::trunc(v), -1e6, 1e6)) : 0;
 }
 
 QPoint labelPosition(const QString& line) {

@@ -5,6 +5,7 @@
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "core/GameUi.h"
+#include "core/StandardGlobals.h"
 #include "core/UnitRecord.h"
 #include "pieces/AntiAircraft.h"
 #include "pieces/Bomber.h"
@@ -31,14 +32,18 @@ int integerPart(const QString& text, const char* what) {
     double value = 0;
     const bool ok = UnitRecord::toNumber(text, value);
     if (!ok || std::abs(value) > 1e9)
-        throw ReadError(std::string("The map data has no number for ") + what + ": \"" + text.toStdString() + "\".");
+        throw ReadError(std::string("The map data has no number for ") + what + ": \"" +
+                        StandardGlobals::printableExcerpt(text).toStdString() + "\".");
     return static_cast<int>(std::trunc(value));
 }
 
+// A point or an offset: no map picture comes near a million pixels, and one
+// beyond would overflow the drawing's whole pixels.
 double realNumber(const QString& text) {
     double value = 0;
-    if (!UnitRecord::toNumber(text, value))
-        throw ReadError("The map data has no number for a point: \"" + text.toStdString() + "\".");
+    if (!UnitRecord::toNumber(text, value) || std::abs(value) > 1e6)
+        throw ReadError("The map data has no number for a point: \"" +
+                        StandardGlobals::printableExcerpt(text).toStdString() + "\".");
     return value;
 }
 
@@ -58,7 +63,8 @@ MapZone::MapZone(const QString& block) {
     const QStringList lines = block.split(QChar(13));
     auto line = [&](int i) -> const QString& {
         if (i >= lines.size())
-            throw ReadError("The map data has a zone block that is too short:\n" + block.left(80).toStdString());
+            throw ReadError("The map data has a zone block that is too short: \"" +
+                            StandardGlobals::printableExcerpt(block).toStdString() + "\".");
         return lines[i];
     };
     ID = integerPart(line(0), "a zone's ID");
@@ -77,6 +83,7 @@ MapZone::MapZone(const QString& block) {
     }
     int next = 3;
     if (!isSeaZone) IPCValue = integerPart(line(next++), "a zone's value");
+    if (IPCValue < 0) throw ReadError("The map data gives zone " + std::to_string(ID) + " a value below 0.");
     for (int s = 0; s < 4; ++s) {
         const QStringList f = line(next++).split(QLatin1Char('~'));
         if (f.size() < 4) throw ReadError("The map data has a point line with fewer than four fields.");

@@ -173,7 +173,8 @@ TEST_F(PictureFolder, PictureResourcesAreLoadedOnceAndMissingOnesRetried) {
     EXPECT_EQ(&AboutMap(), &AboutMap());
     save(QStringLiteral("Iwo Jima.jpg"), solid(3, 3, 0));
     EXPECT_FALSE(IwoJima().isNull()) << "names with spaces are taken as they stand";
-    EXPECT_THROW(Logo(), BrimholtError) << "a masked icon without its file";
+    EXPECT_TRUE(Logo().isNull()) << "a masked icon without its file is null too: the alert draws without it";
+    EXPECT_EQ(PictureResources::firstUnreadable(), QStringLiteral("Quillon.png")) << "the first in the check's order";
 }
 
 TEST_F(PictureFolder, MaskedIconsAndTheWhiteOfTheMakersLogo) {
@@ -253,7 +254,9 @@ TEST(ShippedPictures, EveryPictureTheGameNeedsIsThere) {
     RecordingUi ui;
     registerUi(&ui);
     setResourcesFolder(sourceResourcesFolder());
-    EXPECT_TRUE(pictureResourcesPresent());
+    PictureResources::resetForTests();
+    EXPECT_EQ(PictureResources::firstUnreadable(), QString());
+    PictureResources::resetForTests();
     EXPECT_TRUE(loadPictureTables());
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(dieFaces.size(), 96);
