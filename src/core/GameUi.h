@@ -83,16 +83,6 @@ public:
     // Hides the front window; a hidden modal dialog ends its wait as if closed.
     virtual void hideFrontWindow() {}
 
-    // --- The battle board's part of a saved game.
-    // battleBoard.saveBattle: writes the saved battle block; false when no
-    // battle board holds the battle, and the block as read is written again.
-    virtual bool battleBoardSaveBattle(NiceMemoryBlock& out) { return false; }
-    // battleBoard.setup: a battle set up in the zone, nothing rolled yet.
-    virtual void battleBoardSetup(const std::shared_ptr<MapZone>& zone) {}
-    // battleBoard.restoreBattle: the whole saved battle block, its zone ID
-    // first. Called once the restored game is in play.
-    virtual void battleBoardRestoreBattle(NiceMemoryBlock& block) {}
-
     // --- The main game window.
     // Opens the window; once open it shows the game (displayGame).
     virtual void openMapWindow() {}
@@ -125,14 +115,6 @@ public:
     // (none: ask the player).
     virtual void setSkipToBattleText(const QString& text) {}
     virtual void setSkipToBattleTag(const std::shared_ptr<MapZone>& zone) {}
-    // The zone whose battle the battle board shows, or none.
-    virtual std::shared_ptr<MapZone> battleBoardZone() { return nullptr; }
-    // battleBoard.bombarders: whether the battleship bombards in support of
-    // the battle's landing.
-    virtual bool battleBoardIsBombarder(const Unit& battleship) { return false; }
-    // battleBoard.addOrDropBombarder: the battleship joins or leaves the
-    // bombardment, and the other players are told.
-    virtual void battleBoardAddOrDropBombarder(Unit& battleship) {}
 
     // --- Moving pieces on the map.
     // mapWindow.seamOffset: how far the map's east edge sits below its west
@@ -164,14 +146,6 @@ public:
     // plane's move (executeMove with no arguments) on the queue's next tick.
     virtual bool frontWindowIsMovableModal() { return false; }
     virtual void prepForPotshot(const std::shared_ptr<AirUnit>& plane) {}
-    // combatPalette.withdrawStatus: which side's submarines may withdraw (WS).
-    virtual int withdrawStatus() { return 0; }
-    // battleBoard.attackingSubWithdrawalZone, defendingSubWithdrawalZone:
-    // where a side's first submarine withdrew, or none.
-    virtual std::shared_ptr<MapZone> attackingSubWithdrawalZone() { return nullptr; }
-    virtual std::shared_ptr<MapZone> defendingSubWithdrawalZone() { return nullptr; }
-    // battleBoard.handleSubWithdrawal: a submarine has withdrawn to its zone.
-    virtual void handleSubWithdrawal(Submarine& submarine) {}
 
     // --- The victory screen.
     virtual void announceVictory(int kind) {}

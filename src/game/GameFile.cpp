@@ -7,6 +7,7 @@
 // longer than 32767 bytes); the conflict zones (upper bound, then IDs); the
 // combat status; then either the saved battle block (status above 0) or, at
 // most, the stranded-fighter zone.
+#include "battle/engine/Battle.h"
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
@@ -151,9 +152,7 @@ void readInto(GameInstance& game, NiceMemoryBlock& in) {
 
     game.combatStatus = readShort(in, CS::noBattle, CS::decided, "state of the battle");
     if (game.combatStatus > CS::noBattle) {
-        game.battleZone = readZone(in, "zone of the battle under way");
-        // The rest is the battle board's, which reads and checks it.
-        if (game.combatStatus > CS::setUp) game.savedBattle = in.readData(-1);
+        game.battle = Battle::read(in);
     } else if (!in.atEnd()) {
         auto zone = readZone(in, "zone of stranded fighters");
         if (!zone->isSeaZone) throw ReadError("The file strands fighters over land.");
@@ -186,10 +185,8 @@ void GameInstance::writeGame(NiceMemoryBlock& out) const {
     for (const auto& zone : conflictZones) out.writeShort(zone->ID);
     out.writeShort(combatStatus);
     if (combatStatus > CS::noBattle) {
-        if (BrimholtGlobals::ui().battleBoardSaveBattle(out)) return;
-        brimholtCheck(battleZone != nullptr, "a battle under way has no zone");
-        out.writeShort(battleZone->ID);
-        if (combatStatus > CS::setUp) out.writeData(savedBattle);
+        brimholtCheck(battle != nullptr, "a battle under way is on no board");
+        battle->save(out);
     } else if (strandedFighterZone) {
         out.writeShort(strandedFighterZone->ID);
     }
@@ -239,8 +236,7 @@ void GameInstance::takeOver(LoadedGame&& loaded, bool isUndo) {
     lastUnitID = in.lastUnitID;
     conflictZones = std::move(in.conflictZones);
     combatStatus = in.combatStatus;
-    battleZone = std::move(in.battleZone);
-    savedBattle = std::move(in.savedBattle);
+    battle = std::move(in.battle);
     strandedFighterZone = std::move(in.strandedFighterZone);
     stuffHasChangedHands = stuffHasChangedHands || in.stuffHasChangedHands;
     loaded.built.reset();
@@ -248,17 +244,11 @@ void GameInstance::takeOver(LoadedGame&& loaded, bool isUndo) {
 
     ++iteration;
     if (!isUndo) BrimholtGlobals::clearUndoQueue();
+    // A battle under way goes back on the board (one set up but not rolled
+    // starts afresh).
+    if (battle) battle->showRestored();
     changed = isUndo;
     GameUi& ui = BrimholtGlobals::ui();
-    if (combatStatus == CS::setUp) {
-        ui.battleBoardSetup(battleZone);
-    } else if (combatStatus > CS::setUp) {
-        NiceMemoryBlock battle;
-        battle.writeShort(battleZone->ID);
-        battle.writeData(savedBattle);
-        battle.position = 0;
-        ui.battleBoardRestoreBattle(battle);
-    }
     if (BrimholtGlobals::map.isNull())
         ui.openMapWindow();
     else

@@ -1,4 +1,5 @@
 #include "game/GameInstance.h"
+#include "battle/engine/Battle.h"
 
 #include "core/BrimholtError.h"
 #include "core/GameUi.h"
@@ -57,6 +58,7 @@ void GameInstance::terminate(bool closeMap) {
     status = GS::terminated;
     BrimholtGlobals::ui().closeFloatingWindows();
     combatStatus = CS::noBattle; // the battle board is closed with them
+    battle.reset();
     // A piece still gliding across the map must not enter zones of the next game.
     Unit::abandonMoves();
     while (!allUnits.isEmpty()) {
@@ -211,7 +213,7 @@ bool GameInstance::canSkipBattle() {
     ui.setSkipToBattleText(skipToBattleText);
     if (combatStatus != CS::setUp || !turnIsLocal() || conflictZones.size() == 1) return false;
     if (conflictZones.size() == 2) {
-        const auto onBoard = ui.battleBoardZone();
+        const auto onBoard = battle ? battle->zone : nullptr;
         const auto other = onBoard == conflictZones[0] ? conflictZones[1] : conflictZones[0];
         ui.setSkipToBattleText(skipToBattleForText + other->getName());
         ui.setSkipToBattleTag(other);

@@ -11,6 +11,7 @@
 #include <QVector>
 #include <memory>
 
+class Battle;
 class Fighter;
 class GamerProfile;
 class LoadedGame;
@@ -156,11 +157,9 @@ public:
     QVector<std::shared_ptr<Unit>> allUnits; // drawing order, bottom to top
     int lastUnitID = 0;
     std::shared_ptr<MapZone> strandedFighterZone;
-    // The battle under way as the saved game holds it, for the battle board:
-    // its zone, and above CS::setUp the rest of the saved battle block, kept
-    // as it was read until the battle board writes its own.
-    std::shared_ptr<MapZone> battleZone;
-    QByteArray savedBattle;
+    // The battle on the board while combatStatus is above CS::noBattle
+    // (battle/engine/Battle.h).
+    std::shared_ptr<Battle> battle;
     int iteration = 0;
     bool stuffHasChangedHands = false;
     bool aborting = false;

@@ -2,6 +2,8 @@
 // the showing of a game.
 #include "mapwindow/mapWindow.h"
 
+#include "battle/engine/Battle.h"
+
 #include "app/App.h"
 #include "app/cheapTrickWindow.h"
 #include "core/BrimholtGlobals.h"
@@ -299,7 +301,7 @@ void mapWindow::displayGame(bool keepView) {
     drawMap(recolour, false);
     showControls();
     mapCanvas->setFocus(); // the arrows and Escape act on the map
-    const auto battleZone = BrimholtGlobals::ui().battleBoardZone();
+    const auto battleZone = Battle::current() ? Battle::current()->zone : nullptr;
     if (g->combatStatus != CS::noBattle && battleZone) {
         showBattleZone(*battleZone);
     } else if (keepView) {

@@ -4,6 +4,7 @@
 // player's message.
 #include "mapwindow/mapWindow.h"
 
+#include "battle/engine/Battle.h"
 #include "battle/engine/Die.h"
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
@@ -56,12 +57,6 @@ void fillSplitSelection(const LandUnit& stack) {
         a->setCheckable(true);
         a->setChecked(n == stack.numSelected);
     }
-}
-
-bool contains(const QVector<std::weak_ptr<MapZone>>& zones, const std::shared_ptr<MapZone>& zone) {
-    for (const auto& z : zones)
-        if (z.lock() == zone) return true;
-    return false;
 }
 
 // What a send that failed leaves the player with: nothing done.
@@ -127,13 +122,10 @@ QAction* mapWindow::validUnitAction(const std::shared_ptr<Unit>& unit) {
     }
     case UnitTypes::battleship: {
         const auto ship = std::dynamic_pointer_cast<Battleship>(unit);
-        const auto battle = BrimholtGlobals::ui().battleBoardZone();
-        const auto here = unit->zone.lock();
-        if (!ship || g->combatStatus != CS::setUp || !battle || !here || !contains(battle->amphibAssaultFrom, here) ||
-            here->seaBattleHappened || ship->cantBombard)
-            return nullptr;
+        const Battle* battle = Battle::current();
+        if (!ship || !battle || (!battle->isBombarder(*ship) && !battle->mayBombard(*ship))) return nullptr;
         QAction* a = entry("BombardOrNot");
-        if (!BrimholtGlobals::ui().battleBoardIsBombarder(*ship)) {
+        if (!battle->isBombarder(*ship)) {
             a->setText(QStringLiteral("Join Amphibious Assault (Navally Bombard)"));
             setShortcut(a, "Cmd+J");
         }

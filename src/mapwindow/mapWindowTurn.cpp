@@ -2,6 +2,8 @@
 // the power on turn, the menus and the undo of the last action.
 #include "mapwindow/mapWindow.h"
 
+#include "battle/engine/Battle.h"
+
 #include "app/WindowList.h"
 #include "app/cheapTrickWindow.h"
 #include "core/BrimholtGlobals.h"
@@ -252,7 +254,7 @@ bool mapWindow::menuAction(const QString& name, int index) {
         } else if (name == QLatin1String("BombardOrNot")) {
             const auto ship = view.selectedUnit;
             toggleSelectedStatus(ship, true);
-            BrimholtGlobals::ui().battleBoardAddOrDropBombarder(*ship);
+            if (Battle* battle = Battle::current()) battle->addOrDropBombarder(ship);
         }
         return true;
     }

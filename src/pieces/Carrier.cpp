@@ -1,5 +1,7 @@
 #include "pieces/Carrier.h"
 
+#include "battle/engine/Battle.h"
+
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
@@ -153,7 +155,7 @@ void Carrier::destroySelf() {
     const GameInstance& g = game();
     const auto here = zone.lock();
     const bool ownBattle = g.combatStatus > CS::noBattle && here &&
-                           BrimholtGlobals::ui().battleBoardZone() == here && owner == g.whoseTurn;
+                           Battle::current() && Battle::current()->zone == here && owner == g.whoseTurn;
     for (int slot : {0, 1}) {
         const auto fighter = cargo[slot];
         if (!fighter) continue;

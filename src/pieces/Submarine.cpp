@@ -1,5 +1,7 @@
 #include "pieces/Submarine.h"
 
+#include "battle/engine/Battle.h"
+
 #include "core/BrimholtError.h"
 #include "game/GameInstance.h"
 #include "core/GameUi.h"
@@ -16,10 +18,11 @@ bool Submarine::withdrawable() const {
     const GameInstance& g = *BrimholtGlobals::game;
     if (!g.locallyControlled(owner) || g.combatStatus == CS::noBattle) return false;
     const auto here = zone.lock();
-    if (!here || BrimholtGlobals::ui().battleBoardZone() != here) return false;
+    const Battle* battle = Battle::current();
+    if (!here || !battle || battle->zone != here) return false;
     if (!hasAvailableWIthdrawalZone()) return false;
     const bool attacking = owner == g.whoseTurn;
-    switch (BrimholtGlobals::ui().withdrawStatus()) {
+    switch (battle->withdrawStatus) {
     case WS::attackerOnly:
     case WS::attackerFirst: return attacking;
     case WS::defenderDecides: return !attacking;
@@ -39,16 +42,16 @@ bool Submarine::canWithdrawTo(const std::shared_ptr<MapZone>& to) const {
     const auto here = zone.lock();
     if (!here || !to || !here->isAdjacentTo(*to)) return false;
     if (illegalShipMove(*here, *to)) return false;
-    GameUi& ui = BrimholtGlobals::ui();
+    const Battle* battle = Battle::current();
     if (owner == BrimholtGlobals::game->whoseTurn) {
         bool whenceTheAttackCame = false;
         for (const auto& from : here->invadedFrom) whenceTheAttackCame = whenceTheAttackCame || from.lock() == to;
         if (!whenceTheAttackCame) return false;
-        const auto first = ui.attackingSubWithdrawalZone();
+        const auto first = battle ? battle->attackingSubWithdrawalZone : nullptr;
         return !first || first == to;
     }
     if (to->seaBattleHappened) return false;
-    const auto first = ui.defendingSubWithdrawalZone();
+    const auto first = battle ? battle->defendingSubWithdrawalZone : nullptr;
     return !first || first == to;
 }
 
@@ -58,5 +61,5 @@ void Submarine::moveToZone(const std::shared_ptr<MapZone>& zone, const QPointF& 
     if (g.turnPhase != Phases::combat) return;
     // An attacking submarine that withdrew moves no more this turn.
     if (owner == g.whoseTurn) movesUsed = range;
-    BrimholtGlobals::ui().handleSubWithdrawal(*this);
+    if (Battle* battle = Battle::current()) battle->handleSubWithdrawal(*this);
 }

@@ -1,3 +1,4 @@
+#include "battle/engine/Battle.h"
 #include "core/BrimholtError.h"
 #include "pieces/Infantry.h"
 #include "pieces/Transport.h"
@@ -207,23 +208,22 @@ TEST_F(Turns, SkippingToAnotherBattle) {
     struct MenuUi : RecordingUi {
         QString text;
         std::shared_ptr<MapZone> tag = zone(0);
-        std::shared_ptr<MapZone> board;
         void setSkipToBattleText(const QString& t) override { text = t; }
         void setSkipToBattleTag(const std::shared_ptr<MapZone>& z) override { tag = z; }
-        std::shared_ptr<MapZone> battleBoardZone() override { return board; }
     } menu;
     BrimholtGlobals::registerUi(&menu);
+    game().battle = std::make_shared<Battle>();
     game().combatStatus = CS::setUp;
     game().conflictZones = {zone(5), zone(8), zone(11)};
     EXPECT_TRUE(game().canSkipBattle());
     EXPECT_EQ(menu.text, QStringLiteral("Skip to Battle\u2026"));
     EXPECT_EQ(menu.tag, nullptr);
     game().conflictZones = {zone(5), zone(8)};
-    menu.board = zone(5);
+    game().battle->zone = zone(5);
     EXPECT_TRUE(game().canSkipBattle());
     EXPECT_EQ(menu.text, QStringLiteral("Skip To Battle For Baltic Sea"));
     EXPECT_EQ(menu.tag, zone(8));
-    menu.board = zone(8);
+    game().battle->zone = zone(8);
     EXPECT_TRUE(game().canSkipBattle());
     EXPECT_EQ(menu.tag, zone(5));
     game().conflictZones = {zone(5)};

@@ -1,3 +1,4 @@
+#include "battle/engine/Battle.h"
 #include "core/BrimholtError.h"
 #include "game/GameFiles.h"
 #include "core/GameMessages.h"
@@ -161,20 +162,23 @@ TEST_F(SavedGame, BattlesAndStrandedFightersTravelWithTheGame) {
     EXPECT_EQ(saved(), file);
 
     // A battle set up: the battle part is its zone alone, and a stranded zone is not written.
-    game().combatStatus = CS::setUp;
-    game().battleZone = zone(5);
+    Battle::open(zone(5));
     file = saved();
     EXPECT_EQ(file.right(4), bytes({0, 1, 0, 5}));
     restore(file);
-    EXPECT_EQ(game().battleZone, zone(5));
+    ASSERT_TRUE(game().battle);
+    EXPECT_EQ(game().battle->zone, zone(5));
+    EXPECT_EQ(game().combatStatus, CS::setUp);
     EXPECT_EQ(game().strandedFighterZone, nullptr);
 
-    // A battle under way: the battle board's block is kept as it came.
-    game().combatStatus = CS::defenderFire;
-    game().savedBattle = bytes({0, 1, 0, 2, 0, 0, 0, 1, 0xFF, 0xFF});
-    file = saved();
+    // A battle under way in the baltic after the defender's fire: the
+    // counters, the withdrawal step and zones, and an empty log.
+    file.chop(4);
+    file += bytes({0, 4, 0, 8, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0});
     restore(file);
-    EXPECT_EQ(game().savedBattle, bytes({0, 1, 0, 2, 0, 0, 0, 1, 0xFF, 0xFF}));
+    ASSERT_TRUE(game().battle);
+    EXPECT_EQ(game().battle->zone, zone(8));
+    EXPECT_EQ(game().battle->activeDefender, 2);
     EXPECT_EQ(saved(), file);
 }
 

@@ -1,6 +1,7 @@
 // Planes and carriers on a small made-up ocean: landing reach, neutral
 // countries, carrier decks, anti-aircraft fire, the doomed planes, the
 // carrier catalogue and promises.
+#include "battle/engine/Battle.h"
 #include "core/BrimholtError.h"
 #include "pieces/AntiAircraft.h"
 #include "pieces/Bomber.h"
@@ -441,15 +442,10 @@ TEST_F(Ocean, CarriersAndTheirFightersStayTogetherInTheDrawingOrder) {
     EXPECT_EQ(game().allUnits, carrierFirst) << "slot 1's fighter, then slot 0's";
 }
 
-struct BattleUi : RecordingUi {
-    std::shared_ptr<MapZone> board;
-    std::shared_ptr<MapZone> battleBoardZone() override { return board; }
-};
-
 TEST_F(Ocean, SunkCarrierTakesDownOnlyOtherPowersFightersInItsOwnAttack) {
-    BattleUi battle;
-    const UsingUi usingBattle(battle);
-    battle.board = zone(3);
+    game().battle = std::make_shared<Battle>();
+    Battle& battle = *game().battle;
+    battle.zone = zone(3);
     game().combatStatus = CS::attackerFire;
     auto carrier = add<Carrier>(UnitTypes::carrier, Powers::soviet, 3);
     auto own = add<Fighter>(UnitTypes::fighter, Powers::soviet, 3);
@@ -461,7 +457,7 @@ TEST_F(Ocean, SunkCarrierTakesDownOnlyOtherPowersFightersInItsOwnAttack) {
     EXPECT_FALSE(own->isAboard());
     EXPECT_FALSE(game().allUnits.contains(ally));
 
-    battle.board = zone(5); // another battle: every fighter is set loose
+    battle.zone = zone(5); // another battle: every fighter is set loose
     auto other = add<Carrier>(UnitTypes::carrier, Powers::soviet, 3);
     auto loose = add<Fighter>(UnitTypes::fighter, Powers::britain, 3);
     loose->placeOnMap(other->getLandingSpot(0), nullptr, other);

@@ -1,4 +1,5 @@
 // Ships: canals, enemy zones, facings, submarine withdrawal and unloading.
+#include "battle/engine/Battle.h"
 #include "pieces/AntiAircraft.h"
 #include "pieces/Battleship.h"
 #include "pieces/Infantry.h"
@@ -109,25 +110,16 @@ TEST_F(Ships, BattleshipRecordKeepsItsBombardmentUntilTheTurnEnds) {
 }
 
 // Submarines fighting in the north sea 10; the baltic 8 beside it.
-struct WithdrawalUi : RecordingUi {
-    std::shared_ptr<MapZone> board, attackersWent, defendersWent;
-    int step = WS::none;
-    int withdrawn = 0;
-    std::shared_ptr<MapZone> battleBoardZone() override { return board; }
-    int withdrawStatus() override { return step; }
-    std::shared_ptr<MapZone> attackingSubWithdrawalZone() override { return attackersWent; }
-    std::shared_ptr<MapZone> defendingSubWithdrawalZone() override { return defendersWent; }
-    void handleSubWithdrawal(Submarine&) override { ++withdrawn; }
-};
-
 TEST_F(Ships, SubmarinesWithdrawByTheBattlesStepAndWhenceTheyMay) {
-    WithdrawalUi battle;
-    const UsingUi usingBattle(battle);
-    battle.board = zone(10);
     game().turnPhase = Phases::combat;
     game().combatStatus = CS::defenderFire;
     auto attacker = add<Submarine>(UnitTypes::submarine, Powers::britain, 10);
     auto defender = add<Submarine>(UnitTypes::submarine, Powers::germany, 10);
+    game().battle = std::make_shared<Battle>();
+    Battle& battle = *game().battle;
+    battle.zone = zone(10);
+    battle.attackers = {attacker};
+    battle.defenders = {defender};
     zone(10)->invadedFrom = {zone(8)};
     struct Case {
         int step;
@@ -139,7 +131,7 @@ TEST_F(Ships, SubmarinesWithdrawByTheBattlesStepAndWhenceTheyMay) {
                           {WS::defenderDecides, false, true},
                           {WS::defenderDone, false, false}};
     for (const Case& c : steps) {
-        battle.step = c.step;
+        battle.withdrawStatus = c.step;
         EXPECT_EQ(attacker->withdrawable(), c.attackerMay) << c.step;
         EXPECT_EQ(defender->withdrawable(), c.defenderMay) << c.step;
     }
@@ -151,24 +143,26 @@ TEST_F(Ships, SubmarinesWithdrawByTheBattlesStepAndWhenceTheyMay) {
     EXPECT_FALSE(defender->canWithdrawTo(zone(8))) << "a sea battle was fought there";
     zone(8)->seaBattleHappened = false;
     EXPECT_FALSE(defender->canWithdrawTo(zone(1))) << "never onto land";
-    battle.defendersWent = zone(4);
+    battle.defendingSubWithdrawalZone = zone(4);
     EXPECT_FALSE(defender->canWithdrawTo(zone(8))) << "the side's first went elsewhere";
     EXPECT_FALSE(defender->hasAvailableWIthdrawalZone());
-    battle.defendersWent = nullptr;
-    battle.board = zone(8);
-    battle.step = WS::defenderDecides;
+    battle.defendingSubWithdrawalZone = nullptr;
+    battle.zone = zone(8);
+    battle.withdrawStatus = WS::defenderDecides;
     EXPECT_FALSE(defender->withdrawable()) << "the battle is elsewhere";
 
-    battle.board = zone(10);
+    battle.zone = zone(10);
     defender->path = {zone(10), zone(8)};
     move(defender);
-    EXPECT_EQ(battle.withdrawn, 1);
+    EXPECT_FALSE(battle.isDefender(*defender)) << "off the board";
+    EXPECT_EQ(battle.defendingSubWithdrawalZone, zone(8));
     EXPECT_EQ(defender->movesUsed, 1) << "a defender counts its leg";
     zone(10)->invadedFrom = {zone(8)};
-    battle.step = WS::attackerOnly;
+    battle.withdrawStatus = WS::attackerOnly;
     attacker->path = {zone(10), zone(8)};
     move(attacker);
-    EXPECT_EQ(battle.withdrawn, 2);
+    EXPECT_FALSE(battle.isAttacker(*attacker)) << "off the board";
+    EXPECT_EQ(battle.attackingSubWithdrawalZone, zone(8));
     EXPECT_EQ(attacker->movesUsed, attacker->range) << "an attacker moves no more";
 }
 
