@@ -9,6 +9,8 @@
 #include "core/NiceMemoryBlock.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "game/GamerProfile.h"
+#include "game/NetworkingGlobals.h"
 #include "game/SavedGameFormat.h"
 #include "pieces/AirUnit.h"
 #include "pieces/Battleship.h"
@@ -93,7 +95,7 @@ Battle& Battle::open(const std::shared_ptr<MapZone>& zone) {
 void Battle::setObserver(BattleObserver* observer) { registeredObserver = observer; }
 BattleObserver& Battle::observer() { return registeredObserver ? *registeredObserver : defaultObserver; }
 
-Battle::Battle() : log(BattleLog::make()) {}
+Battle::Battle() = default;
 Battle::~Battle() = default;
 
 // --- Questions.
@@ -165,9 +167,14 @@ bool Battle::localWithdrawableSubs() const {
     if (withdrawStatus == WS::attackerFirst) return g.turnIsLocal();
     if (withdrawStatus != WS::defenderDecides) return false;
     if (!g.networked) return true;
-    for (int p = 0; p < Powers::playable; ++p)
-        if (g.locallyControlled(p) && hasDefendingSubs[p] && !waivedSubWithdrawal[p]) return true;
-    return false;
+    const auto& user = NetworkingGlobals::user;
+    return user && user->hasDefendingSubs && !user->waivedSubWithdrawal;
+}
+
+bool Battle::waiverPending() const {
+    const auto& players = game().players;
+    return std::any_of(players.begin(), players.end(),
+                       [](const auto& p) { return p->hasDefendingSubs && !p->waivedSubWithdrawal; });
 }
 
 bool Battle::canWaiveSubWithdrawal() const {
@@ -185,8 +192,42 @@ int Battle::seniorCombatant(const Unit& unit) const {
         if (d->owner == activeDefender) candidate = activeDefender;
         if (d->owner < unit.owner && candidate != activeDefender) candidate = d->owner;
     }
-    if (candidate >= 0 && !g.locallyControlled(candidate)) return candidate;
+    // A power nobody plays any more leaves the choice to the chooser.
+    if (candidate >= 0 && !g.locallyControlled(candidate) && g.controllerOf(candidate)) return candidate;
     return -1;
+}
+
+bool Battle::localDefenders() const {
+    const GameInstance& g = game();
+    return std::any_of(defenders.begin(), defenders.end(),
+                       [&g](const auto& unit) { return !unit->isCasualty && g.locallyControlled(unit->owner); });
+}
+
+BattleNarration::View Battle::narrationView() const {
+    const GameInstance& g = game();
+    BattleNarration::View v;
+    v.combatStatus = g.combatStatus;
+    v.withdrawStatus = withdrawStatus;
+    v.cantAttack = cantAttack();
+    v.cantDefend = cantDefend();
+    v.bombarding = !bombarders.isEmpty();
+    v.retreatEnabled = buttons[retreatButton].enabled;
+    v.noRealAttackers = zone && zone->noRealAttackers();
+    v.turnIsLocal = g.turnIsLocal();
+    v.activeDefenderLocal = g.locallyControlled(activeDefender);
+    v.localWithdrawableSubs = localWithdrawableSubs();
+    if (zone) {
+        v.seaZone = zone->isSeaZone;
+        v.zoneOwner = zone->owner;
+        v.zoneStartingOwner = zone->startingOwner;
+    }
+    v.whoseTurn = g.whoseTurn;
+    return v;
+}
+
+void Battle::logInitialize() {
+    log.initialize(zone->getName(), narrationView());
+    observer().logChanged(*this);
 }
 
 // --- Set-up.
@@ -203,7 +244,7 @@ void Battle::setup(const std::shared_ptr<MapZone>& battleZone, bool restoring) {
     dismissBoxShown = g.turnIsLocal();
     outcome = -1;
     newBattle();
-    log->initialize(*this);
+    logInitialize();
     g.changed = true;
     observer().battleSetUp(*this, false);
 }
@@ -340,7 +381,8 @@ void Battle::restoreStatus(int status, bool noHitsPending, bool allDefendersAreC
     if (g.combatStatus == CS::defenderFire) {
         withdrawStatus = status;
         // Waivers are not saved: whoever holds the decision decides again.
-        if (status < WS::defenderDone) waivedSubWithdrawal.fill(false);
+        if (status < WS::defenderDone)
+            for (const auto& player : g.players) player->waivedSubWithdrawal = false;
     }
     enableNextAction(allDefendersAreCasualties, true);
 }
@@ -352,7 +394,7 @@ void Battle::setSubWithdrawalStatus() {
         return;
     }
     if (withdrawStatus == WS::attackerOnly || withdrawStatus == WS::defenderDone) return;
-    hasDefendingSubs.fill(false);
+    for (const auto& player : g.players) player->hasDefendingSubs = false;
     const bool attackingSubs =
         std::any_of(attackers.begin(), attackers.end(), [](const auto& unit) { return is<Submarine>(*unit); });
     bool defendersMayGo = false;
@@ -360,11 +402,11 @@ void Battle::setSubWithdrawalStatus() {
         const auto* sub = dynamic_cast<const Submarine*>(unit.get());
         if (!sub || !sub->hasAvailableWIthdrawalZone()) continue;
         defendersMayGo = true;
-        if (sub->owner >= 0 && sub->owner < Powers::playable) hasDefendingSubs[sub->owner] = true;
+        if (const auto controller = g.controllerOf(sub->owner)) controller->hasDefendingSubs = true;
     }
     if (withdrawStatus == WS::none) {
         if (!attackingSubs && !defendersMayGo) return;
-        waivedSubWithdrawal.fill(false);
+        for (const auto& player : g.players) player->waivedSubWithdrawal = false;
         attackingSubWithdrawalZone.reset();
         defendingSubWithdrawalZone.reset();
     }
@@ -379,20 +421,15 @@ void Battle::setSubWithdrawalStatus() {
     }
     // In a network game the defenders' decision ends when every player who
     // holds it has waived.
-    if (withdrawStatus == WS::defenderDecides && g.networked) {
-        bool pending = false;
-        for (int p = 0; p < Powers::playable; ++p) pending = pending || (hasDefendingSubs[p] && !waivedSubWithdrawal[p]);
-        if (!pending) withdrawStatus = WS::defenderDone;
-    }
+    if (withdrawStatus == WS::defenderDecides && g.networked && !waiverPending()) withdrawStatus = WS::defenderDone;
 }
 
-void Battle::applyWaiver(const QVector<int>* powers) {
+void Battle::applyWaiver(const std::shared_ptr<GamerProfile>& player) {
     GameInstance& g = game();
     bool pending = false;
-    if (withdrawStatus == WS::defenderDecides && powers) {
-        for (int p : *powers)
-            if (p >= 0 && p < Powers::playable) waivedSubWithdrawal[p] = true;
-        for (int p = 0; p < Powers::playable; ++p) pending = pending || (hasDefendingSubs[p] && !waivedSubWithdrawal[p]);
+    if (withdrawStatus == WS::defenderDecides && player) {
+        player->waivedSubWithdrawal = true;
+        pending = waiverPending();
     }
     if (!pending) {
         ++withdrawStatus;
@@ -408,20 +445,13 @@ bool Battle::waiveSubWithdrawal() {
     GameInstance& g = game();
     if (!canWaiveSubWithdrawal()) return false;
     if (g.networked && !g.sendToAllPlayers(GM::waiveSubWithdrawal, QByteArray())) return false;
-    if (g.networked && withdrawStatus == WS::defenderDecides) {
-        QVector<int> mine;
-        for (int p = 0; p < Powers::playable; ++p)
-            if (g.locallyControlled(p)) mine.append(p);
-        applyWaiver(&mine);
-    } else {
-        applyWaiver(nullptr);
-    }
+    applyWaiver(g.networked && withdrawStatus == WS::defenderDecides ? NetworkingGlobals::user : nullptr);
     return true;
 }
 
-void Battle::receiveWaiver(const QByteArray& body, const QVector<int>& sendersPowers) {
-    BattleMessages::decodeWaiver(body, *this);
-    applyWaiver(&sendersPowers);
+void Battle::receiveWaiver(const QByteArray& body, const std::shared_ptr<GamerProfile>& sender) {
+    BattleMessages::decodeWaiver(body, *this, sender);
+    applyWaiver(sender);
 }
 
 // --- Rolls.
@@ -471,7 +501,7 @@ void Battle::startRoll(const QVector<int>& faces) {
         for (qsizetype i = 0; i < dice.size(); ++i) dice[i]->setResult(faces[i]);
     }
     lastDice = dice;
-    log->reportRollage(*this);
+    log.reportRollage(localDefenders());
     rollUnderWay = true;
     observer().logChanged(*this);
     observer().rollStarted(*this);
@@ -531,7 +561,7 @@ void Battle::handleHits(int hits, int submarineHits) {
         effective = hits - (submarineHits - nonAir);
     }
     effective = std::min(effective, total);
-    log->announceResults(*this, hits, submarineHits, effective, effectiveSub, total);
+    log.announceResults(status, hits, submarineHits, effective, effectiveSub, total);
     observer().logChanged(*this);
     if (status == CS::bombardment) clearBombarders();
 
@@ -740,13 +770,15 @@ void Battle::declareVictory(int result) {
     for (auto& button : buttons) button.enabled = false;
     // The turn player may now dismiss the board or go on.
     dismissBoxShown = g.turnIsLocal();
-    log->declareVictory(*this, result);
+    // The log words the outcome and, where the turn is played, looks for
+    // stranded fighters and offers the end-of-battle buttons.
+    log.declareVictory(result, narrationView(), zone);
     observer().buttonsChanged(*this);
     observer().logChanged(*this);
 }
 
 void Battle::updateStatus(int hitsLeft, int submarineHits) {
-    log->updateStatus(*this, hitsLeft, submarineHits);
+    log.updateStatus(narrationView(), hitsLeft, submarineHits);
     observer().logChanged(*this);
 }
 
@@ -851,7 +883,7 @@ void Battle::toggleBombarder(const std::shared_ptr<Unit>& battleship) {
     observer().bombardersChanged(*this);
     // The buttons follow the bombarders as at the start of the battle.
     newBattle();
-    log->initialize(*this);
+    logInitialize();
     observer().logChanged(*this);
     game().changed = true;
 }
@@ -932,7 +964,7 @@ void Battle::applyDismissOrReset(const std::shared_ptr<MapZone>& next) {
     casualties.clear();
     attackHits = defenseHits = subHits = 0;
     numCols = 4;
-    log = BattleLog::make();
+    log = NarratedBattleLog();
     setup(next, false);
 }
 
@@ -951,7 +983,7 @@ void Battle::save(NiceMemoryBlock& out) const {
         out.writeShort(attackingSubWithdrawalZone ? attackingSubWithdrawalZone->ID : -1);
         out.writeShort(defendingSubWithdrawalZone ? defendingSubWithdrawalZone->ID : -1);
     }
-    log->save(out, *this);
+    log.save(out, status);
 }
 
 namespace {
@@ -1008,9 +1040,9 @@ std::shared_ptr<Battle> Battle::read(NiceMemoryBlock& in) {
         battle->attackingSubWithdrawalZone = readWithdrawalZone(in, *battleZone, "attacking submarines' withdrawal zone");
         battle->defendingSubWithdrawalZone = readWithdrawalZone(in, *battleZone, "defending submarines' withdrawal zone");
     }
-    battle->log->restore(in, *battle);
+    battle->log.restore(in, status, battleZone->getName());
     if (status == CS::decided) {
-        if (battle->outcome < 0) throw ReadError("A decided battle has no outcome.");
+        battle->outcome = battle->log.storedOutcome;
     } else if (battle->attackers.isEmpty()) {
         throw ReadError("A battle under way has no attacker left.");
     }
@@ -1029,6 +1061,11 @@ void Battle::showRestored() {
     dismissBoxShown = false;
     restoreStatus(savedWithdrawal, attackHits == 0 && defenseHits == 0, defenders.size() == casualties.size());
     if (g.combatStatus == CS::decided) dismissBoxShown = g.turnIsLocal();
-    log->restored(*this, hitsLeft(), subHits);
+    if (g.combatStatus == CS::decided) {
+        log.declareVictory(outcome, narrationView(), zone);
+    } else {
+        log.localDefendersExisted = localDefenders();
+        log.updateStatus(narrationView(), hitsLeft(), subHits);
+    }
     observer().battleSetUp(*this, true);
 }

@@ -19,7 +19,8 @@
 // The board's lists hold the same units in the same order on every machine,
 // and that order decides ties (which plane dies, which casualties are taken
 // first), so nothing here sorts them.
-#include "battle/engine/BattleLog.h"
+#include "battle/engine/BattleNarration.h"
+#include "battle/engine/NarratedBattleLog.h"
 #include "core/BrimholtGlobals.h"
 
 #include <QByteArray>
@@ -32,6 +33,7 @@
 class BattleObserver;
 class Die;
 class GameInstance;
+class GamerProfile;
 class MapZone;
 class NiceMemoryBlock;
 class Submarine;
@@ -104,6 +106,10 @@ public:
     // power is not the active defender: the power whose player must pass it on
     // (relay form), or -1 when the chooser applies it himself.
     int seniorCombatant(const Unit& unit) const;
+    // Some defender on the board is played on this machine.
+    bool localDefenders() const;
+    // The battle as the log's narration reads it on this machine.
+    BattleNarration::View narrationView() const;
 
     // --- Rolling (the palette's Naval Bombardment, Attack and Defend).
     // Sets the combat status of the button (CS::bombardment, attackerFire or
@@ -138,8 +144,8 @@ public:
     // The local player waives the withdrawal decision (a click on the log's
     // message panel); sent in a network game. False when he may not.
     bool waiveSubWithdrawal();
-    // A waiver from another player, who plays these powers (game message 34).
-    void receiveWaiver(const QByteArray& body, const QVector<int>& sendersPowers);
+    // A waiver from another player (game message 34).
+    void receiveWaiver(const QByteArray& body, const std::shared_ptr<GamerProfile>& sender);
 
     // --- Retreat.
     // The attacker breaks off to the zone, one of retreatZones(); sent in a
@@ -195,12 +201,10 @@ public:
     std::array<ButtonState, buttonCount> buttons;
     bool dismissBoxShown = false; // the board's close box
     int outcome = -1;             // BattRslt once decided
-    std::unique_ptr<BattleLog> log;
-
-    // Powers whose players must still decide on withdrawing defending
-    // submarines, and those that have waived (network games).
-    std::array<bool, Powers::playable> hasDefendingSubs{};
-    std::array<bool, Powers::playable> waivedSubWithdrawal{};
+    // The battle log: its rows and the texts of its panel. The engine tells
+    // it every step; the log window draws it. Its block ends the saved
+    // battle block.
+    NarratedBattleLog log;
 
 private:
     friend class BattleTestAccess;
@@ -219,7 +223,10 @@ private:
     void disableAllButtons();
     void restoreStatus(int status, bool noHitsPending, bool allDefendersAreCasualties);
     void setSubWithdrawalStatus();
-    void applyWaiver(const QVector<int>* powers);
+    void applyWaiver(const std::shared_ptr<GamerProfile>& player);
+    // Network games: a player still holds the defenders' decision.
+    bool waiverPending() const;
+    void logInitialize();
 
     // Rolls.
     void startRoll(const QVector<int>& faces);

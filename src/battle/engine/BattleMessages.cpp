@@ -6,6 +6,7 @@
 #include "core/NiceMemoryBlock.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "game/GamerProfile.h"
 #include "pieces/AirUnit.h"
 #include "pieces/Unit.h"
 #include "world/MapZone.h"
@@ -112,11 +113,17 @@ CasualtyMsg decodeCasualty(const QByteArray& body, const Battle& battle) {
     return m;
 }
 
-void decodeWaiver(const QByteArray& body, const Battle& battle) {
+void decodeWaiver(const QByteArray& body, const Battle& battle, const std::shared_ptr<GamerProfile>& sender) {
     if (!body.isEmpty()) throw ReadError("A withdrawal waiver says more than nothing.");
-    if (game().combatStatus != CS::defenderFire ||
+    const GameInstance& g = game();
+    if (g.combatStatus != CS::defenderFire ||
         (battle.withdrawStatus != WS::attackerFirst && battle.withdrawStatus != WS::defenderDecides))
         throw ReadError("A withdrawal waiver came when nobody decides on withdrawing.");
+    if (!sender) throw ReadError("A withdrawal waiver came from nobody.");
+    const bool holds = battle.withdrawStatus == WS::attackerFirst
+                           ? sender->countries.contains(g.whoseTurn)
+                           : sender->hasDefendingSubs && !sender->waivedSubWithdrawal;
+    if (!holds) throw ReadError("A withdrawal waiver came from a player who does not decide.");
 }
 
 QByteArray encodeRetreat(const MapZone& zone) { return QByteArray::number(zone.ID); }

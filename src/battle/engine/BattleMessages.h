@@ -18,6 +18,7 @@
 #include <memory>
 
 class Battle;
+class GamerProfile;
 class MapZone;
 class Unit;
 
@@ -54,8 +55,9 @@ QByteArray encodeCasualty(const Unit& unit, bool relay);
 // A unit on the side with hits pending, not already a casualty.
 CasualtyMsg decodeCasualty(const QByteArray& body, const Battle& battle);
 
-// Nothing to say: the body must be empty.
-void decodeWaiver(const QByteArray& body, const Battle& battle);
+// Nothing to say: the body must be empty, and the sender must hold the
+// decision (the attacker's, or a defending player's not yet waived).
+void decodeWaiver(const QByteArray& body, const Battle& battle, const std::shared_ptr<GamerProfile>& sender);
 
 QByteArray encodeRetreat(const MapZone& zone);
 // A zone the retreating units may enter now.
