@@ -1,0 +1,171 @@
+#include "GamesServer.h"
+
+#include "core/BrimholtError.h"
+#include "wire/RelayEnvelope.h"
+#include "wire/ServerMessages.h"
+
+#include <QTcpSocket>
+#include <QTextStream>
+
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
+namespace {
+
+// Dead peers are found by TCP keep-alive: probed after a minute of silence,
+// every ten seconds, given up after three unanswered probes.
+void keepAlive(QTcpSocket* socket) {
+    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+#ifdef Q_OS_LINUX
+    const int fd = int(socket->socketDescriptor());
+    int idle = 60, interval = 10, count = 3;
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+#endif
+}
+
+} // namespace
+
+GamesServer::GamesServer(ServerSettings settings) : settings(settings) {
+    server.setMaxPendingConnections(256);
+    connect(&server, &QTcpServer::newConnection, this, &GamesServer::accept);
+}
+
+bool GamesServer::listen() { return server.listen(settings.address, settings.port); }
+
+void GamesServer::log(const Client& client, const QString& what) const {
+    static QTextStream err(stderr);
+    err << "connection " << client.number << ": " << what << Qt::endl;
+}
+
+void GamesServer::accept() {
+    while (QTcpSocket* socket = server.nextPendingConnection()) {
+        auto client = std::make_unique<Client>();
+        client->socket = socket;
+        client->number = nextNumber++;
+        keepAlive(socket);
+        Client& c = *client;
+        clients.emplace(socket, std::move(client));
+        log(c, QStringLiteral("opened from %1 port %2").arg(socket->peerAddress().toString()).arg(socket->peerPort()));
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            if (auto it = clients.find(socket); it != clients.end()) readFrom(*it->second);
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { gone(socket); });
+        send(c, SM::hello, QByteArray());
+    }
+}
+
+void GamesServer::readFrom(Client& client) {
+    QTcpSocket* socket = client.socket;
+    client.reader.append(socket->readAll());
+    try {
+        while (auto frame = client.reader.next()) {
+            handle(client, *frame);
+            // A frame may have closed this connection.
+            if (clients.find(socket) == clients.end() || socket->state() != QAbstractSocket::ConnectedState) return;
+        }
+    } catch (const ReadError& e) {
+        refuse(client, QString::fromUtf8(e.what()));
+    }
+}
+
+void GamesServer::handle(Client& client, const Wire::Frame& frame) {
+    const bool loggedIn = !client.serverID.isEmpty();
+    switch (frame.kind) {
+    case SM::ping:
+        send(client, SM::pingReply, QByteArray());
+        return;
+    case SM::logIn: {
+        if (loggedIn) throw ReadError("a second log-in");
+        const Wire::LogIn logIn = Wire::decodeLogIn(frame.body);
+        client.serverID = QByteArray::number(client.number);
+        client.appID = logIn.appID;
+        client.userName = logIn.userName;
+        byServerID[client.serverID] = &client;
+        loggedInOrder[client.number] = &client;
+        log(client, QStringLiteral("logged in as %1 (application %2)")
+                        .arg(QString::fromUtf8(client.userName))
+                        .arg(client.appID));
+        send(client, SM::logInConfirmed, Wire::encodeLogInConfirmed({client.appID, client.serverID, client.userName}));
+        sendUserList();
+        return;
+    }
+    default:
+        break;
+    }
+    if (!loggedIn) throw ReadError("a message before the log-in");
+    switch (frame.kind) {
+    case SM::gameStatus:
+        client.title = Wire::decodeGameStatus(frame.body);
+        sendUserList();
+        return;
+    case SM::relay:
+        relay(client, frame.body);
+        return;
+    default:
+        throw ReadError("a kind of message no client sends");
+    }
+}
+
+void GamesServer::relay(Client& client, const QByteArray& envelope) {
+    const Wire::RelayAddress address = Wire::relayAddress(envelope);
+    if (address.sender != client.serverID) throw ReadError("a relay sent in another user's name");
+    const auto to = byServerID.find(address.recipient);
+    // The recipient has left: the message is dropped, and the sender's wait
+    // for its acknowledgement runs out.
+    if (to == byServerID.end()) {
+        log(client, QStringLiteral("relay to %1 dropped: no such user").arg(QString::fromLatin1(address.recipient)));
+        return;
+    }
+    send(*to->second, SM::relay, envelope);
+}
+
+void GamesServer::send(Client& client, int kind, const QByteArray& body) {
+    QTcpSocket* socket = client.socket;
+    if (socket->state() != QAbstractSocket::ConnectedState) return;
+    socket->write(Wire::encodeFrame(kind, body));
+    if (socket->bytesToWrite() > settings.maxOutput) refuse(client, QStringLiteral("it does not read what it is sent"));
+}
+
+void GamesServer::refuse(Client& client, const QString& why) {
+    log(client, QStringLiteral("closed: ") + why);
+    // Nothing more is read or written; what was queued is dropped.
+    QTcpSocket* socket = client.socket;
+    socket->abort();
+    gone(socket);
+}
+
+void GamesServer::gone(QTcpSocket* socket) {
+    const auto it = clients.find(socket);
+    if (it == clients.end()) return;
+    std::unique_ptr<Client> client = std::move(it->second);
+    clients.erase(it);
+    log(*client, QStringLiteral("gone"));
+    const bool wasListed = !client->serverID.isEmpty();
+    if (wasListed) {
+        byServerID.erase(client->serverID);
+        loggedInOrder.erase(client->number);
+    }
+    socket->disconnect(this);
+    socket->deleteLater();
+    if (wasListed) sendUserList();
+}
+
+void GamesServer::sendUserList() {
+    QList<Wire::ListedUser> users;
+    for (const auto& [number, c] : loggedInOrder) users.append({c->appID, c->serverID, c->userName, c->title});
+    const QByteArray body = Wire::encodeUserList(users);
+    // A client dropped while the list goes out leaves the list; it is sent
+    // again without it.
+    std::vector<int> recipients;
+    for (const auto& [number, c] : loggedInOrder) recipients.push_back(number);
+    for (int number : recipients) {
+        const auto it = loggedInOrder.find(number);
+        if (it != loggedInOrder.end()) send(*it->second, SM::userList, body);
+    }
+}

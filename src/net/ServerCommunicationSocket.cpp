@@ -1,0 +1,171 @@
+#include "net/ServerCommunicationSocket.h"
+
+#include "core/BrimholtError.h"
+#include "core/GameMessages.h"
+#include "game/EventMgmtTimer.h"
+#include "game/GameInstance.h"
+#include "game/GamerProfile.h"
+#include "game/NetworkingGlobals.h"
+#include "wire/ServerMessages.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+
+ServerCommunicationSocket::ServerCommunicationSocket(QObject* parent) : QTcpSocket(parent) {
+    connect(this, &QTcpSocket::readyRead, this, &ServerCommunicationSocket::Event_DataAvailable);
+    // A new connection starts with nothing half-read.
+    connect(this, &QTcpSocket::connected, this, [this] { reader = Wire::FrameReader(); });
+    setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
+void ServerCommunicationSocket::send(int kind, const QByteArray& body) {
+    if (state() != QAbstractSocket::ConnectedState) return;
+    write(Wire::encodeFrame(kind, body));
+    flush();
+}
+
+void ServerCommunicationSocket::sendServerMsg(int kind, const QByteArray& body) { send(kind, body); }
+
+void ServerCommunicationSocket::Event_DataAvailable() {
+    reader.append(readAll());
+    try {
+        while (state() == QAbstractSocket::ConnectedState) {
+            std::optional<Wire::Frame> frame = reader.next();
+            if (!frame) return;
+            messageReceived(frame->kind, frame->body);
+        }
+    } catch (const ReadError& e) {
+        const QString why = QString::fromUtf8(e.what());
+        qWarning().noquote() << "games server:" << why;
+        abort();
+        Q_EMIT connectionBroken(why);
+    }
+}
+
+void ServerCommunicationSocket::messageReceived(int kind, const QByteArray& body) {
+    switch (kind) {
+    case SM::relay:
+        prehandleGamerMsg(body);
+        return;
+    case SM::pingReply:
+        // Ends a ping's wait, never an acknowledgement's.
+        if (awaited && !awaited->ack) {
+            msgAcknowledged = true;
+            Q_EMIT acknowledged();
+        }
+        return;
+    default:
+        Q_EMIT serverMessage(kind, body);
+    }
+}
+
+void ServerCommunicationSocket::prehandleGamerMsg(const QByteArray& bytes) {
+    Wire::RelayEnvelope envelope;
+    try {
+        envelope = Wire::decodeRelayEnvelope(bytes);
+    } catch (const ReadError& e) {
+        qWarning().noquote() << "a relayed message was refused:" << e.what();
+        return;
+    }
+    const auto sender = NetworkingGlobals::getProfile(QString::fromLatin1(envelope.sender));
+    if (!sender) return;
+    const int kind = envelope.kind;
+    if (kind == GM::ack) {
+        Wire::AckBody ack;
+        try {
+            ack = Wire::decodeAckBody(envelope.body);
+        } catch (const ReadError& e) {
+            qWarning().noquote() << "an acknowledgement was refused:" << e.what();
+            return;
+        }
+        // Only the awaited recipient's answer to the awaited message counts.
+        if (awaited && awaited->ack && awaited->from == sender->serverID && *awaited->ack == ack) {
+            msgAcknowledged = true;
+            Q_EMIT acknowledged();
+        }
+        return;
+    }
+    const auto& game = BrimholtGlobals::game;
+    if (NetworkingGlobals::isGameSpecific(kind)) {
+        if (!game || !game->players.contains(sender)) return;
+        if (game->status == GS::interrupted && kind != GM::quit) return;
+        if (game->aborting) return;
+        if (envelope.iteration && *envelope.iteration != Wire::wireIteration(game->iteration)) return;
+    }
+    if (NetworkingGlobals::requiresAcknowledgement(kind))
+        sendGamerMsg(sender, GM::ack, Wire::encodeAckBody({kind, envelope.iteration}));
+    if (NetworkingGlobals::eventManager) NetworkingGlobals::eventManager->queueGamerMsg(sender, kind, envelope.body);
+}
+
+bool ServerCommunicationSocket::sendGamerMsg(const Profile& recipient, int kind, const QByteArray& body) {
+    const auto& user = NetworkingGlobals::user;
+    if (!recipient || !user) return false;
+    Wire::RelayEnvelope envelope;
+    envelope.recipient = recipient->serverID.toLatin1();
+    envelope.sender = user->serverID.toLatin1();
+    envelope.kind = kind;
+    if (NetworkingGlobals::isGameActionMsg(kind)) {
+        // A game action outside a game is not sent: there is no iteration to carry.
+        if (!BrimholtGlobals::game) return false;
+        envelope.iteration = Wire::wireIteration(BrimholtGlobals::game->iteration);
+    }
+    envelope.body = body;
+    send(SM::relay, Wire::encodeRelayEnvelope(envelope));
+    if (!NetworkingGlobals::requiresAcknowledgement(kind)) return false;
+    awaited = Awaited{recipient->serverID, Wire::AckBody{kind, envelope.iteration}};
+    return pollForResponse(kind, recipient);
+}
+
+bool ServerCommunicationSocket::worthWaiting(int kind, const Profile& recipient) const {
+    if (msgAcknowledged || state() != QAbstractSocket::ConnectedState) return false;
+    if (!recipient) return true;
+    if (!NetworkingGlobals::profiles.contains(recipient)) return false;
+    if (NetworkingGlobals::isGameSpecific(kind)) {
+        const auto& game = BrimholtGlobals::game;
+        if (!game || !game->players.contains(recipient) || game->status == GS::interrupted) return false;
+    }
+    return true;
+}
+
+bool ServerCommunicationSocket::pollForResponse(int kind, const Profile& recipient) {
+    msgAcknowledged = false;
+    // The window keeps painting, but no click or key acts, and no game
+    // message runs until this action is done: they wait in the event queue.
+    EventMgmtTimer* queue = NetworkingGlobals::eventManager;
+    if (queue) queue->beginLocalAction();
+    const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (cursor) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer recheck;
+    connect(&recheck, &QTimer::timeout, &loop, [&] {
+        // Inside a data event of its own the socket announces no more data,
+        // so a wait begun there reads for itself.
+        if (bytesAvailable() > 0) Event_DataAvailable();
+        if (!worthWaiting(kind, recipient)) loop.quit();
+    });
+    connect(this, &ServerCommunicationSocket::acknowledged, &loop, &QEventLoop::quit);
+    connect(this, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    if (worthWaiting(kind, recipient)) {
+        deadline.start(responseWaitMs);
+        recheck.start(5);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (cursor) QGuiApplication::restoreOverrideCursor();
+    awaited.reset();
+    if (queue) queue->endLocalAction();
+    return msgAcknowledged;
+}
+
+bool ServerCommunicationSocket::getPingResponse() {
+    send(SM::ping, QByteArray());
+    awaited = Awaited{QString(), std::nullopt};
+    if (pollForResponse(0, nullptr)) return true;
+    abort();
+    return false;
+}

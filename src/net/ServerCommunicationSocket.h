@@ -1,0 +1,69 @@
+#pragma once
+// The one connection to the games server. It frames every message, sends
+// game messages to other users in relay envelopes and waits for their
+// acknowledgements, answers the ones it receives, and hands server messages
+// to its owner.
+//
+// Everything read goes through the wire's checking codecs: a bad frame from
+// the server closes the connection (connectionBroken); a malformed relay
+// envelope from another user is dropped whole.
+#include "wire/GamesServerFrame.h"
+#include "wire/RelayEnvelope.h"
+
+#include <QByteArray>
+#include <QTcpSocket>
+#include <memory>
+#include <optional>
+
+class GamerProfile;
+
+class ServerCommunicationSocket : public QTcpSocket {
+    Q_OBJECT
+public:
+    using Profile = std::shared_ptr<GamerProfile>;
+
+    explicit ServerCommunicationSocket(QObject* parent = nullptr);
+
+    // Sends one game message to one user; for a kind that is acknowledged,
+    // waits for the recipient's acknowledgement of this very message. True
+    // when it came; false for a kind without one.
+    bool sendGamerMsg(const Profile& recipient, int kind, const QByteArray& body);
+    // One server message, no wait.
+    void sendServerMsg(int kind, const QByteArray& body);
+    // Pings the server and waits for the answer; without one the connection
+    // is closed and false comes back.
+    bool getPingResponse();
+
+    // The wait for an acknowledgement or a ping answer: 5 seconds.
+    static inline int responseWaitMs = 5000;
+
+    // Set when the awaited acknowledgement or ping answer came.
+    bool msgAcknowledged = false;
+
+Q_SIGNALS:
+    // A server message for the owner (every kind but relay and ping reply).
+    void serverMessage(int kind, const QByteArray& body);
+    // The server sent a frame no server sends; the connection is closed.
+    void connectionBroken(const QString& why);
+    // The awaited acknowledgement or ping answer came.
+    void acknowledged();
+
+protected:
+    void Event_DataAvailable();
+    void prehandleGamerMsg(const QByteArray& envelope);
+    void messageReceived(int kind, const QByteArray& body);
+    // Waits for the awaited answer; with a recipient, also stops when it has
+    // left, or, for a game message, when its game has.
+    bool pollForResponse(int kind, const Profile& recipient);
+    void send(int kind, const QByteArray& body);
+
+private:
+    struct Awaited {
+        QString from;               // the recipient's server id; empty for a ping
+        std::optional<Wire::AckBody> ack; // none: a ping
+    };
+    bool worthWaiting(int kind, const Profile& recipient) const;
+
+    Wire::FrameReader reader;
+    std::optional<Awaited> awaited;
+};

@@ -1,0 +1,213 @@
+#include "net/ServerLink.h"
+
+#include "core/BrimholtError.h"
+#include "core/GameMessages.h"
+#include "game/EventMgmtTimer.h"
+#include "game/GameInstance.h"
+#include "game/GamerProfile.h"
+#include "game/NetworkingGlobals.h"
+#include "wire/ServerMessages.h"
+
+#include <QDebug>
+
+ServerLink& ServerLink::instance() {
+    static ServerLink* link = new ServerLink;
+    return *link;
+}
+
+ServerLink::ServerLink(QObject* parent) : QObject(parent) {
+    connectionTimer.setInterval(500);
+    connect(&connectionTimer, &CheckTimer::action, this, &ServerLink::connectionTimer_Action);
+    connect(&serverSock, &ServerCommunicationSocket::serverMessage, this, &ServerLink::parseServerMsg);
+    connect(&serverSock, &QAbstractSocket::errorOccurred, this, &ServerLink::serverSock_Error);
+    connect(&serverSock, &ServerCommunicationSocket::connectionBroken, this, [this] {
+        if (!alreadyHandling) handleConnectionFailure(lost);
+    });
+}
+
+QString ServerLink::serverName() {
+    return QStringLiteral("the Quillon Software Games Server (%1, port %2)")
+        .arg(NetworkingGlobals::serverHost())
+        .arg(NetworkingGlobals::serverPort());
+}
+
+std::pair<QString, QString> ServerLink::failureTexts(int type) {
+    const QString server = serverName();
+    const QString again = QStringLiteral("You can try connecting again later by clicking on the \"Connect\" button.");
+    switch (type) {
+    case notMade:
+        return {QStringLiteral("Unable to connect to ") + server + QLatin1Char('.'),
+                QStringLiteral("The most likely explanation for this is that you do not have an active internet "
+                               "connection.  ") + again};
+    case notResolved:
+        return {server.left(1).toUpper() + server.mid(1) + QStringLiteral(" appears to be down temporarily."), again};
+    case noLogIn:
+        return {QStringLiteral("Unable to connect to ") + server + QStringLiteral(".  There may be a problem with the server."),
+                again};
+    default:
+        return {QStringLiteral("Communication with ") + server + QStringLiteral(" has been interrupted."),
+                QStringLiteral("You may have lost your internet connection, or the server may be experiencing a "
+                               "problem.  To attempt to re-establish your connection, click on the \"Connect\" button.")};
+    }
+}
+
+void ServerLink::connectToServer() {
+    if (trying || serverSock.state() != QAbstractSocket::UnconnectedState) return;
+    connectionTimer.start();
+}
+
+void ServerLink::disconnectFromServer() {
+    connectionTimer.stop();
+    alreadyHandling = true;
+    serverSock.abort();
+    alreadyHandling = false;
+    trying = false;
+    if (NetworkingGlobals::user) NetworkingGlobals::user->serverID.clear();
+}
+
+void ServerLink::connectionTimer_Action() {
+    if (connectionTimer.checks == 1) {
+        trying = true;
+        serverSock.connectToHost(NetworkingGlobals::serverHost(), NetworkingGlobals::serverPort());
+    }
+    if (connectionTimer.checks == 5 && !NetworkingGlobals::loggedIn()) handleConnectionFailure(noLogIn);
+}
+
+void ServerLink::serverSock_Error(QAbstractSocket::SocketError error) {
+    const bool wasTrying = trying;
+    trying = false;
+    if (alreadyHandling) return;
+    switch (error) {
+    case QAbstractSocket::RemoteHostClosedError:
+        handleConnectionFailure(lost);
+        return;
+    case QAbstractSocket::HostNotFoundError:
+        handleConnectionFailure(notResolved);
+        return;
+    default:
+        handleConnectionFailure(wasTrying && !NetworkingGlobals::loggedIn() ? notMade : lost);
+    }
+}
+
+void ServerLink::parseServerMsg(int kind, const QByteArray& body) {
+    try {
+        switch (kind) {
+        case SM::hello:
+            if (NetworkingGlobals::user) {
+                const QByteArray name = NetworkingGlobals::user->userName.toUtf8();
+                serverSock.sendServerMsg(SM::logIn, Wire::encodeLogIn({NetworkingGlobals::user->appID, name}));
+            }
+            return;
+        case SM::logInConfirmed:
+            confirmLogIn(body);
+            return;
+        case SM::userList:
+            updateProfiles(Wire::decodeUserList(body));
+            return;
+        default:
+            throw ReadError("a kind of message the server does not send");
+        }
+    } catch (const ReadError& e) {
+        qWarning().noquote() << "games server:" << e.what();
+        handleConnectionFailure(lost);
+    }
+}
+
+void ServerLink::confirmLogIn(const QByteArray& body) {
+    const Wire::LogInConfirmed c = Wire::decodeLogInConfirmed(body);
+    const auto& user = NetworkingGlobals::user;
+    // A confirmation for someone else changes nothing; the watchdog ends the attempt.
+    if (!user || c.appID != user->appID || QString::fromUtf8(c.userName) != user->userName) return;
+    user->serverID = QString::fromLatin1(c.serverID);
+    connectionTimer.stop();
+    trying = false;
+    updateGameStatus();
+    Q_EMIT loggedIn();
+}
+
+void ServerLink::updateGameStatus() {
+    const auto& game = BrimholtGlobals::game;
+    if (!NetworkingGlobals::loggedIn()) return;
+    const QByteArray title = game && game->networked && game->isJoinable() ? Wire::announceableTitle(game->title) : QByteArray();
+    serverSock.sendServerMsg(SM::gameStatus, title);
+}
+
+void ServerLink::updateProfiles(const QList<Wire::ListedUser>& users) {
+    auto& profiles = NetworkingGlobals::profiles;
+    for (const auto& p : profiles) p->verified = false;
+    const QString own = NetworkingGlobals::user ? NetworkingGlobals::user->serverID : QString();
+    for (const Wire::ListedUser& listed : users) {
+        const QString id = QString::fromLatin1(listed.serverID);
+        if (!own.isEmpty() && id == own) continue;
+        Profile profile;
+        for (const auto& p : profiles)
+            if (p->serverID == id) profile = p;
+        if (!profile) {
+            profile = std::make_shared<GamerProfile>();
+            profile->serverID = id;
+            profiles.append(profile);
+        }
+        profile->appID = listed.appID;
+        profile->userName = QString::fromUtf8(listed.userName);
+        profile->joinable = QString::fromUtf8(listed.title);
+        profile->verified = true;
+    }
+    const QVector<Profile> before = profiles;
+    for (const auto& p : before)
+        if (!p->verified) p->destroySelf();
+    Q_EMIT usersChanged();
+    if (const auto game = BrimholtGlobals::game) game->checkForLostPlayers();
+}
+
+void ServerLink::handleConnectionFailure(int type) {
+    if (NetworkingGlobals::loggedIn()) {
+        NetworkingGlobals::user->serverID.clear();
+        updateProfiles({});
+    }
+    connectionTimer.stop();
+    if (serverSock.state() != QAbstractSocket::UnconnectedState || trying) {
+        alreadyHandling = true;
+        serverSock.abort();
+        alreadyHandling = false;
+    }
+    trying = false;
+    const auto& game = BrimholtGlobals::game;
+    if (!(game && game->aborting) && NetworkingGlobals::eventManager) {
+        const auto [message, explanation] = failureTexts(type);
+        NetworkingGlobals::eventManager->notify(message, explanation, -1);
+    }
+    Q_EMIT failed(type);
+}
+
+bool ServerLink::sendToGamer(const Profile& recipient, int kind, const QByteArray& body) {
+    const bool acked = NetworkingGlobals::requiresAcknowledgement(kind);
+    const auto& game = BrimholtGlobals::game;
+    if (acked && game && game->status == GS::interrupted) return false;
+    const bool written = serverSock.state() == QAbstractSocket::ConnectedState && NetworkingGlobals::loggedIn();
+    const bool ok = serverSock.sendGamerMsg(recipient, kind, body);
+    if (!acked) return written;
+    if (!ok) {
+        checkCommunicationPath(recipient, kind);
+        if (kind == GM::joinRequest && NetworkingGlobals::loggedIn() && NetworkingGlobals::eventManager)
+            NetworkingGlobals::eventManager->notify(
+                QStringLiteral("The user \"") + recipient->userName + QStringLiteral("\" is no longer online."),
+                QStringLiteral("As a result, the game that you are trying to join is no longer available."), -1);
+    }
+    return ok;
+}
+
+void ServerLink::checkCommunicationPath(const Profile& recipient, int kind) {
+    if (!recipient || !NetworkingGlobals::profiles.contains(recipient)) return;
+    const auto game = BrimholtGlobals::game;
+    if (NetworkingGlobals::isGameSpecific(kind) &&
+        (!game || !game->players.contains(recipient) || game->status == GS::interrupted))
+        return;
+    if (!serverSock.getPingResponse()) {
+        // The ping has closed the connection: the server is gone, not the user.
+        if (!alreadyHandling) handleConnectionFailure(lost);
+        return;
+    }
+    recipient->destroySelf();
+    Q_EMIT usersChanged();
+    if (game) game->checkForLostPlayers();
+}

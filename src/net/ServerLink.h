@@ -1,0 +1,72 @@
+#pragma once
+// The lobby's side of the connection to the games server, without its
+// window: connecting with a watchdog, logging in, keeping the users online
+// in step with the server's lists, sending game messages to other users, and
+// every kind of connection failure with the alert that tells the player. The
+// lobby window shows what this holds; tests drive it headless.
+#include "net/CheckTimer.h"
+#include "net/ServerCommunicationSocket.h"
+
+#include <QList>
+#include <QObject>
+#include <memory>
+
+class GamerProfile;
+namespace Wire { struct ListedUser; }
+
+class ServerLink : public QObject {
+    Q_OBJECT
+public:
+    using Profile = std::shared_ptr<GamerProfile>;
+
+    // The kinds of connection failure, each with its own alert.
+    enum Failure { notMade = 1, notResolved = 2, noLogIn = 3, lost = 4 };
+
+    // The program's one link, made on first use.
+    static ServerLink& instance();
+    // A link of its own, for tests that run several users in one process.
+    explicit ServerLink(QObject* parent = nullptr);
+
+    // Starts a connection attempt: the watchdog's first tick connects, and
+    // without a confirmed log-in by its fifth the attempt fails.
+    void connectToServer();
+    // Closes the connection without calling it a failure.
+    void disconnectFromServer();
+    bool tryingToConnect() const { return trying; }
+
+    // One game message to one user. True when it was delivered: acknowledged
+    // for a kind that is, written for the others. A kind that is
+    // acknowledged is not sent while the game is interrupted.
+    bool sendToGamer(const Profile& recipient, int kind, const QByteArray& body);
+    // After an unacknowledged message: a ping tells whether the server or the
+    // recipient is gone; a recipient gone is taken out at once.
+    void checkCommunicationPath(const Profile& recipient, int kind);
+
+    // Replaces the users online with a list from the server.
+    void updateProfiles(const QList<Wire::ListedUser>& users);
+    // Announces the title of the game the local user hosts while joinable.
+    void updateGameStatus();
+
+    void handleConnectionFailure(int type);
+    // The failure alert's message and explanation.
+    static std::pair<QString, QString> failureTexts(int type);
+    // The server as the player is told of it.
+    static QString serverName();
+
+    ServerCommunicationSocket serverSock;
+    CheckTimer connectionTimer;
+
+Q_SIGNALS:
+    void loggedIn();
+    void usersChanged();
+    void failed(int type);
+
+private:
+    void connectionTimer_Action();
+    void parseServerMsg(int kind, const QByteArray& body);
+    void confirmLogIn(const QByteArray& body);
+    void serverSock_Error(QAbstractSocket::SocketError error);
+
+    bool trying = false;
+    bool alreadyHandling = false;
+};

@@ -1,0 +1,358 @@
+// The games server as a real process on loopback, with bare clients that
+// speak the wire protocol and the program's own connection (ServerLink).
+#include "core/GameMessages.h"
+#include "core/GameUi.h"
+#include "game/EventMgmtTimer.h"
+#include "game/GameInstance.h"
+#include "game/GamerProfile.h"
+#include "game/NetworkingGlobals.h"
+#include "net/LoopbackServer.h"
+#include "net/ServerLink.h"
+#include "support/TestSupport.h"
+#include "wire/RelayEnvelope.h"
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+using namespace Wire;
+
+namespace {
+
+QByteArray binaryBody() {
+    QByteArray body("a,b,,");
+    for (int b = 0; b < 256; ++b) body.append(char(b));
+    return body + "Grüße, ok";
+}
+
+QByteArray relayed(const QByteArray& to, const QByteArray& from, int kind, const QByteArray& body,
+                   std::optional<uint16_t> iteration = std::nullopt) {
+    return encodeRelayEnvelope({to, from, kind, iteration, body});
+}
+
+class GamesServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.running()); }
+    LoopbackServer server;
+};
+
+} // namespace
+
+TEST_F(GamesServerTest, EveryoneSeesTheUserListAfterEachLogInAndLeaving) {
+    BareClient ann(server.port), bob(server.port);
+    const QByteArray a = ann.logIn("Ann");
+    EXPECT_EQ(ann.userListOf(1), QList<ListedUser>({{2, a, "Ann", ""}}));
+    const QByteArray b = bob.logIn("Jürgen Bob", 5);
+    const QList<ListedUser> both{{2, a, "Ann", ""}, {5, b, "Jürgen Bob", ""}};
+    EXPECT_EQ(ann.userListOf(2), both);
+    EXPECT_EQ(bob.userListOf(2), both);
+    bob.sendFrame(SM::gameStatus, "Bob's Game");
+    EXPECT_EQ(ann.userListOf(2)[1].title, "Bob's Game");
+    bob.socket.disconnectFromHost();
+    EXPECT_EQ(ann.userListOf(1).first().serverID, a);
+}
+
+TEST_F(GamesServerTest, RelaysArriveUnchangedAndInOrderAndPingsAreAnswered) {
+    BareClient ann(server.port), bob(server.port);
+    const QByteArray a = ann.logIn("Ann"), b = bob.logIn("Bob");
+    QList<QByteArray> sent;
+    for (int i = 0; i < 50; ++i) {
+        sent.append(relayed(b, a, GM::pieceMove, binaryBody() + QByteArray::number(i), uint16_t(i)));
+        ann.sendFrame(SM::relay, sent.last());
+    }
+    for (int i = 0; i < 50; ++i) {
+        const auto frame = bob.take(SM::relay);
+        ASSERT_TRUE(frame) << i;
+        EXPECT_EQ(frame->body, sent[i]) << i;
+    }
+    ann.sendFrame(SM::ping, QByteArray());
+    EXPECT_TRUE(ann.take(SM::pingReply));
+}
+
+TEST_F(GamesServerTest, FramesSplitAtEveryByteOrCoalescedAreRead) {
+    BareClient ann(server.port), bob(server.port);
+    const QByteArray a = ann.logIn("Ann"), b = bob.logIn("Bob");
+    const QByteArray one = encodeFrame(SM::relay, relayed(b, a, GM::chat, "first, split"));
+    for (char c : one) {
+        ann.sendRaw(QByteArray(1, c));
+        QCoreApplication::processEvents();
+    }
+    const QByteArray two = encodeFrame(SM::relay, relayed(b, a, GM::chat, "second")) +
+                           encodeFrame(SM::ping, QByteArray()) + encodeFrame(SM::relay, relayed(b, a, GM::chat, "third"));
+    ann.sendRaw(two);
+    for (const char* want : {"first, split", "second", "third"}) {
+        const auto frame = bob.take(SM::relay);
+        ASSERT_TRUE(frame) << want;
+        EXPECT_EQ(decodeRelayEnvelope(frame->body).body, want);
+    }
+    EXPECT_TRUE(ann.take(SM::pingReply));
+}
+
+TEST_F(GamesServerTest, NoOneSpeaksForAnotherAndAnUnknownRecipientIsDropped) {
+    BareClient ann(server.port), bob(server.port), cat(server.port);
+    const QByteArray a = ann.logIn("Ann"), b = bob.logIn("Bob"), c = cat.logIn("Cat");
+    ann.sendFrame(SM::relay, relayed("999", a, GM::chat, "to nobody"));
+    // The sender who is not himself is dropped, and Bob hears nothing from "Cat".
+    bob.sendFrame(SM::relay, relayed(a, c, GM::chat, "I am Cat"));
+    EXPECT_TRUE(bob.closedByServer());
+    EXPECT_EQ(ann.userListOf(2).size(), 2);
+    EXPECT_FALSE(ann.take(SM::relay, 200));
+    ann.sendFrame(SM::ping, QByteArray());
+    EXPECT_TRUE(ann.take(SM::pingReply)); // the unknown recipient cost Ann nothing
+}
+
+TEST_F(GamesServerTest, ConnectionsThatBreakTheProtocolAreClosed) {
+    const auto frameOf = [](int32_t n, const QByteArray& rest) {
+        QByteArray out(4, '\0');
+        for (int i = 0; i < 4; ++i) out[i] = char((n >> (24 - 8 * i)) & 0xFF);
+        return out + rest;
+    };
+    struct Case {
+        const char* what;
+        bool logInFirst;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"negative length", false, frameOf(-5, "80")},
+        {"length below the kind", false, frameOf(1, "8")},
+        {"oversized", false, frameOf(int32_t(maxFrameLength + 1), "70")},
+        {"kind not digits", false, frameOf(2, "x0")},
+        {"relay before log-in", false, encodeFrame(SM::relay, "1,2,46hi")},
+        {"game status before log-in", false, encodeFrame(SM::gameStatus, "T")},
+        {"empty name", false, encodeFrame(SM::logIn, "2,")},
+        {"name with a comma", false, encodeFrame(SM::logIn, "2,A,B")},
+        {"name with a line end", false, encodeFrame(SM::logIn, "2,A\nB")},
+        {"name with a control character", false, encodeFrame(SM::logIn, "2,A\x01")},
+        {"name of 65 bytes", false, encodeFrame(SM::logIn, "2," + QByteArray(65, 'n'))},
+        {"a kind no client sends", true, encodeFrame(SM::userList, "")},
+        {"a second log-in", true, encodeFrame(SM::logIn, "2,Again")},
+        {"a malformed relay", true, encodeFrame(SM::relay, "no commas")},
+        {"a title with a comma", true, encodeFrame(SM::gameStatus, "a,b")},
+    };
+    for (const Case& c : cases) {
+        BareClient client(server.port);
+        if (c.logInFirst)
+            ASSERT_FALSE(client.logIn("Tester").isEmpty()) << c.what;
+        client.sendRaw(c.bytes);
+        EXPECT_TRUE(client.closedByServer()) << c.what;
+    }
+    // The server itself carries on.
+    BareClient after(server.port);
+    EXPECT_FALSE(after.logIn("After").isEmpty());
+}
+
+TEST_F(GamesServerTest, PingsWorkBeforeLogInAndNamesUpTo64BytesAreTaken) {
+    BareClient client(server.port);
+    client.sendFrame(SM::ping, QByteArray());
+    EXPECT_TRUE(client.take(SM::pingReply));
+    EXPECT_FALSE(client.logIn(QByteArray(64, 'n')).isEmpty());
+}
+
+TEST(GamesServerOutput, AClientThatStopsReadingIsDropped) {
+    LoopbackServer server({QStringLiteral("--max-output"), QStringLiteral("65536")});
+    ASSERT_TRUE(server.running());
+    BareClient ann(server.port), slow(server.port);
+    const QByteArray a = ann.logIn("Ann"), s = slow.logIn("Slow");
+    slow.socket.setReadBufferSize(1); // reads nothing more from the network
+    const QByteArray big(256 * 1024, 'x');
+    bool dropped = false;
+    for (int i = 0; i < 400 && !dropped; ++i) {
+        ann.sendFrame(SM::relay, relayed(s, a, GM::chat, big));
+        QCoreApplication::processEvents();
+        dropped = ann.userListOf(1, 20).size() == 1;
+    }
+    EXPECT_TRUE(dropped);
+}
+
+// --- The program's own connection.
+
+namespace {
+
+struct RecordingUi : GameUi {
+    QStringList dispatched;
+    void dispatchGamerMsg(const std::shared_ptr<GamerProfile>& from, int kind, const QByteArray& body) override {
+        dispatched << QStringLiteral("%1 %2 %3").arg(from ? from->userName : QString()).arg(kind).arg(QString::fromUtf8(body));
+    }
+};
+
+class ProgramLink : public GamesServerTest {
+protected:
+    void SetUp() override {
+        GamesServerTest::SetUp();
+        before = &BrimholtGlobals::ui();
+        BrimholtGlobals::registerUi(&ui);
+        if (!NetworkingGlobals::eventManager) NetworkingGlobals::eventManager = new EventMgmtTimer;
+        queue().gameMsgQueue.clear();
+        queue().alertQueue.clear();
+        qputenv("BRIMHOLT_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(server.port));
+        NetworkingGlobals::user = std::make_shared<GamerProfile>();
+        NetworkingGlobals::user->appID = applicationID;
+        NetworkingGlobals::user->userName = QStringLiteral("Ann");
+        NetworkingGlobals::profiles.clear();
+        ServerCommunicationSocket::responseWaitMs = 1000;
+        link = std::make_unique<ServerLink>();
+        link->connectionTimer.setInterval(50);
+        link->connectToServer();
+        ASSERT_TRUE(waitFor([] { return NetworkingGlobals::loggedIn(); }));
+    }
+    void TearDown() override {
+        link.reset();
+        BrimholtGlobals::game.reset();
+        NetworkingGlobals::user.reset();
+        NetworkingGlobals::profiles.clear();
+        queue().gameMsgQueue.clear();
+        queue().alertQueue.clear();
+        queue().stop();
+        qunsetenv("BRIMHOLT_SERVER");
+        ServerCommunicationSocket::responseWaitMs = 5000;
+        BrimholtGlobals::registerUi(before);
+    }
+    static EventMgmtTimer& queue() { return *NetworkingGlobals::eventManager; }
+    std::shared_ptr<GamerProfile> profileOf(const QByteArray& id) {
+        return NetworkingGlobals::getProfile(QString::fromLatin1(id));
+    }
+    RecordingUi ui;
+    GameUi* before = nullptr;
+    std::unique_ptr<ServerLink> link;
+};
+
+} // namespace
+
+TEST_F(ProgramLink, TheProgramLogsInAndKeepsTheUsersOnline) {
+    BareClient bob(server.port), cat(server.port);
+    const QByteArray b = bob.logIn("Bob"), c = cat.logIn("Cat");
+    ASSERT_TRUE(waitFor([] { return NetworkingGlobals::profiles.size() == 2; }));
+    EXPECT_EQ(profileOf(b)->userName, "Bob");
+    EXPECT_EQ(profileOf(c)->userName, "Cat");
+    EXPECT_FALSE(NetworkingGlobals::profiles.contains(NetworkingGlobals::user));
+    const auto catProfile = profileOf(c);
+    cat.socket.disconnectFromHost();
+    ASSERT_TRUE(waitFor([] { return NetworkingGlobals::profiles.size() == 1; }));
+    EXPECT_EQ(profileOf(c), nullptr);
+    EXPECT_EQ(profileOf(b)->userName, "Bob");
+}
+
+TEST_F(ProgramLink, ChatTravelsBothWaysUnacknowledged) {
+    BareClient bob(server.port);
+    const QByteArray b = bob.logIn("Bob");
+    ASSERT_TRUE(waitFor([&] { return profileOf(b) != nullptr; }));
+    EXPECT_TRUE(link->sendToGamer(profileOf(b), GM::chat, QStringLiteral("Grüße, ok").toUtf8()));
+    const auto frame = bob.take(SM::relay);
+    ASSERT_TRUE(frame);
+    const RelayEnvelope e = decodeRelayEnvelope(frame->body);
+    EXPECT_EQ(e.sender, NetworkingGlobals::user->serverID.toLatin1());
+    EXPECT_EQ(e.body, QStringLiteral("Grüße, ok").toUtf8());
+    bob.sendFrame(SM::relay, relayed(e.sender, b, GM::chat, QStringLiteral("Grüße, ok").toUtf8()));
+    ASSERT_TRUE(waitFor([&] { return !ui.dispatched.isEmpty(); }));
+    EXPECT_EQ(ui.dispatched, QStringList({QStringLiteral("Bob 46 Grüße, ok")}));
+    EXPECT_TRUE(bob.take(SM::relay, 200) == std::nullopt); // no acknowledgement of a chat
+}
+
+TEST_F(ProgramLink, AnAcknowledgementCountsOnlyForTheMessageItAnswers) {
+    BareClient bob(server.port), cat(server.port);
+    const QByteArray b = bob.logIn("Bob"), c = cat.logIn("Cat");
+    ASSERT_TRUE(waitFor([] { return NetworkingGlobals::profiles.size() == 2; }));
+    const QByteArray a = NetworkingGlobals::user->serverID.toLatin1();
+    bob.autoAck = true;
+    EXPECT_TRUE(link->sendToGamer(profileOf(b), GM::joinRequest, "1"));
+
+    // Acknowledgements of other messages, or of no message waited for, do not count.
+    cat.sendFrame(SM::relay, relayed(a, c, GM::ack, encodeAckBody({GM::joinRequest, std::nullopt})));
+    waitFor([] { return false; }, 200);
+    cat.autoAck = true;
+    cat.ackKind = GM::titleChanged;
+    EXPECT_FALSE(link->serverSock.sendGamerMsg(profileOf(c), GM::joinRequest, "1"));
+    cat.ackKind = 0;
+    EXPECT_TRUE(link->serverSock.sendGamerMsg(profileOf(c), GM::joinRequest, "1"));
+    // A ping's answer is not an acknowledgement.
+    cat.autoAck = false;
+    link->serverSock.sendServerMsg(SM::ping, QByteArray());
+    EXPECT_FALSE(link->serverSock.sendGamerMsg(profileOf(c), GM::joinRequest, "1"));
+}
+
+TEST_F(ProgramLink, AGameMessageIsAcknowledgedOnlyWhenItsIterationAndSenderFit) {
+    BareClient bob(server.port);
+    const QByteArray b = bob.logIn("Bob");
+    ASSERT_TRUE(waitFor([&] { return profileOf(b) != nullptr; }));
+    const QByteArray a = NetworkingGlobals::user->serverID.toLatin1();
+    auto game = std::make_shared<GameInstance>(true);
+    game->iteration = 65536 + 3; // travels as 3
+    game->status = GS::inProgress;
+    game->players = {NetworkingGlobals::user, profileOf(b)};
+    BrimholtGlobals::game = game;
+    bob.sendFrame(SM::relay, relayed(a, b, GM::phaseButton, "2", uint16_t(2)));     // stale: dropped
+    bob.sendFrame(SM::relay, relayed(a, b, GM::phaseButton, "3", uint16_t(3)));     // applied
+    bob.sendFrame(SM::relay, QByteArray(a + "," + b + ",21"));                      // no iteration: refused
+    const auto ack = bob.take(SM::relay);
+    ASSERT_TRUE(ack);
+    const RelayEnvelope e = decodeRelayEnvelope(ack->body);
+    EXPECT_EQ(e.kind, GM::ack);
+    EXPECT_EQ(decodeAckBody(e.body), (AckBody{GM::phaseButton, uint16_t(3)}));
+    EXPECT_FALSE(bob.take(SM::relay, 300));
+    EXPECT_EQ(ui.dispatched, QStringList({"Bob 21 3"}));
+}
+
+TEST_F(ProgramLink, AnUnacknowledgedMessageIsAFailureAndALostRecipientIsDropped) {
+    BareClient bob(server.port);
+    const QByteArray b = bob.logIn("Bob");
+    ASSERT_TRUE(waitFor([&] { return profileOf(b) != nullptr; }));
+    const auto bobProfile = profileOf(b);
+    EXPECT_FALSE(link->sendToGamer(bobProfile, GM::joinRequest, "1")); // Bob never answers
+    // The server answered the ping, so Bob is the one gone.
+    EXPECT_EQ(profileOf(b), nullptr);
+    EXPECT_TRUE(NetworkingGlobals::loggedIn());
+    EXPECT_TRUE(link->serverSock.getPingResponse());
+}
+
+TEST_F(ProgramLink, TheServerKilledMidSessionTellsThePlayer) {
+    BareClient bob(server.port);
+    bob.logIn("Bob");
+    ASSERT_TRUE(waitFor([] { return NetworkingGlobals::profiles.size() == 1; }));
+    server.kill();
+    ASSERT_TRUE(waitFor([] { return !NetworkingGlobals::loggedIn(); }));
+    EXPECT_TRUE(NetworkingGlobals::profiles.isEmpty());
+    ASSERT_EQ(queue().alertQueue.size(), 1);
+    EXPECT_EQ(queue().alertQueue.first().msg, ServerLink::failureTexts(ServerLink::lost).first);
+    EXPECT_TRUE(queue().alertQueue.first().msg.startsWith("Communication with the Quillon Software Games Server (127.0.0.1, port"));
+}
+
+TEST(ProgramLinkFailures, AServerThatBreaksTheProtocolOrNeverConfirmsEndsTheAttempt) {
+    struct Case {
+        const char* what;
+        QByteArray sent;
+        int failure;
+    };
+    const Case cases[] = {
+        {"a frame of length 1", bytes({0, 0, 0, 1, '5'}), ServerLink::lost},
+        {"a kind that is not digits", bytes({0, 0, 0, 2, 'h', 'i'}), ServerLink::lost},
+        {"a kind the server never sends", encodeFrame(SM::ping, QByteArray()), ServerLink::lost},
+        {"silence", QByteArray(), ServerLink::noLogIn},
+    };
+    if (!NetworkingGlobals::eventManager) NetworkingGlobals::eventManager = new EventMgmtTimer;
+    for (const Case& c : cases) {
+        QTcpServer fake;
+        ASSERT_TRUE(fake.listen(QHostAddress::LocalHost));
+        QObject::connect(&fake, &QTcpServer::newConnection, [&] {
+            QTcpSocket* s = fake.nextPendingConnection();
+            s->write(c.sent);
+        });
+        qputenv("BRIMHOLT_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(fake.serverPort()));
+        NetworkingGlobals::user = std::make_shared<GamerProfile>();
+        NetworkingGlobals::user->userName = "Ann";
+        NetworkingGlobals::user->appID = applicationID;
+        NetworkingGlobals::eventManager->alertQueue.clear();
+        ServerLink link;
+        link.connectionTimer.setInterval(50);
+        int failed = 0;
+        QObject::connect(&link, &ServerLink::failed, [&](int type) { failed = type; });
+        link.connectToServer();
+        EXPECT_TRUE(waitFor([&] { return failed != 0; })) << c.what;
+        EXPECT_EQ(failed, c.failure) << c.what;
+        EXPECT_EQ(NetworkingGlobals::eventManager->alertQueue.size(), 1) << c.what;
+        EXPECT_FALSE(link.tryingToConnect()) << c.what;
+    }
+    NetworkingGlobals::eventManager->alertQueue.clear();
+    NetworkingGlobals::eventManager->stop();
+    NetworkingGlobals::user.reset();
+    qunsetenv("BRIMHOLT_SERVER");
+}

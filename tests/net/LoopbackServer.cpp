@@ -1,0 +1,114 @@
+#include "net/LoopbackServer.h"
+
+#include "core/BrimholtError.h"
+#include "game/NetworkingGlobals.h"
+#include "wire/RelayEnvelope.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+bool waitFor(const std::function<bool()>& condition, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+LoopbackServer::LoopbackServer(const QStringList& extraArguments) {
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/brimholt-server");
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(program, QStringList{QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
+                                       QStringLiteral("--port"), QStringLiteral("0")} + extraArguments);
+    if (!process.waitForStarted(5000)) return;
+    QByteArray line;
+    QElapsedTimer clock;
+    clock.start();
+    while (!line.contains('\n') && clock.elapsed() < 5000) {
+        process.waitForReadyRead(100);
+        line += process.readAllStandardOutput();
+    }
+    const qsizetype at = line.lastIndexOf("port ");
+    if (at >= 0) port = uint16_t(line.mid(at + 5).trimmed().toUInt());
+}
+
+LoopbackServer::~LoopbackServer() { kill(); }
+
+void LoopbackServer::kill() {
+    if (process.state() == QProcess::NotRunning) return;
+    process.kill();
+    process.waitForFinished(5000);
+}
+
+BareClient::BareClient(uint16_t port) {
+    QObject::connect(&socket, &QTcpSocket::readyRead, [this] { read(); });
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    socket.waitForConnected(5000);
+}
+
+void BareClient::read() {
+    reader.append(socket.readAll());
+    while (auto frame = reader.next()) {
+        if (autoAck && frame->kind == SM::relay) {
+            const Wire::RelayEnvelope e = Wire::decodeRelayEnvelope(frame->body);
+            if (NetworkingGlobals::requiresAcknowledgement(e.kind)) {
+                const int kind = ackKind ? ackKind : e.kind;
+                const std::optional<uint16_t> iteration =
+                    NetworkingGlobals::isGameActionMsg(kind) ? std::optional<uint16_t>(e.iteration.value_or(0)) : std::nullopt;
+                const Wire::RelayEnvelope ack{e.sender, serverID, 47, std::nullopt, Wire::encodeAckBody({kind, iteration})};
+                sendFrame(SM::relay, Wire::encodeRelayEnvelope(ack));
+            }
+        }
+        frames.append(*frame);
+    }
+}
+
+bool BareClient::closedByServer() {
+    return waitFor([this] { return socket.state() == QAbstractSocket::UnconnectedState; });
+}
+
+void BareClient::sendFrame(int kind, const QByteArray& body) { sendRaw(Wire::encodeFrame(kind, body)); }
+
+void BareClient::sendRaw(const QByteArray& bytes) {
+    socket.write(bytes);
+    socket.flush();
+}
+
+std::optional<Wire::Frame> BareClient::take(int kind, int ms) {
+    std::optional<Wire::Frame> found;
+    waitFor(
+        [&] {
+            for (qsizetype i = 0; i < frames.size(); ++i)
+                if (frames[i].kind == kind) {
+                    found = frames.takeAt(i);
+                    return true;
+                }
+            return false;
+        },
+        ms);
+    return found;
+}
+
+QByteArray BareClient::logIn(const QByteArray& name, int appID) {
+    take(SM::hello);
+    sendFrame(SM::logIn, Wire::encodeLogIn({appID, name}));
+    const auto confirmed = take(SM::logInConfirmed);
+    if (!confirmed) return QByteArray();
+    serverID = Wire::decodeLogInConfirmed(confirmed->body).serverID;
+    return serverID;
+}
+
+QList<Wire::ListedUser> BareClient::userListOf(int count, int ms) {
+    QList<Wire::ListedUser> latest;
+    waitFor(
+        [&] {
+            while (auto list = take(SM::userList, 0)) latest = Wire::decodeUserList(list->body);
+            return latest.size() == count;
+        },
+        ms);
+    return latest;
+}

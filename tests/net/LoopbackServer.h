@@ -1,0 +1,53 @@
+#pragma once
+// The games server as a real process on loopback, and bare clients that speak
+// the wire protocol directly, for tests of the server and of the program's
+// own connection. Everything runs on the test's event loop.
+#include "wire/GamesServerFrame.h"
+#include "wire/ServerMessages.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QStringList>
+#include <QTcpSocket>
+#include <functional>
+#include <memory>
+
+// Spins the event loop until the condition holds or the time is up.
+bool waitFor(const std::function<bool()>& condition, int ms = 5000);
+
+class LoopbackServer {
+public:
+    explicit LoopbackServer(const QStringList& extraArguments = {});
+    ~LoopbackServer();
+    bool running() const { return port != 0; }
+    void kill();
+    uint16_t port = 0;
+    QProcess process;
+};
+
+class BareClient {
+public:
+    explicit BareClient(uint16_t port);
+    bool connected() const { return socket.state() == QAbstractSocket::ConnectedState; }
+    bool closedByServer();
+    void sendFrame(int kind, const QByteArray& body);
+    void sendRaw(const QByteArray& bytes);
+    // Logs in and waits for the confirmation; the server id given.
+    QByteArray logIn(const QByteArray& name, int appID = Wire::applicationID);
+    // The next frame of the kind (others are kept), or none in time.
+    std::optional<Wire::Frame> take(int kind, int ms = 5000);
+    // The latest user list received, waiting for one naming count users.
+    QList<Wire::ListedUser> userListOf(int count, int ms = 5000);
+    // Answers every acknowledged game message at once.
+    bool autoAck = false;
+    // Answers with an acknowledgement of this kind instead (0: the right one).
+    int ackKind = 0;
+    QList<Wire::Frame> frames;
+    QByteArray serverID;
+    QTcpSocket socket;
+
+private:
+    void read();
+    Wire::FrameReader reader;
+};
