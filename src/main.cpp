@@ -10,12 +10,15 @@ int main(int argc, char** argv) {
     // One file argument is the desktop opening a saved game.
     const QStringList arguments = app.arguments();
     const QString document = arguments.size() == 2 ? arguments[1] : QString();
-    if (!document.isEmpty() && DocumentServer::handOver(App::documentServerName(), document)) return 0;
+    // A program already running takes the file, or comes to the front.
+    if (DocumentServer::handOver(App::documentServerName(), document)) return 0;
 
     WindowUi windows;
     BrimholtGlobals::registerUi(&windows);
     app.registerMenuHandlers();
-    DocumentServer documents(App::documentServerName(), [&app](const QString& file) { app.eventOpenDocument(file); });
+    DocumentServer documents(
+        App::documentServerName(), [&app](const QString& file) { app.eventOpenDocument(file); },
+        [&app] { app.eventActivate(); });
 
     bool startFailed = false;
     QTimer::singleShot(0, &app, [&app, &startFailed, document] {

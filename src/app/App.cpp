@@ -120,9 +120,9 @@ void App::eventNewDocument() {
 void App::eventOpenDocument(const QString& file) {
     if (WindowList::instance().count() > 1) {
         gameAlert::notify(
-            QStringLiteral("You cannot open saved game files from the finder while Brimholt is already running."),
+            QStringLiteral("You cannot open saved game files from the file manager while Brimholt is already running."),
             QStringLiteral("To restore a saved game position, select an appropriate command from the File menu or "
-                           "click an appropriate button on a menu screen."),
+                           "click an appropriate button on the start window."),
             -1);
         return;
     }

@@ -6,6 +6,8 @@
 #include "app/cheapTrickWindow.h"
 #include "app/gameAlert.h"
 #include "core/FileTypes.h"
+#include "game/EventMgmtTimer.h"
+#include "game/NetworkingGlobals.h"
 #include "frontend/mainMenu.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "mapwindow/mapWindow.h"
@@ -31,6 +33,13 @@ void WindowUi::notify(const QString& message) { gameAlert::notify(message, QStri
 
 void WindowUi::gameAlertNotify(const QString& message, const QString& explanation, int icon) {
     gameAlert::notify(message, explanation, icon);
+}
+
+void WindowUi::eventManagerNotify(const QString& message, const QString& explanation, int icon) {
+    // Alerts from background paths (a failed automatic save, a breakthrough)
+    // wait in the event queue until nothing stands in their way.
+    if (NetworkingGlobals::eventManager) NetworkingGlobals::eventManager->notify(message, explanation, icon);
+    else gameAlert::notify(message, explanation, icon);
 }
 
 bool WindowUi::gameAlertConfirm(const QString& message, const QString& explanation) {

@@ -7,6 +7,7 @@ class WindowUi : public GameUi {
 public:
     void notify(const QString& message) override;
     void gameAlertNotify(const QString& message, const QString& explanation, int icon) override;
+    void eventManagerNotify(const QString& message, const QString& explanation, int icon) override;
     bool gameAlertConfirm(const QString& message, const QString& explanation) override;
     int gameAlertAskToSave(const QString& message, const QString& explanation) override;
     void quitApplication() override;

@@ -1,5 +1,16 @@
 #include "app/App.h"
 
+#include "app/WindowUi.h"
+#include "app/gameAlert.h"
+#include "core/PictureResources.h"
+#include "core/Pictures.h"
+#include "game/EventMgmtTimer.h"
+#include "game/GameInstance.h"
+#include "game/NetworkingGlobals.h"
+#include "support/TestSupport.h"
+#include "widgets/CustomButton.h"
+#include "widgets/StandardLabel.h"
+
 #include "app/MenuBar1.h"
 #include "app/WindowList.h"
 #include "app/blackBackground.h"
@@ -9,6 +20,8 @@
 #include "screens/aboutBox.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,4 +80,105 @@ TEST(StartUp, AShortcutActsOnlyWhenTheFrontWindowEnablesItsEntry) {
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(window.chosen, QStringList{"FileSaveGame"});
     WindowList::instance().clear();
+}
+
+namespace {
+
+// The real window side, but a quit is only counted.
+struct CountingWindows : WindowUi {
+    int quits = 0;
+    void quitApplication() override { ++quits; }
+};
+
+// Shows every alert to the tests' hook: its texts, and its face drawn.
+struct AlertWatch {
+    QStringList messages;
+    QStringList explanations;
+    QList<QImage> faces;
+    int faults = 0;
+    AlertWatch() {
+        gameAlert::modalHook = [this](gameAlert& alert) {
+            messages << alert.messageField->text();
+            explanations << alert.explanationField->text();
+            faces << alert.grab().toImage();
+            alert.okButton_Action();
+        };
+        App::debuggingAlertHook = [] { ++faultCount(); };
+        faultCount() = 0;
+    }
+    ~AlertWatch() {
+        gameAlert::modalHook = nullptr;
+        App::debuggingAlertHook = nullptr;
+    }
+    static int& faultCount() {
+        static int n = 0;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST(StartUp, WithNoResourcesTheAlertDrawsWithoutThemAndStartUpEnds) {
+    QTemporaryDir nowhere;
+    CountingWindows windows;
+    BrimholtGlobals::registerUi(&windows);
+    BrimholtGlobals::setResourcesFolder(QDir(nowhere.path()).filePath(QStringLiteral("Resources")));
+    BrimholtGlobals::resetDataFileReaders();
+    PictureResources::resetForTests();
+    WindowList::instance().clear();
+    blackBackground::instance()->hide();
+    AlertWatch watch;
+
+    EXPECT_FALSE(App::instance()->eventOpen());
+    ASSERT_EQ(watch.messages.size(), 1);
+    EXPECT_EQ(watch.messages[0], BrimholtGlobals::missingResourcesMessage);
+    EXPECT_TRUE(watch.explanations[0].contains(QStringLiteral("Resources")));
+    EXPECT_EQ(watch.faces[0].width(), 450) << "drawn whole";
+    EXPECT_EQ(watch.faces[0].pixel(5, 5), qRgb(0x6E, 0x37, 0x00)) << "its title strip";
+    EXPECT_EQ(AlertWatch::faultCount(), 0) << "the alert needs none of the pictures it reports missing";
+    EXPECT_EQ(windows.quits, 1);
+    EXPECT_FALSE(blackBackground::instance()->isVisible()) << "no backdrop behind a failed start";
+
+    BrimholtGlobals::registerUi(nullptr);
+    BrimholtGlobals::setResourcesFolder(QString());
+    BrimholtGlobals::resetDataFileReaders();
+    PictureResources::resetForTests();
+}
+
+TEST(StartUp, AnAlertQuotesDamagedTextPrintableAndWithinItsEdges) {
+    AlertWatch watch;
+    QString garbage;
+    for (int i = 0; i < 2000; ++i) garbage += QChar(i % 40 == 0 ? 0x7 : 0x41 + i % 26);
+    gameAlert::notify(QStringLiteral("A file could not be read."), QStringLiteral("\u201Cx\u201D: ") + garbage, -1);
+    ASSERT_EQ(watch.explanations.size(), 1);
+    for (QChar c : watch.explanations[0]) EXPECT_TRUE(c.isPrint() || c == QChar(0x200B)) << int(c.unicode());
+    EXPECT_LE(watch.explanations[0].size(), 700);
+    EXPECT_LE(watch.faces[0].height(), 400) << "a shortened text keeps the alert on the screen";
+}
+
+TEST(StartUp, AFailedAutomaticSaveIsToldToThePlayer) {
+    CountingWindows windows;
+    BrimholtGlobals::registerUi(&windows);
+    BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
+    BrimholtGlobals::resetDataFileReaders();
+    ASSERT_TRUE(BrimholtGlobals::initializeAppGlobals());
+    // The data folder lies under a plain file: nothing can be made there.
+    QTemporaryDir folder;
+    QFile blocker(QDir(folder.path()).filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    BrimholtGlobals::setApplicationDataFolder(QDir(blocker.fileName()).filePath(QStringLiteral("Brimholt")));
+    AlertWatch watch;
+
+    GameInstance game(false);
+    game.autoSave();
+    ASSERT_NE(NetworkingGlobals::eventManager, nullptr);
+    NetworkingGlobals::eventManager->Event_Action();
+    ASSERT_EQ(watch.messages.size(), 1);
+    EXPECT_EQ(watch.messages[0], QStringLiteral("The game could not be saved automatically."));
+
+    BrimholtGlobals::setApplicationDataFolder(QString());
+    BrimholtGlobals::registerUi(nullptr);
+    BrimholtGlobals::setResourcesFolder(QString());
+    BrimholtGlobals::resetDataFileReaders();
 }

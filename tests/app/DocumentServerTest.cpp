@@ -32,6 +32,31 @@ TEST(DocumentServer, ASecondLaunchHandsItsFileToTheRunningProgram) {
     EXPECT_EQ(opened, QStringList{"/tmp/My Game.brhsg"});
 }
 
+TEST(DocumentServer, ASecondLaunchWithoutAFileBringsTheRunningProgramForwardAndNeverTakesItsSocket) {
+    const QString name = QStringLiteral("brimholt-test-second-%1").arg(QCoreApplication::applicationPid());
+    QStringList opened;
+    int activations = 0;
+    DocumentServer running(name, [&](const QString& file) { opened.append(file); }, [&] { ++activations; });
+    ASSERT_TRUE(running.listening());
+    ASSERT_TRUE(DocumentServer::handOver(name, QString()));
+    QElapsedTimer clock;
+    clock.start();
+    while (activations == 0 && clock.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(activations, 1);
+    EXPECT_TRUE(opened.isEmpty());
+
+    // A second server under the same name leaves the running one its socket,
+    // so a later launch with a file still reaches the running program.
+    QStringList stolen;
+    DocumentServer second(name, [&](const QString& file) { stolen.append(file); });
+    EXPECT_FALSE(second.listening());
+    ASSERT_TRUE(DocumentServer::handOver(name, "/tmp/Later.brhsg"));
+    clock.restart();
+    while (opened.isEmpty() && clock.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(opened, QStringList{"/tmp/Later.brhsg"});
+    EXPECT_TRUE(stolen.isEmpty());
+}
+
 TEST(DocumentServer, AFileOpenedWhileOtherWindowsAreOpenIsRefused) {
     WindowList::instance().clear();
     QWidget backdrop, start;
@@ -44,7 +69,7 @@ TEST(DocumentServer, AFileOpenedWhileOtherWindowsAreOpenIsRefused) {
     };
     App::instance()->eventOpenDocument(QStringLiteral("/tmp/nothing-read.brhsg"));
     gameAlert::modalHook = nullptr;
-    EXPECT_EQ(message, "You cannot open saved game files from the finder while Brimholt is already running.");
+    EXPECT_EQ(message, "You cannot open saved game files from the file manager while Brimholt is already running.");
     WindowList::instance().clear();
 }
 
