@@ -11,12 +11,14 @@
 #include "frontend/mainMenu.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "mapwindow/mapWindow.h"
+#include "research/weapDevWindow.h"
 #include "game/PieceMoveRecord.h"
 #include "pieces/AirUnit.h"
 #include "pieces/AntiAircraft.h"
 #include "pieces/Fighter.h"
 #include "pieces/Unit.h"
 #include "widgets/CustomButton.h"
+#include "widgets/SunkenCanvas.h"
 #include "world/MapZone.h"
 
 #include <QAction>
@@ -137,6 +139,14 @@ void WindowUi::hidePhaseButtons() {
 
 void WindowUi::showGameOverField() {
     if (mapWindow* w = mapWindow::existing()) w->showGameOverField();
+}
+
+void WindowUi::advancesGained(int) {
+    if (mapWindow* w = mapWindow::existing()) {
+        w->moneySpendCanvas->update();
+        w->setBuyButtonStatuses();
+    }
+    if (weapDevWindow* research = weapDevWindow::existing()) research->refreshBadges();
 }
 
 void WindowUi::updateStagingArea() {

@@ -34,6 +34,8 @@ public:
     void hidePhaseButtons() override;
     void showGameOverField() override;
     void updateStagingArea() override;
+    // The purchase panel's prices and buy buttons, and the research window's badges.
+    void advancesGained(int power) override;
     void toggleSelectedStatus(Unit& unit, bool redraw) override;
     void setSkipToBattleText(const QString& text) override;
     void setSkipToBattleTag(const std::shared_ptr<MapZone>& zone) override;

@@ -13,6 +13,7 @@
 #include "core/GameUi.h"
 #include "core/Pictures.h"
 #include "frontend/viewRulesWindow.h"
+#include "research/advancesWindow.h"
 #include "mapwindow/MapMenuRules.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "mapwindow/PhaseRules.h"
@@ -235,6 +236,10 @@ bool mapWindow::menuAction(const QString& name, int index) {
         prefsButton->visiblyPress();
     } else if (name == QLatin1String("ReviewRules")) {
         WindowList::instance().show(viewRulesWindow::instance());
+        return true;
+    } else if (name == QLatin1String("ViewWeaponsAdvances")) {
+        // An open overview comes to the front as it was built.
+        WindowList::instance().show(advancesWindow::instance());
         return true;
     } else if (name == QLatin1String("NextPlane")) {
         nextPlane();
