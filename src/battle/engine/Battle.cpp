@@ -21,6 +21,7 @@
 #include "pieces/SeaUnit.h"
 #include "pieces/Submarine.h"
 #include "pieces/Transport.h"
+#include "pieces/UnitStats.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
 
@@ -464,12 +465,14 @@ QVector<std::shared_ptr<Die>> Battle::createDice(int status) const {
     QVector<std::shared_ptr<Die>> dice;
     if (!rolling) return dice;
     const auto& turnTaker = BrimholtGlobals::turnTaker;
-    const bool heavyBombers = turnTaker && turnTaker->advances.contains(Weaps::heavyBombers);
+    const QVector<int> attackerAdvances = turnTaker ? turnTaker->advances : QVector<int>();
     for (const auto& unit : *rolling) {
         // Transports do not fire; they only defend.
         if (status == CS::attackerFire && is<Transport>(*unit)) continue;
         int n = pieces(*unit);
-        if (is<Bomber>(*unit) && status == CS::attackerFire && heavyBombers) n = 3;
+        // An attacker rolls the dice the unit table gives it: a bomber three
+        // with Heavy Bombers.
+        if (status == CS::attackerFire) n *= UnitStats::forType(unit->type, attackerAdvances).dice;
         for (int i = 0; i < n; ++i) dice.append(std::make_shared<Die>(unit));
     }
     return dice;
