@@ -51,7 +51,10 @@ void mapWindow::phaseButton_Action(int i) {
     }
     switch (i) {
     case Phases::combat:
-        // The battle board sets up the battle of the first conflict zone.
+        // The board opens on the first pending battle; every machine sets it
+        // up for itself from the same press.
+        if (g->status == GS::inProgress && !g->battle && !g->conflictZones.isEmpty())
+            Battle::open(g->conflictZones.first());
         break;
     case Phases::nonCombatMovement:
         if (turnTaker) turnTaker->catalogLegalCarrierMoves();

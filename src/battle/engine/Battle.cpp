@@ -256,7 +256,9 @@ void Battle::placeOnBoard(const std::shared_ptr<Unit>& unit, bool asBombarder) {
     const int attacker = game().whoseTurn;
     // The attacker's allies in the zone stand aside.
     if (unit->owner != attacker && BrimholtGlobals::friendly(unit->owner, attacker)) return;
+    // A fresh place on the board; the picture gives its size, the layout its corner.
     unit->altRect = KestRect();
+    unit->setAltIcon(boardFacing(*unit));
     if (unit->owner == attacker) {
         (asBombarder ? bombarders : attackers).append(unit);
     } else {
