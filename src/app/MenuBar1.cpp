@@ -61,10 +61,11 @@ const QList<MenuEntry>& menuTable() {
         {"", "Game_Menu", "Game", "", true, K::menu},
         {"", "ActionMenu", "Unit Action", "", true, K::menu},
         {"", "NetworkMenu", "Network", "", true, K::menu},
+        {"", "HelpMenu", "&Help", "", true, K::menu},
 
-        // Linux has no application menu: About, Preferences and Quit stay
-        // where they are built, first in File, last in Edit and last in File.
-        {"FileMenu", "AboutItem", "About Brimholt", "", true, K::item},
+        // Linux has no application menu: Preferences and Quit stay where they
+        // are built, last in Edit and last in File, and About goes in Help.
+        {"HelpMenu", "AboutItem", "About Brimholt", "", true, K::item},
         {"FileMenu", "FileNewGame", "New Game", "Cmd+N", false, K::item},
         {"FileMenu", "UntitledSeparator", "-", "", true, K::separator},
         {"FileMenu", "FileRevert", "Revert Game", "", false, K::item},

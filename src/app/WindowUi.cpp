@@ -12,6 +12,7 @@
 #include "mapwindow/MapWindowCanvas.h"
 #include "mapwindow/mapWindow.h"
 #include "research/weapDevWindow.h"
+#include "screens/victoryWindow.h"
 #include "game/PieceMoveRecord.h"
 #include "pieces/AirUnit.h"
 #include "pieces/AntiAircraft.h"
@@ -91,6 +92,8 @@ void WindowUi::quitApplication() {
 int WindowUi::territoryControlDisplayPref() { return static_cast<int>(App::instance()->territoryControlDisplayPref); }
 
 int WindowUi::autoStackPref() { return static_cast<int>(App::instance()->autoStackPref); }
+
+void WindowUi::announceVictory(int kind) { victoryWindow::instance()->announceVictory(kind); }
 
 int WindowUi::animationRate() { return static_cast<int>(App::instance()->animationRate); }
 

@@ -18,6 +18,7 @@ public:
     int territoryControlDisplayPref() override;
     int autoStackPref() override;
     int animationRate() override;
+    void announceVictory(int kind) override;
     QString contentFontFamily() override;
 
     // The main game window (src/mapwindow); each does nothing while no

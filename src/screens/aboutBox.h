@@ -1,28 +1,84 @@
 #pragma once
-// The about box and start-up splash. A plain stand-in: the finished box, with
-// its pictures and animated logo, replaces it under the same name.
+// The about box, which is also the start-up splash: a card with the game's
+// name, three pictures, a few lines of text and the flying logo.
+//
+// As the about box (Help > "About Brimholt") it shows its close box and
+// closes with it or Escape. As the splash it hides the close box, fades in
+// from black, stays, fades back to black and closes itself about four seconds
+// after it began, or at once at a click; keys do nothing then. Which of the
+// two it is, is told by the close box alone, which the backdrop reads too.
+//
+// One at a time; closing it deletes it, and ending a game closes it.
+#include "frontend/FrontEndKit.h"
+
+#include <QImage>
+#include <QTimer>
 #include <QWidget>
 
-class QLabel;
+class QuillonCanvas;
+class StandardLabel;
+class WindowCloseBox;
 
 class aboutBox : public QWidget {
     Q_OBJECT
 public:
-    // The one about box, made on first use.
+    // The open box, or a new one.
     static aboutBox* instance();
-    // Shows the box as the start-up splash, modally, without its close box;
-    // returns when it has closed itself or been clicked away.
+    static aboutBox* existing();
+    // Shows the box as the start-up splash and returns once it has closed.
     static void splash();
-    // How long the splash stays; tests shorten it.
-    static inline int splashMilliseconds = 4000;
 
-    QWidget* dismissBox = nullptr;
+    static constexpr int boxWidth = 830;
+    static constexpr int boxHeight = 653;
+    // The splash clock's tick; tests make it 0 to run the schedule at once.
+    static inline int fadeTickMilliseconds = 70;
+
+    // The splash's schedule: the cover's level (0 black, 255 clear) after
+    // tick n of a splash, given the level before it; and the tick at which
+    // the splash closes.
+    static int fadeLevelAfter(int n, int level);
+    static constexpr int closingTick = 57;
+
+    bool isSplash() const;
+
+    // The black cover the splash fades through.
+    class FadeCover : public QWidget {
+    public:
+        explicit FadeCover(QWidget* parent);
+        int level = 0; // 0 hides the box, 255 shows it
+
+    protected:
+        void paintEvent(QPaintEvent* event) override;
+    };
+
+    QWidget* headlineCanvas = nullptr;
+    StandardLabel* acknowledgeField = nullptr;
+    StandardLabel* creditField = nullptr;
+    QWidget* blitzCanvas = nullptr;
+    StandardLabel* flavorTextField = nullptr;
+    StandardLabel* appNameField = nullptr;
+    QWidget* aboutMapCanvas = nullptr;
+    QuillonCanvas* quillonCanvas = nullptr;
+    WindowCloseBox* dismissBox = nullptr;
+    FadeCover* fadeCanv = nullptr;
+    QTimer fadeTimer;
+    FrontEndKit::PanelDrag dragging;
+    // Ticks of this splash so far.
+    int splashTicks = 0;
+
+    void fadeTimer_Action();
+    void dismissBox_Action();
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     aboutBox();
+    QImage face;
 };

@@ -60,7 +60,7 @@ TEST(StartUp, AnOrdinaryLaunchShowsTheBackdropThenTheStartWindow) {
     EXPECT_FALSE(BrimholtGlobals::territories.isEmpty()) << "the world is built";
     EXPECT_FALSE(QFileInfo::exists(AppPreferences::prefsFilePath())) << "nothing is written";
 
-    aboutBox::splashMilliseconds = 0;
+    aboutBox::fadeTickMilliseconds = 0;
     app.eventNewDocument();
     EXPECT_EQ(WindowList::instance().frontMost(), mainMenu::instance());
     EXPECT_TRUE(blackBackground::instance()->isVisible());

@@ -78,7 +78,7 @@ namespace {
 class OpenedFromTheDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        aboutBox::splashMilliseconds = 0;
+        aboutBox::fadeTickMilliseconds = 0;
         WindowList::instance().clear();
         WindowList::instance().show(&backdrop);
         BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());

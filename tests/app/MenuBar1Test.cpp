@@ -42,7 +42,7 @@ TEST_F(MenuBarTest, EveryEntryHasItsCaptionShortcutAndPlace) {
         bool autoEnabled;
     };
     const Want entries[] = {
-        {"AboutItem", "FileMenu", "About Brimholt", "", true},
+        {"AboutItem", "HelpMenu", "About Brimholt", "", true},
         {"FileNewGame", "FileMenu", "New Game", "Ctrl+N", false},
         {"FileRevert", "FileMenu", "Revert Game", "", false},
         {"FileLoadGame", "FileMenu", "Load Saved Game\u2026", "Ctrl+O", false},
@@ -85,10 +85,10 @@ TEST_F(MenuBarTest, EveryEntryHasItsCaptionShortcutAndPlace) {
         EXPECT_EQ(action->property("brimholtAutoEnabled").toBool(), w.autoEnabled) << w.name;
         EXPECT_TRUE(bar.menu(QString::fromLatin1(w.parent))->actions().contains(action)) << w.name;
     }
-    // The five menus in order, then 41 entries in all (separators included).
+    // The six menus in order, then 41 entries in all (separators included).
     QStringList menus;
     for (QAction* a : bar.bar()->actions()) menus.append(a->objectName());
-    EXPECT_EQ(menus, (QStringList{"FileMenu", "EditMenu", "Game_Menu", "ActionMenu", "NetworkMenu"}));
+    EXPECT_EQ(menus, (QStringList{"FileMenu", "EditMenu", "Game_Menu", "ActionMenu", "NetworkMenu", "HelpMenu"}));
     int entries41 = 0;
     for (const MenuEntry& e : menuTable()) entries41 += e.kind != MenuEntry::menu;
     EXPECT_EQ(entries41, 41);

@@ -5,6 +5,7 @@
 #include "app/WindowList.h"
 #include "game/GameInstance.h"
 #include "screens/aboutBox.h"
+#include "widgets/WindowCloseBox.h"
 
 #include <gtest/gtest.h>
 #include <memory>
