@@ -84,6 +84,9 @@ DiceResultsMsg decodeDiceResults(const QByteArray& body, const Battle& battle) {
     const int status = game().combatStatus;
     if (status == CS::noBattle || status == CS::decided || battle.hitsLeft() > 0)
         throw ReadError("A roll came when the battle does not roll.");
+    if (status == CS::defenderFire &&
+        (battle.withdrawStatus == WS::attackerFirst || battle.withdrawStatus == WS::defenderDecides))
+        throw ReadError("A roll came while submarines may still withdraw.");
     return m;
 }
 
