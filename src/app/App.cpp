@@ -94,7 +94,16 @@ int App::gameStatus() { return BrimholtGlobals::game ? BrimholtGlobals::game->st
 QString App::documentServerName() {
     QString user = qEnvironmentVariable("USER");
     if (user.isEmpty()) user = QStringLiteral("player");
-    return QStringLiteral("brimholt-documents-") + user;
+    // One running program per user and desktop: a launch on another display
+    // is another session and starts its own.
+    QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (display.isEmpty()) display = qEnvironmentVariable("DISPLAY");
+    QString name = QStringLiteral("brimholt-documents-") + user;
+    if (!display.isEmpty()) name += QLatin1Char('-') + display;
+    // A socket name is a file name: nothing but letters, digits and dashes.
+    for (QChar& c : name)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-')) c = QLatin1Char('_');
+    return name;
 }
 
 bool App::eventOpen() {

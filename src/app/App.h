@@ -63,7 +63,8 @@ public:
     // The game in progress: its status (GS), or -1 when there is none.
     static int gameStatus();
 
-    // The running program's address for a second launch's file.
+    // The running program's address for a second launch: one per user and
+    // display.
     static QString documentServerName();
 
 private:

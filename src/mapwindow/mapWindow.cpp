@@ -11,6 +11,7 @@
 #include "core/GameUi.h"
 #include "frontend/gameMenu.h"
 #include "mapwindow/MapWindowCanvas.h"
+#include "mapwindow/MapWindowLayout.h"
 #include "mapwindow/PhaseRules.h"
 #include "prefs/prefsWindow.h"
 #include "pieces/Unit.h"
@@ -34,9 +35,6 @@ using namespace BrimholtGlobals;
 namespace {
 
 QPointer<mapWindow> openWindow;
-
-// How a control keeps its place when the window is resized.
-enum Follows { right = 1, bottom = 2, all = 4 };
 
 } // namespace
 
@@ -63,10 +61,9 @@ mapWindow::mapWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) 
     setWindowTitle(QString());
     setAttribute(Qt::WA_NoSystemBackground); // the paint event draws the whole face
     setMouseTracking(true);
-    resize(designWidth, designHeight);
-    setMinimumSize(designWidth, 64);
-    setMaximumSize(1400, 32000);
+    setMinimumSize(MapWindowLayout::narrowestWidth, MapWindowLayout::lowestHeight);
     buildControls();
+    resize(designWidth, designHeight);
     delayTimer.setSingleShot(true);
     delayTimer.setInterval(delayMs);
     connect(&delayTimer, &QTimer::timeout, this, [this] { delayTimer_Action(); });
@@ -75,17 +72,16 @@ mapWindow::mapWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) 
 mapWindow::~mapWindow() = default;
 
 void mapWindow::buildControls() {
-    auto place = [this](QWidget* c, QRect design, int follows) {
-        placements.append({c, design, follows});
-        c->setGeometry(design);
-    };
+    // Each control's place at the design size; layoutToSize places them for
+    // the window's size.
+    auto place = [](QWidget* c, QRect design) { c->setGeometry(design); };
     auto panelOffset = [](QWidget* panel, int left, int top) { return QPoint(left, top) - panel->pos(); };
     // The three rounded panels along the bottom, hidden until a game is shown.
     auto panel = [this, &place](QRect design, int arc) {
         auto* p = new SunkenCanvas(this);
         p->rounded = true;
         p->arcWidthHeight = arc;
-        place(p, design, bottom);
+        place(p, design);
         p->hide();
         return p;
     };
@@ -104,7 +100,7 @@ void mapWindow::buildControls() {
     });
 
     mapCanvas = new MapWindowCanvas(this);
-    place(mapCanvas, QRect(10, 10, 1221, 328), all);
+    place(mapCanvas, QRect(10, 10, 1221, 328));
     mapCanvas->setFocusPolicy(Qt::StrongFocus);
     mapCanvas->setAttribute(Qt::WA_OpaquePaintEvent);
     mapCanvas->onPaint = [this](QPainter& g) { mapCanvas_Paint(g); };
@@ -115,7 +111,7 @@ void mapWindow::buildControls() {
     mapCanvas->onContextualMenu = [this](QMenu& base, QPoint at) { return mapCanvas_ConstructContextualMenu(base, at); };
 
     miniCanvas = new MapWindowCanvas(this);
-    place(miniCanvas, QRect(981, 350, 250, 140), right | bottom);
+    place(miniCanvas, QRect(981, 350, 250, 140));
     miniCanvas->onPaint = [this](QPainter& g) { view.paintMiniMap(g, miniCanvas->size()); };
     miniCanvas->onMouseDown = [](QPoint) { return !BrimholtGlobals::map.isNull(); };
     miniCanvas->onMouseDrag = [this](QPoint at) {
@@ -124,7 +120,7 @@ void mapWindow::buildControls() {
     };
 
     symbolCanv = new MapWindowCanvas(this);
-    place(symbolCanv, QRect(8, 347, 94, 94), bottom);
+    place(symbolCanv, QRect(8, 347, 94, 94));
     symbolCanv->hide();
     symbolCanv->onPaint = [this](QPainter& g) { symbolCanv_Paint(g); };
 
@@ -192,11 +188,11 @@ void mapWindow::buildControls() {
     gameOverField->hide();
 
     productionChart = new MapWindowCanvas(this);
-    place(productionChart, QRect(601, 346, 200, 146), bottom);
+    place(productionChart, QRect(601, 346, 200, 146));
     productionChart->hide();
 
     mapZoomer = new IncrementalSlider(this);
-    place(mapZoomer, QRect(816, 438, 150, 37), bottom);
+    place(mapZoomer, QRect(816, 438, 150, 37));
     mapZoomer->hide();
     connect(mapZoomer, &IncrementalSlider::opened, this, [this] {
         mapZoomer->setMaximum(3);
@@ -207,7 +203,7 @@ void mapWindow::buildControls() {
     connect(mapZoomer, &IncrementalSlider::valueChanged, this, [this] { mapZoomer_ValueChanged(); });
 
     turnCanv = new MapWindowCanvas(this);
-    place(turnCanv, QRect(8, 447, 94, 45), bottom);
+    place(turnCanv, QRect(8, 447, 94, 45));
     turnCanv->hide();
     turnCanv->onPaint = [this](QPainter& g) { turnCanv_Paint(g); };
 
@@ -229,21 +225,20 @@ bool mapWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void mapWindow::layoutToSize() {
-    const int dw = width() - designWidth;
-    const int dh = height() - designHeight;
-    for (const Placement& p : placements) {
-        QRect r = p.design;
-        if (p.follows & all) {
-            r.setWidth(r.width() + dw);
-            r.setHeight(r.height() + dh);
-        }
-        if (p.follows & bottom) r.moveTop(r.top() + dh);
-        if (p.follows & right) r.moveLeft(r.left() + dw);
-        // Panels keep the left edge showControls gave them.
-        if (!(p.follows & (right | all)) && p.control->isVisible()) r.moveLeft(p.control->x());
-        p.control->setGeometry(r);
+    const MapWindowLayout l = MapWindowLayout::forSize(size());
+    const std::pair<QWidget*, QRect> places[] = {
+        {mapCanvas, l.mapCanvas},         {miniCanvas, l.miniCanvas},
+        {symbolCanv, l.symbolCanv},       {turnCanv, l.turnCanv},
+        {turnPhaseCanvas, l.turnPhaseCanvas}, {moneySpendCanvas, l.moneySpendCanvas},
+        {productionChart, l.productionChart}, {mapZoomer, l.mapZoomer},
+        {buttonCanvas, l.buttonCanvas},
+    };
+    for (const auto& [control, r] : places) control->setGeometry(r);
+    if (!BrimholtGlobals::map.isNull()) {
+        configureMapDisplay();
+        view.drawLocaterBox();
     }
-    if (!BrimholtGlobals::map.isNull()) configureMapDisplay();
+    update();
 }
 
 void mapWindow::resizeEvent(QResizeEvent* event) {
@@ -257,18 +252,10 @@ void mapWindow::eventOpen() {
     for (const char* name : {"Game_Menu", "ActionMenu"})
         if (QMenu* m = menus.menu(QString::fromLatin1(name))) m->menuAction()->setVisible(true);
     MenuBar1::setMenuBarVisible(this, false);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-    if (avail.width() > designWidth - 1) {
-        // Full screen: the screen's size, whatever the design's limits.
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        setGeometry(screen ? screen->geometry() : avail);
-    } else {
-        // A small screen: a window one pixel wider than it, below the menu bar.
-        const int w = designWidth;
-        const int h = std::min(int(w * 14.0 / 25), avail.height() - 50);
-        setGeometry(0, 50, w, h);
-    }
+    // The window fills the screen it is on, whatever its size: the panels lay
+    // out for the width they have.
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    setGeometry(screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080));
 }
 
 void mapWindow::closeEvent(QCloseEvent* event) {
@@ -318,13 +305,7 @@ void mapWindow::displayGame(bool keepView) {
 }
 
 void mapWindow::showControls() {
-    const int start = turnPhaseCanvas->x() + turnPhaseCanvas->width();
-    const int room = miniCanvas->x() - 2 - start - moneySpendCanvas->width() - productionChart->width();
-    const int gap = int((room - mapZoomer->width()) / 4.0);
-    moneySpendCanvas->move(start + gap, moneySpendCanvas->y());
-    productionChart->move(moneySpendCanvas->x() + moneySpendCanvas->width() + gap, productionChart->y());
-    mapZoomer->move(productionChart->x() + productionChart->width() + gap, mapZoomer->y());
-    buttonCanvas->move(mapZoomer->x(), buttonCanvas->y());
+    layoutToSize();
     symbolCanv->show();
     turnCanv->show();
     if (phaseButton[0]->isHidden())

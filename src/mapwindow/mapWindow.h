@@ -11,6 +11,7 @@
 #include "app/MenuBar1.h"
 #include "game/SpecialAttacks.h"
 #include "mapwindow/MapView.h"
+#include "mapwindow/MapWindowLayout.h"
 #include "mapwindow/MovePlanner.h"
 
 #include <QImage>
@@ -44,9 +45,9 @@ public:
     // Closes the open window, if any; it is deleted later.
     static void closeWindow();
 
-    // The design size of the window, and the narrowest screen shown full.
-    static constexpr int designWidth = 1241;
-    static constexpr int designHeight = 500;
+    // The size the window was designed at.
+    static constexpr int designWidth = MapWindowLayout::designWidth;
+    static constexpr int designHeight = MapWindowLayout::designHeight;
     static constexpr int delayMs = 500;
 
     // --- Showing a game.
@@ -212,12 +213,4 @@ private:
     QVector<int64_t> feedbackView; // where the view stood when it was planned
     QPointF lastPointer;
     QList<QByteArray> pendingMoves;
-    // Where each top-level control stands at the design size, and which
-    // window edges it follows.
-    struct Placement {
-        QWidget* control;
-        QRect design;
-        int follows;
-    };
-    QVector<Placement> placements;
 };

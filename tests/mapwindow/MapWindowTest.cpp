@@ -27,6 +27,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
+#include "mapwindow/MapWindowLayout.h"
+
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -271,23 +273,25 @@ TEST_F(MapWindowTest, UndoTakesBackThreeActionsOneByOne) {
     EXPECT_FALSE(BrimholtGlobals::lastActionUndoable()) << "the menu entry is disabled now";
 }
 
-TEST_F(MapWindowTest, ThePanelsSpreadEvenlyUpToTheMiniMap) {
+TEST_F(MapWindowTest, TheWindowFitsItsScreenAndLaysItsControlsOutOnEveryResize) {
     mapWindow& w = window();
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    if (screen.width() <= mapWindow::designWidth - 1) {
-        // A small screen: one pixel wider than it, below the menu bar.
-        EXPECT_EQ(w.geometry().topLeft(), QPoint(0, 50));
-        EXPECT_EQ(w.width(), mapWindow::designWidth);
-        EXPECT_EQ(w.height(), std::min(694, screen.height() - 50));
+    EXPECT_EQ(w.geometry(), w.screen()->availableGeometry()) << "the window fits the screen it is on";
+    for (const QSize size : {QSize(1024, 768), QSize(1920, 1080), QSize(1241, 500), QSize(1024, 768)}) {
+        w.resize(size);
+        const MapWindowLayout l = MapWindowLayout::forSize(size);
+        EXPECT_EQ(w.miniCanvas->geometry(), l.miniCanvas) << size.width();
+        EXPECT_EQ(w.moneySpendCanvas->geometry(), l.moneySpendCanvas) << size.width();
+        EXPECT_EQ(w.productionChart->geometry(), l.productionChart) << size.width();
+        EXPECT_EQ(w.mapZoomer->geometry(), l.mapZoomer) << size.width();
+        EXPECT_EQ(w.buttonCanvas->geometry(), l.buttonCanvas) << size.width();
+        for (QWidget* c : {static_cast<QWidget*>(w.buttonCanvas), static_cast<QWidget*>(w.mapZoomer),
+                           static_cast<QWidget*>(w.miniCanvas), static_cast<QWidget*>(w.turnPhaseCanvas)}) {
+            EXPECT_TRUE(c->isVisible()) << size.width() << " a control vanished on the resize";
+            EXPECT_TRUE(w.rect().contains(c->geometry())) << size.width();
+        }
+        EXPECT_LE(w.mapCanvas->geometry().right(), size.width() - 10);
+        EXPECT_EQ(w.mapCanvas->height(), l.mapCanvas.height());
     }
-    EXPECT_EQ(w.miniCanvas->x(), w.width() - 260);
-    const int start = w.turnPhaseCanvas->x() + w.turnPhaseCanvas->width();
-    const int gap = (w.miniCanvas->x() - 2 - start - 310 - 200 - 150) / 4;
-    EXPECT_EQ(w.moneySpendCanvas->x(), start + gap);
-    EXPECT_EQ(w.productionChart->x(), start + 310 + 2 * gap);
-    EXPECT_EQ(w.mapZoomer->x(), start + 510 + 3 * gap);
-    EXPECT_EQ(w.buttonCanvas->x(), w.mapZoomer->x());
-    EXPECT_EQ(w.mapZoomer->y(), w.height() - 500 + 438) << "follows the bottom edge";
     // Showing the next game puts them in the same places.
     const QRect chart = w.productionChart->geometry();
     w.displayGame(true);

@@ -1,0 +1,37 @@
+#pragma once
+// Where the main game window's controls stand for a window size. No widget:
+// the window asks for the rectangles on every resize.
+//
+// The map canvas fills the top; the panels stand in a strip along the bottom:
+// the power's symbol over the turn, the phase buttons, the purchase panel,
+// the production chart, the zoom slider under the Game Menu and Preferences
+// buttons, and the mini map against the right edge. The panels between the
+// phase buttons and the mini map spread evenly over the room between them.
+// A window too narrow for one row gets a second, and the map canvas gives up
+// the height: the production chart goes below the purchase panel, then the
+// slider and its buttons beside it, then the mini map too.
+#include <QRect>
+#include <QSize>
+
+struct MapWindowLayout {
+    // The size the window was designed at, and the narrowest it lays out for.
+    static constexpr int designWidth = 1241;
+    static constexpr int designHeight = 500;
+    static constexpr int narrowestWidth = 760;
+    static constexpr int lowestHeight = 480;
+    // The least room between two panels of a row.
+    static constexpr int leastGap = 8;
+
+    QRect mapCanvas;
+    QRect miniCanvas;
+    QRect symbolCanv;
+    QRect turnCanv;
+    QRect turnPhaseCanvas;
+    QRect moneySpendCanvas;
+    QRect productionChart;
+    QRect mapZoomer;
+    QRect buttonCanvas;
+    int rows = 1;
+
+    static MapWindowLayout forSize(const QSize& window);
+};
