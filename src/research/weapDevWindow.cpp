@@ -93,6 +93,8 @@ weapDevWindow* weapDevWindow::existing() { return theWindow; }
 void weapDevWindow::openResearch() {
     if (!BrimholtGlobals::turnTaker || !BrimholtGlobals::game) return;
     instance()->execute();
+    // Hidden by a game message, the window may leave research unsettled.
+    if (mapWindow* map = mapWindow::existing()) map->updateButtonStatuses();
 }
 
 weapDevWindow::weapDevWindow()
@@ -214,6 +216,8 @@ void weapDevWindow::refreshPurchasePanel() {
     if (mapWindow* map = mapWindow::existing()) {
         map->moneyCanv->update();
         map->setBuyButtonStatuses();
+        // Research left unsettled holds the turn in Purchase Units.
+        map->updateButtonStatuses();
     }
 }
 
@@ -328,6 +332,7 @@ void weapDevWindow::rollArea_DoneRolling() {
     }
     diceCanv->update();
     msgCanvas->update();
+    refreshPurchasePanel();
     if (finished) {
         dismissBox->show();
         rollButton->disable();

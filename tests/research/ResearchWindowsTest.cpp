@@ -174,7 +174,9 @@ TEST_F(ResearchWindows, AResearchRollWithoutASixEndsTheResearch) {
     research([&](weapDevWindow& w) {
         w.plusBox->press();
         w.plusBox->press();
+        EXPECT_FALSE(mapWindow::existing()->phaseButton[1]->isEnabled()) << "dice held keep Purchase Units";
         roll(w, {1, 5});
+        EXPECT_TRUE(mapWindow::existing()->phaseButton[1]->isEnabled()) << "research settled";
         EXPECT_EQ(w.message, QStringLiteral("Sorry, no technological\nbreakthroughs this time!"));
         EXPECT_EQ(controls(w), (Controls{false, false, false, true, true}));
         EXPECT_EQ(pixelAt(picture(w.diceCanv), 3, 3), 0xB4B4B4u) << "the dice are spent";
