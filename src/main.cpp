@@ -2,6 +2,7 @@
 #include "app/DocumentServer.h"
 #include "app/WindowUi.h"
 #include "core/BrimholtGlobals.h"
+#include "net/NetworkShell.h"
 
 #include <QTimer>
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     WindowUi windows;
     BrimholtGlobals::registerUi(&windows);
     app.registerMenuHandlers();
+    NetworkShell::install();
     DocumentServer documents(
         App::documentServerName(), [&app](const QString& file) { app.eventOpenDocument(file); },
         [&app] { app.eventActivate(); });

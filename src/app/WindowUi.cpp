@@ -13,6 +13,10 @@
 #include "mapwindow/mapWindow.h"
 #include "research/weapDevWindow.h"
 #include "screens/victoryWindow.h"
+#include "game/GamerProfile.h"
+#include "net/GamerMessageDispatch.h"
+#include "net/ServerLink.h"
+#include "net/messageWindow.h"
 #include "game/PieceMoveRecord.h"
 #include "pieces/AirUnit.h"
 #include "pieces/AntiAircraft.h"
@@ -208,3 +212,34 @@ void WindowUi::takeAAPotShot(AirUnit& plane, AntiAircraft& gun) {
         gameAlertNotify(QStringLiteral("Anti-aircraft fire over %1 shot down the %2.").arg(where, what),
                         QStringLiteral("The gun's die hit before the plane could fly on."), owner);
 }
+
+// ---- The event queue and the network side.
+
+bool WindowUi::frontWindowIsMovableModal() {
+    QWidget* front = WindowList::instance().frontMost();
+    return front && WindowList::kind(front) == WindowKind::movableModal;
+}
+
+void WindowUi::prepForPotshot(const std::shared_ptr<AirUnit>& plane) {
+    if (EventMgmtTimer* queue = NetworkingGlobals::eventManager) queue->prepForPotshot(plane);
+}
+
+bool WindowUi::inputBlockerInFront() {
+    QWidget* front = WindowList::instance().frontMost();
+    return front && qobject_cast<cheapTrickWindow*>(front) != nullptr;
+}
+
+void WindowUi::hideFrontWindow() {
+    // A modal dialog hidden ends its wait as if it had been closed.
+    if (QWidget* front = WindowList::instance().frontMost()) front->hide();
+}
+
+bool WindowUi::sendToGamer(const std::shared_ptr<GamerProfile>& recipient, int kind, const QByteArray& body) {
+    return ServerLink::instance().sendToGamer(recipient, kind, body);
+}
+
+void WindowUi::dispatchGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) {
+    GamerMessageDispatch::dispatchGamerMsg(sender, kind, body);
+}
+
+void WindowUi::openMessageWindow(const std::shared_ptr<GamerProfile>& partner) { new messageWindow(partner); }

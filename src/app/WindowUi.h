@@ -49,4 +49,13 @@ public:
     // Until the special-attacks dialog shows them, the gun's pre-rolled die is
     // applied at once, and a plane shot down is announced.
     void takeAAPotShot(AirUnit& plane, AntiAircraft& gun) override;
+
+    // The event queue and the network side (src/net).
+    bool frontWindowIsMovableModal() override;
+    void prepForPotshot(const std::shared_ptr<AirUnit>& plane) override;
+    bool inputBlockerInFront() override;
+    void hideFrontWindow() override;
+    bool sendToGamer(const std::shared_ptr<GamerProfile>& recipient, int kind, const QByteArray& body) override;
+    void dispatchGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) override;
+    void openMessageWindow(const std::shared_ptr<GamerProfile>& partner) override;
 };

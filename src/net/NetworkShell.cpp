@@ -1,0 +1,21 @@
+#include "net/NetworkShell.h"
+
+#include "app/ShellHooks.h"
+#include "game/GamerProfile.h"
+#include "game/NetworkingGlobals.h"
+#include "net/MessageMenuHeader.h"
+#include "net/ServerLink.h"
+
+namespace NetworkShell {
+
+void install() {
+    ShellHooks::configureMessageMenu = [] { MessageMenuHeader::configure(); };
+    ShellHooks::showMessageWindow = [](const QString& serverID) { MessageMenuHeader::choose(serverID); };
+    ShellHooks::localUserAwaitingLogin = [] {
+        return NetworkingGlobals::user && NetworkingGlobals::user->serverID.isEmpty() &&
+               !ServerLink::instance().tryingToConnect();
+    };
+    ShellHooks::pressConnectButton = [] { ServerLink::instance().connectToServer(); };
+}
+
+} // namespace NetworkShell

@@ -1,0 +1,198 @@
+// The chat window and the Send Message To submenu.
+#include "app/App.h"
+#include "app/MenuBar1.h"
+#include "app/WindowUi.h"
+#include "app/WindowList.h"
+#include "app/gameAlert.h"
+#include "core/GameMessages.h"
+#include "game/ChatText.h"
+#include "game/GamerProfile.h"
+#include "game/NetworkingGlobals.h"
+#include "net/GamerMessageDispatch.h"
+#include "net/MessageMenuHeader.h"
+#include "net/messageWindow.h"
+#include "widgets/CustomButton.h"
+#include "widgets/StandardCheckbox.h"
+#include "widgets/StandardLabel.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<GamerProfile> user(const QString& id, const QString& name, int appID = 2) {
+    auto p = std::make_shared<GamerProfile>();
+    p->serverID = id;
+    p->userName = name;
+    p->appID = appID;
+    return p;
+}
+
+class Chat : public ::testing::Test {
+protected:
+    void SetUp() override {
+        before = &BrimholtGlobals::ui();
+        BrimholtGlobals::registerUi(&windows);
+        NetworkingGlobals::user = user("1", "Ann");
+        NetworkingGlobals::profiles = {bob};
+        App::instance()->msgWinCheckboxDefault = false;
+    }
+    void TearDown() override {
+        for (auto* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("messageWindow")) delete w;
+        NetworkingGlobals::profiles.clear();
+        NetworkingGlobals::user.reset();
+        gameAlert::modalHook = nullptr;
+        BrimholtGlobals::registerUi(before);
+    }
+    // The colour of the text at a position of the transcript.
+    static QColor colourAt(QTextEdit* t, int position) {
+        QTextCursor c(t->document());
+        c.setPosition(position + 1);
+        return c.charFormat().foreground().color();
+    }
+    std::shared_ptr<GamerProfile> bob = user("2", "Bob");
+    WindowUi windows;
+    GameUi* before = nullptr;
+};
+
+} // namespace
+
+TEST_F(Chat, ANewWindowStartsEmptyWithSendDisabled) {
+    bob->showMessageWindow();
+    auto* w = dynamic_cast<messageWindow*>(bob->msgWin);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->msgField->toPlainText().isEmpty());
+    EXPECT_FALSE(w->sendButton->isEnabled());
+    EXPECT_FALSE(w->box->isChecked());
+    QTest::keyClicks(w->entryField, " ");
+    EXPECT_TRUE(w->sendButton->isEnabled()); // blanks can be sent
+    w->entryField->clear();
+    EXPECT_FALSE(w->sendButton->isEnabled());
+    bob->showMessageWindow();
+    EXPECT_EQ(bob->msgWin, w); // never a second window for one user
+}
+
+TEST_F(Chat, IncomingTextIsShownPlainInThePartnersColour) {
+    GamerMessageDispatch::dispatchGamerMsg(bob, GM::chat, QStringLiteral("<b>Grüße</b>, ok").toUtf8());
+    auto* w = dynamic_cast<messageWindow*>(bob->msgWin);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->msgField->toPlainText(), QStringLiteral("Bob: <b>Grüße</b>, ok\n"));
+    EXPECT_EQ(colourAt(w->msgField, 0), QColor(0x0000FF));
+    EXPECT_EQ(colourAt(w->msgField, 6), QColor(Qt::black));
+}
+
+TEST_F(Chat, BodiesNoSenderWritesAreRefusedWhole) {
+    GamerMessageDispatch::dispatchGamerMsg(bob, GM::chat, QByteArray("\xFF\xFE", 2));
+    GamerMessageDispatch::dispatchGamerMsg(bob, GM::chat, QByteArray(ChatText::maxChars * 4 + 1, 'x'));
+    EXPECT_EQ(bob->msgWin, nullptr);
+    EXPECT_EQ(ChatText::decode(QByteArray("a\x01" "b\nc")), QStringLiteral("ab\nc"));
+}
+
+TEST_F(Chat, SendingShowsTheOwnEntryAndEmptiesTheField) {
+    bob->showMessageWindow();
+    auto* w = dynamic_cast<messageWindow*>(bob->msgWin);
+    QTest::keyClicks(w->entryField, "hello");
+    w->sendButton->press();
+    EXPECT_EQ(w->msgField->toPlainText(), QStringLiteral("Ann: hello\n"));
+    EXPECT_EQ(colourAt(w->msgField, 0), QColor(0x00B400));
+    EXPECT_TRUE(w->entryField->toPlainText().isEmpty());
+    EXPECT_FALSE(w->sendButton->isEnabled());
+}
+
+TEST_F(Chat, ReturnSendsOnlyWhileTheBoxIsTicked) {
+    bob->showMessageWindow();
+    auto* w = dynamic_cast<messageWindow*>(bob->msgWin);
+    QTest::keyClicks(w->entryField, "a");
+    QTest::keyClick(w->entryField, Qt::Key_Return);
+    EXPECT_EQ(w->entryField->toPlainText(), QStringLiteral("a\n"));
+    w->entryField->clear();
+    w->box->setChecked(true);
+    EXPECT_TRUE(App::instance()->msgWinCheckboxDefault); // the last choice becomes the default
+    QTest::keyClick(w->entryField, Qt::Key_Return);     // nothing to send: swallowed
+    EXPECT_TRUE(w->entryField->toPlainText().isEmpty());
+    EXPECT_TRUE(w->msgField->toPlainText().isEmpty());
+    QTest::keyClicks(w->entryField, "hi");
+    QTest::keyClick(w->entryField, Qt::Key_Return);
+    EXPECT_EQ(w->msgField->toPlainText(), QStringLiteral("Ann: hi\n"));
+    w->box->setChecked(false);
+}
+
+TEST_F(Chat, APartnerWhoLeftIsToldAtTheNextSend) {
+    bob->showMessageWindow();
+    QPointer<messageWindow> w = dynamic_cast<messageWindow*>(bob->msgWin);
+    bob->destroySelf();
+    EXPECT_EQ(bob->msgWin, nullptr);
+    ASSERT_TRUE(w);
+    QString told;
+    gameAlert::modalHook = [&](gameAlert& alert) {
+        told = alert.messageField->text();
+        alert.okButton->press();
+    };
+    QTest::keyClicks(w->entryField, "still there?");
+    w->sendButton->press();
+    EXPECT_EQ(told, "Bob is no longer online.");
+    EXPECT_FALSE(w->entryField->isEnabled());
+    EXPECT_TRUE(w->msgField->toPlainText().isEmpty());
+}
+
+TEST_F(Chat, LongTextIsCutToTheLimit) {
+    bob->showMessageWindow();
+    auto* w = dynamic_cast<messageWindow*>(bob->msgWin);
+    w->entryField->setPlainText(QString(ChatText::maxChars + 50, QLatin1Char('x')));
+    EXPECT_EQ(w->entryField->toPlainText().size(), ChatText::maxChars);
+}
+
+TEST_F(Chat, TheSubmenuListsThisProgramsUsersAndGrowsOnly) {
+    MenuBar1& bar = MenuBar1::instance();
+    const QString family = QStringLiteral("MessageMenuItem");
+    auto shown = [&] {
+        QStringList names;
+        for (int i = 0; i < bar.arrayCount(family); ++i)
+            if (bar.item(family, i)->isVisible()) names << bar.item(family, i)->text();
+        return names;
+    };
+    NetworkingGlobals::profiles.clear();
+    MessageMenuHeader::configure();
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_FALSE(bar.item(QStringLiteral("SendMessageTo"))->isEnabled());
+
+    const int before = bar.arrayCount(family);
+    NetworkingGlobals::profiles = {user("2", "Bob"), user("3", "Other", 7), user("4", "R&D"), user("5", "-")};
+    MessageMenuHeader::configure();
+    EXPECT_EQ(shown(), QStringList({"Bob", "R&&D", " - "}));
+    EXPECT_TRUE(bar.item(QStringLiteral("SendMessageTo"))->isEnabled());
+    EXPECT_EQ(bar.item(family, 1)->data().toString(), "4");
+    const int grown = bar.arrayCount(family);
+    EXPECT_GE(grown, std::max(before, 3));
+
+    NetworkingGlobals::profiles = {user("4", "R&D")};
+    MessageMenuHeader::configure();
+    EXPECT_EQ(shown(), QStringList({"R&&D"}));
+    EXPECT_EQ(bar.arrayCount(family), grown);
+
+    // The user left between the rebuild and the choice: nothing happens.
+    NetworkingGlobals::profiles.clear();
+    MessageMenuHeader::choose(QStringLiteral("4"));
+    MessageMenuHeader::choose(QString());
+}
+
+// With BRIMHOLT_WIDGET_GALLERY set to a folder, the window's picture goes
+// there too, to be looked at.
+TEST_F(Chat, TheWindowDrawsItsOwnFace) {
+    GamerMessageDispatch::dispatchGamerMsg(bob, GM::chat, QStringLiteral("Grüße, ok").toUtf8());
+    auto* w = dynamic_cast<messageWindow*>(bob->msgWin);
+    ASSERT_NE(w, nullptr);
+    QTest::keyClicks(w->entryField, "Hello Bob");
+    const QImage drawn = w->grab().toImage();
+    EXPECT_EQ(drawn.pixel(200, 5) & 0xFFFFFF, 0x6E3700u);
+    EXPECT_EQ(drawn.pixel(w->width() - 5, w->height() - 5) & 0xFFFFFF, 0xAAAAAAu);
+    const QString folder = qEnvironmentVariable("BRIMHOLT_WIDGET_GALLERY");
+    if (!folder.isEmpty()) drawn.save(folder + QStringLiteral("/messageWindow.png"));
+}
