@@ -93,6 +93,22 @@ Battle& Battle::open(const std::shared_ptr<MapZone>& zone) {
     return *g.battle;
 }
 
+bool Battle::receive(int kind, const QByteArray& body, const std::shared_ptr<GamerProfile>& sender) {
+    if (kind < GM::bombarder || kind > GM::dismissOrReset) return false;
+    Battle* battle = current();
+    // A battle message never opens a board of its own.
+    if (!battle) throw ReadError("A battle message came while no battle is on the board.");
+    switch (kind) {
+    case GM::bombarder: battle->receiveBombarder(body); break;
+    case GM::diceResults: battle->receiveRoll(body); break;
+    case GM::casualtyChoice: battle->receiveCasualtyChoice(body); break;
+    case GM::waiveSubWithdrawal: battle->receiveWaiver(body, sender); break;
+    case GM::retreat: battle->receiveRetreat(body); break;
+    case GM::dismissOrReset: battle->receiveDismissOrReset(body); break;
+    }
+    return true;
+}
+
 void Battle::setObserver(BattleObserver* observer) { registeredObserver = observer; }
 BattleObserver& Battle::observer() { return registeredObserver ? *registeredObserver : defaultObserver; }
 
@@ -486,6 +502,9 @@ void Battle::startRoll(const QVector<int>& faces) {
     GameInstance& g = game();
     const int status = g.combatStatus;
     dismissBoxShown = false;
+    // A choice relayed to a senior combatant who no longer had the hit to
+    // give is lost with the roll that follows.
+    relayPending = false;
     disableAllButtons();
     withdrawStatus = WS::none;
     g.changed = true;
@@ -933,7 +952,7 @@ bool Battle::dismissOrReset(const std::shared_ptr<MapZone>& next) {
     GameInstance& g = game();
     if (!g.turnIsLocal() || rollUnderWay) return false;
     if (g.combatStatus != CS::setUp && g.combatStatus != CS::decided) return false;
-    if (next && (!g.conflictZones.contains(next) || (next == zone && g.combatStatus == CS::setUp))) return false;
+    if (next && (next == zone || !g.conflictZones.contains(next))) return false;
     if (g.networked && !g.sendToAllPlayers(GM::dismissOrReset, BattleMessages::encodeDismissOrReset(next)))
         return false;
     applyDismissOrReset(next);

@@ -63,6 +63,12 @@ public:
     // Every machine does this for itself; nothing is sent.
     static Battle& open(const std::shared_ptr<MapZone>& zone);
 
+    // Applies a received battle message (kinds 31 to 36) to the battle on the
+    // board: the dispatcher's one call for them. A body that does not fit, or
+    // any of them while no battle is on the board, throws ReadError and
+    // changes nothing. False for a kind that is no battle message.
+    static bool receive(int kind, const QByteArray& body, const std::shared_ptr<GamerProfile>& sender);
+
     // The window side's observer (not owned); nullptr puts the default back.
     static void setObserver(BattleObserver* observer);
     static BattleObserver& observer();

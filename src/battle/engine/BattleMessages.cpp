@@ -154,8 +154,7 @@ DismissMsg decodeDismissOrReset(const QByteArray& body, const Battle& battle) {
     if (id < 0) return m;
     m.next = MapZone::byID(id);
     if (!g.conflictZones.contains(m.next)) throw ReadError("A change of battle names no pending battle.");
-    if (m.next == battle.zone && g.combatStatus == CS::setUp)
-        throw ReadError("A change of battle names the battle on the board.");
+    if (m.next == battle.zone) throw ReadError("A change of battle names the battle on the board.");
     return m;
 }
 

@@ -5,6 +5,7 @@
 #include "battle/engine/BattleObserver.h"
 #include "battle/engine/Die.h"
 #include "core/BrimholtError.h"
+#include "core/GameMessages.h"
 #include "core/NiceMemoryBlock.h"
 #include "pieces/Battleship.h"
 #include "pieces/Carrier.h"
@@ -583,4 +584,15 @@ TEST_F(Battles, BadMessageBodiesAreRefusedAndChangeNothing) {
     ASSERT_EQ(b.attackHits, 2);
     EXPECT_NO_THROW(casualty(b, "3,"));
     EXPECT_EQ(b.attackHits, 1);
+}
+
+TEST_F(Battles, BattleMessagesNeedABattleOnTheBoard) {
+    place({"0~0~11~0~0~0~0~False", "0~1~11~0~0~0~0~False"});
+    EXPECT_THROW(Battle::receive(GM::diceResults, bytes({0, 3, 0, 0}), nullptr), ReadError);
+    EXPECT_EQ(Battle::current(), nullptr) << "no board is made for it";
+    EXPECT_FALSE(Battle::receive(GM::chat, "hello", nullptr)) << "not a battle message";
+    open(11, Powers::soviet);
+    EXPECT_TRUE(Battle::receive(GM::diceResults, bytes({0, 3, 0, 0}), nullptr));
+    EXPECT_EQ(battle().outcome, -1);
+    EXPECT_TRUE(battle().buttons[Battle::defendButton].enabled) << "the one defender is behind the line";
 }
