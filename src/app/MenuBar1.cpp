@@ -252,10 +252,23 @@ void MenuBar1::attachShortcutsTo(QWidget* window) {
 
 void MenuBar1::registerAppHandler(const QString& name, AppHandler handler) { appHandlers.insert(name, std::move(handler)); }
 
+MenuHandler* MenuBar1::menuWindow() {
+    // Floating panels carry the bar but handle no entry of their own: the
+    // entries belong to the first window behind them that is not floating.
+    const WindowList& list = WindowList::instance();
+    for (int i = 0; i < list.count(); ++i) {
+        QWidget* window = list.at(i);
+        if (!window || !window->isVisible()) continue;
+        if (auto* handler = dynamic_cast<MenuHandler*>(window)) return handler;
+        if (WindowList::kind(window) != WindowKind::floating) return nullptr;
+    }
+    return nullptr;
+}
+
 bool MenuBar1::reachable(const QString& name) const {
     if (appHandlers.contains(name)) return true;
     if (editCommands().contains(name)) return focusCanDo(name);
-    auto* window = dynamic_cast<MenuHandler*>(WindowList::instance().frontMost());
+    MenuHandler* window = menuWindow();
     return window && window->handlesMenuItem(name);
 }
 
@@ -266,7 +279,7 @@ void MenuBar1::updateEnabling() {
             action->setEnabled(autoEnabled && !action->isSeparator() && reachable(it.key()));
         }
     if (appEnabler) appEnabler();
-    if (auto* window = dynamic_cast<MenuHandler*>(WindowList::instance().frontMost())) window->enableMenuItems();
+    if (MenuHandler* window = menuWindow()) window->enableMenuItems();
 }
 
 void MenuBar1::dispatch(const QString& name, int index) {
@@ -276,7 +289,7 @@ void MenuBar1::dispatch(const QString& name, int index) {
     const bool enabled = action && action->isEnabled();
     armShortcuts();
     if (!enabled) return;
-    if (auto* window = dynamic_cast<MenuHandler*>(WindowList::instance().frontMost()))
+    if (MenuHandler* window = menuWindow())
         if (window->handlesMenuItem(name) && window->menuAction(name, index)) return;
     const auto handler = appHandlers.find(name);
     if (handler != appHandlers.end() && (*handler)(index)) return;

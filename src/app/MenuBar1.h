@@ -110,6 +110,10 @@ public:
     // The edge rule the windows share: shown in the top 25 rows, or in the
     // bottom 24 when the dock key is not required or is held.
     static bool menuBarWantedAt(int y, int height, bool requireOptionKey, bool optionHeld);
+    // The window whose handlers the entries reach: the front-most visible
+    // window, passing over floating panels that handle nothing; none while
+    // a window that handles nothing (an alert) is in front.
+    static MenuHandler* menuWindow();
 
 private:
     MenuBar1();

@@ -49,7 +49,17 @@ void WindowList::show(QWidget* window) {
 void WindowList::bringToFront(QWidget* window) {
     if (!tracked(window)) return;
     const int from = indexOf(window);
-    if (from >= 0) windows.removeAt(from);
+    if (from >= 0) {
+        windows.removeAt(from);
+    } else {
+        // However it enters the list (shown, activated, or brought forward
+        // while already on the screen), it leaves when it is destroyed.
+        connect(window, &QObject::destroyed, this, [this, window] {
+            for (int i = windows.size() - 1; i >= 0; --i)
+                if (windows[i].isNull() || windows[i] == window) windows.removeAt(i);
+        });
+    }
+    windows.removeIf([](const QPointer<QWidget>& w) { return w.isNull(); });
     const int myLevel = level(window);
     int to = 0;
     while (to < windows.size() && level(windows[to]) > myLevel) ++to;
@@ -92,12 +102,6 @@ bool WindowList::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType()) return false;
     auto* window = static_cast<QWidget*>(watched);
     if (!tracked(window)) return false;
-    const bool known = indexOf(window) >= 0;
-    if (!known)
-        connect(window, &QObject::destroyed, this, [this, window] {
-            for (int i = windows.size() - 1; i >= 0; --i)
-                if (windows[i].isNull() || windows[i] == window) windows.removeAt(i);
-        });
     bringToFront(window);
     return false;
 }

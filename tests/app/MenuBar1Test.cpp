@@ -130,6 +130,26 @@ TEST_F(MenuBarTest, ChoicesGoToTheFrontWindowThenTheApplication) {
     EXPECT_EQ(appChosen, QStringList{"AboutItem"});
 }
 
+TEST_F(MenuBarTest, FloatingPanelsLeaveTheEntriesToTheWindowBehindThem) {
+    MenuBar1& bar = MenuBar1::instance();
+    HandlingWindow window;
+    window.handled = window.enabled = {"FileSaveGame"};
+    WindowList::instance().show(&window);
+    QWidget panel(nullptr, Qt::Tool);
+    WindowList::instance().show(&panel);
+    ASSERT_EQ(WindowList::instance().frontMost(), &panel);
+    bar.dispatch("FileSaveGame", 0);
+    EXPECT_EQ(window.chosen, QStringList{"FileSaveGame0"});
+    // A window in front that handles nothing and does not float (an alert)
+    // holds every entry.
+    QWidget alert;
+    alert.setWindowModality(Qt::ApplicationModal);
+    WindowList::instance().show(&alert);
+    bar.dispatch("FileSaveGame", 0);
+    EXPECT_EQ(window.chosen.size(), 1);
+    EXPECT_EQ(MenuBar1::menuWindow(), nullptr);
+}
+
 TEST_F(MenuBarTest, ItemArraysGrowWithTheNextIndex) {
     MenuBar1& bar = MenuBar1::instance();
     QAction* second = bar.addArrayElement("SplitOption");

@@ -4,6 +4,8 @@
 #include "prefs/prefsWindow.h"
 
 #include "app/App.h"
+#include "app/MenuBar1.h"
+#include "app/WindowList.h"
 #include "app/WindowUi.h"
 #include "core/BrimholtGlobals.h"
 #include "core/GameMessages.h"
@@ -81,6 +83,8 @@ protected:
         BrimholtGlobals::game = std::move(game);
         BrimholtGlobals::game->initialize();
         ASSERT_NE(mapWindow::existing(), nullptr);
+        // In the program's window list, as the backdrop's start-up makes it.
+        WindowList::instance().show(&map());
         map().delayTimer_Action();
     }
     // Deletes what was closed.
@@ -353,6 +357,19 @@ TEST_F(PrefsWindowTest, ThePreferencesEntryBringsTheOpenWindowBackWithItsChoices
     EXPECT_TRUE(w.animationSpeedButton[2]->isChecked());
     w.cancelButton->press();
     EXPECT_EQ(app().animationRate, 4) << "the snapshot is the one taken at the first opening";
+}
+
+TEST_F(PrefsWindowTest, TheMenusStillReachTheMainWindowWhileItIsInFront) {
+    prefsWindow& w = open();
+    w.animationSpeedButton[0]->setChecked(true);
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    MenuBar1::instance().dispatch(QStringLiteral("Preferences"), 0);
+    EXPECT_EQ(prefsWindow::existing(), &w);
+    EXPECT_EQ(MenuBar1::menuWindow(), static_cast<MenuHandler*>(&map()));
+    MenuBar1::instance().dispatch(QStringLiteral("UndoGameAction"), 0);
+    settle();
+    EXPECT_EQ(prefsWindow::existing(), nullptr) << "the undo ended the game in progress";
+    EXPECT_EQ(app().animationRate, 4);
 }
 
 TEST_F(PrefsWindowTest, OnlyTheBorderBandDragsTheWindow) {
