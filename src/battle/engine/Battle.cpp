@@ -254,8 +254,10 @@ void Battle::setup(const std::shared_ptr<MapZone>& battleZone, bool restoring) {
     bombarders.clear();
     zone = battleZone;
     for (const auto& unit : QVector<std::shared_ptr<Unit>>(zone->occupants)) placeOnBoard(unit, false);
-    autoAddBombarders();
+    // Once anything has been rolled the bombardment is over: a battleship
+    // left out of it stays out when the battle is restored.
     if (restoring) return;
+    autoAddBombarders();
     assignActiveDefender();
     g.combatStatus = CS::setUp;
     dismissBoxShown = g.turnIsLocal();

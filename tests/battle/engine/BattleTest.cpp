@@ -596,3 +596,18 @@ TEST_F(Battles, BattleMessagesNeedABattleOnTheBoard) {
     EXPECT_EQ(battle().outcome, -1);
     EXPECT_TRUE(battle().buttons[Battle::defendButton].enabled) << "the one defender is behind the line";
 }
+
+TEST_F(Battles, ABattleshipLeftOutOfTheBombardmentStaysOutWhenRestored) {
+    place({"0~0~11~0.1~0.1~0~1~False", "6~0~8~0.1~0.1~0~1~False", "0~1~11~0.1~0.1~0~0~False~~3"});
+    zone(11)->amphibAssaultFrom = {zone(8)};
+    Battle& b = open(11, Powers::soviet);
+    ASSERT_TRUE(b.addOrDropBombarder(unit(2)));
+    roll(CS::attackerFire, {6});
+    const QByteArray file = saved();
+    NiceMemoryBlock block(file);
+    game().restore(block, false);
+    EXPECT_TRUE(battle().bombarders.isEmpty());
+    EXPECT_EQ(saved(), file);
+    roll(CS::defenderFire, {6, 6, 6});
+    EXPECT_TRUE(battle().buttons[Battle::attackButton].pressable()) << "the attack goes on";
+}
