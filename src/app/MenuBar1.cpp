@@ -327,7 +327,10 @@ void MenuBar1::refreshStrip() {
 }
 
 bool MenuBar1::menuBarWantedAt(int y, int height, bool requireOptionKey, bool optionHeld) {
-    if (y < 25) return true;
-    if (y > height - 25) return !requireOptionKey || optionHeld;
-    return false;
+    // Linux has no dock along the bottom: the bottom edge shows nothing, and
+    // the strip would only cover the map while a button there is pressed.
+    (void)height;
+    (void)requireOptionKey;
+    (void)optionHeld;
+    return y < 25;
 }

@@ -107,8 +107,9 @@ public:
     static void setMenuBarVisible(QWidget* window, bool visible);
     static bool menuBarVisible(const QWidget* window);
     void refreshStrip();
-    // The edge rule the windows share: shown in the top 25 rows, or in the
-    // bottom 24 when the dock key is not required or is held.
+    // The edge rule the windows share: shown in the top 25 rows of the
+    // screen. The bottom edge, where a dock would be, shows nothing on Linux,
+    // whatever the dock key.
     static bool menuBarWantedAt(int y, int height, bool requireOptionKey, bool optionHeld);
     // The window whose handlers the entries reach: the front-most visible
     // window, passing over floating panels that handle nothing; none while

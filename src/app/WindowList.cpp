@@ -96,8 +96,27 @@ bool WindowList::tracked(const QWidget* window) const {
     return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop && type != Qt::SplashScreen;
 }
 
+void WindowList::passFocusOn(const QWidget* closing) {
+    for (const QPointer<QWidget>& window : std::as_const(windows))
+        if (window && window != closing && window->isVisible() && kind(window) != WindowKind::floating) {
+            window->activateWindow();
+            return;
+        }
+}
+
 bool WindowList::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Hide && watched->isWidgetType()) {
+        // A dialog that had the keyboard hands it to the window below, so the
+        // shortcuts act at once. By the time it is hidden it has let the
+        // keyboard go to nothing while the program is still the active one;
+        // another program's focus is never taken.
+        auto* window = static_cast<QWidget*>(watched);
+        if (tracked(window) && kind(window) == WindowKind::movableModal && !QApplication::activeWindow() &&
+            QGuiApplication::applicationState() == Qt::ApplicationActive)
+            passFocusOn(window);
+        return false;
+    }
     if (type != QEvent::Show && type != QEvent::WindowActivate) return false;
     if (!watched->isWidgetType()) return false;
     auto* window = static_cast<QWidget*>(watched);

@@ -6,7 +6,8 @@
 // the list when it is first shown and leaves it when it is destroyed; hidden
 // windows stay in it. Showing or activating a window moves it to the front of
 // its level: movable-modal windows above floating ones, floating windows above
-// all others, as the desktop stacks them.
+// all others, as the desktop stacks them. A modal dialog that closes with the
+// keyboard hands it to the front-most window left.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -50,6 +51,8 @@ protected:
 private:
     WindowList();
     static int level(const QWidget* window);
+    // Activates the front-most visible window other than a floating one.
+    void passFocusOn(const QWidget* closing);
     bool tracked(const QWidget* window) const;
 
     QList<QPointer<QWidget>> windows;

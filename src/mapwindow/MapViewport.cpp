@@ -135,14 +135,10 @@ QPoint MapViewport::followScroll(const KestRect& r, const QPointF& dest, bool pi
 
 QSize MapViewport::locaterSize() const {
     if (mapW <= 0 || mapH <= 0) return QSize();
-    int w = int(truncated(double(canvasW) / mapW * miniWidth));
-    int h;
-    if (w > maxLocaterWidth) {
-        w = maxLocaterWidth;
-        h = maxLocaterHeight;
-    } else {
-        h = int(truncated(double(canvasH) / mapH * miniHeight));
-    }
+    // The part of the world the canvas shows, at every scale: at most the
+    // whole mini map.
+    const int w = int(std::min<int64_t>(truncated(double(canvasW) / mapW * miniWidth), miniWidth));
+    const int h = int(std::min<int64_t>(truncated(double(canvasH) / mapH * miniHeight), miniHeight));
     return QSize(w, h);
 }
 

@@ -25,9 +25,6 @@ public:
     // The mini map's fixed scale: the whole world in 250 × 140 pixels.
     static constexpr int miniWidth = 250;
     static constexpr int miniHeight = 140;
-    // The largest locator box.
-    static constexpr int maxLocaterWidth = 150;
-    static constexpr int maxLocaterHeight = 84;
 
     // The vertical step of the wrap seam at a map scale 0 to 3.
     static int seamOffsetFor(int mapSize);

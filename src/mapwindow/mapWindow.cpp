@@ -5,6 +5,7 @@
 #include "battle/engine/Battle.h"
 
 #include "app/App.h"
+#include "app/WindowList.h"
 #include "app/cheapTrickWindow.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameInstance.h"
@@ -41,7 +42,8 @@ QPointer<mapWindow> openWindow;
 mapWindow& mapWindow::instance() {
     if (!openWindow) {
         openWindow = new mapWindow;
-        openWindow->show();
+        // Shown in front with the keyboard, so the shortcuts act at once.
+        WindowList::instance().show(openWindow);
         openWindow->delayTimer.start();
     }
     return *openWindow;
@@ -113,7 +115,13 @@ void mapWindow::buildControls() {
     miniCanvas = new MapWindowCanvas(this);
     place(miniCanvas, QRect(981, 350, 250, 140));
     miniCanvas->onPaint = [this](QPainter& g) { view.paintMiniMap(g, miniCanvas->size()); };
-    miniCanvas->onMouseDown = [](QPoint) { return !BrimholtGlobals::map.isNull(); };
+    // A click centres the view on the point clicked, and a drag follows it.
+    miniCanvas->onMouseDown = [this](QPoint at) {
+        if (BrimholtGlobals::map.isNull()) return false;
+        const QPoint d = view.viewport.miniMapScroll(at.x(), at.y());
+        scrollMap(d.x(), d.y());
+        return true;
+    };
     miniCanvas->onMouseDrag = [this](QPoint at) {
         const QPoint d = view.viewport.miniMapScroll(at.x(), at.y());
         scrollMap(d.x(), d.y());
@@ -287,7 +295,10 @@ void mapWindow::displayGame(bool keepView) {
     const bool recolour = style == MapStyles::byColor && (haveMap() || g->stuffHasChangedHands);
     drawMap(recolour, false);
     showControls();
-    mapCanvas->setFocus(); // the arrows and Escape act on the map
+    // The keyboard is the window's (the shortcuts act at once) and the map's
+    // in it (the arrows and Escape).
+    if (isVisible()) activateWindow();
+    mapCanvas->setFocus();
     const auto battleZone = Battle::current() ? Battle::current()->zone : nullptr;
     if (g->combatStatus != CS::noBattle && battleZone) {
         showBattleZone(*battleZone);

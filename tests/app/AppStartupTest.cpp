@@ -20,6 +20,7 @@
 #include "screens/aboutBox.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -181,4 +182,23 @@ TEST(StartUp, AFailedAutomaticSaveIsToldToThePlayer) {
     BrimholtGlobals::registerUi(nullptr);
     BrimholtGlobals::setResourcesFolder(QString());
     BrimholtGlobals::resetDataFileReaders();
+}
+
+TEST(StartUp, AClosingDialogHandsTheKeyboardBackSoShortcutsActAtOnce) {
+    MenuBar1::rebuildForTests();
+    WindowList::instance().clear();
+    FrontWindow window;
+    window.saveAllowed = true;
+    MenuBar1::instance().attachShortcutsTo(&window);
+    WindowList::instance().show(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QDialog dialog;
+    dialog.setModal(true);
+    WindowList::instance().show(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.hide();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window)) << "the window below has the keyboard again";
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(window.chosen, QStringList{"FileSaveGame"});
+    WindowList::instance().clear();
 }

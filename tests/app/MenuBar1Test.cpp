@@ -164,16 +164,16 @@ TEST_F(MenuBarTest, ItemArraysGrowWithTheNextIndex) {
     EXPECT_EQ(window.chosen, QStringList{"SplitOption2"});
 }
 
-TEST(MenuBarEdges, ShownOnlyNearTheTopOrTheBottom) {
+TEST(MenuBarEdges, ShownOnlyNearTheTopEdge) {
     const int h = 900;
     struct Case {
         int y;
         bool requireOption, optionHeld, shown;
     };
     const Case cases[] = {
-        {0, false, false, true},      {24, false, false, true},      {25, false, false, false},
-        {h - 25, false, false, false}, {h - 24, false, false, true}, {h - 24, true, false, false},
-        {h - 24, true, true, true},    {450, false, true, false},
+        {0, false, false, true},       {24, false, false, true},      {25, false, false, false},
+        {h - 25, false, false, false}, {h - 24, false, false, false}, {h - 1, true, true, false},
+        {h - 1, false, false, false},  {450, false, true, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MenuBar1::menuBarWantedAt(c.y, h, c.requireOption, c.optionHeld), c.shown) << c.y;

@@ -163,8 +163,11 @@ TEST(MapViewport, FollowingAMovingPiece) {
 TEST(MapViewport, LocaterBoxSizeAndPlace) {
     MapViewport v = view(2000, 1000, 1000, 500);
     EXPECT_EQ(v.locaterSize(), QSize(125, 70));
+    // However much of the world the canvas shows, the box marks as much.
     MapViewport big = view(2000, 1000, 1300, 900);
-    EXPECT_EQ(big.locaterSize(), QSize(150, 84));
+    EXPECT_EQ(big.locaterSize(), QSize(162, 126));
+    MapViewport whole = view(960, 396, 1900, 600);
+    EXPECT_EQ(whole.locaterSize(), QSize(250, 140)) << "all of the world: all of the mini map";
     v.midPercentX = 0.98;
     v.midPercentY = 1.0;
     const QPoint at = v.locaterTopLeft(QSize(125, 70));

@@ -316,6 +316,12 @@ TEST_F(MapWindowTest, TheZoomSliderShowsAndChangesTheScaleInForce) {
     EXPECT_EQ(window().mapZoomer->value(), 2);
 }
 
+TEST_F(MapWindowTest, AClickOnTheMiniMapCentresThatPartOfTheWorld) {
+    mapWindow& w = window();
+    ASSERT_TRUE(w.miniCanvas->onMouseDown(QPoint(50, 70)));
+    EXPECT_NEAR(w.view.viewport.midPercentX, 50 / 250.0, 0.01) << "a click alone, no drag";
+}
+
 TEST_F(MapWindowTest, DraggingOnTheMiniMapCentresThatPartOfTheWorld) {
     mapWindow& w = window();
     ASSERT_TRUE(w.miniCanvas->onMouseDown(QPoint(10, 10)));
