@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "app/DocumentServer.h"
 #include "app/WindowUi.h"
+#include "battle/BattleWindows.h"
 #include "core/BrimholtGlobals.h"
 #include "net/NetworkShell.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
 
     WindowUi windows;
     BrimholtGlobals::registerUi(&windows);
+    BattleWindows::install();
     app.registerMenuHandlers();
     NetworkShell::install();
     DocumentServer documents(
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
         else app.eventOpenDocument(document);
     });
     const int result = app.exec();
+    BattleWindows::uninstall();
     BrimholtGlobals::registerUi(nullptr);
     return startFailed ? 1 : result;
 }

@@ -1,5 +1,8 @@
 #include "app/WindowUi.h"
 
+#include "battle/BattleWindows.h"
+#include "battle/battleBoard.h"
+
 #include "app/App.h"
 #include "app/MenuBar1.h"
 #include "app/WindowList.h"
@@ -121,6 +124,8 @@ void WindowUi::closeFloatingWindows() {
                                      w->objectName() != QLatin1String("messageWindow"))
             floating.append(w);
     for (QWidget* w : floating) w->close();
+    // The battle windows stand over the main window; they go with the game.
+    battleBoard::closeGroup();
 }
 
 void WindowUi::drawMap(bool redrawZones, bool reloadBaseMap) {
@@ -243,3 +248,5 @@ void WindowUi::dispatchGamerMsg(const std::shared_ptr<GamerProfile>& sender, int
 }
 
 void WindowUi::openMessageWindow(const std::shared_ptr<GamerProfile>& partner) { new messageWindow(partner); }
+
+void WindowUi::logWindowCheckButtons() { BattleWindows::checkButtons(); }

@@ -2,6 +2,7 @@
 // the showing of a game.
 #include "mapwindow/mapWindow.h"
 
+#include "battle/BattleWindows.h"
 #include "battle/engine/Battle.h"
 
 #include "app/App.h"
@@ -312,7 +313,10 @@ void mapWindow::displayGame(bool keepView) {
     cheapTrickWindow::closeBlocker();
     if (turnTaker && (turnTaker->devDice > 0 || turnTaker->unselecteds > 0) && g->turnIsLocal())
         weapDevButton->visiblyPress();
-    if (game.get() == g) g->status = GS::inProgress;
+    if (game.get() != g) return;
+    g->status = GS::inProgress;
+    // A battle under way comes back with the game: board, palette, log.
+    if (g->combatStatus != CS::noBattle && Battle::current()) BattleWindows::showWindows();
 }
 
 void mapWindow::showControls() {

@@ -2,6 +2,8 @@
 // the power on turn, the menus and the undo of the last action.
 #include "mapwindow/mapWindow.h"
 
+#include "battle/logWindow.h"
+
 #include "battle/engine/Battle.h"
 
 #include "app/WindowList.h"
@@ -244,6 +246,15 @@ bool mapWindow::menuAction(const QString& name, int index) {
         // An open overview comes to the front as it was built.
         WindowList::instance().show(advancesWindow::instance());
         return true;
+    } else if (name == QLatin1String("SkipToBattle")) {
+        // The other battle when two are pending, else the player chooses.
+        std::shared_ptr<MapZone> zone;
+        if (QAction* item = MenuBar1::instance().item(name)) {
+            bool ok = false;
+            const int id = item->data().toInt(&ok);
+            if (ok && id >= 0 && id < territories.size()) zone = territories[id];
+        }
+        logWindow::changeBattle(zone);
     } else if (name == QLatin1String("NextPlane")) {
         nextPlane();
     } else if (isUnitAction(name)) {

@@ -1,0 +1,98 @@
+#include "battle/BattleGroupWindow.h"
+
+#include "battle/battleBoard.h"
+#include "battle/combatPalette.h"
+#include "battle/logWindow.h"
+#include "core/Pictures.h"
+#include "frontend/FrontEndKit.h"
+#include "mapwindow/mapWindow.h"
+#include "widgets/KeyCodes.h"
+#include "widgets/WindowCloseBox.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+BattleGroupWindow::BattleGroupWindow(const char* name, QSize size, int band)
+    : QWidget(&mapWindow::instance()), band(band) {
+    setObjectName(QString::fromLatin1(name));
+    setFixedSize(size);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+bool BattleGroupWindow::inBand(QPoint at) const {
+    return at.x() < band || at.x() > width() - band || at.y() < band || at.y() > height() - band;
+}
+
+QVector<BattleGroupWindow*> BattleGroupWindow::members() {
+    QVector<BattleGroupWindow*> out;
+    if (auto* b = battleBoard::existing()) out << b;
+    if (auto* p = combatPalette::existing()) out << p;
+    if (auto* l = logWindow::existing()) out << l;
+    return out;
+}
+
+void BattleGroupWindow::moveGroup(QPoint delta) {
+    move(pos() + delta);
+    for (auto* w : members())
+        if (w != this) w->move(w->pos() + delta);
+}
+
+void BattleGroupWindow::raiseGroup() {
+    for (auto* w : members())
+        if (w != this) w->raise();
+    raise();
+}
+
+void BattleGroupWindow::composeBackdrop(QPainter& g) { BrimholtGlobals::drawCombatWindowBackground(g); }
+
+void BattleGroupWindow::ensureBackdrop() {
+    if (!backdrop.isNull()) return;
+    backdrop = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    backdrop.fill(Qt::black);
+    QPainter g(&backdrop);
+    composeBackdrop(g);
+}
+
+void BattleGroupWindow::paintEvent(QPaintEvent*) {
+    ensureBackdrop();
+    QPainter g(this);
+    g.drawImage(0, 0, backdrop);
+}
+
+void BattleGroupWindow::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && inBand(at)) {
+        pressOffset = at;
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void BattleGroupWindow::mouseMoveEvent(QMouseEvent* event) {
+    FrontEndKit::menuBarFollowsPointer(this, event);
+    if (pressOffset.x() >= 0 && (event->buttons() & Qt::LeftButton))
+        moveGroup(event->position().toPoint() - pressOffset);
+}
+
+void BattleGroupWindow::mouseReleaseEvent(QMouseEvent*) { pressOffset = {-1, -1}; }
+
+void BattleGroupWindow::enterEvent(QEnterEvent*) {
+    // Only while the group is in front: a dialog or an alert stays on top.
+    if (QApplication::activeModalWidget()) return;
+    raiseGroup();
+}
+
+void BattleGroupWindow::keyPressEvent(QKeyEvent* event) {
+    const char16_t code = KeyCodes::codeOf(KeyCodes::keyString(event));
+    auto* board = battleBoard::existing();
+    if (code == KeyCodes::escape && board && board->dismissBox->isVisible()) {
+        board->dismissBox->visiblyPress();
+    } else if (auto* map = mapWindow::existing()) {
+        map->handleKeyDown(code);
+    }
+    event->accept();
+}

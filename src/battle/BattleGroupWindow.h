@@ -1,0 +1,44 @@
+#pragma once
+// What the battle board, the combat palette and the battle log share: they
+// stand over the main game window as one group, so the map never covers
+// them. Each paints a backdrop composed once when it opens; a press in its
+// border band drags all three; the pointer entering one brings it forward
+// when one of the three is already in front; Escape presses the board's
+// close box while it shows, and every other key goes to the map.
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+class BattleGroupWindow : public QWidget {
+    Q_OBJECT
+public:
+    // A window of the group over the main game window, band pixels wide at
+    // its edges for dragging.
+    BattleGroupWindow(const char* name, QSize size, int band);
+
+    // Whether a press at a point of the window starts a drag of the group.
+    bool inBand(QPoint at) const;
+    // Moves the three windows by the same amount, this one first.
+    void moveGroup(QPoint delta);
+    // The three windows, those that exist, in the order board, palette, log.
+    static QVector<BattleGroupWindow*> members();
+    // Brings the three forward, the board first and this one last.
+    void raiseGroup();
+
+    const int band;
+    QPoint pressOffset{-1, -1}; // xOffset and yOffset of a drag under way
+
+protected:
+    // The face: the battle windows' common background, plus what a window
+    // adds once (side bars, labels).
+    virtual void composeBackdrop(QPainter& g);
+    void ensureBackdrop();
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    QImage backdrop;
+};

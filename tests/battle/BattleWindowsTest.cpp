@@ -1,0 +1,288 @@
+// The battle windows over the main game window on the shipped world: the
+// board, the palette and the log opening and moving together, the palette's
+// buttons through a battle, casualties chosen by clicks, the choice dialog,
+// a retreat, and the log's buttons once a battle is decided.
+#include "battle/BattleWindows.h"
+#include "battle/RollSurface.h"
+#include "battle/battleBoard.h"
+#include "battle/battleChoiceDlog.h"
+#include "battle/combatPalette.h"
+#include "battle/engine/Battle.h"
+#include "battle/logWindow.h"
+
+#include "app/WindowUi.h"
+#include "app/cheapTrickWindow.h"
+#include "core/StandardGlobals.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
+#include "mapwindow/mapWindow.h"
+#include "pieces/LandUnit.h"
+#include "pieces/Unit.h"
+#include "support/TestSupport.h"
+#include "widgets/CustomButton.h"
+#include "widgets/StandardListbox.h"
+#include "widgets/WindowCloseBox.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<MapZone> zoneNamed(const QString& name) {
+    for (const auto& z : BrimholtGlobals::territories)
+        if (z->getName() == name) return z;
+    return nullptr;
+}
+
+class BattleWindowsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
+        BrimholtGlobals::resetDataFileReaders();
+        BrimholtGlobals::initializeAppGlobals();
+    }
+    void SetUp() override {
+        BrimholtGlobals::setApplicationDataFolder(dataFolder.path());
+        BrimholtGlobals::registerUi(&ui);
+        BattleWindows::install();
+        oldMapSize = BrimholtGlobals::mapSize;
+        BrimholtGlobals::mapSize = 1;
+        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+        BrimholtGlobals::game->initialize();
+        ASSERT_NE(mapWindow::existing(), nullptr);
+        mapWindow::existing()->delayTimer_Action();
+        GameInstance& g = game();
+        g.whoseTurn = Powers::germany;
+        BrimholtGlobals::turnTaker = BrimholtGlobals::country(Powers::germany);
+        g.turnPhase = Phases::combat;
+        StandardGlobals::seedRandom(7);
+    }
+    void TearDown() override {
+        if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(true);
+        BrimholtGlobals::game.reset();
+        battleBoard::closeGroup();
+        mapWindow::closeWindow();
+        cheapTrickWindow::closeBlocker();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BattleWindows::uninstall();
+        BrimholtGlobals::turnTaker.reset();
+        BrimholtGlobals::mapSize = oldMapSize;
+        BrimholtGlobals::registerUi(nullptr);
+        BrimholtGlobals::setApplicationDataFolder(QString());
+    }
+    static GameInstance& game() { return *BrimholtGlobals::game; }
+    std::shared_ptr<Unit> put(int type, int owner, const std::shared_ptr<MapZone>& zone, int count = 1) {
+        auto u = BrimholtGlobals::instantiateUnit(type, owner, 0, 0, 1, 0, false,
+                                                  count > 1 ? std::optional(QString::number(count)) : std::nullopt);
+        u->placeOnMap(zone->basePoint[BrimholtGlobals::mapSize], zone, nullptr);
+        game().allUnits.append(u);
+        return u;
+    }
+    // A German attack on Karelia, whose Soviet defenders are cleared first.
+    Battle& landBattle(int tanks = 3) {
+        karelia = zoneNamed(QStringLiteral("Karelia S.S.R."));
+        for (const auto& u : QVector<std::shared_ptr<Unit>>(karelia->occupants)) u->destroySelf();
+        put(UnitTypes::infantry, Powers::soviet, karelia, 1);
+        put(UnitTypes::fighter, Powers::soviet, karelia);
+        put(UnitTypes::tank, Powers::germany, karelia, tanks);
+        karelia->invadedFrom = {zoneNamed(QStringLiteral("Finland")), zoneNamed(QStringLiteral("Eastern Europe"))};
+        game().conflictZones = {karelia};
+        return Battle::open(karelia);
+    }
+    // Ends the roll under way as the tray's timer would.
+    static void finishRoll() {
+        RollSurface* tray = combatPalette::existing()->rollArea;
+        ASSERT_TRUE(tray->isRolling());
+        tray->rollComplete();
+    }
+    static QPoint centreOf(const Unit& u) {
+        return QPoint(int(u.altRect.left + u.altRect.width / 2), int(u.altRect.top + u.altRect.height / 2));
+    }
+    WindowUi ui;
+    QTemporaryDir dataFolder;
+    std::shared_ptr<MapZone> karelia;
+    int oldMapSize = 0;
+};
+
+TEST_F(BattleWindowsTest, TheThreeWindowsOpenTogetherAndMoveAsOne) {
+    landBattle();
+    battleBoard* board = battleBoard::existing();
+    combatPalette* palette = combatPalette::existing();
+    logWindow* log = logWindow::existing();
+    ASSERT_TRUE(board && palette && log);
+    EXPECT_TRUE(board->isVisible());
+    EXPECT_EQ(palette->pos(), board->pos() + QPoint(-65, board->height() + 5));
+    EXPECT_EQ(log->pos(), board->pos() + QPoint(-345, 0));
+    const QPoint before = board->pos();
+    log->moveGroup(QPoint(-20, 30));
+    EXPECT_EQ(board->pos(), before + QPoint(-20, 30));
+    EXPECT_EQ(palette->pos(), board->pos() + QPoint(-65, board->height() + 5));
+    EXPECT_EQ(log->pos(), board->pos() + QPoint(-345, 0));
+    // The edge bands that start a drag: 17 pixels on the board, 15 on the others.
+    EXPECT_TRUE(board->inBand(QPoint(16, 200)));
+    EXPECT_FALSE(board->inBand(QPoint(17, 200)));
+    EXPECT_TRUE(board->inBand(QPoint(454, 200)));
+    EXPECT_FALSE(board->inBand(QPoint(453, 200)));
+    EXPECT_TRUE(log->inBand(QPoint(14, 200)));
+    EXPECT_FALSE(log->inBand(QPoint(15, 200)));
+    EXPECT_TRUE(log->inBand(QPoint(200, 456)));
+    EXPECT_FALSE(log->inBand(QPoint(200, 455)));
+}
+
+TEST_F(BattleWindowsTest, AttackTakeCasualtiesDefendAndWinWithClicks) {
+    Battle& battle = landBattle(6);
+    combatPalette* palette = combatPalette::existing();
+    battleBoard* board = battleBoard::existing();
+    EXPECT_TRUE(palette->attackButton->isVisible());
+    EXPECT_TRUE(palette->attackButton->isEnabled());
+    EXPECT_FALSE(palette->defendButton->isEnabled());
+    EXPECT_FALSE(palette->bombardButton->isVisible());
+    EXPECT_TRUE(board->dismissBox->isVisible()); // before the first roll
+
+    // A click with no hits pending takes nothing.
+    board->combatantCanv_MouseDown(centreOf(*battle.defenders.first()));
+    EXPECT_EQ(battle.defenders.size(), 2);
+
+    for (int round = 0; round < 20 && !battle.decided(); ++round) {
+        if (palette->attackButton->isEnabled()) {
+            palette->attackButton->press();
+        } else {
+            ASSERT_TRUE(palette->defendButton->isEnabled()) << round;
+            palette->defendButton->press();
+        }
+        finishRoll();
+        // Casualties are chosen by clicking the units that show.
+        for (int guard = 0; guard < 10 && (battle.attackHits > 0 || battle.defenseHits > 0); ++guard) {
+            if (battle.attackHits > 0) {
+                std::shared_ptr<Unit> target;
+                for (const auto& u : battle.defenders)
+                    if (!u->isCasualty) target = u;
+                ASSERT_TRUE(target);
+                board->combatantCanv_MouseDown(centreOf(*target));
+            } else {
+                board->combatantCanv_MouseDown(centreOf(*battle.attackers.first()));
+            }
+        }
+        EXPECT_EQ(battle.attackHits, 0);
+        EXPECT_EQ(battle.defenseHits, 0);
+    }
+    ASSERT_TRUE(battle.decided());
+    EXPECT_EQ(game().combatStatus, CS::decided);
+    logWindow* log = logWindow::existing();
+    EXPECT_TRUE(log->dismissButton->isVisible()); // the only battle
+    EXPECT_FALSE(log->nextButton->isVisible());
+    EXPECT_TRUE(board->dismissBox->isVisible());
+    EXPECT_EQ(log->logCanvas->height(), 244);
+    log->dismissButton->press();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(battleBoard::existing(), nullptr);
+    EXPECT_EQ(combatPalette::existing(), nullptr);
+    EXPECT_EQ(logWindow::existing(), nullptr);
+    EXPECT_EQ(game().combatStatus, CS::noBattle);
+}
+
+TEST_F(BattleWindowsTest, ADefenderBehindTheLineCannotBeClickedAgain) {
+    Battle& battle = landBattle(1); // one tank: one hit at most a roll
+    combatPalette* palette = combatPalette::existing();
+    battleBoard* board = battleBoard::existing();
+    for (int round = 0; round < 40 && battle.attackHits < 1 && !battle.decided(); ++round) {
+        if (palette->attackButton->isEnabled()) palette->attackButton->press();
+        else if (palette->defendButton->isEnabled()) palette->defendButton->press();
+        else break;
+        finishRoll();
+        if (battle.defenseHits > 0) board->combatantCanv_MouseDown(centreOf(*battle.attackers.first()));
+    }
+    if (battle.attackHits < 1) GTEST_SKIP() << "the dice never hit a defender";
+    const auto infantry = battle.defenders.first();
+    const QPoint where = centreOf(*infantry);
+    // The transport strip takes no defender, the casualty line nothing.
+    board->transportCanv_MouseDown(where);
+    EXPECT_FALSE(infantry->isCasualty);
+    board->combatantCanv_MouseDown(where);
+    ASSERT_TRUE(infantry->isCasualty);
+    EXPECT_EQ(battle.casualties.size(), 1);
+    EXPECT_EQ(battle.attackHits, 0);
+    EXPECT_TRUE(palette->defendButton->isEnabled());
+    // No hit left: its old place takes nothing more.
+    board->combatantCanv_MouseDown(where);
+    EXPECT_EQ(battle.casualties.size(), 1);
+}
+
+TEST_F(BattleWindowsTest, TheChoiceDialogListsKeysAndDoubleClick) {
+    landBattle();
+    const auto a = zoneNamed(QStringLiteral("Finland")), b = zoneNamed(QStringLiteral("Eastern Europe"));
+    QStringList rows;
+    battleChoiceDlog::modalHook = [&](battleChoiceDlog& d) {
+        for (int i = 0; i < d.zoneList->rowCount(); ++i) rows << d.zoneList->cell(i, 0);
+        EXPECT_FALSE(d.okButton->isEnabled());
+        d.handleKey(13); // Return with nothing chosen: nothing
+        EXPECT_TRUE(d.isVisible());
+        d.zoneList->setListIndex(1);
+        EXPECT_TRUE(d.okButton->isEnabled());
+        d.zoneList_DoubleClick();
+    };
+    EXPECT_EQ(battleChoiceDlog::chooseRetreatZone({a, b}), b);
+    EXPECT_EQ(rows, QStringList({"Finland", "Eastern Europe"}));
+    battleChoiceDlog::modalHook = [](battleChoiceDlog& d) {
+        d.zoneList->setListIndex(0);
+        d.handleKey(27); // Escape: nothing, whatever is selected
+    };
+    EXPECT_EQ(battleChoiceDlog::chooseRetreatZone({a, b}), nullptr);
+    // The battles listed: every pending one but the one on the board.
+    const auto other = zoneNamed(QStringLiteral("Finland"));
+    game().conflictZones = {other, karelia, b};
+    rows.clear();
+    battleChoiceDlog::modalHook = [&](battleChoiceDlog& d) {
+        for (int i = 0; i < d.zoneList->rowCount(); ++i) rows << d.zoneList->cell(i, 0);
+        d.cancelButton->press();
+    };
+    EXPECT_EQ(battleChoiceDlog::chooseBattleZone(karelia), nullptr);
+    EXPECT_EQ(rows, QStringList({"Finland", "Eastern Europe"}));
+    battleChoiceDlog::modalHook = nullptr;
+}
+
+TEST_F(BattleWindowsTest, RetreatAsksWhereWhenTwoZonesWereEnteredFrom) {
+    Battle& battle = landBattle();
+    combatPalette* palette = combatPalette::existing();
+    // Fight until retreat is offered, or the battle ends.
+    for (int round = 0; round < 10 && !battle.decided() && !palette->retreatButton->isEnabled(); ++round) {
+        if (palette->attackButton->isEnabled()) palette->attackButton->press();
+        else if (palette->defendButton->isEnabled()) palette->defendButton->press();
+        else break;
+        finishRoll();
+        for (int guard = 0; guard < 10 && (battle.attackHits > 0 || battle.defenseHits > 0); ++guard) {
+            const auto& side = battle.attackHits > 0 ? battle.defenders : battle.attackers;
+            for (const auto& u : side)
+                if (!u->isCasualty) {
+                    battleBoard::existing()->combatantCanv_MouseDown(centreOf(*u));
+                    break;
+                }
+        }
+    }
+    if (!palette->retreatButton->isEnabled()) GTEST_SKIP() << "the dice ended the battle before a retreat";
+    int asked = 0;
+    battleChoiceDlog::modalHook = [&](battleChoiceDlog& d) {
+        ++asked;
+        d.cancelButton->press();
+    };
+    palette->retreatButton->press();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(battle.decided()); // cancelled: nothing happened
+    const auto finland = zoneNamed(QStringLiteral("Finland"));
+    battleChoiceDlog::modalHook = [&](battleChoiceDlog& d) {
+        d.zoneList->setListIndex(0);
+        d.okButton->press();
+    };
+    const auto tanks = battle.attackers.first();
+    palette->retreatButton->press();
+    battleChoiceDlog::modalHook = nullptr;
+    EXPECT_EQ(game().combatStatus, CS::decided);
+    EXPECT_EQ(tanks->zone.lock(), finland);
+    EXPECT_TRUE(finland->containsPoint(tanks->area.midPoint()) || tanks->area.midPoint().toPoint() ==
+                                                                          finland->basePoint[1].toPoint());
+}
+
+} // namespace
