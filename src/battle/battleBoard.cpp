@@ -15,8 +15,10 @@
 #include "widgets/WindowCloseBox.h"
 
 #include <QMouseEvent>
+#include <algorithm>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 
@@ -76,9 +78,17 @@ battleBoard::battleBoard() : BattleGroupWindow("battleBoard", QSize(windowSize, 
     transportCanv = new BoardCanvas(
         this, QRect(16, 16, BoardLayout::stripWidth, BoardLayout::canvasHeight),
         [this](QPainter& g) { paintCanvas(g, Canvas::transports); }, [this](QPoint p) { transportCanv_MouseDown(p); });
-    // Centred over the main window, which covers the screen.
+    // The whole group centred over the main window, which covers the
+    // screen, so the palette under the board stays in reach on a small one:
+    // the log stands 345 pixels left of the board, the palette 65 left of it
+    // and 235 below its bottom.
     const QWidget* map = parentWidget();
-    move((map->width() - width()) / 2, (map->height() - height()) / 2);
+    QRect shown = map->rect();
+    if (const QScreen* screen = map->screen())
+        shown &= QRect(map->mapFromGlobal(screen->geometry().topLeft()), screen->geometry().size());
+    const int groupWidth = 345 + 65 + 470, groupHeight = windowSize + 5 + 230;
+    move(shown.left() + std::max(345, (shown.width() - groupWidth) / 2 + 345),
+         shown.top() + std::max(0, (shown.height() - groupHeight) / 2));
 }
 
 void battleBoard::closeGroup() {
