@@ -73,8 +73,7 @@ bool mayRollSelection(const CountryObj& power) { return power.researchedWeapons 
 bool unsettled(const CountryObj& power) { return power.devDice > 0 || power.unselecteds > 0; }
 
 bool mayOpen(const GameInstance& game, const CountryObj& power) {
-    if (!game.turnIsLocal() || game.turnPhase != Phases::purchaseUnits || missingAdvances(power) <= 0) return false;
-    return unsettled(power) || (mayBuyDie(power) && power.newUnits.isEmpty());
+    return game.turnIsLocal() && game.turnPhase == Phases::purchaseUnits && power.mayDevelopWeapons();
 }
 
 bool buyDie(GameInstance& game) {

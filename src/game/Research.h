@@ -53,9 +53,8 @@ bool mayRollSelection(const CountryObj& power);
 // Purchase Units until they are settled, so none is lost when it ends.
 bool unsettled(const CountryObj& power);
 // Whether the main window's weapons-development button may open the research
-// window: a local turn in Purchase Units, the price of a die in hand, no
-// research roll yet, no unit bought this turn, an advance still to gain.
-// Research left unsettled reopens it whatever the cash.
+// window: a local turn in Purchase Units and CountryObj::mayDevelopWeapons
+// (research left unsettled reopens it whatever the cash).
 bool mayOpen(const GameInstance& game, const CountryObj& power);
 
 // --- The local player's actions on the power on turn. Each returns false and

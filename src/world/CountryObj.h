@@ -105,8 +105,9 @@ public:
     std::shared_ptr<GamePiece> splitNewUnitStack(int index);
     // Whether a staged entry is a stack that can be split.
     bool isDivisible(int index) const;
-    // Whether research may be bought now: the cash for a die, not yet rolled
-    // this turn, nothing staged and an advance still to gain.
+    // Whether the research window may open now: an advance still to gain,
+    // and either research left unsettled (dice held, breakthroughs waiting)
+    // or the cash for a die, not yet rolled this turn and nothing staged.
     bool mayDevelopWeapons() const;
     // Places a staged piece in the zone at a point of the current map picture,
     // counted at the producing zone's complex: a land stack dropped on a like

@@ -74,8 +74,11 @@ std::shared_ptr<GamePiece> CountryObj::splitNewUnitStack(int index) {
 }
 
 bool CountryObj::mayDevelopWeapons() const {
-    return cashOnHand >= researchDiePrice && !researchedWeapons && newUnits.isEmpty() &&
-           advances.size() < Weaps::count;
+    if (advances.size() >= Weaps::count) return false;
+    // Dice held or breakthroughs waiting hold the turn in Purchase Units, so
+    // the research window must stay within reach until they are settled.
+    if (devDice > 0 || unselecteds > 0) return true;
+    return cashOnHand >= researchDiePrice && !researchedWeapons && newUnits.isEmpty();
 }
 
 void CountryObj::placeNewUnit(const std::shared_ptr<GamePiece>& piece, const std::shared_ptr<MapZone>& zone,

@@ -130,6 +130,17 @@ TEST_F(Purchases, ResearchWaitsUntilNothingIsStaged) {
         for (int a = 1; a <= c.advances; ++a) us().advances << a;
         EXPECT_EQ(us().mayDevelopWeapons(), c.may) << c.cash << c.researched << c.staged << c.advances;
     }
+    // Research left unsettled reopens the window whatever the cash or the
+    // units staged meanwhile, but not once every advance is held.
+    us().cashOnHand = 0;
+    us().advances.clear();
+    us().devDice = 1;
+    EXPECT_TRUE(us().mayDevelopWeapons());
+    us().devDice = 0;
+    us().researchedWeapons = true;
+    us().unselecteds = 1;
+    us().advances = {1, 2, 3, 4};
+    EXPECT_TRUE(us().mayDevelopWeapons());
 }
 
 namespace {
