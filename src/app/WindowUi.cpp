@@ -8,6 +8,7 @@
 #include "app/WindowList.h"
 #include "app/cheapTrickWindow.h"
 #include "app/gameAlert.h"
+#include "attacks/unitActionDlog.h"
 #include "core/FileTypes.h"
 #include "game/EventMgmtTimer.h"
 #include "game/NetworkingGlobals.h"
@@ -20,9 +21,6 @@
 #include "net/GamerMessageDispatch.h"
 #include "net/ServerLink.h"
 #include "net/messageWindow.h"
-#include "game/PieceMoveRecord.h"
-#include "pieces/AirUnit.h"
-#include "pieces/AntiAircraft.h"
 #include "pieces/Fighter.h"
 #include "pieces/Unit.h"
 #include "widgets/CustomButton.h"
@@ -205,18 +203,12 @@ void WindowUi::cleanupFromUnitMove(Unit& unit) {
     if (mapWindow* w = mapWindow::existing()) w->cleanupFromUnitMove(unit);
 }
 
-void WindowUi::takeAAPotShot(AirUnit& plane, AntiAircraft& gun) {
-    const bool hit = MoveRules::potShotHits(plane, gun);
-    const auto zone = gun.zone.lock();
-    const QString where = zone ? zone->getName() : QString();
-    const QString what = plane.type == UnitTypes::fighter ? QStringLiteral("fighter") : QStringLiteral("bomber");
-    const int owner = plane.owner;
-    // A hit takes the plane off the board: it is not touched after this.
-    plane.potShotTaken(hit);
-    if (hit)
-        gameAlertNotify(QStringLiteral("Anti-aircraft fire over %1 shot down the %2.").arg(where, what),
-                        QStringLiteral("The gun's die hit before the plane could fly on."), owner);
+bool WindowUi::showSpecialAttack(const std::shared_ptr<SpecialAttack>& attack) {
+    unitActionDlog::showAttack(attack);
+    return true;
 }
+
+void WindowUi::closeSpecialAttack() { unitActionDlog::closeDropped(); }
 
 // ---- The event queue and the network side.
 

@@ -46,9 +46,9 @@ public:
     void refreshMapCanvas(const QRect& rect) override;
     void adjustScrollage(Unit& unit, const QPointF& target, bool duringTick, bool keepStart) override;
     void cleanupFromUnitMove(Unit& unit) override;
-    // Until the special-attacks dialog shows them, the gun's pre-rolled die is
-    // applied at once, and a plane shot down is announced.
-    void takeAAPotShot(AirUnit& plane, AntiAircraft& gun) override;
+    // The special-attacks dialog (src/attacks).
+    bool showSpecialAttack(const std::shared_ptr<SpecialAttack>& attack) override;
+    void closeSpecialAttack() override;
 
     // The event queue and the network side (src/net).
     bool frontWindowIsMovableModal() override;

@@ -22,6 +22,7 @@ class AntiAircraft;
 class GamerProfile;
 class MapZone;
 class NiceMemoryBlock;
+class SpecialAttack;
 class Submarine;
 class Unit;
 
@@ -138,9 +139,12 @@ public:
     virtual void logWindowCheckButtons() {}
 
     // --- Planes and ships.
-    // unitActionDlog.takeAAPotShot: shows the gun's shot at the plane with the
-    // first of its pre-rolled dice, then calls plane.potShotTaken(hit).
-    virtual void takeAAPotShot(AirUnit& plane, AntiAircraft& gun) {}
+    // unitActionDlog: shows a special attack that has been set up and drives
+    // its stages (next, then finish once it has closed). False when no
+    // dialog shows it: the attack then runs through at once.
+    virtual bool showSpecialAttack(const std::shared_ptr<SpecialAttack>& attack) { return false; }
+    // Closes the dialog of an attack dropped with its game, finishing nothing.
+    virtual void closeSpecialAttack() {}
     // Whether a movable modal dialog is in front, which a shot must not
     // cover; then EventMgmtTimer.prepForPotshot hides it and resumes the
     // plane's move (executeMove with no arguments) on the queue's next tick.

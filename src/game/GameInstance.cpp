@@ -4,6 +4,7 @@
 #include "core/BrimholtError.h"
 #include "core/GameUi.h"
 #include "core/UnitRecord.h"
+#include "game/SpecialAttack.h"
 #include "pieces/AntiAircraft.h"
 #include "pieces/GroundedUnit.h"
 #include "pieces/IndustrialComplex.h"
@@ -61,6 +62,7 @@ void GameInstance::terminate(bool closeMap) {
     battle.reset();
     // A piece still gliding across the map must not enter zones of the next game.
     Unit::abandonMoves();
+    SpecialAttack::abandonAll();
     while (!allUnits.isEmpty()) {
         const qsizetype before = allUnits.size();
         allUnits.first()->destroySelf();

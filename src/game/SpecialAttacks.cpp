@@ -62,21 +62,6 @@ CountryObj& powerOnTurn() {
     return *BrimholtGlobals::turnTaker;
 }
 
-// Takes the dice's pips, at most what it has, from the territory's owner.
-Outcome takeLoss(const QVector<int>& faces, const std::shared_ptr<MapZone>& zone) {
-    Outcome o;
-    o.faces = faces;
-    o.zone = zone;
-    for (int face : faces) o.total += Die::pipsOf(face);
-    o.victim = zone->owner;
-    if (o.victim >= 0 && o.victim < Powers::playable) {
-        CountryObj& loser = *BrimholtGlobals::country(o.victim);
-        o.loss = std::clamp(o.total, 0, std::max(loser.cashOnHand, 0));
-        loser.cashOnHand -= o.loss;
-    }
-    return o;
-}
-
 } // namespace
 
 bool mayRaid(const Unit& unit, const GameInstance& game) {
@@ -146,7 +131,7 @@ RocketAttack rollRocketAttack(const std::shared_ptr<AntiAircraft>& gun, const st
     return {gun, target, roll(1)};
 }
 
-Outcome carryOut(const Raid& raid, GameInstance& game) {
+void commit(const Raid& raid, GameInstance& game) {
     brimholtCheck(raid.bomber != nullptr, "a raid was made with no bomber");
     const auto zone = raid.bomber->zone.lock();
     brimholtCheck(zone != nullptr, "a bomber raided from nowhere");
@@ -157,16 +142,14 @@ Outcome carryOut(const Raid& raid, GameInstance& game) {
     // A raider that has raided fights no battle: with no other enemy of the
     // owner left there, the territory is no battle zone any more.
     if (!zone->enemyOccupied(zone->owner)) game.conflictZones.removeAll(zone);
-    return takeLoss(raid.faces, zone);
 }
 
-Outcome carryOut(const RocketAttack& attack, GameInstance& game) {
+void commit(const RocketAttack& attack, GameInstance& game) {
     brimholtCheck(attack.gun != nullptr && attack.target != nullptr, "a rocket was fired with no gun or target");
     powerOnTurn().launchedRocketAttack = true;
     attack.gun->movesUsed = attack.gun->range;
     game.changed = true;
     BrimholtGlobals::clearUndoQueue();
-    return takeLoss(attack.faces, attack.target);
 }
 
 } // namespace SpecialAttacks

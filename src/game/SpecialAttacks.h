@@ -5,8 +5,8 @@
 // reach. Each costs the territory's owner as many I.P.C.s as the dice show (at
 // most what it has), and neither can be undone.
 //
-// The attacking copy rolls the dice and sends them; every copy then carries
-// the attack out with the same dice. The bodies are text:
+// The attacking copy rolls the dice and sends them; every copy then commits
+// the attack and shows it (SpecialAttack) with the same dice. The bodies are text:
 //   raid    "bomberID,faces"
 //   rocket  "gunID,faces,zoneID"
 // where faces are the dice's face indexes joined by "~".
@@ -21,16 +21,6 @@ class MapZone;
 class Unit;
 
 namespace SpecialAttacks {
-
-// What the dice did: their faces, the pips together, the I.P.C.s taken and
-// from which power, and the territory hit.
-struct Outcome {
-    QVector<int> faces;
-    int total = 0;
-    int loss = 0;
-    int victim = -1;
-    std::shared_ptr<MapZone> zone;
-};
 
 struct Raid {
     std::shared_ptr<Bomber> bomber;
@@ -63,10 +53,11 @@ int raidDice(const GameInstance& game);
 Raid rollRaid(const std::shared_ptr<Bomber>& bomber, const GameInstance& game);
 RocketAttack rollRocketAttack(const std::shared_ptr<AntiAircraft>& gun, const std::shared_ptr<MapZone>& target);
 
-// Carries the attack out on this copy: marks what it uses up, empties the
-// undo queue, (raid) drops the territory's battle when nothing is left to
-// fight there, and takes the loss. The attack must have been allowed.
-Outcome carryOut(const Raid& raid, GameInstance& game);
-Outcome carryOut(const RocketAttack& attack, GameInstance& game);
+// Commits the attack on this copy, before its dice are shown: marks what it
+// uses up, empties the undo queue and (raid) drops the territory's battle
+// when nothing is left to fight there. The attack must have been allowed. The
+// I.P.C.s go when the dice are shown (SpecialAttack).
+void commit(const Raid& raid, GameInstance& game);
+void commit(const RocketAttack& attack, GameInstance& game);
 
 } // namespace SpecialAttacks

@@ -9,7 +9,6 @@
 // while none is open creates it, and it shows the game half a second later.
 // The drawing and the arithmetic of the map live in its MapView.
 #include "app/MenuBar1.h"
-#include "game/SpecialAttacks.h"
 #include "mapwindow/MapView.h"
 #include "mapwindow/MapWindowLayout.h"
 #include "mapwindow/MovePlanner.h"
@@ -198,7 +197,8 @@ private:
     QPointF markDisembarker(QPainter& g);
     void showPromisedMove(QPainter& g);
     void declareIntendedMove();
-    void finishAttack(const QString& title, const SpecialAttacks::Outcome& outcome);
+    // The map and its controls after a raid or rocket has been committed.
+    void attackCommitted();
     void splitOption(int index);
     // The unload entries: the cargo piece the next click lands.
     void chooseDisembarker(const QString& name);

@@ -5,7 +5,6 @@
 #include "mapwindow/mapWindow.h"
 
 #include "battle/engine/Battle.h"
-#include "battle/engine/Die.h"
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "core/GameMessages.h"
@@ -13,6 +12,7 @@
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "game/IntendedMoveRecord.h"
+#include "game/SpecialAttack.h"
 #include "game/SpecialAttacks.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "pieces/AntiAircraft.h"
@@ -65,29 +65,6 @@ void tellNotSent(const QString& what) {
                                           QStringLiteral("Nothing has been done. Try again once the connection is "
                                                          "back."),
                                           -1);
-}
-
-QString diceText(const QVector<int>& faces) {
-    QStringList pips;
-    for (int face : faces) pips << QString::number(Die::pipsOf(face));
-    if (pips.size() < 2) return pips.join(QString());
-    const QString last = pips.takeLast();
-    return pips.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-}
-
-// Until the dice have a window of their own, the player reads what they did.
-void tellOutcome(const QString& title, const SpecialAttacks::Outcome& o) {
-    const auto loser = o.victim >= 0 && o.victim < Powers::playable ? BrimholtGlobals::country(o.victim) : nullptr;
-    QString text = o.faces.size() == 1
-                       ? QStringLiteral("The die shows %1.").arg(diceText(o.faces))
-                       : QStringLiteral("The dice show %1, %2 in all.").arg(diceText(o.faces)).arg(o.total);
-    if (loser)
-        text += QStringLiteral(" %1 loses %2 I.P.C.%3.")
-                    .arg(loser->countryName)
-                    .arg(o.loss)
-                    .arg(o.loss == 1 ? QString() : QStringLiteral("s"));
-    BrimholtGlobals::ui().gameAlertNotify(title.arg(o.zone ? o.zone->getName() : QString()), text,
-                                          loser ? o.victim : -1);
 }
 
 } // namespace
@@ -229,6 +206,10 @@ void mapWindow::showPromisedMove(QPainter& g) {
 }
 
 // --- Raids and rockets.
+//
+// The acting copy rolls and sends before anything is marked, so a send that
+// fails leaves the attack unmade; every copy then commits it and shows it in
+// the special-attacks dialog, which takes the I.P.C.s when the dice are shown.
 
 void mapWindow::bombComplex() {
     GameInstance* g = game.get();
@@ -240,14 +221,18 @@ void mapWindow::bombComplex() {
         return;
     }
     toggleSelectedStatus(bomber, true);
-    finishAttack(QStringLiteral("Strategic bombing raid on %1"), SpecialAttacks::carryOut(raid, *g));
+    SpecialAttacks::commit(raid, *g);
+    attackCommitted();
+    SpecialAttack::begin(SpecialAttack::raid(raid));
 }
 
 void mapWindow::replayBombing(const QByteArray& body) {
     GameInstance* g = game.get();
     if (!g) throw ReadError("A bombing raid arrived while no game is shown.");
     const SpecialAttacks::Raid raid = SpecialAttacks::Raid::decode(body, *g);
-    finishAttack(QStringLiteral("Strategic bombing raid on %1"), SpecialAttacks::carryOut(raid, *g));
+    SpecialAttacks::commit(raid, *g);
+    attackCommitted();
+    SpecialAttack::begin(SpecialAttack::raid(raid));
 }
 
 void mapWindow::launchRocketAttack(const std::shared_ptr<MapZone>& target) {
@@ -261,22 +246,23 @@ void mapWindow::launchRocketAttack(const std::shared_ptr<MapZone>& target) {
         return;
     }
     toggleSelectedStatus(gun, true); // rocket mode ends with the selection
-    finishAttack(QStringLiteral("Rocket attack on %1"), SpecialAttacks::carryOut(attack, *g));
+    SpecialAttacks::commit(attack, *g);
+    attackCommitted();
+    SpecialAttack::begin(SpecialAttack::rocket(attack));
 }
 
 void mapWindow::replayRocketAttack(const QByteArray& body) {
     GameInstance* g = game.get();
     if (!g) throw ReadError("A rocket attack arrived while no game is shown.");
     const SpecialAttacks::RocketAttack attack = SpecialAttacks::RocketAttack::decode(body, *g);
-    finishAttack(QStringLiteral("Rocket attack on %1"), SpecialAttacks::carryOut(attack, *g));
+    SpecialAttacks::commit(attack, *g);
+    attackCommitted();
+    SpecialAttack::begin(SpecialAttack::rocket(attack));
 }
 
-void mapWindow::finishAttack(const QString& title, const SpecialAttacks::Outcome& outcome) {
+void mapWindow::attackCommitted() {
     // A raid may have ended the territory's battle; the phase buttons see it.
     updateButtonStatuses();
-    BrimholtGlobals::ui().refreshMoneyCanv();
-    BrimholtGlobals::ui().refreshProductionChart();
     MenuBar1::instance().updateEnabling();
     mapCanvas->update();
-    tellOutcome(title, outcome);
 }

@@ -4,6 +4,7 @@
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "game/SpecialAttack.h"
 #include "core/GameUi.h"
 #include "pieces/AntiAircraft.h"
 #include "pieces/FlightSearch.h"
@@ -142,20 +143,9 @@ void AirUnit::executeMove(std::optional<QPointF> dropPoint, const std::shared_pt
         if (BrimholtGlobals::ui().frontWindowIsMovableModal())
             BrimholtGlobals::ui().prepForPotshot(self);
         else
-            BrimholtGlobals::ui().takeAAPotShot(*this, *over->AAGun);
+            SpecialAttack::begin(SpecialAttack::aaFire(self, over->AAGun));
         return;
     }
     survivedPotshot = false;
     Unit::executeMove(dropPoint, dropTarget);
-}
-
-void AirUnit::potShotTaken(bool hit) {
-    const auto self = std::static_pointer_cast<AirUnit>(shared_from_this());
-    if (hit) {
-        destroySelf();
-    } else {
-        if (!potShotResult.isEmpty()) potShotResult.removeFirst();
-        survivedPotshot = true;
-    }
-    executeMove(std::nullopt, nullptr);
 }

@@ -19,11 +19,10 @@ public:
     void moveToZone(const std::shared_ptr<MapZone>& zone, const QPointF& point,
                     const std::shared_ptr<Unit>& other) override;
     // In Combat Movement a gun in an enemy-controlled zone fires at the plane
-    // as it arrives over it, before it enters; a hit ends the move.
+    // as it arrives over it, before it enters (SpecialAttack): the move waits
+    // for the shot and is then called again, to go on after a miss or to end
+    // after a hit.
     void executeMove(std::optional<QPointF> dropPoint, const std::shared_ptr<Unit>& dropTarget) override;
-    // The shot shown to the player has been taken: a hit destroys the plane,
-    // a miss uses up the die; the move goes on (and, after a hit, ends).
-    void potShotTaken(bool hit);
 
     // Whether the plane at the zone can still reach friendly ground. movesLeft
     // -1 is the first call: the moves left this turn, less the legs planned

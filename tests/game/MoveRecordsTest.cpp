@@ -6,6 +6,7 @@
 #include "core/StandardGlobals.h"
 #include "game/IntendedMoveRecord.h"
 #include "game/PieceMoveRecord.h"
+#include "game/SpecialAttack.h"
 #include "game/SpecialAttacks.h"
 #include "pieces/AntiAircraft.h"
 #include "pieces/Bomber.h"
@@ -408,9 +409,11 @@ TEST_F(MoveRecords, ARaidEmptiesTheUndoQueueAndCostsAtMostWhatTheOwnerHas) {
     EXPECT_EQ(raid.encode(), QByteArray::number(bomber->ID) + ",20");
     const auto decoded = SpecialAttacks::Raid::decode(raid.encode(), game());
     EXPECT_EQ(decoded.bomber, bomber);
-    const auto o = SpecialAttacks::carryOut(decoded, game());
-    EXPECT_EQ(o.total, 6);
-    EXPECT_EQ(o.loss, 4);
+    SpecialAttacks::commit(decoded, game());
+    const auto o = SpecialAttack::raid(decoded);
+    SpecialAttack::begin(o); // with no dialog, shown at once
+    EXPECT_EQ(o->total, 6);
+    EXPECT_EQ(o->loss, 4);
     EXPECT_EQ(power(Powers::germany)->cashOnHand, 0);
     EXPECT_TRUE(bomber->bombedAComplex);
     EXPECT_FALSE(BrimholtGlobals::lastActionUndoable()) << "nothing before a raid can be undone";
@@ -422,9 +425,9 @@ TEST_F(MoveRecords, ARaidLeavesTheBattleWhileOtherAttackersStayAndBadBodiesAreRe
     auto first = add<Bomber>(UnitTypes::bomber, Powers::soviet, 1);
     auto second = add<Bomber>(UnitTypes::bomber, Powers::soviet, 1);
     game().conflictZones = {zone(1)};
-    SpecialAttacks::carryOut(SpecialAttacks::Raid{first, {0}}, game());
+    SpecialAttacks::commit(SpecialAttacks::Raid{first, {0}}, game());
     EXPECT_TRUE(game().conflictZones.contains(zone(1))) << "the second bomber still fights";
-    SpecialAttacks::carryOut(SpecialAttacks::Raid{second, {0}}, game());
+    SpecialAttacks::commit(SpecialAttacks::Raid{second, {0}}, game());
     EXPECT_FALSE(game().conflictZones.contains(zone(1)));
 
     auto third = add<Bomber>(UnitTypes::bomber, Powers::soviet, 1);
@@ -459,8 +462,10 @@ TEST_F(MoveRecords, ARocketNeedsTheAdvanceAndFiresOnceATurn) {
     EXPECT_EQ(attack.target, zone(1));
     EXPECT_EQ(attack.encode(), body);
     const int cash = power(Powers::germany)->cashOnHand;
-    const auto o = SpecialAttacks::carryOut(attack, game());
-    EXPECT_EQ(o.loss, 2);
+    SpecialAttacks::commit(attack, game());
+    const auto o = SpecialAttack::rocket(attack);
+    SpecialAttack::begin(o);
+    EXPECT_EQ(o->loss, 2);
     EXPECT_EQ(power(Powers::germany)->cashOnHand, cash - 2);
     EXPECT_EQ(gun->movesUsed, gun->range) << "the gun moves no more this turn";
     EXPECT_FALSE(BrimholtGlobals::lastActionUndoable());

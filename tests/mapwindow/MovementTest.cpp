@@ -8,6 +8,9 @@
 #include "app/MenuBar1.h"
 #include "app/WindowUi.h"
 #include "app/cheapTrickWindow.h"
+#include "attacks/unitActionDlog.h"
+#include "battle/DieRollTimer.h"
+#include "battle/RollSurface.h"
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "core/GameMessages.h"
@@ -25,6 +28,7 @@
 #include "pieces/Tank.h"
 #include "pieces/Transport.h"
 #include "support/TestSupport.h"
+#include "widgets/CustomButton.h"
 #include "widgets/KeyCodes.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
@@ -499,11 +503,22 @@ TEST_F(Movement, ARaidAndARocketEmptyTheUndoQueue) {
     ui.alerts.clear();
     ASSERT_TRUE(choose("StrategicBomb"));
     EXPECT_TRUE(bomber->bombedAComplex);
-    EXPECT_LT(country(Powers::germany)->cashOnHand, cash);
     EXPECT_FALSE(lastActionUndoable());
     EXPECT_EQ(w().view.selectedUnit, nullptr);
-    ASSERT_EQ(ui.alerts.size(), 1);
-    EXPECT_TRUE(ui.alerts[0].startsWith(QStringLiteral("Strategic bombing raid on"))) << ui.alerts[0].toStdString();
+    // The dice dialog beside the bomber and its complex; the I.P.C.s go once
+    // the dice are shown.
+    unitActionDlog* raid = unitActionDlog::existing();
+    ASSERT_NE(raid, nullptr);
+    EXPECT_EQ(country(Powers::germany)->cashOnHand, cash);
+    const QPointF bomberOnScreen = w().mapCanvas->mapToGlobal(w().convertToCanvCoords(bomber->area.midPoint()));
+    EXPECT_NEAR(raid->geometry().center().y(), bomberOnScreen.y(), 60);
+    EXPECT_TRUE(raid->geometry().right() < bomberOnScreen.x() || raid->x() > bomberOnScreen.x());
+    raid->pauseTimer_Action();
+    while (raid->rollArea->isRolling()) raid->rollArea->rollTimer()->Event_Action();
+    EXPECT_LT(country(Powers::germany)->cashOnHand, cash);
+    raid->okButton->press();
+    EXPECT_EQ(unitActionDlog::existing(), nullptr);
+    EXPECT_TRUE(ui.alerts.isEmpty()) << "the dialog told it all";
 
     // The rocket: aimed at Germany from Karelia, a ring round the complex.
     auto gun = put<AntiAircraft>(UnitTypes::antiAircraft, Powers::soviet, karelia);
@@ -526,4 +541,6 @@ TEST_F(Movement, ARaidAndARocketEmptyTheUndoQueue) {
     EXPECT_EQ(gun->movesUsed, gun->range);
     EXPECT_FALSE(w().view.rocketMode);
     EXPECT_FALSE(lastActionUndoable());
+    ASSERT_NE(unitActionDlog::existing(), nullptr);
+    EXPECT_EQ(unitActionDlog::existing()->purpose, SpecialAttackKind::rocketAttack);
 }

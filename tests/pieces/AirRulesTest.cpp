@@ -3,6 +3,7 @@
 // carrier catalogue and promises.
 #include "battle/engine/Battle.h"
 #include "core/BrimholtError.h"
+#include "game/SpecialAttack.h"
 #include "pieces/AntiAircraft.h"
 #include "pieces/Bomber.h"
 #include "pieces/Carrier.h"
@@ -208,13 +209,12 @@ TEST_F(Ocean, DoomedFightersAreLostOnceNoPlaneInTheAirCanBeSaved) {
     EXPECT_EQ(soviets().doomedPlanes, 0);
 }
 
-// Shots by a script of results, as the special-attacks dialog reports them.
+// Records the zone of every shot; with no dialog the shot runs through at once.
 struct GunnerUi : RecordingUi {
-    QList<bool> hits;
     QStringList shots;
-    void takeAAPotShot(AirUnit& plane, AntiAircraft& gun) override {
-        shots << QStringLiteral("%1").arg(gun.zone.lock()->ID);
-        plane.potShotTaken(hits.takeFirst());
+    bool showSpecialAttack(const std::shared_ptr<SpecialAttack>& attack) override {
+        shots << QStringLiteral("%1").arg(attack->gun->zone.lock()->ID);
+        return false;
     }
 };
 
@@ -230,8 +230,7 @@ TEST_F(Ocean, GunsFireAtAPlaneOverEachEnemyZoneUntilTheFirstHit) {
         game().allUnits.append(gun);
     }
     auto fighter = add<Fighter>(UnitTypes::fighter, Powers::soviet, 1);
-    fighter->potShotResult = {5, 0};
-    gunner.hits = {false, true};
+    fighter->potShotResult = {5, 0}; // two pips miss, one pip hits
     fighter->path = {zone(1), zone(10), zone(11), zone(12)};
     fighter->startMove(zone(12)->basePoint[0], nullptr);
     for (int guard = 0; guard < 10000 && fighter->animationManager; ++guard) fighter->animationManager->Event_Action();
@@ -571,7 +570,10 @@ struct DialogInFrontUi : RecordingUi {
     int shots = 0;
     bool frontWindowIsMovableModal() override { return true; }
     void prepForPotshot(const std::shared_ptr<AirUnit>& plane) override { held = plane; }
-    void takeAAPotShot(AirUnit&, AntiAircraft&) override { ++shots; }
+    bool showSpecialAttack(const std::shared_ptr<SpecialAttack>&) override {
+        ++shots;
+        return true;
+    }
 };
 
 TEST_F(Ocean, ShotWaitsForADialogInFrontToBePutAside) {
