@@ -88,6 +88,15 @@ public:
     virtual void drawIdentifiers();
     // The name, centred under the anchor; the baseline of its last line.
     int drawName();
+    // Where the starting owner's symbol, each line of the name and the
+    // I.P.C. circle stand on the map picture of the current scale, in that
+    // order (a neutral zone has no symbol, a zone without income no circle).
+    struct IdentifierBoxes {
+        QRect symbol;
+        QVector<QRect> nameLines;
+        QRect circle;
+    };
+    IdentifierBoxes identifierBoxes() const;
     void drawNationalSymbol();
     // The black circle with the I.P.C. value below the height y.
     void drawIPCCircle(int y);

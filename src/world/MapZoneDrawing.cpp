@@ -131,42 +131,91 @@ QStringList MapZone::nameLines() const {
     return lines;
 }
 
-int MapZone::drawName() {
-    using namespace BrimholtGlobals;
+namespace {
+
+// The name's lines as drawn: each line's text, the left end of its baseline
+// and its width; and the baseline of the last line.
+struct NameLayout {
+    struct Line {
+        QString text;
+        QPoint at;
+        int width;
+    };
+    QVector<Line> lines;
+    int lastBaseline;
+    QFont font;
+};
+
+} // namespace
+
+// The I.P.C. circle below the height y.
+static QRect ipcCircle(const MapZone& z, int y) {
     const int s = scale();
-    const QPointF anchor = basePoint[s] + offset[s];
-    const int size = isCapital ? scaleSizes[s].capitalName : scaleSizes[s].otherName;
-    int y = startingOwner == Powers::neutral ? static_cast<int>(anchor.y() + 8)
-                                             : static_cast<int>(anchor.y() + std::ceil(symbolDiameter() / 2.0) - 3);
-    if (map.isNull()) return y;
-    QPainter g(&map);
-    g.setPen(Qt::black);
-    g.setFont(contentFont(size));
-    const QFontMetrics metrics(g.font());
-    for (const QString& line : nameLines()) {
+    const int cx = static_cast<int>((z.basePoint[s] + z.offset[s]).x());
+    const int d = scaleSizes[s].circle;
+    return QRect(s == 0 ? cx - 6 : cx - 8, y + 3, d, d);
+}
+
+static NameLayout layOutName(const MapZone& z, const QStringList& lines, int symbolDiameter) {
+    const int s = scale();
+    const QPointF anchor = z.basePoint[s] + z.offset[s];
+    const int size = z.isCapital ? scaleSizes[s].capitalName : scaleSizes[s].otherName;
+    NameLayout out{{}, 0, contentFont(size)};
+    int y = z.startingOwner == Powers::neutral ? static_cast<int>(anchor.y() + 8)
+                                               : static_cast<int>(anchor.y() + std::ceil(symbolDiameter / 2.0) - 3);
+    const QFontMetrics metrics(out.font);
+    for (const QString& line : lines) {
         const int w = metrics.horizontalAdvance(line);
         y = size + y + 3;
-        g.drawText(static_cast<int>(anchor.x() - w / 2.0), y, line);
+        out.lines.append({line, QPoint(static_cast<int>(anchor.x() - w / 2.0), y), w});
     }
-    return y;
+    out.lastBaseline = y;
+    return out;
+}
+
+int MapZone::drawName() {
+    using namespace BrimholtGlobals;
+    const NameLayout name = layOutName(*this, nameLines(), symbolDiameter());
+    if (map.isNull()) return name.lastBaseline;
+    QPainter g(&map);
+    g.setPen(Qt::black);
+    g.setFont(name.font);
+    for (const NameLayout::Line& line : name.lines) g.drawText(line.at, line.text);
+    return name.lastBaseline;
+}
+
+MapZone::IdentifierBoxes MapZone::identifierBoxes() const {
+    IdentifierBoxes boxes;
+    if (isSeaZone) return boxes;
+    const int s = scale();
+    if (startingOwner != Powers::neutral) {
+        const int d = symbolDiameter();
+        const QPoint c = pixelOf(basePoint[s]);
+        boxes.symbol = QRect(c.x() - d / 2, c.y() - d / 2, d, d);
+    }
+    // Names are in capitals: a line stands from its text size above the
+    // baseline to just below it.
+    const NameLayout name = layOutName(*this, nameLines(), symbolDiameter());
+    const int size = name.font.pixelSize();
+    for (const NameLayout::Line& line : name.lines)
+        boxes.nameLines.append(QRect(line.at.x(), line.at.y() - size, line.width, size + 2));
+    if (IPCValue > 0) boxes.circle = ipcCircle(*this, name.lastBaseline);
+    return boxes;
 }
 
 void MapZone::drawIPCCircle(int y) {
     using namespace BrimholtGlobals;
     if (map.isNull()) return;
-    const int s = scale();
-    const QPointF anchor = basePoint[s] + offset[s];
-    const int cx = static_cast<int>(anchor.x());
-    const int d = scaleSizes[s].circle;
-    const int left = s == 0 ? cx - 6 : cx - 8;
+    const QRect circle = ipcCircle(*this, y);
+    const int cx = static_cast<int>((basePoint[scale()] + offset[scale()]).x());
     QPainter g(&map);
     g.setRenderHint(QPainter::Antialiasing);
     g.setPen(Qt::NoPen);
     g.setBrush(Qt::black);
-    g.drawEllipse(QRect(left, y + 3, d, d));
+    g.drawEllipse(circle);
     g.setPen(Qt::white);
-    g.setFont(contentFont(scaleSizes[s].ipcText));
+    g.setFont(contentFont(scaleSizes[scale()].ipcText));
     const QString value = QString::number(IPCValue);
     const int w = QFontMetrics(g.font()).horizontalAdvance(value);
-    g.drawText(static_cast<int>(cx - w / 2.0), y + 3 + d - 4, value);
+    g.drawText(static_cast<int>(cx - w / 2.0), circle.bottom() + 1 - 4, value);
 }

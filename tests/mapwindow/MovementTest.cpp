@@ -118,16 +118,20 @@ protected:
         w().drawMap(false, false);
         return std::dynamic_pointer_cast<T>(u);
     }
-    // A canvas point inside the zone and off every piece, near its symbol.
+    // A canvas point inside the zone and off every piece, near its symbol;
+    // a zone out of sight is brought into view first.
     QPointF pointIn(int zoneID) {
         const QPointF base = zone(zoneID)->basePoint[mapSize];
-        for (int r = 0; r < 80; r += 2)
-            for (int dx = -r; dx <= r; dx += 2)
-                for (int dy : {-r, r}) {
-                    const QPointF canvas = w().convertToCanvCoords(base + QPointF(dx, dy));
-                    if (w().view.zoneClicked(canvas, false) == zone(zoneID) && !w().view.unitClicked(canvas, false))
-                        return canvas;
-                }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            for (int r = 0; r < 80; r += 2)
+                for (int dx = -r; dx <= r; dx += 2)
+                    for (int dy : {-r, r}) {
+                        const QPointF canvas = w().convertToCanvCoords(base + QPointF(dx, dy));
+                        if (w().view.zoneClicked(canvas, false) == zone(zoneID) && !w().view.unitClicked(canvas, false))
+                            return canvas;
+                    }
+            w().centerMapOn(*zone(zoneID));
+        }
         ADD_FAILURE() << "no free point in zone " << zoneID;
         return {};
     }

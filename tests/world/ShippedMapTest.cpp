@@ -353,3 +353,92 @@ TEST_F(ShippedMapTest, LabelsLieOnTheMapAtEveryScale) {
         }
     }
 }
+
+namespace {
+
+// The land zone nearest a pixel of the template, by straight distance.
+int nearestLandZone(const QImage& t, QPoint at) {
+    for (int r = 1; r < 120; ++r) {
+        int best = -1;
+        double bestD = 1e18;
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx) {
+                if (std::max(std::abs(dx), std::abs(dy)) != r || !t.valid(at.x() + dx, at.y() + dy)) continue;
+                const QRgb c = t.pixel(at.x() + dx, at.y() + dy);
+                if (!isZonePixel(c) || zones()[qRed(c)]->isSeaZone) continue;
+                const double d = dx * dx + dy * dy;
+                if (d < bestD) bestD = d, best = qRed(c);
+            }
+        if (best >= 0) return best;
+    }
+    return -1;
+}
+
+// Whether a zone's own land lies within reach of a pixel of the template.
+bool zoneWithin(const QImage& t, QPoint at, int zone, int reach) {
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+            if (t.valid(at.x() + dx, at.y() + dy) && t.pixel(at.x() + dx, at.y() + dy) == idColor(zone)) return true;
+    return false;
+}
+
+} // namespace
+
+// Names read at a glance: from 40 % up (and at 20 % for the capitals) no
+// zone's name lies over another zone's name, symbol or I.P.C. circle or
+// under a starting piece, and each name stands in its zone or over the sea
+// close beside it.
+TEST_F(ShippedMapTest, NamesStandClearInTheirOwnZones) {
+    const int scaleWas = BrimholtGlobals::mapSize;
+    for (int s = 0; s < 4; ++s) {
+        BrimholtGlobals::mapSize = s;
+        const QImage& t = scale(s).templ;
+        // The starting pieces as drawn at this scale.
+        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+        BrimholtGlobals::game->initialize();
+        QVector<QRect> pieces;
+        auto add = [&](GamePiece& p) {
+            p.setIcon(-1, false);
+            const QSize size(int(p.area.width), int(p.area.height));
+            const QPoint c(int(p.percentX * t.width()), int(p.percentY * t.height()));
+            pieces.append(QRect(c - QPoint(size.width() / 2, size.height() / 2), size));
+        };
+        for (const auto& u : BrimholtGlobals::game->allUnits)
+            if (!u->zone.expired()) add(*u);
+        for (const auto& z : zones())
+            if (z->complex) add(*z->complex);
+        BrimholtGlobals::game->terminate(true);
+        BrimholtGlobals::game.reset();
+
+        QHash<int, MapZone::IdentifierBoxes> shown;
+        for (const auto& z : zones())
+            if (!z->isSeaZone) shown[z->ID] = z->identifierBoxes();
+        for (const auto& z : zones()) {
+            if (z->isSeaZone || (s == 0 && !z->isCapital)) continue;
+            for (const QRect& line : shown[z->ID].nameLines) {
+                for (auto it = shown.begin(); it != shown.end(); ++it) {
+                    if (it.key() == z->ID) continue;
+                    QVector<QRect> other = it->nameLines;
+                    other << it->symbol << it->circle;
+                    for (const QRect& o : other)
+                        EXPECT_FALSE(!o.isNull() && line.intersects(o))
+                            << z->myName.toStdString() << " covers " << zones()[it.key()]->myName.toStdString() << " at scale " << s;
+                }
+                for (const QRect& p : pieces)
+                    EXPECT_FALSE(line.intersects(p)) << z->myName.toStdString() << " is under a piece at scale " << s;
+                const QPoint c = line.center();
+                ASSERT_TRUE(t.valid(c)) << z->myName.toStdString();
+                const QRgb here = t.pixel(c);
+                const bool own = here == idColor(z->ID);
+                // Over the sea (or a line between sea zones), not on land.
+                const bool sea = isZonePixel(here) ? zones()[qRed(here)]->isSeaZone : qBlue(here) > qRed(here);
+                // Beside it: nearest to it, or (where other shores crowd
+                // round) a few lines' height and its symbol's width from it.
+                const int reach = 4 * line.height() + shown[z->ID].symbol.width();
+                EXPECT_TRUE(own || (sea && (nearestLandZone(t, c) == z->ID || zoneWithin(t, c, z->ID, reach))))
+                    << z->myName.toStdString() << "'s name stands away from it at scale " << s;
+            }
+        }
+    }
+    BrimholtGlobals::mapSize = scaleWas;
+}

@@ -49,11 +49,24 @@ QPainterPath countryPath(const QVector<Ring>& rings) {
     return path;
 }
 
+// The map's meridians and parallels bend, so a region's edges are followed
+// a degree at a time rather than drawn straight between its corners.
+QPolygonF densified(const QVector<QPointF>& lonLat) {
+    QPolygonF out;
+    for (int i = 0; i < lonLat.size(); ++i) {
+        const QPointF a = lonLat[i], b = lonLat[(i + 1) % lonLat.size()];
+        const int steps = std::max(1, int(std::ceil(std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y())))));
+        for (int k = 0; k < steps; ++k) out << a + (b - a) * (double(k) / steps);
+    }
+    return out;
+}
+
 QPainterPath regionPath(const GeoRegion& r) {
     QPainterPath path;
+    const QPolygonF edge = densified(r.polygon);
     for (double shift : {-360.0, 0.0, 360.0}) {
         QPolygonF poly;
-        for (const QPointF& p : r.polygon) poly << project(p.x() + shift, p.y());
+        for (const QPointF& p : edge) poly << project(p.x() + shift, p.y());
         path.addPolygon(poly);
         path.closeSubpath();
     }
@@ -407,6 +420,18 @@ void stampIslands(const TerritoryFile& t, ScaleMap& m) {
     }
 }
 
+} // namespace
+
+bool heldToRules(const ZoneSpec& z, const ScaleMap& m, const QVector<QRect>& boxes) {
+    if (m.scale > 0 || z.isCapital()) return true;
+    qint64 shown = 0, area = 0;
+    for (const QRect& r : boxes) shown += qint64(r.width()) * r.height();
+    for (int i = 0; i < m.width * m.height; ++i) area += m.label[i] == z.id ? 1 : 0;
+    return area >= 3 * shown;
+}
+
+namespace {
+
 int symbolDiameter(int scale, bool capital) {
     static const int capitalD[4] = {35, 56, 56, 84};
     static const int otherD[4] = {15, 21, 21, 21};
@@ -444,6 +469,28 @@ QVector<QRect> identifierBoxes(const ZoneSpec& z, int scale, QPoint s, QPoint of
     return boxes;
 }
 
+// What stands on the map already, by what it is: a name may cover nothing
+// but an ocean's name, and a symbol or value no name.
+struct Placed {
+    enum Kind { freeLabel, name, mark, piece } kind;
+    QRect r;
+};
+
+void addIdentifiers(QVector<Placed>& placed, const ZoneSpec& z, int scale, const ZonePlace& p) {
+    const QVector<QRect> boxes = identifierBoxes(z, scale, p.base, p.offset);
+    const int first = z.owner != 5 ? 1 : 0, last = int(boxes.size()) - (z.ipc > 0 ? 1 : 0);
+    for (int i = 0; i < boxes.size(); ++i) placed.append({i >= first && i < last ? Placed::name : Placed::mark, boxes[i]});
+}
+
+QVector<Placed> freeLabelsPlaced(const TerritoryFile& t, int scale) {
+    QVector<Placed> placed;
+    for (const QRect& r : freeLabelBoxes(t, scale)) placed.append({Placed::freeLabel, r});
+    return placed;
+}
+
+void placeZone(const TerritoryFile& t, ScaleMap& m, const Component& main, const PieceSizes& pieces, int id,
+               const QVector<Placed>& placed, bool farther = false);
+
 void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector<Component>>& comps,
                       const PieceSizes& pieces) {
     m.zones.resize(t.zones.size());
@@ -464,10 +511,19 @@ void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector
         return comps[a].first().pixels.size() < comps[b].first().pixels.size();
     });
     // The free labels are there first.
-    QVector<QRect> placed = freeLabelBoxes(t, m.scale);
+    QVector<Placed> placed = freeLabelsPlaced(t, m.scale);
     for (int id : order) {
+        placeZone(t, m, comps[id].first(), pieces, id, placed);
+        addIdentifiers(placed, t.zones[id], m.scale, m.zones[id]);
+    }
+}
+
+// Chooses where a land zone's symbol, name and value stand, clear of what is
+// already placed.
+void placeZone(const TerritoryFile& t, ScaleMap& m, const Component& main, const PieceSizes& pieces, int id,
+               const QVector<Placed>& placed, bool farther) {
+    {
         const ZoneSpec& z = t.zones[id];
-        const Component& main = comps[id].first();
         ZonePlace& place = m.zones[id];
         // Integral image of the zone's flat area around it.
         const int margin = 160;
@@ -490,9 +546,11 @@ void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector
             const int x1 = x0 + r.width(), y1 = y0 + r.height();
             return table[y1 * aw + x1] - table[y0 * aw + x1] - table[y1 * aw + x0] + table[y0 * aw + x0];
         };
-        QVector<QRect> nearby;
-        for (const QRect& r : placed)
-            if (r.intersects(area)) nearby.append(r);
+        QVector<Placed> nearby;
+        for (const Placed& o : placed)
+            if (o.r.intersects(area)) nearby.append(o);
+        // At the smallest scale only some zones must keep their names clear.
+        const bool held = heldToRules(z, m, identifierBoxes(z, m.scale, {0, 0}, {0, 0}));
         // Candidate layouts: the name below the symbol, beside it or above it.
         const QVector<QRect> stacked = identifierBoxes(z, m.scale, {0, 0}, {0, 0});
         int textTop = 1 << 30, textBottom = -(1 << 30), textWidth = 0;
@@ -513,6 +571,22 @@ void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector
             offsets.append({0, -mid});
             offsets.append({0, -textBottom});
         }
+        // Moving again, clear of pieces, the name may also stand further off.
+        if (farther) {
+            const int n = offsets.size();
+            for (int gap : {8, 16, 24, 32})
+                for (int k = 0; k < n; ++k) {
+                    const QPoint o = offsets[k];
+                    const QPoint dir(o.x() > 0 ? 1 : o.x() < 0 ? -1 : 0, o.x() != 0 ? 0 : o.y() < 0 ? -1 : 1);
+                    offsets.append(o + dir * gap);
+                }
+            // And round about, the whole name centred on a point of a ring.
+            for (int r = d / 2 + 8; r <= d / 2 + 64; r += 8)
+                for (int a = 0; a < 360; a += 20) {
+                    const double rad = a * M_PI / 180;
+                    offsets.append(QPoint(int(r * std::cos(rad)), int(r * std::sin(rad)) - mid));
+                }
+        }
         QVector<QVector<QRect>> layouts;
         for (const QPoint& o : offsets) layouts.append(identifierBoxes(z, m.scale, {0, 0}, o));
         const int step = m.scale == 0 ? 1 : m.scale;
@@ -527,8 +601,11 @@ void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector
             if (x % step || y % step) continue;
             for (int k = 0; k < layouts.size(); ++k) {
                 double in = 0, all = 0, clash = 0, own = 0;
+                int astray = 0, covers = 0;
                 for (int b = 0; b < layouts[k].size(); ++b) {
                     const QRect r = layouts[k][b].translated(x, y);
+                    const bool nameLine = b >= (z.owner != 5 ? 1 : 0) && b < layouts[k].size() - (z.ipc > 0 ? 1 : 0);
+                    if (nameLine && !nameMayStand(m, z.id, r.center())) ++astray;
                     // The symbol counts double: it names the owner.
                     const double weight = (b == 0 && z.owner != 5) ? 2.0 : 1.0;
                     // Over a neighbour's land it hides the neighbour.
@@ -537,14 +614,19 @@ void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector
                     in += weight * (ownHere + waterCredit * wetHere - neighbourCost * elsewhere);
                     own += ownHere;
                     all += weight * r.width() * r.height();
-                    for (const QRect& o : nearby) {
-                        const QRect c = r.intersected(o);
-                        if (!c.isEmpty()) clash += weight * c.width() * c.height();
+                    for (const Placed& o : nearby) {
+                        const QRect c = r.intersected(o.r);
+                        if (c.isEmpty()) continue;
+                        if (o.kind != Placed::piece) clash += weight * c.width() * c.height();
+                        if (nameLine ? o.kind != Placed::freeLabel : o.kind == Placed::name) ++covers;
                     }
                 }
                 // Inside the zone and clear of other names; then the stacked
                 // layout, then room around the base point.
-                const double score = (in - 1.5 * clash) / all + (k == 0 ? 0.03 : 0) +
+                // A name over another's or away from its zone is not read:
+                // those count far above the rest.
+                const double rule = held ? 20.0 : 2.0;
+                const double score = (in - 1.5 * clash) / all - rule * (covers + astray) + (k == 0 ? 0.03 : 0) +
                                      0.002 * std::min(m.dist[p], 15.0f) - 0.6 * pressure * own / zoneArea;
                 if (score > bestScore) {
                     bestScore = score;
@@ -553,7 +635,6 @@ void placeIdentifiers(const TerritoryFile& t, ScaleMap& m, const QVector<QVector
                 }
             }
         }
-        for (const QRect& r : identifierBoxes(z, m.scale, place.base, place.offset)) placed.append(r);
     }
 }
 
@@ -579,7 +660,7 @@ ScaleMap buildScale(const TerritoryFile& t, const GeoRaster& geo, const PieceSiz
     static const int tiny[4] = {4, 8, 14, 24};
     QVector<QVector<Component>> comps;
     for (int round = 0;; ++round) {
-        if (round == 12) throw std::runtime_error("split zones did not settle");
+        if (round == 40) throw std::runtime_error("split zones did not settle");
         markBorders(t, m);
         comps = components(t, m);
         bool changed = eraseSpecks(t, m);
@@ -608,6 +689,14 @@ ScaleMap buildScale(const TerritoryFile& t, const GeoRaster& geo, const PieceSiz
         if (!changed) break;
     }
     distanceTransform(m);
+    m.nearLand = m.label;
+    for (uint16_t& l : m.nearLand) {
+        if (isIslet(l)) l = l & ~isletFlag;
+        else if (isWater(t, l)) l = noLabel;
+        else if (l >= t.zones.size()) l = noLabel - 1; // land of no zone: blocks nothing, names nothing
+    }
+    grow(m.nearLand, m.width, m.height, [](uint16_t l) { return l < noLabel - 1; },
+         [](uint16_t l) { return l == noLabel; });
     placeIdentifiers(t, m, comps, pieces);
     for (const ZoneSpec& z : t.zones) {
         const QVector<Component> others = comps[z.id].mid(1);
@@ -659,6 +748,21 @@ Adjacency findNeighbours(const TerritoryFile& t, const ScaleMap& m) {
     for (auto [a, b] : t.straits) adj.neighbours[a].insert(b), adj.neighbours[b].insert(a);
     for (auto [a, b] : t.cuts) adj.neighbours[a].remove(b), adj.neighbours[b].remove(a);
     return adj;
+}
+
+void placeNamesClearOfPieces(const TerritoryFile& t, ScaleMap& m, const PieceSizes& pieces, const QSet<int>& zones) {
+    const QVector<QVector<Component>> comps = components(t, m);
+    for (int id : zones) {
+        QVector<Placed> placed = freeLabelsPlaced(t, m.scale);
+        for (const ZoneSpec& z : t.zones)
+            if (!z.isSea() && z.id != id) addIdentifiers(placed, z, m.scale, m.zones[z.id]);
+        for (const QRectF& r : m.pieceBoxes) placed.append({Placed::piece, r.toAlignedRect()});
+        placeZone(t, m, comps[id].first(), pieces, id, placed, true);
+    }
+}
+
+bool nameMayStand(const ScaleMap& m, int zone, QPoint c) {
+    return m.inside(c.x(), c.y()) && m.nearLand[m.index(c.x(), c.y())] == zone;
 }
 
 QVector<QRect> zoneIdentifierBoxes(const ZoneSpec& z, int scale, QPoint base, QPoint offset) {

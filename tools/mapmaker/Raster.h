@@ -56,6 +56,10 @@ struct ScaleMap {
     QVector<ZonePlace> zones;
     QImage plain;
     QVector<QRectF> pieceBoxes; // where the starting pieces are drawn
+    QVector<int> pieceZones;    // and the zone each stands in
+    // Each pixel's land zone: its own, or over water the nearest one (by
+    // steps across the water); noLabel where no land is reached.
+    QVector<uint16_t> nearLand;
 
     int index(int x, int y) const { return y * width + x; }
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
@@ -78,5 +82,14 @@ Adjacency findNeighbours(const TerritoryFile& t, const ScaleMap& full);
 QRgb zoneColor(const ZoneSpec& z);
 // Where a land zone's symbol, name lines and I.P.C. circle are drawn.
 QVector<QRect> zoneIdentifierBoxes(const ZoneSpec& z, int scale, QPoint base, QPoint offset);
+// Whether a zone's name, symbol and value are held to the placement rules at
+// a scale: at every scale from 40 % up; at 20 % for the capitals' zones and
+// zones with room for three times what they show.
+bool heldToRules(const ZoneSpec& z, const ScaleMap& m, const QVector<QRect>& boxes);
+// Places the names of these zones again, clear of the starting pieces too.
+void placeNamesClearOfPieces(const TerritoryFile& t, ScaleMap& m, const PieceSizes& pieces, const QSet<int>& zones);
+// Whether a zone's name may stand where its centre is: in the zone, or over
+// water nearer to the zone than to any other land.
+bool nameMayStand(const ScaleMap& m, int zone, QPoint centre);
 // Where the ocean names and canal labels are drawn.
 QVector<QRect> freeLabelBoxes(const TerritoryFile& t, int scale);

@@ -32,11 +32,15 @@ QRgb pixelColor(const TerritoryFile& t, const ScaleMap& m, int i) {
     return unclaimedLandColor;
 }
 
+} // namespace
+
 void writeText(const QString& path, const QByteArray& data) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
         throw std::runtime_error(("cannot write " + path).toStdString());
 }
+
+namespace {
 
 QString num(double v) { return QString::number(v, 'g', 10); }
 
@@ -172,6 +176,12 @@ QPoint landingSpot(int facing, int slot) {
 
 namespace {
 
+// The name lines among a zone's identifier boxes: after the symbol, before
+// the value.
+std::pair<int, int> nameLines(const ZoneSpec& z, const QVector<QRect>& boxes) {
+    return {z.owner != 5 ? 1 : 0, int(boxes.size()) - (z.ipc > 0 ? 1 : 0)};
+}
+
 // A piece's rectangle on a scale, centred on its map fraction; land stacks
 // get room for their count badge.
 QRectF footprint(QPointF fraction, QSize size, const ScaleMap& m, double pad) {
@@ -187,23 +197,27 @@ double overlap(const QRectF& a, const QRectF& b) {
 
 } // namespace
 
-void writeStartingUnits(const TerritoryFile& t, QVector<ScaleMap>& scales, const PieceSizes& pieceSizes,
-                        const QString& path) {
+QByteArray placeStartingUnits(const TerritoryFile& t, QVector<ScaleMap>& scales, const PieceSizes& pieceSizes) {
     const ScaleMap& full = scales[3];
     // What a piece should leave readable at every scale: every zone's
     // symbol, name and value, and the ocean and canal labels. Small scales
     // count most: that is where the board is crowded.
     static const double scaleWeight[4] = {1.0, 1.0, 0.8, 0.8};
-    QVector<QRectF> labels[4];
+    // The names that must stay clear of every piece.
+    QVector<QRectF> labels[4], names[4];
     for (int s = 0; s < 4; ++s) {
         for (const QRect& r : freeLabelBoxes(t, s)) labels[s].append(QRectF(r).adjusted(-1, -1, 1, 1));
         for (const ZoneSpec& z : t.zones) {
             if (z.isSea()) continue;
             const ZonePlace& p = scales[s].zones[z.id];
-            for (const QRect& r : zoneIdentifierBoxes(z, s, p.base, p.offset)) labels[s].append(QRectF(r).adjusted(-1, -1, 1, 1));
+            const QVector<QRect> boxes = zoneIdentifierBoxes(z, s, p.base, p.offset);
+            for (const QRect& r : boxes) labels[s].append(QRectF(r).adjusted(-1, -1, 1, 1));
+            if (!heldToRules(z, scales[s], boxes)) continue;
+            const auto [first, last] = nameLines(z, boxes);
+            for (int i = first; i < last; ++i) names[s].append(QRectF(boxes[i]));
         }
     }
-    for (ScaleMap& m : scales) m.pieceBoxes.clear();
+    for (ScaleMap& m : scales) m.pieceBoxes.clear(), m.pieceZones.clear();
     QStringList land, ships, carriers, air, complexes;
     for (const ZoneSpec& z : t.zones) {
         if (z.units.isEmpty()) continue;
@@ -220,7 +234,7 @@ void writeStartingUnits(const TerritoryFile& t, QVector<ScaleMap>& scales, const
         if (candidates.isEmpty()) throw std::runtime_error(("no room for pieces in " + z.storedName).toStdString());
         const int facing = place.base.x() < full.width / 2 ? 1 : 0;
         // Labels near the zone, per scale.
-        QVector<QRectF> nearLabels[4];
+        QVector<QRectF> nearLabels[4], nearNames[4];
         QRectF reach[4];
         for (int s = 0; s < 4; ++s) {
             const double f = double(scales[s].width) / full.width;
@@ -228,6 +242,8 @@ void writeStartingUnits(const TerritoryFile& t, QVector<ScaleMap>& scales, const
                            .adjusted(-90, -90, 90, 90);
             for (const QRectF& r : labels[s])
                 if (r.intersects(reach[s])) nearLabels[s].append(r);
+            for (const QRectF& r : names[s])
+                if (r.intersects(reach[s])) nearNames[s].append(r);
         }
         auto pick = [&](int type) {
             double best = -1e18;
@@ -252,6 +268,10 @@ void writeStartingUnits(const TerritoryFile& t, QVector<ScaleMap>& scales, const
                     const double area = r.width() * r.height();
                     double covered = 0, crowded = 0;
                     for (const QRectF& l : nearLabels[s]) covered += overlap(r, l);
+                    // A name under a piece is lost: that outweighs the rest.
+                    const QRectF drawn = footprint(f, pieceSizes.of(type, s), m, 0);
+                    for (const QRectF& l : nearNames[s])
+                        if (drawn.intersects(l)) score -= 100;
                     for (const QRectF& p : nearPieces[s]) crowded += overlap(r, p);
                     // Parts of the piece over another zone: a ship over land,
                     // an army over its neighbour.
@@ -272,7 +292,10 @@ void writeStartingUnits(const TerritoryFile& t, QVector<ScaleMap>& scales, const
                 if (score > best) best = score, chosen = c;
             }
             const QPointF f = fractionOf(chosen, full);
-            for (int s = 0; s < 4; ++s) scales[s].pieceBoxes.append(footprint(f, pieceSizes.of(type, s), scales[s], 0));
+            for (int s = 0; s < 4; ++s) {
+                scales[s].pieceBoxes.append(footprint(f, pieceSizes.of(type, s), scales[s], 0));
+                scales[s].pieceZones.append(z.id);
+            }
             return chosen;
         };
         auto head = [&](int type, int owner, int zone, QPoint p) {
@@ -335,7 +358,7 @@ void writeStartingUnits(const TerritoryFile& t, QVector<ScaleMap>& scales, const
             }
         }
     }
-    writeText(path, (land + ships + carriers + air + complexes).join('\r').toUtf8());
+    return (land + ships + carriers + air + complexes).join('\r').toUtf8();
 }
 
 void writeDebugPictures(const TerritoryFile& t, const QVector<ScaleMap>& scales, const QString& folder) {
@@ -404,4 +427,55 @@ void writeDebugPictures(const TerritoryFile& t, const QVector<ScaleMap>& scales,
         p.end();
         img.save(folder + QStringLiteral("/scale%1.png").arg(m.scale));
     }
+}
+
+namespace {
+
+} // namespace
+
+QVector<PlacementProblem> placementProblems(const TerritoryFile& t, const QVector<ScaleMap>& scales) {
+    QVector<PlacementProblem> problems;
+    for (const ScaleMap& m : scales) {
+        struct Shown {
+            int zone;
+            QVector<QRect> boxes;
+            int firstName, lastName; // indexes of the name lines in boxes
+            bool held;
+        };
+        QVector<Shown> shown;
+        for (const ZoneSpec& z : t.zones) {
+            if (z.isSea()) continue;
+            const ZonePlace& p = m.zones[z.id];
+            Shown s{z.id, zoneIdentifierBoxes(z, m.scale, p.base, p.offset), 0, 0, false};
+            std::tie(s.firstName, s.lastName) = nameLines(z, s.boxes);
+            s.held = heldToRules(z, m, s.boxes);
+            shown.append(s);
+        }
+        const QString at = QStringLiteral(" at %1 %").arg(int(scaleFactor[m.scale] * 100));
+        for (const Shown& a : shown) {
+            if (!a.held) continue;
+            const QString name = t.zones[a.zone].storedName;
+            for (int i = a.firstName; i < a.lastName; ++i) {
+                const QRect line = a.boxes[i];
+                for (const Shown& b : shown) {
+                    if (b.zone == a.zone) continue;
+                    for (const QRect& o : b.boxes)
+                        if (line.intersects(o)) {
+                            problems.append({m.scale, a.zone, false, name + "'s name covers what " + t.zones[b.zone].storedName + " shows" + at});
+                            break;
+                        }
+                }
+                for (int k = 0; k < m.pieceBoxes.size(); ++k)
+                    if (QRectF(line).intersects(m.pieceBoxes[k])) {
+                        problems.append({m.scale, a.zone, true, name + "'s name is under a piece of " + t.zones[m.pieceZones[k]].storedName + at});
+                        break;
+                    }
+                // In its own zone, or over water nearer to it than to any
+                // other land.
+                if (!nameMayStand(m, a.zone, line.center()))
+                    problems.append({m.scale, a.zone, false, name + "'s name stands outside its zone" + at});
+            }
+        }
+    }
+    return problems;
 }

@@ -17,9 +17,19 @@ void writeMapPictures(const TerritoryFile& t, QVector<ScaleMap>& scales, const Q
 void writeMapData(const TerritoryFile& t, const QVector<ScaleMap>& scales, const Adjacency& adj, const QString& path);
 void writeLabelData(const TerritoryFile& t, const QString& path);
 // Places the starting pieces clear of names, symbols and each other at
-// every scale.
-void writeStartingUnits(const TerritoryFile& t, QVector<ScaleMap>& scales, const PieceSizes& pieceSizes,
-                        const QString& path);
+// every scale (their boxes go into the scales), and gives the starting
+// units' file.
+QByteArray placeStartingUnits(const TerritoryFile& t, QVector<ScaleMap>& scales, const PieceSizes& pieceSizes);
+void writeText(const QString& path, const QByteArray& data);
 // Pictures with symbols, names, values and the starting pieces' boxes
 // roughly drawn, to look at.
 void writeDebugPictures(const TerritoryFile& t, const QVector<ScaleMap>& scales, const QString& folder);
+// What breaks the rules of placement: a name over another zone's name,
+// symbol or value or over a starting piece, or a name away from its zone.
+// Empty when the map may be written.
+struct PlacementProblem {
+    int scale, zone;
+    bool underPiece;
+    QString text;
+};
+QVector<PlacementProblem> placementProblems(const TerritoryFile& t, const QVector<ScaleMap>& scales);

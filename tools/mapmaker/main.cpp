@@ -39,10 +39,33 @@ int main(int argc, char** argv) {
             std::printf("scale %d: %d x %d\n", s, scales.last().width, scales.last().height);
         }
         const Adjacency adjacency = findNeighbours(territories, scales[3]);
+        const QByteArray units = placeStartingUnits(territories, scales, pieces);
+        // A map whose names cannot be read is not written.
+        // Names that break the rules move again, clear of the pieces too.
+        QVector<PlacementProblem> problems = placementProblems(territories, scales);
+        for (int round = 0; round < 3 && !problems.isEmpty(); ++round) {
+            QVector<QSet<int>> moving(scales.size());
+            for (const PlacementProblem& p : problems)
+                moving[p.scale].insert(p.zone);
+            for (int s = 0; s < scales.size(); ++s)
+                if (!moving[s].isEmpty()) placeNamesClearOfPieces(territories, scales[s], pieces, moving[s]);
+            problems = placementProblems(territories, scales);
+        }
+        if (!problems.isEmpty()) {
+            QStringList said;
+            for (const PlacementProblem& p : problems)
+                if (!said.contains(p.text)) said << p.text, std::fprintf(stderr, "%s\n", qPrintable(p.text));
+            if (!debug.isEmpty()) {
+                QDir().mkpath(debug);
+                writeMapPictures(territories, scales, QDir(debug));
+                writeDebugPictures(territories, scales, debug);
+            }
+            throw std::runtime_error(std::to_string(problems.size()) + " placement problems; nothing written");
+        }
         writeMapPictures(territories, scales, out);
         writeMapData(territories, scales, adjacency, out.filePath("MapData.txt"));
         writeLabelData(territories, out.filePath("LabelData.txt"));
-        writeStartingUnits(territories, scales, pieces, out.filePath("StartingUnitsData"));
+        writeText(out.filePath("StartingUnitsData"), units);
         if (!debug.isEmpty()) writeDebugPictures(territories, scales, debug);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mapmaker: %s\n", e.what());
