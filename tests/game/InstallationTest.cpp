@@ -152,7 +152,12 @@ TEST_F(DamagedInstallation, EachDamageGivesItsAlertNamingTheFileAndEndsStartUp) 
         {"label data cut", "LabelData.txt", cut, mapMessage, "LabelData.txt"},
         {"label data of random bytes", "LabelData.txt", random, mapMessage, "LabelData.txt"},
         {"a label at 99999999999", "LabelData.txt",
-         [](const QByteArray& b) { QByteArray c = b; return c.replace("44~233", "99999999999~233"); }, mapMessage,
+         [](const QByteArray& b) {
+             QList<QByteArray> lines = b.split('\r');
+             lines[1] = "99999999999~" + lines[1].split('~').value(1);
+             return lines.join('\r');
+         },
+         mapMessage,
          "LabelData.txt"},
         {"no starting units", "StartingUnitsData", nullptr, unitsMessage, "StartingUnitsData"},
         {"starting units emptied", "StartingUnitsData", empty, unitsMessage, "StartingUnitsData"},
