@@ -38,7 +38,8 @@ void appendIteration(QByteArray& out, int kind, std::optional<uint16_t> iteratio
 } // namespace
 
 bool validServerID(const QByteArray& id) {
-    if (id.isEmpty() || id.size() > maxServerIDLength) return false;
+    // One id has one form: no leading zero.
+    if (id.isEmpty() || id.size() > maxServerIDLength || (id.size() > 1 && id[0] == '0')) return false;
     for (char c : id)
         if (c < '0' || c > '9') return false;
     return true;

@@ -13,7 +13,8 @@
 
 namespace Wire {
 
-// A server id: 1 to 10 ASCII digits, as the server gives them.
+// A server id: 1 to 10 ASCII digits without a leading zero, as the server
+// gives them.
 bool validServerID(const QByteArray& id);
 
 // The iteration as it travels: the low 16 bits of the game's count, so both

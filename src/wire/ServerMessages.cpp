@@ -26,7 +26,9 @@ bool plainText(const QByteArray& bytes) {
 
 // A decimal application id: 1 to 9 digits.
 int readAppID(const QByteArray& text) {
-    if (text.isEmpty() || text.size() > 9) throw ReadError("an application id that is not a number");
+    // Written plainly: no sign, no leading zero, so one id has one form.
+    if (text.isEmpty() || text.size() > 9 || (text.size() > 1 && text[0] == '0'))
+        throw ReadError("an application id that is not a number");
     for (char c : text)
         if (c < '0' || c > '9') throw ReadError("an application id that is not a number");
     return text.toInt();

@@ -21,7 +21,9 @@ bool waitFor(const std::function<bool()>& condition, int ms) {
 
 LoopbackServer::LoopbackServer(const QStringList& extraArguments) {
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/brimholt-server");
-    process.setProcessChannelMode(QProcess::SeparateChannels);
+    // The server's log is not read here; left in a pipe it would fill it and
+    // stall the server.
+    process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, QStringList{QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
                                        QStringLiteral("--port"), QStringLiteral("0")} + extraArguments);
     if (!process.waitForStarted(5000)) return;

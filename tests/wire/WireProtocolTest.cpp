@@ -120,6 +120,7 @@ TEST(RelayEnvelope, MalformedEnvelopesAreRefusedWhole) {
         {"1a,7,46hi", "recipient not digits"},
         {"12,-7,46hi", "sender not digits"},
         {"12345678901,7,46hi", "recipient too long"},
+        {"012,7,46hi", "recipient with a leading zero"},
     };
     for (const auto& [wire, why] : cases) EXPECT_THROW(decodeRelayEnvelope(wire), ReadError) << why;
 }
@@ -182,7 +183,8 @@ TEST(ServerMessages, UserListsAreReadWholeOrNotAtAll) {
     EXPECT_EQ(decodeUserList(encodeUserList(users)), users);
     EXPECT_TRUE(decodeUserList(QByteArray()).isEmpty());
     for (const QByteArray& bad : {QByteArray("2,1,Ann"), QByteArray("2,1,Ann,\n"), QByteArray("2,1,Ann,,x"),
-                                  QByteArray("2,1,,"), QByteArray("2,1,Ann,\n2,1,Bob,"), QByteArray("2,a,Ann,")})
+                                  QByteArray("2,1,,"), QByteArray("2,1,Ann,\n2,1,Bob,"), QByteArray("2,a,Ann,"),
+                                  QByteArray("07,46,%4,122")})
         EXPECT_THROW(decodeUserList(bad), ReadError) << bad.constData();
 }
 
