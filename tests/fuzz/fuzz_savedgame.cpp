@@ -11,7 +11,7 @@
 #include "support/SampleGames.h"
 #include "support/WorldFixture.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -38,7 +38,9 @@ void freshGame(int phase) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static QCoreApplication app(*argc, *argv);
+    // The battle log lays the zone's name out in the game's font.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
     QStandardPaths::setTestModeEnabled(true);
     dataFolder = new QTemporaryDir;
     BrimholtGlobals::setApplicationDataFolder(dataFolder->path());

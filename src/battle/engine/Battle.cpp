@@ -1048,6 +1048,9 @@ std::shared_ptr<Battle> Battle::read(NiceMemoryBlock& in) {
                 throw ReadError("Defenders stand behind the casualty line after they have fired.");
             battle->casualties.append(unit);
         }
+    // A defender that cannot fire back dies at once, never behind the line.
+    if (!battle->casualties.isEmpty() && battle->cantDefend())
+        throw ReadError("Defenders that cannot fire back stand behind the casualty line.");
     battle->activeDefender = readShort(in, 0, Powers::playable - 1, "power conducting the defence");
     int onBoard = 0;
     for (const auto& unit : battle->defenders)
