@@ -9,6 +9,7 @@
 #include "app/cheapTrickWindow.h"
 #include "app/gameAlert.h"
 #include "attacks/unitActionDlog.h"
+#include "core/BrimholtGlobals.h"
 #include "core/FileTypes.h"
 #include "game/EventMgmtTimer.h"
 #include "game/NetworkingGlobals.h"
@@ -32,8 +33,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QScreen>
 #include <QTimer>
 
@@ -70,21 +74,62 @@ void WindowUi::gameAlertAnnounceLostFighter(const QString& message, const QStrin
 }
 
 namespace {
+
 QString savedGameFilter() {
     return QStringLiteral("Brimholt saved games (*") + FileTypes::SavedGameFile().extension + QLatin1Char(')');
 }
+
+// The folder last used for each kind of file, for this run.
+QString lastFolder[2];
+
+// Wide enough for the automatic saves' long names to be told apart, and no
+// wider than the screen.
+void sizeForLongNames(QFileDialog& dialog) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    dialog.resize(std::min(900, room.width()), std::min(560, room.height()));
+    dialog.setViewMode(QFileDialog::Detail);
+    // The names column takes the width of the longest name, rather than
+    // cutting the middle out of names that differ only there.
+    if (auto* list = dialog.findChild<QTreeView*>())
+        list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+}
+
 } // namespace
 
+QString WindowUi::dialogFolder(FileKind kind, const QString& fallback) {
+    const QString& last = lastFolder[int(kind)];
+    if (!last.isEmpty() && QDir(last).exists()) return last;
+    return fallback.isEmpty() ? QDir::homePath() : fallback;
+}
+
+void WindowUi::rememberFolder(FileKind kind, const QString& chosenFile) {
+    if (!chosenFile.isEmpty()) lastFolder[int(kind)] = QFileInfo(chosenFile).absolutePath();
+}
+
 QString WindowUi::chooseFileToSave(const QString& suggestedName) {
+    const QString folder = dialogFolder(FileKind::savedGame, QDir::homePath());
     QString path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Game"),
-                                                QDir::home().filePath(suggestedName), savedGameFilter());
+                                                QDir(folder).filePath(suggestedName), savedGameFilter());
     if (!path.isEmpty() && !FileTypes::SavedGameFile().matches(path)) path += FileTypes::SavedGameFile().extension;
+    rememberFolder(FileKind::savedGame, path);
     return path;
 }
 
 QString WindowUi::chooseFileToOpen(const QString& startFolder) {
-    const QString folder = startFolder.isEmpty() ? QDir::homePath() : startFolder;
-    return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Load Saved Game"), folder, savedGameFilter());
+    // The automatic saves are asked for with their own folder; every other
+    // open starts where the last saved game was opened or saved.
+    const bool autoSaves = !startFolder.isEmpty() && startFolder == BrimholtGlobals::autoSaveFolder();
+    const FileKind kind = autoSaves ? FileKind::autoSave : FileKind::savedGame;
+    QFileDialog dialog(nullptr, QStringLiteral("Load Saved Game"), dialogFolder(kind, startFolder),
+                       savedGameFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    sizeForLongNames(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    const QString path = dialog.selectedFiles().first();
+    rememberFolder(kind, path);
+    return path;
 }
 
 void WindowUi::showMainMenu() { WindowList::instance().show(mainMenu::instance()); }

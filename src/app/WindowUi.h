@@ -12,8 +12,14 @@ public:
     int gameAlertAskToSave(const QString& message, const QString& explanation) override;
     void quitApplication() override;
     void gameAlertAnnounceLostFighter(const QString& message, const QString& explanation, Unit& fighter) override;
+    // The file dialogs open in the folder last used for that kind of file.
     QString chooseFileToSave(const QString& suggestedName) override;
     QString chooseFileToOpen(const QString& startFolder) override;
+    enum class FileKind { savedGame = 0, autoSave = 1 };
+    // Where a dialog for this kind opens: the folder last used, while it
+    // exists, else the fallback (else the home folder).
+    static QString dialogFolder(FileKind kind, const QString& fallback);
+    static void rememberFolder(FileKind kind, const QString& chosenFile);
     void showMainMenu() override;
     int territoryControlDisplayPref() override;
     int autoStackPref() override;

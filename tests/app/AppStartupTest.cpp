@@ -202,3 +202,18 @@ TEST(StartUp, AClosingDialogHandsTheKeyboardBackSoShortcutsActAtOnce) {
     EXPECT_EQ(window.chosen, QStringList{"FileSaveGame"});
     WindowList::instance().clear();
 }
+
+TEST(FileDialogs, EachKindOfFileOpensWhereItWasLastChosen) {
+    QTemporaryDir games, elsewhere;
+    using Kind = WindowUi::FileKind;
+    const QString autoFolder = BrimholtGlobals::autoSaveFolder();
+    EXPECT_EQ(WindowUi::dialogFolder(Kind::autoSave, autoFolder), autoFolder) << "first the automatic saves' folder";
+    WindowUi::rememberFolder(Kind::savedGame, QDir(games.path()).filePath(QStringLiteral("War.brhsg")));
+    EXPECT_EQ(WindowUi::dialogFolder(Kind::savedGame, QString()), games.path());
+    EXPECT_EQ(WindowUi::dialogFolder(Kind::autoSave, autoFolder), autoFolder) << "each kind keeps its own";
+    WindowUi::rememberFolder(Kind::autoSave, QDir(elsewhere.path()).filePath(QStringLiteral("Old.brhsg")));
+    EXPECT_EQ(WindowUi::dialogFolder(Kind::autoSave, autoFolder), elsewhere.path());
+    const QString gone = elsewhere.path();
+    elsewhere.remove();
+    EXPECT_EQ(WindowUi::dialogFolder(Kind::autoSave, autoFolder), autoFolder) << gone.toStdString() << " is gone";
+}
