@@ -286,3 +286,42 @@ TEST_F(BattleWindowsTest, RetreatAsksWhereWhenTwoZonesWereEnteredFrom) {
 }
 
 } // namespace
+
+namespace {
+
+// With BRIMHOLT_BATTLE_PICTURES set to a folder, writes what the player sees:
+// the windows after a decided battle with another pending, and the dialog.
+TEST_F(BattleWindowsTest, PicturesForALook) {
+    const QString folder = qEnvironmentVariable("BRIMHOLT_BATTLE_PICTURES");
+    if (folder.isEmpty()) GTEST_SKIP() << "set BRIMHOLT_BATTLE_PICTURES to write the pictures";
+    Battle& battle = landBattle(6);
+    const auto finland = zoneNamed(QStringLiteral("Finland"));
+    const auto europe = zoneNamed(QStringLiteral("Eastern Europe"));
+    game().conflictZones = {karelia, finland, europe};
+    combatPalette* palette = combatPalette::existing();
+    for (int round = 0; round < 20 && !battle.decided(); ++round) {
+        if (palette->attackButton->isEnabled()) palette->attackButton->press();
+        else if (palette->defendButton->isEnabled()) palette->defendButton->press();
+        else break;
+        finishRoll();
+        for (int guard = 0; guard < 10 && (battle.attackHits > 0 || battle.defenseHits > 0); ++guard) {
+            const auto& side = battle.attackHits > 0 ? battle.defenders : battle.attackers;
+            for (const auto& u : side)
+                if (!u->isCasualty) {
+                    battleBoard::existing()->combatantCanv_MouseDown(centreOf(*u));
+                    break;
+                }
+        }
+        if (round == 0) mapWindow::existing()->grab().save(folder + QStringLiteral("/battle-under-way.png"));
+    }
+    mapWindow::existing()->grab().save(folder + QStringLiteral("/battle-decided.png"));
+    battleChoiceDlog::modalHook = [&](battleChoiceDlog& d) {
+        d.zoneList->setListIndex(1);
+        d.grab().save(folder + QStringLiteral("/choice-dialog.png"));
+        d.cancelButton->press();
+    };
+    logWindow::existing()->skipButton->press();
+    battleChoiceDlog::modalHook = nullptr;
+}
+
+} // namespace

@@ -107,6 +107,14 @@ TEST_F(BattleScenes, WriteTheScenes) {
     uk->amphibAssaultFrom.append(northSea);
     battleIn(uk, {northSea});
     write(QStringLiteral("three battles"));
+    // The same with each battle first, opened by the Combat button.
+    GameInstance& g = *BrimholtGlobals::game;
+    const QVector<std::shared_ptr<MapZone>> all = g.conflictZones;
+    g.conflictZones = {baltic, karelia, uk};
+    write(QStringLiteral("sea battle"));
+    g.conflictZones = {uk, baltic, karelia};
+    write(QStringLiteral("amphibious assault"));
+    g.conflictZones = all;
 }
 
 } // namespace
