@@ -477,13 +477,13 @@ void Battle::receiveWaiver(const QByteArray& body, const std::shared_ptr<GamerPr
 
 // --- Rolls.
 
-QVector<std::shared_ptr<Die>> Battle::createDice(int status) const {
+QVector<std::pair<std::shared_ptr<Unit>, int>> Battle::firingUnits(int status) const {
     const UnitList* rolling = status == CS::bombardment    ? &bombarders
                               : status == CS::attackerFire ? &attackers
                               : status == CS::defenderFire ? &defenders
                                                            : nullptr;
-    QVector<std::shared_ptr<Die>> dice;
-    if (!rolling) return dice;
+    QVector<std::pair<std::shared_ptr<Unit>, int>> firing;
+    if (!rolling) return firing;
     const auto& turnTaker = BrimholtGlobals::turnTaker;
     const QVector<int> attackerAdvances = turnTaker ? turnTaker->advances : QVector<int>();
     for (const auto& unit : *rolling) {
@@ -493,12 +493,25 @@ QVector<std::shared_ptr<Die>> Battle::createDice(int status) const {
         // An attacker rolls the dice the unit table gives it: a bomber three
         // with Heavy Bombers.
         if (status == CS::attackerFire) n *= UnitStats::forType(unit->type, attackerAdvances).dice;
-        for (int i = 0; i < n; ++i) dice.append(std::make_shared<Die>(unit));
+        firing.append({unit, n});
     }
+    return firing;
+}
+
+QVector<std::shared_ptr<Die>> Battle::createDice(int status) const {
+    QVector<std::shared_ptr<Die>> dice;
+    for (const auto& [unit, n] : firingUnits(status))
+        for (int i = 0; i < n; ++i) dice.append(std::make_shared<Die>(unit));
     return dice;
 }
 
-int Battle::diceCount(int status) const { return static_cast<int>(createDice(status).size()); }
+// Counted without making dice: a die draws its starting face at random, and a
+// message's check must leave the random numbers alone.
+int Battle::diceCount(int status) const {
+    int n = 0;
+    for (const auto& firing : firingUnits(status)) n += firing.second;
+    return n;
+}
 
 void Battle::startRoll(const QVector<int>& faces) {
     GameInstance& g = game();

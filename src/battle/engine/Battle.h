@@ -236,6 +236,8 @@ private:
 
     // Rolls.
     void startRoll(const QVector<int>& faces);
+    // Each unit that fires in a roll of this status, with its number of dice.
+    QVector<std::pair<std::shared_ptr<Unit>, int>> firingUnits(int combatStatus) const;
 
     // Hits and casualties.
     void handleHits(int hits, int subHits);
