@@ -278,7 +278,8 @@ void unitActionDlog::closeEvent(QCloseEvent* event) {
         pauseTimer->stop();
         if (!myAttack->finished() && !myAttack->abandoned()) myAttack->runToEnd();
     }
-    QDialog::closeEvent(event);
+    // Not the dialog's own closing, which would ask reject() and stay open.
+    event->accept();
 }
 
 // --- Keys and the mouse

@@ -235,9 +235,30 @@ TEST_F(Dialog, APlaneShotDownWaitsForOKWhereItsMoveWasMade) {
         EXPECT_EQ(unitActionDlog::existing(), nullptr);
         EXPECT_FALSE(Unit::moveUnderWay()) << "the move has ended";
         flushDeletes();
+        EXPECT_TRUE(d.isNull()) << "the dialog has gone from the screen";
         game().allUnits.removeAll(zone(11)->AAGun);
         zone(11)->AAGun.reset();
     }
+}
+
+TEST_F(Dialog, AMissClosesByItselfAfterThePauseAndThePlaneFliesOn) {
+    const auto fighter = flyOverGun(sixPips);
+    QPointer<unitActionDlog> d = unitActionDlog::existing();
+    ASSERT_TRUE(d);
+    runUntilAnswerOrClose(d);
+    EXPECT_FALSE(d && d->isVisible());
+    flushDeletes();
+    EXPECT_TRUE(d.isNull());
+    for (int guard = 0; guard < 10000 && fighter->animationManager; ++guard) fighter->animationManager->Event_Action();
+    EXPECT_EQ(fighter->zone.lock(), zone(11));
+}
+
+TEST_F(Dialog, AGameThatEndsTakesItsDialogAway) {
+    QPointer<unitActionDlog> d = &raid({fourPips});
+    game().terminate(false);
+    flushDeletes();
+    EXPECT_TRUE(d.isNull());
+    EXPECT_EQ(unitActionDlog::existing(), nullptr);
 }
 
 TEST_F(Dialog, ClosedEarlyItStillLetsThePlaneFlyOn) {
@@ -246,6 +267,8 @@ TEST_F(Dialog, ClosedEarlyItStillLetsThePlaneFlyOn) {
     ASSERT_TRUE(d);
     d->close();
     EXPECT_EQ(SpecialAttack::running(), nullptr);
+    flushDeletes();
+    EXPECT_TRUE(d.isNull());
     for (int guard = 0; guard < 10000 && fighter->animationManager; ++guard) fighter->animationManager->Event_Action();
     EXPECT_EQ(fighter->zone.lock(), zone(11));
     EXPECT_FALSE(Unit::moveUnderWay());
