@@ -21,6 +21,7 @@
 #include "game/GamerProfile.h"
 #include "net/GamerMessageDispatch.h"
 #include "net/ServerLink.h"
+#include "net/networkWindow.h"
 #include "net/messageWindow.h"
 #include "pieces/Fighter.h"
 #include "pieces/Unit.h"
@@ -281,7 +282,20 @@ bool WindowUi::sendToGamer(const std::shared_ptr<GamerProfile>& recipient, int k
 }
 
 void WindowUi::dispatchGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) {
-    GamerMessageDispatch::dispatchGamerMsg(sender, kind, body);
+    if (networkWindow* lobby = networkWindow::existing()) lobby->dispatchGamerMsg(sender, kind, body);
+    else GamerMessageDispatch::dispatchGamerMsg(sender, kind, body);
+}
+
+void WindowUi::handleMissingPlayers(const QVector<std::shared_ptr<GamerProfile>>& lost) {
+    if (networkWindow* lobby = networkWindow::existing()) lobby->handleMissingPlayers(lost);
+}
+
+void WindowUi::networkWindowClearSetupDisplay() {
+    if (NetworkingGlobals::user) {
+        NetworkingGlobals::user->isHosting = false;
+        NetworkingGlobals::user->countries.clear();
+    }
+    if (networkWindow* lobby = networkWindow::existing()) lobby->clearSetupDisplay();
 }
 
 void WindowUi::openMessageWindow(const std::shared_ptr<GamerProfile>& partner) { new messageWindow(partner); }

@@ -64,6 +64,8 @@ public:
     bool sendToGamer(const std::shared_ptr<GamerProfile>& recipient, int kind, const QByteArray& body) override;
     void dispatchGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) override;
     void openMessageWindow(const std::shared_ptr<GamerProfile>& partner) override;
+    void handleMissingPlayers(const QVector<std::shared_ptr<GamerProfile>>& lost) override;
+    void networkWindowClearSetupDisplay() override;
     // A battle was added while the battle log shows: its buttons follow.
     void logWindowCheckButtons() override;
 };

@@ -5,6 +5,9 @@
 #include "game/NetworkingGlobals.h"
 #include "net/MessageMenuHeader.h"
 #include "net/ServerLink.h"
+#include "net/networkWindow.h"
+#include "app/WindowList.h"
+#include "widgets/CustomButton.h"
 
 namespace NetworkShell {
 
@@ -15,7 +18,12 @@ void install() {
         return NetworkingGlobals::user && NetworkingGlobals::user->serverID.isEmpty() &&
                !ServerLink::instance().tryingToConnect();
     };
-    ShellHooks::pressConnectButton = [] { ServerLink::instance().connectToServer(); };
+    ShellHooks::pressConnectButton = [] { networkWindow::instance()->connectButton->visiblyPress(); };
+    ShellHooks::showLobby = [] {
+        networkWindow* lobby = networkWindow::instance();
+        WindowList::instance().show(lobby);
+        lobby->connect();
+    };
 }
 
 } // namespace NetworkShell

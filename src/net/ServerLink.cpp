@@ -142,13 +142,14 @@ void ServerLink::updateProfiles(const QList<Wire::ListedUser>& users) {
         Profile profile;
         for (const auto& p : profiles)
             if (p->serverID == id) profile = p;
+        // A user keeps the name and application of the list that first named it.
         if (!profile) {
             profile = std::make_shared<GamerProfile>();
             profile->serverID = id;
+            profile->appID = listed.appID;
+            profile->userName = QString::fromUtf8(listed.userName);
             profiles.append(profile);
         }
-        profile->appID = listed.appID;
-        profile->userName = QString::fromUtf8(listed.userName);
         profile->joinable = QString::fromUtf8(listed.title);
         profile->verified = true;
     }

@@ -1,0 +1,236 @@
+// The lobby with the real games server on loopback: this program's user
+// (Ann) hosts or joins; bare clients (Bob, Cat) speak the wire protocol as
+// other copies would, and forge what a hostile copy might.
+#include "app/WindowList.h"
+#include "app/WindowUi.h"
+#include "core/GameMessages.h"
+#include "core/NiceMemoryBlock.h"
+#include "game/EventMgmtTimer.h"
+#include "game/GameGlobals.h"
+#include "game/GameInfoBlock.h"
+#include "game/GameInstance.h"
+#include "game/GamerProfile.h"
+#include "game/NetworkingGlobals.h"
+#include "game/SetupMessages.h"
+#include "net/LoopbackServer.h"
+#include "net/ServerLink.h"
+#include "net/networkWindow.h"
+#include "widgets/CustomButton.h"
+#include "widgets/DottedLabel.h"
+#include "widgets/StandardCheckbox.h"
+#include "widgets/StandardLabel.h"
+#include "widgets/StandardListbox.h"
+#include "wire/RelayEnvelope.h"
+
+#include <gtest/gtest.h>
+
+using namespace Wire;
+
+namespace {
+
+class Lobby : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.running());
+        before = &BrimholtGlobals::ui();
+        BrimholtGlobals::registerUi(&windows);
+        if (!NetworkingGlobals::eventManager) NetworkingGlobals::eventManager = new EventMgmtTimer;
+        qputenv("BRIMHOLT_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(server.port));
+        ServerCommunicationSocket::responseWaitMs = 1000;
+        NetworkingGlobals::user = std::make_shared<GamerProfile>();
+        NetworkingGlobals::user->appID = applicationID;
+        NetworkingGlobals::user->userName = QStringLiteral("Ann");
+        ServerLink::instance().connectionTimer.setInterval(50);
+        lobby = networkWindow::instance();
+        lobby->connect();
+        ASSERT_TRUE(waitFor([] { return NetworkingGlobals::loggedIn(); }));
+        ann = NetworkingGlobals::user->serverID.toLatin1();
+        b = bob.logIn("Bob");
+        c = cat.logIn("Cat");
+        bob.autoAck = cat.autoAck = true;
+        ASSERT_TRUE(waitFor([] { return NetworkingGlobals::profiles.size() == 2; }));
+    }
+    void TearDown() override {
+        BrimholtGlobals::game.reset();
+        ServerLink::instance().disconnectFromServer();
+        if (lobby) {
+            lobby->hide();
+            delete lobby;
+        }
+        NetworkingGlobals::profiles.clear();
+        NetworkingGlobals::user.reset();
+        NetworkingGlobals::eventManager->gameMsgQueue.clear();
+        NetworkingGlobals::eventManager->alertQueue.clear();
+        NetworkingGlobals::eventManager->stop();
+        ServerCommunicationSocket::responseWaitMs = 5000;
+        qunsetenv("BRIMHOLT_SERVER");
+        BrimholtGlobals::registerUi(before);
+    }
+    std::shared_ptr<GamerProfile> profileOf(const QByteArray& id) { return NetworkingGlobals::getProfile(QString::fromLatin1(id)); }
+    // A message from a bare client to Ann, carried through the server; waits
+    // until Ann has read it (an acknowledged kind: its acknowledgement, else a ping).
+    void from(BareClient& who, int kind, const QByteArray& body) {
+        std::optional<uint16_t> iteration;
+        if (NetworkingGlobals::isGameActionMsg(kind))
+            iteration = wireIteration(BrimholtGlobals::game ? BrimholtGlobals::game->iteration : 0);
+        who.sendFrame(SM::relay, encodeRelayEnvelope({ann, who.serverID, kind, iteration, body}));
+        who.sendFrame(SM::ping, QByteArray());
+        who.take(SM::pingReply);
+        waitFor([] { return false; }, 100);
+    }
+    // The next game message Ann sent this client, of the kind.
+    std::optional<RelayEnvelope> receivedBy(BareClient& who, int kind, int ms = 2000) {
+        std::optional<RelayEnvelope> found;
+        waitFor(
+            [&] {
+                for (qsizetype i = 0; i < who.frames.size(); ++i) {
+                    if (who.frames[i].kind != SM::relay) continue;
+                    const RelayEnvelope e = decodeRelayEnvelope(who.frames[i].body);
+                    if (e.kind != kind) continue;
+                    who.frames.removeAt(i);
+                    found = e;
+                    return true;
+                }
+                return false;
+            },
+            ms);
+        return found;
+    }
+    void hostWithBob() {
+        lobby->newButton->press();
+        ASSERT_TRUE(BrimholtGlobals::game);
+        from(bob, GM::joinRequest, "1");
+        const auto reply = receivedBy(bob, GM::joinReply);
+        ASSERT_TRUE(reply);
+        NiceMemoryBlock block(reply->body);
+        const GameInfoBlock info = readGameInfo(block);
+        ASSERT_EQ(info.players.size(), 1);
+        EXPECT_EQ(info.players[0].serverID, QString::fromLatin1(ann));
+        ASSERT_EQ(BrimholtGlobals::game->players.size(), 2);
+    }
+
+    LoopbackServer server;
+    BareClient bob{server.port}, cat{server.port};
+    QByteArray ann, b, c;
+    WindowUi windows;
+    GameUi* before = nullptr;
+    networkWindow* lobby = nullptr;
+};
+
+} // namespace
+
+TEST_F(Lobby, TheListsShowWhoIsOnlineAndWhoHosts) {
+    EXPECT_EQ(lobby->statusField->text(), networkWindow::connectedText);
+    EXPECT_EQ(lobby->playerList->rowCount(), 2);
+    EXPECT_EQ(lobby->playerList->cell(0, 0), "Bob");
+    bob.sendFrame(SM::gameStatus, "Bob's Game");
+    ASSERT_TRUE(waitFor([&] { return lobby->gameList->rowCount() == 1; }));
+    EXPECT_EQ(lobby->gameList->cell(0, 0), "Bob's Game");
+    EXPECT_EQ(lobby->gameList->cell(0, 2), QString::fromLatin1(b));
+    bob.sendFrame(SM::gameStatus, QByteArray());
+    ASSERT_TRUE(waitFor([&] { return lobby->gameList->rowCount() == 0; }));
+}
+
+TEST_F(Lobby, AHostTakesAJoinerAndGrantsEachPowerOnce) {
+    hostWithBob();
+    EXPECT_EQ(lobby->playerNameField[1]->fullText, "Bob");
+    // Ann takes Germany, Bob asks for it too and for the USSR.
+    lobby->countryBox[1]->setChecked(true);
+    EXPECT_EQ(NetworkingGlobals::user->countries, QVector<int>({1}));
+    from(bob, GM::countryChoice, SetupMessages::encodeCountryChoice({QString::fromLatin1(b), 1, true}));
+    from(bob, GM::countryChoice, SetupMessages::encodeCountryChoice({QString::fromLatin1(b), 0, true}));
+    EXPECT_EQ(profileOf(b)->countries, QVector<int>({0}));
+    const auto annsOwn = receivedBy(bob, GM::countryChoice);
+    ASSERT_TRUE(annsOwn);
+    EXPECT_EQ(annsOwn->body, SetupMessages::encodeCountryChoice({QString::fromLatin1(ann), 1, true}));
+    const auto grant = receivedBy(bob, GM::countryChoice);
+    ASSERT_TRUE(grant);
+    EXPECT_EQ(grant->body, SetupMessages::encodeCountryChoice({QString::fromLatin1(b), 0, true}));
+    // A repeated join is refused.
+    from(bob, GM::joinRequest, "1");
+    const auto again = receivedBy(bob, GM::joinReply);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->body.isEmpty());
+    EXPECT_EQ(BrimholtGlobals::game->players.size(), 2);
+}
+
+TEST_F(Lobby, ForgedMessagesAreRefusedAndChangeNothing) {
+    hostWithBob();
+    auto& g = *BrimholtGlobals::game;
+    const QString title = g.title;
+    struct Case {
+        const char* what;
+        BareClient* who;
+        int kind;
+        QByteArray body;
+    };
+    const QString bobID = QString::fromLatin1(b), annID = QString::fromLatin1(ann), catID = QString::fromLatin1(c);
+    const Case cases[] = {
+        {"a title from a player who does not host", &bob, GM::titleChanged, "Mine now"},
+        {"optional rules from a player who does not host", &bob, GM::optionalRules, "True,True"},
+        {"a launch from a player who does not host", &bob, GM::launch, QByteArray()},
+        {"a power taken for another player", &bob, GM::countryChoice, SetupMessages::encodeCountryChoice({annID, 2, true})},
+        {"a power that does not play", &bob, GM::countryChoice, bobID.toLatin1() + ",7,True"},
+        {"a power choice without its flag", &bob, GM::countryChoice, bobID.toLatin1() + ",2,Yes"},
+        {"a power choice from someone not in the game", &cat, GM::countryChoice,
+         SetupMessages::encodeCountryChoice({catID, 3, true})},
+        {"a player announced by a player who does not host", &bob, GM::playerJoined, catID.toLatin1() + ",1"},
+        {"a join request with a stacking of 9", &cat, GM::joinRequest, "9"},
+        {"a phase press from someone not in the game", &cat, GM::phaseButton, "1"},
+    };
+    for (const Case& c : cases) {
+        from(*c.who, c.kind, c.body);
+        EXPECT_EQ(g.title, title) << c.what;
+        EXPECT_FALSE(g.dontLimitComplexes) << c.what;
+        EXPECT_EQ(g.status, GS::notStarted) << c.what;
+        EXPECT_EQ(g.players.size(), 2) << c.what;
+        EXPECT_TRUE(NetworkingGlobals::user->countries.isEmpty()) << c.what;
+        EXPECT_TRUE(profileOf(b)->countries.isEmpty()) << c.what;
+        EXPECT_EQ(BrimholtGlobals::game.get(), &g) << c.what;
+    }
+}
+
+TEST_F(Lobby, APlayerWhoLeavesBeforeTheLaunchLeavesTheSetUp) {
+    hostWithBob();
+    bob.socket.disconnectFromHost();
+    ASSERT_TRUE(waitFor([] { return BrimholtGlobals::game && BrimholtGlobals::game->players.size() == 1; }));
+    EXPECT_EQ(lobby->playerNameField.size(), 1);
+}
+
+TEST_F(Lobby, AJoinerFollowsItsHost) {
+    bob.sendFrame(SM::gameStatus, "Bob's Game");
+    ASSERT_TRUE(waitFor([&] { return lobby->gameList->rowCount() == 1; }));
+    lobby->gameList->setListIndex(0);
+    ASSERT_TRUE(lobby->joinButton->isEnabled());
+    // Bob answers the request with his game: himself, holding nothing yet.
+    bob.autoAck = true;
+    NiceMemoryBlock block;
+    writeGameInfo(block, {"Bob's Game", false, true, {{QString::fromLatin1(b), {}, 2}}});
+    QObject::connect(&bob.socket, &QTcpSocket::readyRead, [&] {});
+    lobby->joinButton->press();
+    const auto request = receivedBy(bob, GM::joinRequest);
+    ASSERT_TRUE(request);
+    from(bob, GM::joinReply, block.allData());
+    ASSERT_TRUE(BrimholtGlobals::game);
+    auto& g = *BrimholtGlobals::game;
+    EXPECT_TRUE(g.noEconVictory);
+    EXPECT_EQ(g.players, QVector<std::shared_ptr<GamerProfile>>({profileOf(b), NetworkingGlobals::user}));
+    EXPECT_TRUE(profileOf(b)->isHosting);
+    EXPECT_FALSE(NetworkingGlobals::user->isHosting);
+    // The host grants Ann a power, renames the game and locks the set-up.
+    from(bob, GM::countryChoice, SetupMessages::encodeCountryChoice({QString::fromLatin1(ann), 2, true}));
+    EXPECT_EQ(NetworkingGlobals::user->countries, QVector<int>({2}));
+    from(bob, GM::titleChanged, "Grand Game");
+    EXPECT_EQ(g.title, "Grand Game");
+    EXPECT_EQ(lobby->gameField->text(), "Grand Game");
+    from(bob, GM::prepareLaunch, QByteArray());
+    EXPECT_FALSE(lobby->countryBox[5 + 2]->isEnabled());
+    EXPECT_FALSE(lobby->exitButton->isEnabled());
+    from(bob, GM::launchAborted, QByteArray());
+    EXPECT_TRUE(lobby->countryBox[5 + 2]->isEnabled());
+    // The host leaves: the game is gone and Ann is told.
+    from(bob, GM::leaving, QByteArray());
+    EXPECT_FALSE(BrimholtGlobals::game);
+    ASSERT_FALSE(NetworkingGlobals::eventManager->alertQueue.isEmpty());
+    EXPECT_EQ(NetworkingGlobals::eventManager->alertQueue.last().msg, "The game \"Grand Game\" has been canceled by its host.");
+}
