@@ -325,3 +325,91 @@ TEST_F(BattleWindowsTest, PicturesForALook) {
 }
 
 } // namespace
+
+#include "battle/engine/BattleMessages.h"
+#include "battle/engine/Die.h"
+
+namespace {
+
+int faceFor(int status, int pips) { return (status == CS::defenderFire ? Die::defenderFirstFace : 0) + (pips - 1) * 4; }
+
+// A roll from another machine with these pips, animated here like any roll.
+void received(int status, const QVector<int>& pips) {
+    QVector<int> faces;
+    for (int p : pips) faces.append(faceFor(status, p));
+    Battle::current()->receiveRoll(BattleMessages::encodeDiceResults(status, faces));
+    combatPalette::existing()->rollArea->rollComplete();
+}
+
+struct Shown {
+    bool bombard, attack, retreat, defend; // pressable
+};
+
+Shown pressable() {
+    const combatPalette* p = combatPalette::existing();
+    const auto can = [](const CustomButton* b) { return b->isVisible() && b->isEnabled(); };
+    return {can(p->bombardButton), can(p->attackButton), can(p->retreatButton), can(p->defendButton)};
+}
+
+TEST_F(BattleWindowsTest, ThePalettesButtonsFollowALandingWithBombardment) {
+    const auto uk = zoneNamed(QStringLiteral("United Kingdom"));
+    const auto northSea = zoneNamed(QStringLiteral("North Sea"));
+    for (const auto& u : QVector<std::shared_ptr<Unit>>(uk->occupants)) u->destroySelf();
+    for (const auto& u : QVector<std::shared_ptr<Unit>>(northSea->occupants)) u->destroySelf();
+    put(UnitTypes::infantry, Powers::britain, uk, 2);
+    put(UnitTypes::infantry, Powers::germany, uk, 3);
+    put(UnitTypes::battleship, Powers::germany, northSea);
+    uk->invadedFrom = {northSea};
+    uk->amphibAssaultFrom = {northSea};
+    game().conflictZones = {uk};
+    Battle& battle = Battle::open(uk);
+    ASSERT_EQ(battle.bombarders.size(), 1);
+    const combatPalette* p = combatPalette::existing();
+    EXPECT_FALSE(p->attackButton->isVisible()); // the two share one place
+    EXPECT_TRUE(pressable().bombard);
+    EXPECT_FALSE(pressable().defend);
+    received(CS::bombardment, {6});
+    Shown now = pressable();
+    EXPECT_FALSE(p->bombardButton->isVisible());
+    EXPECT_TRUE(now.attack);
+    EXPECT_FALSE(now.defend);
+    EXPECT_FALSE(now.retreat);
+    EXPECT_EQ(logWindow::currentLog()->theRows.first().mainText,
+              QStringLiteral("Naval bombardment in support of the attack yields 0 hits."));
+    received(CS::attackerFire, {6, 6, 6});
+    now = pressable();
+    EXPECT_FALSE(now.attack);
+    EXPECT_TRUE(now.defend);
+    received(CS::defenderFire, {6, 6});
+    now = pressable();
+    EXPECT_TRUE(now.attack);
+    EXPECT_FALSE(now.retreat) << "units landed from the sea have nowhere to retreat to";
+    EXPECT_FALSE(now.defend);
+    EXPECT_FALSE(battleBoard::existing()->dismissBox->isVisible()); // only before the first roll and after the end
+}
+
+TEST_F(BattleWindowsTest, AnAttackingTransportIsChosenInTheStrip) {
+    const auto northSea = zoneNamed(QStringLiteral("North Sea"));
+    for (const auto& u : QVector<std::shared_ptr<Unit>>(northSea->occupants)) u->destroySelf();
+    const auto transport = put(UnitTypes::transport, Powers::germany, northSea);
+    const auto battleship = put(UnitTypes::battleship, Powers::germany, northSea);
+    put(UnitTypes::battleship, Powers::britain, northSea);
+    northSea->invadedFrom = {zoneNamed(QStringLiteral("Baltic Sea"))};
+    game().conflictZones = {northSea};
+    Battle& battle = Battle::open(northSea);
+    battleBoard* board = battleBoard::existing();
+    const QPoint inStrip = centreOf(*transport);
+    board->transportCanv_MouseDown(inStrip); // no hit pending: nothing
+    EXPECT_EQ(battle.attackers.size(), 2);
+    received(CS::attackerFire, {6});
+    received(CS::defenderFire, {1});
+    ASSERT_EQ(battle.defenseHits, 1);
+    board->combatantCanv_MouseDown(inStrip); // the strip's place on the other canvas: nothing
+    EXPECT_EQ(battle.attackers.size(), 2);
+    board->transportCanv_MouseDown(inStrip);
+    EXPECT_EQ(battle.attackers.size(), 1);
+    EXPECT_EQ(battle.attackers.first(), battleship);
+    EXPECT_EQ(battle.defenseHits, 0);
+}
+
+} // namespace
