@@ -235,7 +235,16 @@ void SpecialAttack::begin(const std::shared_ptr<SpecialAttack>& attack) {
         attack->finish();
         return;
     }
-    if (!BrimholtGlobals::ui().showSpecialAttack(attack)) attack->runToEnd();
+    bool shown = false;
+    try {
+        shown = BrimholtGlobals::ui().showSpecialAttack(attack);
+    } catch (...) {
+        // A dialog that failed to open holds nothing up: the attack still
+        // runs, and the ones behind it after it.
+        attack->runToEnd();
+        throw;
+    }
+    if (!shown) attack->runToEnd();
 }
 
 void SpecialAttack::runNextWaiting() {

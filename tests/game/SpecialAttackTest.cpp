@@ -321,6 +321,21 @@ TEST_F(SpecialAttacksRun, APlaneUnderFireIsNeverLeftInTheAir) {
     EXPECT_EQ(spared->zone.lock(), zone(11));
 }
 
+TEST_F(SpecialAttacksRun, ADialogThatFailsToOpenHoldsNothingUp) {
+    struct FailingUi : DialogUi {
+        bool showSpecialAttack(const std::shared_ptr<SpecialAttack>&) override {
+            throw BrimholtError("no dialog");
+        }
+    } failing;
+    const UsingUi usingFailing(failing);
+    power(Powers::germany)->cashOnHand = 10;
+    EXPECT_THROW(SpecialAttack::begin(raidWith({sixPips})), BrimholtError);
+    EXPECT_EQ(power(Powers::germany)->cashOnHand, 4) << "the raid was still made";
+    EXPECT_EQ(SpecialAttack::running(), nullptr);
+    EXPECT_THROW(fighterUnderFire({fivePips}), BrimholtError);
+    EXPECT_EQ(SpecialAttack::running(), nullptr) << "the next attack is not kept waiting";
+}
+
 TEST_F(SpecialAttacksRun, AGameThatEndsDropsItsAttacksUnpaid) {
     power(Powers::germany)->cashOnHand = 20;
     const auto raid = raidWith({sixPips});
