@@ -984,7 +984,7 @@ void Battle::applyDismissOrReset(const std::shared_ptr<MapZone>& next) {
     const std::shared_ptr<Battle> self = g.battle;
     // Only a battle fought to its outcome is over; one put aside before its
     // first roll (even one with nobody defending) stays pending.
-    if (g.combatStatus == CS::decided) {
+    if (decided()) {
         if (zone->isSeaZone) {
             zone->seaBattleHappened = true;
             if (!defenders.isEmpty()) ensureFighterFlexibility();

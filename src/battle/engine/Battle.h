@@ -79,7 +79,10 @@ public:
     Battle& operator=(const Battle&) = delete;
 
     // --- Questions the windows ask.
-    bool decided() const { return attackers.isEmpty() || defenders.isEmpty(); }
+    // The battle has its outcome. Every step that decides a battle empties the
+    // losing side; a battle with nobody defending is still fought, so an empty
+    // list alone decides nothing.
+    bool decided() const { return outcome >= 0; }
     // No attacker can fire: only transports, or transports and submarines
     // while no defender is a sea unit.
     bool cantAttack() const;
