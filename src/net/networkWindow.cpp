@@ -18,6 +18,12 @@
 #include "game/MessageSender.h"
 #include "game/NetworkingGlobals.h"
 #include "game/SetupMessages.h"
+#include "game/PlacementRecord.h"
+#include "game/PurchaseRecord.h"
+#include "game/ResearchMessages.h"
+#include "game/SplitRecord.h"
+#include "battle/engine/Battle.h"
+#include "mapwindow/mapWindow.h"
 #include "net/GamerMessageDispatch.h"
 #include "net/ServerLink.h"
 #include "net/messageWindow.h"
@@ -724,11 +730,104 @@ void networkWindow::dispatchGamerMsg(const Profile& sender, int kind, const QByt
         case GM::quit:
             if (g) g->quitGame(false, QString::fromUtf8(body));
             return;
-        default:
+        case GM::chat:
             GamerMessageDispatch::dispatchGamerMsg(sender, kind, body);
+            return;
+        default:
+            applyGameMessage(*g, sender, kind, body);
         }
     } catch (const ReadError& e) {
         qWarning().noquote() << "a" << messageKind(kind)->name << "message was refused:" << e.what();
+        // In a game under way a message its sender may send but that cannot
+        // be applied would let the copies drift apart: the game ends here.
+        if (g && g == game() && g->status == GS::inProgress && kind >= GM::autoStackPref && kind != GM::quit &&
+            NetworkingGlobals::eventManager) {
+            const QString message = QStringLiteral("A message from \"") + (sender ? sender->userName : QString()) +
+                                    QStringLiteral("\" could not be applied to this game.");
+            NetworkingGlobals::eventManager->queueGamerMsg(
+                nullptr, GM::quit,
+                (message + QChar(13) +
+                 QStringLiteral("The copies of the game no longer agree, so the game cannot be continued."))
+                    .toUtf8());
+        }
+    }
+}
+
+void networkWindow::applyGameMessage(GameInstance& g, const Profile& sender, int kind, const QByteArray& body) {
+    // Game actions belong to a game under way; the set-up has none.
+    if (g.status != GS::inProgress && kind != GM::autoStackPref && kind != GM::alertDismissed)
+        throw ReadError("a game action for a game that is not under way");
+    mapWindow* map = mapWindow::existing();
+    switch (kind) {
+    case GM::autoStackPref:
+        sender->autoStackPref = AutoStackMessage::decode(body);
+        return;
+    case GM::phaseButton: {
+        if (body.size() != 1 || body[0] < '0' || body[0] >= char('0' + Phases::count))
+            throw ReadError("a phase that does not exist");
+        if (map) map->phaseButton_Action(body[0] - '0');
+        return;
+    }
+    case GM::devDice:
+    case GM::devSixes:
+    case GM::advances:
+        ResearchMessages::receive(kind, body, g);
+        return;
+    case GM::buyUnit: {
+        const PurchaseRecord purchase = PurchaseRecord::decode(body, g);
+        purchase.apply(g);
+        if (map) map->updateStagingArea();
+        return;
+    }
+    case GM::pieceMove:
+        if (map) map->replayPieceMove(body);
+        return;
+    case GM::undo: {
+        NiceMemoryBlock block(body);
+        g.restore(block, true);
+        return;
+    }
+    case GM::intendedMove:
+        if (map) map->replayIntendedMove(body);
+        return;
+    case GM::bombComplex:
+        if (map) map->replayBombing(body);
+        return;
+    case GM::rocketAttack:
+        if (map) map->replayRocketAttack(body);
+        return;
+    case GM::bombarder:
+    case GM::diceResults:
+    case GM::casualtyChoice:
+    case GM::waiveSubWithdrawal:
+    case GM::retreat:
+    case GM::dismissOrReset:
+        Battle::receive(kind, body, sender);
+        return;
+    case GM::alertDismissed:
+        SetupMessages::decodeEmpty(body);
+        gameAlert::dismissedByPeer();
+        return;
+    case GM::splitNewStack: {
+        const SplitRecord split = SplitRecord::decode(body, g);
+        split.apply(g);
+        if (map) map->updateStagingArea();
+        return;
+    }
+    case GM::placeNewUnit: {
+        const PlacementRecord placement = PlacementRecord::decode(body, g);
+        placement.apply(g);
+        return;
+    }
+    case GM::restart:
+        SetupMessages::decodeEmpty(body);
+        g.restart();
+        return;
+    case GM::revert:
+        g.revert(body);
+        return;
+    default:
+        qWarning().noquote() << "a" << messageKind(kind)->name << "message is not applied on this copy yet";
     }
 }
 

@@ -112,6 +112,8 @@ private:
     void losePlayerBeforeLaunch(const Profile& player, bool unexpected);
     void prepareToLaunch(bool unlock);
     void launchGame(const QByteArray& body);
+    // The messages of a game under way, each through its subsystem's codec.
+    void applyGameMessage(GameInstance& g, const Profile& sender, int kind, const QByteArray& body);
 
     Profile askedToJoin; // the host last asked to join, until it answers
 };

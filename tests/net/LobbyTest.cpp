@@ -2,6 +2,11 @@
 // (Ann) hosts or joins; bare clients (Bob, Cat) speak the wire protocol as
 // other copies would, and forge what a hostile copy might.
 #include "app/WindowList.h"
+#include "app/cheapTrickWindow.h"
+#include "mapwindow/mapWindow.h"
+#include "support/TestSupport.h"
+#include <QCoreApplication>
+#include <QTemporaryDir>
 #include "app/WindowUi.h"
 #include "core/GameMessages.h"
 #include "core/NiceMemoryBlock.h"
@@ -30,7 +35,13 @@ namespace {
 
 class Lobby : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
+        BrimholtGlobals::resetDataFileReaders();
+        BrimholtGlobals::initializeAppGlobals();
+    }
     void SetUp() override {
+        BrimholtGlobals::setApplicationDataFolder(dataFolder.path());
         ASSERT_TRUE(server.running());
         before = &BrimholtGlobals::ui();
         BrimholtGlobals::registerUi(&windows);
@@ -51,7 +62,12 @@ protected:
         ASSERT_TRUE(waitFor([] { return NetworkingGlobals::profiles.size() == 2; }));
     }
     void TearDown() override {
+        if (BrimholtGlobals::game && BrimholtGlobals::game->status != GS::notStarted) BrimholtGlobals::game->terminate(true);
         BrimholtGlobals::game.reset();
+        mapWindow::closeWindow();
+        cheapTrickWindow::closeBlocker();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BrimholtGlobals::setApplicationDataFolder(QString());
         ServerLink::instance().disconnectFromServer();
         if (lobby) {
             lobby->hide();
@@ -109,6 +125,7 @@ protected:
         ASSERT_EQ(BrimholtGlobals::game->players.size(), 2);
     }
 
+    QTemporaryDir dataFolder;
     LoopbackServer server;
     BareClient bob{server.port}, cat{server.port};
     QByteArray ann, b, c;
@@ -233,4 +250,34 @@ TEST_F(Lobby, AJoinerFollowsItsHost) {
     EXPECT_FALSE(BrimholtGlobals::game);
     ASSERT_FALSE(NetworkingGlobals::eventManager->alertQueue.isEmpty());
     EXPECT_EQ(NetworkingGlobals::eventManager->alertQueue.last().msg, "The game \"Grand Game\" has been canceled by its host.");
+}
+
+TEST_F(Lobby, TheHostLaunchesAndAPlayersTurnActionsAreAppliedOnlyFromThePlayerOnTurn) {
+    hostWithBob();
+    from(bob, GM::countryChoice, SetupMessages::encodeCountryChoice({QString::fromLatin1(b), 0, true}));
+    for (int p = 1; p <= 4; ++p) lobby->countryBox[p]->setChecked(true);
+    ASSERT_EQ(NetworkingGlobals::user->countries.size(), 4);
+    ASSERT_TRUE(lobby->launchButton->isEnabled());
+    lobby->launchButton->press();
+    ASSERT_TRUE(receivedBy(bob, GM::prepareLaunch));
+    const auto launch = receivedBy(bob, GM::launch);
+    ASSERT_TRUE(launch);
+    EXPECT_TRUE(launch->body.isEmpty());
+    ASSERT_TRUE(BrimholtGlobals::game);
+    GameInstance& g = *BrimholtGlobals::game;
+    ASSERT_TRUE(waitFor([&] { return g.status == GS::inProgress; }));
+    EXPECT_EQ(g.players.size(), 2);
+    EXPECT_FALSE(g.turnIsLocal()); // the USSR is Bob's
+    EXPECT_FALSE(lobby->isVisible());
+
+    // Bob moves his turn on; Cat, who does not play, and a stale iteration change nothing.
+    from(cat, GM::phaseButton, "2");
+    EXPECT_EQ(g.turnPhase, Phases::purchaseUnits);
+    bob.sendFrame(SM::relay, encodeRelayEnvelope({ann, b, GM::phaseButton, wireIteration(g.iteration - 1), "1"}));
+    from(bob, GM::phaseButton, "1");
+    EXPECT_EQ(g.turnPhase, Phases::combatMovement);
+    // Not Bob's turn: his press is refused.
+    g.whoseTurn = Powers::germany;
+    from(bob, GM::phaseButton, "3");
+    EXPECT_EQ(g.turnPhase, Phases::combatMovement);
 }
