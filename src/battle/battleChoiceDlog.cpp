@@ -46,13 +46,18 @@ battleChoiceDlog::battleChoiceDlog()
         return true;
     };
     cancelButton = FrontEndKit::button(this, QStringLiteral("Cancel"), QRect(13, 205, 80, 20));
-    cancelButton->normalShadowColor = 0x323232;
     okButton = FrontEndKit::button(this, QStringLiteral("OK"), QRect(183, 205, 80, 20));
-    okButton->normalShadowColor = 0x323232;
-    okButton->pressableColor = 0x32C8FA;
-    okButton->feedbackColor = 0x78C8FA;
-    okButton->disabledColor = 0x787878;
-    okButton->disabledTxtColor = 0x000000;
+    // The buttons take their defaults when they open; these win.
+    connect(cancelButton, &CustomButton::opened, this, [this] { cancelButton->normalShadowColor = 0x323232; });
+    connect(okButton, &CustomButton::opened, this, [this] {
+        okButton->normalShadowColor = 0x323232;
+        okButton->pressableColor = 0x32C8FA;
+        okButton->feedbackColor = 0x78C8FA;
+        okButton->disabledColor = 0x787878;
+        okButton->disabledTxtColor = 0x000000;
+    });
+    cancelButton->open();
+    okButton->open();
     okButton->providePressableFeedback = true;
     okButton->setEnabled(false);
     labelField = FrontEndKit::label(this, twoLines("Which battle would you", "like to resolve next?"),

@@ -8,6 +8,8 @@
 #include "battle/battleChoiceDlog.h"
 #include "battle/combatPalette.h"
 #include "battle/engine/Battle.h"
+#include "battle/engine/BattleMessages.h"
+#include "battle/engine/Die.h"
 #include "battle/logWindow.h"
 
 #include "app/WindowUi.h"
@@ -30,6 +32,16 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+int faceFor(int status, int pips) { return (status == CS::defenderFire ? Die::defenderFirstFace : 0) + (pips - 1) * 4; }
+
+// A roll from another machine with these pips, animated here like any roll.
+void received(int status, const QVector<int>& pips) {
+    QVector<int> faces;
+    for (int p : pips) faces.append(faceFor(status, p));
+    Battle::current()->receiveRoll(BattleMessages::encodeDiceResults(status, faces));
+    combatPalette::existing()->rollArea->rollComplete();
+}
 
 std::shared_ptr<MapZone> zoneNamed(const QString& name) {
     for (const auto& z : BrimholtGlobals::territories)
@@ -185,17 +197,11 @@ TEST_F(BattleWindowsTest, AttackTakeCasualtiesDefendAndWinWithClicks) {
 }
 
 TEST_F(BattleWindowsTest, ADefenderBehindTheLineCannotBeClickedAgain) {
-    Battle& battle = landBattle(1); // one tank: one hit at most a roll
+    Battle& battle = landBattle(1);
     combatPalette* palette = combatPalette::existing();
     battleBoard* board = battleBoard::existing();
-    for (int round = 0; round < 40 && battle.attackHits < 1 && !battle.decided(); ++round) {
-        if (palette->attackButton->isEnabled()) palette->attackButton->press();
-        else if (palette->defendButton->isEnabled()) palette->defendButton->press();
-        else break;
-        finishRoll();
-        if (battle.defenseHits > 0) board->combatantCanv_MouseDown(centreOf(*battle.attackers.first()));
-    }
-    if (battle.attackHits < 1) GTEST_SKIP() << "the dice never hit a defender";
+    received(CS::attackerFire, {1});
+    ASSERT_EQ(battle.attackHits, 1);
     const auto infantry = battle.defenders.first();
     const QPoint where = centreOf(*infantry);
     // The transport strip takes no defender, the casualty line nothing.
@@ -247,22 +253,9 @@ TEST_F(BattleWindowsTest, TheChoiceDialogListsKeysAndDoubleClick) {
 TEST_F(BattleWindowsTest, RetreatAsksWhereWhenTwoZonesWereEnteredFrom) {
     Battle& battle = landBattle();
     combatPalette* palette = combatPalette::existing();
-    // Fight until retreat is offered, or the battle ends.
-    for (int round = 0; round < 10 && !battle.decided() && !palette->retreatButton->isEnabled(); ++round) {
-        if (palette->attackButton->isEnabled()) palette->attackButton->press();
-        else if (palette->defendButton->isEnabled()) palette->defendButton->press();
-        else break;
-        finishRoll();
-        for (int guard = 0; guard < 10 && (battle.attackHits > 0 || battle.defenseHits > 0); ++guard) {
-            const auto& side = battle.attackHits > 0 ? battle.defenders : battle.attackers;
-            for (const auto& u : side)
-                if (!u->isCasualty) {
-                    battleBoard::existing()->combatantCanv_MouseDown(centreOf(*u));
-                    break;
-                }
-        }
-    }
-    if (!palette->retreatButton->isEnabled()) GTEST_SKIP() << "the dice ended the battle before a retreat";
+    received(CS::attackerFire, {6, 6, 6});
+    received(CS::defenderFire, {6, 6});
+    ASSERT_TRUE(palette->retreatButton->isEnabled());
     int asked = 0;
     battleChoiceDlog::modalHook = [&](battleChoiceDlog& d) {
         ++asked;
@@ -326,20 +319,8 @@ TEST_F(BattleWindowsTest, PicturesForALook) {
 
 } // namespace
 
-#include "battle/engine/BattleMessages.h"
-#include "battle/engine/Die.h"
-
 namespace {
 
-int faceFor(int status, int pips) { return (status == CS::defenderFire ? Die::defenderFirstFace : 0) + (pips - 1) * 4; }
-
-// A roll from another machine with these pips, animated here like any roll.
-void received(int status, const QVector<int>& pips) {
-    QVector<int> faces;
-    for (int p : pips) faces.append(faceFor(status, p));
-    Battle::current()->receiveRoll(BattleMessages::encodeDiceResults(status, faces));
-    combatPalette::existing()->rollArea->rollComplete();
-}
 
 struct Shown {
     bool bombard, attack, retreat, defend; // pressable
@@ -410,6 +391,39 @@ TEST_F(BattleWindowsTest, AnAttackingTransportIsChosenInTheStrip) {
     EXPECT_EQ(battle.attackers.size(), 1);
     EXPECT_EQ(battle.attackers.first(), battleship);
     EXPECT_EQ(battle.defenseHits, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BattleWindowsTest, NextBattleSetsTheBoardUpForTheOtherBattle) {
+    Battle& first = landBattle(1);
+    const auto finland = zoneNamed(QStringLiteral("Finland"));
+    for (const auto& u : QVector<std::shared_ptr<Unit>>(finland->occupants)) u->destroySelf();
+    put(UnitTypes::infantry, Powers::soviet, finland);
+    put(UnitTypes::tank, Powers::germany, finland);
+    game().conflictZones = {karelia, finland};
+    // The defenders hold: no hit from the tank, two from the defence.
+    received(CS::attackerFire, {6});
+    received(CS::defenderFire, {1, 1});
+    ASSERT_TRUE(first.decided());
+    logWindow* log = logWindow::existing();
+    EXPECT_TRUE(log->nextButton->isVisible());
+    EXPECT_FALSE(log->dismissButton->isVisible());
+    EXPECT_FALSE(log->skipButton->isVisible()); // two battles: Next leads to the only other
+    EXPECT_EQ(log->logCanvas->height(), 244);
+    log->nextButton->press();
+    Battle* second = Battle::current();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->zone, finland);
+    EXPECT_EQ(game().conflictZones, (QVector<std::shared_ptr<MapZone>>{finland}));
+    EXPECT_EQ(logWindow::existing(), log); // the same windows, set up afresh
+    EXPECT_FALSE(log->nextButton->isVisible());
+    EXPECT_EQ(log->logCanvas->height(), 274);
+    EXPECT_TRUE(logWindow::currentLog()->theRows.isEmpty());
+    EXPECT_EQ(logWindow::currentLog()->zoneName, QStringLiteral("Finland"));
+    EXPECT_TRUE(combatPalette::existing()->attackButton->isEnabled());
 }
 
 } // namespace
