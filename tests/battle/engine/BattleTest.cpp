@@ -611,3 +611,36 @@ TEST_F(Battles, ABattleshipLeftOutOfTheBombardmentStaysOutWhenRestored) {
     roll(CS::defenderFire, {6, 6, 6});
     EXPECT_TRUE(battle().buttons[Battle::attackButton].pressable()) << "the attack goes on";
 }
+
+TEST_F(Battles, TheNextBattleFollowsADecidedOneOnAFreshBoard) {
+    power(Powers::germany)->advances = {Weaps::jetPower};
+    place({"0~0~11~0~0~0~0~False", "2~1~11~0~0~0~0~False", // poland: a jet fighter defends at 5
+           "0~0~5~0~0~0~0~False", "0~1~5~0~0~0~0~False",   // karelia
+           "4~0~8~0~0~0~0~False", "4~1~8~0~0~0~0~False"}); // the baltic
+    game().conflictZones = {zone(5), zone(11), zone(8)};
+    Battle& b = open(11, Powers::soviet);
+    EXPECT_EQ(b.numCols, 5);
+    EXPECT_FALSE(b.dismissOrReset(zone(11))) << "not the battle on the board";
+    roll(CS::attackerFire, {6});
+    EXPECT_FALSE(b.dismissOrReset(zone(5))) << "not in the middle of a battle";
+    roll(CS::defenderFire, {1});
+    ASSERT_TRUE(b.decided());
+    ASSERT_TRUE(b.dismissOrReset(zone(5)));
+    EXPECT_EQ(game().conflictZones, (QVector<std::shared_ptr<MapZone>>{zone(5), zone(8)}));
+    EXPECT_FALSE(zone(11)->seaBattleHappened) << "a land battle";
+    EXPECT_EQ(battle().zone, zone(5));
+    EXPECT_EQ(battle().numCols, 4);
+    EXPECT_EQ(battle().outcome, -1);
+    EXPECT_EQ(game().combatStatus, CS::setUp);
+    EXPECT_TRUE(battle().dismissBoxShown);
+    roll(CS::attackerFire, {1});
+    roll(CS::defenderFire, {6});
+    ASSERT_TRUE(battle().dismissOrReset(zone(8)));
+    EXPECT_EQ(game().conflictZones, (QVector<std::shared_ptr<MapZone>>{zone(8)}));
+    roll(CS::attackerFire, {1});
+    ASSERT_TRUE(battle().decided());
+    ASSERT_TRUE(battle().dismissOrReset(nullptr));
+    EXPECT_TRUE(zone(8)->seaBattleHappened);
+    EXPECT_TRUE(game().conflictZones.isEmpty());
+    EXPECT_EQ(Battle::current(), nullptr);
+}
