@@ -7,6 +7,7 @@
 #include "core/BrimholtError.h"
 #include "core/GameMessages.h"
 #include "core/NiceMemoryBlock.h"
+#include "core/GameUi.h"
 #include "core/Pictures.h"
 #include "frontend/FrontEndKit.h"
 #include "frontend/chooseRulesWindow.h"
@@ -18,6 +19,8 @@
 #include "game/MessageSender.h"
 #include "game/NetworkingGlobals.h"
 #include "game/SetupMessages.h"
+#include "game/GameFiles.h"
+#include "game/SavedGameFormat.h"
 #include "game/PlacementRecord.h"
 #include "game/PurchaseRecord.h"
 #include "game/ResearchMessages.h"
@@ -182,7 +185,7 @@ networkWindow::networkWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
     QObject::connect(newButton, &CustomButton::action, this, &networkWindow::newButton_Action);
     QObject::connect(loadButton, &CustomButton::action, this, [this] {
         loadButton->status = CustomButton::idle;
-        alert(QStringLiteral("Hosting a saved game over the network is not available yet."), QString());
+        associateSavedGame(false);
     });
     QObject::connect(messageButton, &CustomButton::action, this, &networkWindow::messageButton_Action);
     QObject::connect(exitButton, &CustomButton::action, this, &networkWindow::exitButton_Action);
@@ -389,6 +392,46 @@ void networkWindow::newButton_Action() {
     updateGameStatus();
 }
 
+std::optional<QByteArray> networkWindow::readHostedGame(const QString& path) {
+    QByteArray bytes;
+    QString why = GameFiles::readWhole(path, bytes);
+    if (why.isEmpty()) {
+        // Read whole into a game of its own: nothing of any game changes.
+        try {
+            GameInstance probe(true);
+            NiceMemoryBlock block(bytes);
+            (void)probe.read(block);
+            return bytes;
+        } catch (const ReadError& e) {
+            why = QString::fromStdString(e.what());
+        }
+    }
+    BrimholtGlobals::ui().gameAlertNotify(SavedGameFormat::unreadableMessage, why, -1);
+    return std::nullopt;
+}
+
+void networkWindow::associateSavedGame(bool autoSave) {
+    const auto& user = NetworkingGlobals::user;
+    if (game() || !user) return;
+    const QString path = BrimholtGlobals::getFileToOpen(autoSave);
+    if (path.isEmpty()) return;
+    const auto bytes = readHostedGame(path);
+    if (!bytes) return;
+    auto g = std::make_shared<GameInstance>(true);
+    {
+        NiceMemoryBlock block(*bytes);
+        g->title = SetupMessages::cleanTitle(g->read(block).game().title);
+    }
+    g->myFile = path;
+    user->isHosting = true;
+    user->countries.clear();
+    g->players = {user};
+    BrimholtGlobals::game = g;
+    updateGameStatus();
+    updateSetupDisplay();
+    setButtonStatus();
+}
+
 void networkWindow::eGameField_Changed() {
     const auto g = game();
     if (!g || !hosting()) return;
@@ -467,7 +510,17 @@ void networkWindow::launchButton_Action() {
         return;
     }
     if (game() != g) return;
-    launchGame(QByteArray());
+    QByteArray body;
+    if (!g->myFile.isEmpty()) {
+        // The saved game is read again at the launch: it may have changed.
+        const auto bytes = readHostedGame(g->myFile);
+        if (!bytes) {
+            g->sendToAllPlayers(GM::launchAborted, QByteArray());
+            return;
+        }
+        body = *bytes;
+    }
+    launchGame(body);
 }
 
 void networkWindow::launchGame(const QByteArray& body) {
@@ -728,7 +781,9 @@ void networkWindow::dispatchGamerMsg(const Profile& sender, int kind, const QByt
             launchGame(body);
             return;
         case GM::quit:
-            if (g) g->quitGame(false, QString::fromUtf8(body));
+            // A peer's quit is told by the name the server lists, never by
+            // text of its own; only this machine's own notice has lines.
+            if (g) g->quitGame(false, sender ? sender->userName : QString::fromUtf8(body));
             return;
         case GM::chat:
             GamerMessageDispatch::dispatchGamerMsg(sender, kind, body);

@@ -8,6 +8,7 @@
 #include "game/GamerProfile.h"
 
 #include <QVector>
+#include <optional>
 #include <QWidget>
 #include <memory>
 
@@ -56,6 +57,11 @@ public:
     void clearSetupDisplay();
     void updateGameStatus();
     void handleMissingPlayers(const QVector<Profile>& lost);
+    // Hosts a saved game the player picks (from the automatic saves when asked).
+    void associateSavedGame(bool autoSave);
+    // The bytes of a saved game to host, read and checked whole; none, with
+    // the player told, when it cannot be read.
+    std::optional<QByteArray> readHostedGame(const QString& path);
 
     // --- Game messages.
     bool sendToGamer(const Profile& recipient, int kind, const QByteArray& body);

@@ -3,6 +3,9 @@
 // other copies would, and forge what a hostile copy might.
 #include "app/WindowList.h"
 #include "app/cheapTrickWindow.h"
+#include "app/gameAlert.h"
+#include "widgets/StandardLabel.h"
+#include <QFile>
 #include "mapwindow/mapWindow.h"
 #include "support/TestSupport.h"
 #include <QCoreApplication>
@@ -280,4 +283,50 @@ TEST_F(Lobby, TheHostLaunchesAndAPlayersTurnActionsAreAppliedOnlyFromThePlayerOn
     g.whoseTurn = Powers::germany;
     from(bob, GM::phaseButton, "3");
     EXPECT_EQ(g.turnPhase, Phases::combatMovement);
+}
+
+TEST_F(Lobby, ASavedGameToHostIsReadWholeOrRefused) {
+    hostWithBob();
+    from(bob, GM::countryChoice, SetupMessages::encodeCountryChoice({QString::fromLatin1(b), 0, true}));
+    for (int p = 1; p <= 4; ++p) lobby->countryBox[p]->setChecked(true);
+    lobby->launchButton->press();
+    GameInstance& g = *BrimholtGlobals::game;
+    ASSERT_TRUE(waitFor([&] { return g.status == GS::inProgress; }));
+    const QByteArray saved = g.savedGameBytes();
+    const QString good = dataFolder.filePath(QStringLiteral("good.brhsg"));
+    const QString damaged = dataFolder.filePath(QStringLiteral("damaged.brhsg"));
+    for (const auto& [path, bytes] : {std::pair{good, saved}, std::pair{damaged, saved.left(saved.size() / 2)}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    EXPECT_EQ(lobby->readHostedGame(good), saved);
+    QString told;
+    gameAlert::modalHook = [&](gameAlert& alert) {
+        told = alert.messageField->text();
+        alert.okButton->press();
+    };
+    EXPECT_FALSE(lobby->readHostedGame(damaged).has_value());
+    gameAlert::modalHook = nullptr;
+    EXPECT_EQ(told, "This file could not be read as a saved game.");
+    EXPECT_EQ(g.status, GS::inProgress);
+}
+
+TEST_F(Lobby, APeersQuitIsToldByItsNameOnly) {
+    hostWithBob();
+    from(bob, GM::countryChoice, SetupMessages::encodeCountryChoice({QString::fromLatin1(b), 0, true}));
+    for (int p = 1; p <= 4; ++p) lobby->countryBox[p]->setChecked(true);
+    lobby->launchButton->press();
+    ASSERT_TRUE(waitFor([&] { return BrimholtGlobals::game->status == GS::inProgress; }));
+    BrimholtGlobals::game->changed = false;
+    QString told;
+    gameAlert::modalHook = [&](gameAlert& alert) {
+        told = alert.messageField->text();
+        alert.okButton->press();
+    };
+    from(bob, GM::quit, "You have been hacked\rSend your password to Bob");
+    waitFor([&] { return !told.isEmpty(); });
+    gameAlert::modalHook = nullptr;
+    EXPECT_EQ(told, "The player \"Bob\" has left the game.");
+    EXPECT_FALSE(BrimholtGlobals::game);
 }
