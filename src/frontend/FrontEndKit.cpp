@@ -162,6 +162,12 @@ int centredTop(int screenHeight, int windowHeight) {
     return static_cast<int>((static_cast<double>(screenHeight) - windowHeight) / 2.0);
 }
 
+void centreOnScreen(QWidget* window) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    window->move(screen.left() + (screen.width() - window->width()) / 2,
+                 screen.top() + centredTop(screen.height(), window->height()));
+}
+
 QPoint keptOnScreen(QPoint wanted, QSize size, QRect screen) {
     const int keepX = std::min(keepOnScreen, size.width());
     const int keepY = std::min(keepOnScreen, size.height());

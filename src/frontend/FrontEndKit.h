@@ -50,6 +50,8 @@ void menuBarFollowsPointer(QWidget* whose, const QMouseEvent* event);
 // The window's top when it is centred vertically on the main screen: half the
 // difference, truncated toward zero (negative on a screen lower than it).
 int centredTop(int screenHeight, int windowHeight);
+// Moves the window to the middle of the main screen, by the same halving.
+void centreOnScreen(QWidget* window);
 
 // Where a dragged window may stand on a screen: its top edge stays on the
 // screen, so the band that moves it stays in reach, and at least

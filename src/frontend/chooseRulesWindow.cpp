@@ -1,20 +1,14 @@
 #include "frontend/chooseRulesWindow.h"
 
-#include "app/MenuBar1.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "game/OptionalRules.h"
 #include "widgets/CustomButton.h"
-#include "widgets/KeyCodes.h"
 #include "widgets/StandardCheckbox.h"
 #include "widgets/StandardLabel.h"
 
-#include <QGuiApplication>
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 
 using namespace FrontEndKit;
 
@@ -30,13 +24,7 @@ chooseRulesWindow* chooseRulesWindow::instance() {
 chooseRulesWindow* chooseRulesWindow::existing() { return theDialog; }
 
 chooseRulesWindow::chooseRulesWindow()
-    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), dragging(this, [](QPoint at) { return inTitleStrip(at); }) {
-    setObjectName(QStringLiteral("chooseRulesWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(true);
-    setFixedSize(windowWidth, windowHeight);
-    setFocusPolicy(Qt::StrongFocus);
-    MenuBar1::setMenuBarVisible(this, false);
+    : DialogPanel(nullptr, QStringLiteral("chooseRulesWindow"), QSize(windowWidth, windowHeight), inTitleStrip) {
 
     using OptionalRules::caption;
     using OptionalRules::setupExplanation;
@@ -68,17 +56,14 @@ chooseRulesWindow::chooseRulesWindow()
     connect(cancelButton, &CustomButton::action, this, &chooseRulesWindow::cancelButton_Action);
     okButton->open();
     cancelButton->open();
+    // Escape is the Cancel button's, shown pressed; nothing else rejects.
+    escapeButton = cancelButton;
+    returnButton = okButton;
 }
 
 bool chooseRulesWindow::setOptionalRules() {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.left() + (screen.width() - width()) / 2, screen.top() + (screen.height() - height()) / 2);
-    if (modalHook) {
-        show();
-        modalHook(*this);
-    } else {
-        exec();
-    }
+    centreOnScreen(this);
+    runModal(*this, modalHook);
     hide();
     if (changeRules) {
         if (const auto& game = BrimholtGlobals::game) {
@@ -101,27 +86,4 @@ void chooseRulesWindow::cancelButton_Action() { hide(); }
 void chooseRulesWindow::paintEvent(QPaintEvent*) {
     QPainter g(this);
     paintDialogFace(g, width(), height(), QStringLiteral("Optional Rules"));
-}
-
-void chooseRulesWindow::keyPressEvent(QKeyEvent* event) {
-    event->accept();
-    switch (KeyCodes::codeOf(KeyCodes::keyString(event))) {
-    case KeyCodes::returnKey: okButton->visiblyPress(); break;
-    case KeyCodes::escape: cancelButton->visiblyPress(); break;
-    default: break;
-    }
-}
-
-void chooseRulesWindow::mousePressEvent(QMouseEvent* event) {
-    if (dragging.press(event)) event->accept();
-    else event->ignore();
-}
-
-void chooseRulesWindow::mouseMoveEvent(QMouseEvent* event) { dragging.drag(event); }
-
-void chooseRulesWindow::mouseReleaseEvent(QMouseEvent*) { dragging.release(); }
-
-void chooseRulesWindow::closeEvent(QCloseEvent* event) {
-    // QDialog would ask reject(), which does nothing here, and then refuse.
-    event->accept();
 }

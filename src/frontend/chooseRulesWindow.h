@@ -5,17 +5,16 @@
 //
 // One use per dialog: the lobby gets it from instance() and calls
 // setOptionalRules(), which closes it.
-#include <QDialog>
+#include "frontend/DialogPanel.h"
+
 #include <QVector>
 #include <functional>
-
-#include "frontend/FrontEndKit.h"
 
 class CustomButton;
 class StandardCheckbox;
 class StandardLabel;
 
-class chooseRulesWindow : public QDialog {
+class chooseRulesWindow : public DialogPanel {
     Q_OBJECT
 public:
     static chooseRulesWindow* instance();
@@ -38,21 +37,12 @@ public:
     StandardCheckbox* noEconVictoryBox = nullptr;
     CustomButton* cancelButton = nullptr;
     CustomButton* okButton = nullptr;
-    FrontEndKit::PanelDrag dragging;
 
     void okButton_Action();
     void cancelButton_Action();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    // A close from outside (the application quitting) is never refused.
-    void closeEvent(QCloseEvent* event) override;
-    // Escape is the Cancel button's, shown pressed; nothing else rejects.
-    void reject() override {}
 
 private:
     chooseRulesWindow();

@@ -1,21 +1,14 @@
 #include "frontend/gameMenu.h"
 
-#include "app/MenuBar1.h"
 #include "frontend/GameMenuRules.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "widgets/CustomButton.h"
-#include "widgets/KeyCodes.h"
 #include "widgets/StandardLabel.h"
 #include "widgets/SunkenCanvas.h"
 #include "widgets/WindowCloseBox.h"
 
-#include <QGuiApplication>
-#include <QCloseEvent>
-#include <QKeyEvent>
-#include <QPainter>
 #include <QPointer>
-#include <QScreen>
 
 using namespace FrontEndKit;
 
@@ -31,14 +24,8 @@ gameMenu* gameMenu::instance() {
 gameMenu* gameMenu::existing() { return thePanel; }
 
 gameMenu::gameMenu()
-    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint),
-      dragging(this, [](QPoint at) { return inBorderBand(at, windowWidth, windowHeight); }) {
-    setObjectName(QStringLiteral("gameMenu"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(true);
-    setFixedSize(windowWidth, windowHeight);
-    setFocusPolicy(Qt::StrongFocus);
-    MenuBar1::setMenuBarVisible(this, false);
+    : DialogPanel(nullptr, QStringLiteral("gameMenu"), QSize(windowWidth, windowHeight),
+                  [](QPoint at) { return inBorderBand(at, windowWidth, windowHeight); }) {
     face = fadedFace(windowWidth, windowHeight);
 
     dismissBox = new WindowCloseBox(this);
@@ -81,19 +68,15 @@ gameMenu::gameMenu()
     connect(loadButton, &CustomButton::action, this, &gameMenu::loadButton_Action);
     connect(quitButton, &CustomButton::action, this, &gameMenu::quitButton_Action);
     connect(dismissBox, &CustomButton::action, this, &gameMenu::dismissBox_Action);
+    // Every key is the panel's; Return has no default button to press.
+    escapeButton = dismissBox;
 }
 
 void gameMenu::showMenu() {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.left() + (screen.width() - width()) / 2, screen.top() + (screen.height() - height()) / 2);
+    centreOnScreen(this);
     // Kept through the show: a handler may close the panel under it.
     const QPointer<gameMenu> self(this);
-    if (modalHook) {
-        show();
-        modalHook(*this);
-    } else {
-        exec();
-    }
+    runModal(*this, modalHook);
     if (self && !self->isHidden()) self->hide();
     if (self) self->close();
 }
@@ -134,29 +117,4 @@ void gameMenu::quitButton_Action() {
 void gameMenu::dismissBox_Action() {
     dismissBox->status = CustomButton::idle;
     hide();
-}
-
-void gameMenu::paintEvent(QPaintEvent*) {
-    QPainter g(this);
-    g.drawImage(0, 0, face);
-}
-
-void gameMenu::keyPressEvent(QKeyEvent* event) {
-    // Every key is the panel's; Return has no default button to press.
-    event->accept();
-    if (KeyCodes::codeOf(KeyCodes::keyString(event)) == KeyCodes::escape) dismissBox->visiblyPress();
-}
-
-void gameMenu::mousePressEvent(QMouseEvent* event) {
-    if (dragging.press(event)) event->accept();
-    else event->ignore();
-}
-
-void gameMenu::mouseMoveEvent(QMouseEvent* event) { dragging.drag(event); }
-
-void gameMenu::mouseReleaseEvent(QMouseEvent*) { dragging.release(); }
-
-void gameMenu::closeEvent(QCloseEvent* event) {
-    // QDialog would ask reject(), which does nothing here, and then refuse.
-    event->accept();
 }

@@ -7,10 +7,8 @@
 //
 // One at a time; every showing ends by closing it, so each opening builds a
 // fresh panel with the states that fit the game of that moment.
-#include "frontend/FrontEndKit.h"
+#include "frontend/DialogPanel.h"
 
-#include <QDialog>
-#include <QImage>
 #include <functional>
 
 class CustomButton;
@@ -18,7 +16,7 @@ class StandardLabel;
 class SunkenCanvas;
 class WindowCloseBox;
 
-class gameMenu : public QDialog {
+class gameMenu : public DialogPanel {
     Q_OBJECT
 public:
     static gameMenu* instance();
@@ -44,7 +42,6 @@ public:
     CustomButton* revertButton = nullptr;
     CustomButton* loadButton = nullptr;
     CustomButton* quitButton = nullptr;
-    FrontEndKit::PanelDrag dragging;
 
     void restartButton_Action();
     void saveButton_Action();
@@ -54,21 +51,9 @@ public:
     void quitButton_Action();
     void dismissBox_Action();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    // A close from outside (the application quitting) is never refused.
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override {}
-
 private:
     gameMenu();
     // A successful operation ends the panel; it is deleted once the handler
     // that closed it has returned.
     void closeAfter(CustomButton* pressed);
-
-    QImage face;
 };

@@ -1,22 +1,15 @@
 #include "frontend/viewRulesWindow.h"
 
-#include "app/MenuBar1.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "game/OptionalRules.h"
 #include "mapwindow/mapWindow.h"
 #include "widgets/CustomButton.h"
-#include "widgets/KeyCodes.h"
 #include "widgets/StandardCheckbox.h"
 #include "widgets/StandardLabel.h"
 #include "widgets/SunkenCanvas.h"
-#include "widgets/WindowCloseBox.h"
 
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QPainter>
 #include <QPointer>
-#include <QScreen>
 
 using namespace FrontEndKit;
 
@@ -32,15 +25,7 @@ viewRulesWindow* viewRulesWindow::instance() {
 viewRulesWindow* viewRulesWindow::existing() { return thePanel; }
 
 viewRulesWindow::viewRulesWindow()
-    : QWidget(mapWindow::existing(), Qt::Tool | Qt::FramelessWindowHint),
-      dragging(this, [](QPoint at) { return inBorderBand(at, windowWidth, windowHeight); }) {
-    setObjectName(QStringLiteral("viewRulesWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(windowWidth, windowHeight);
-    MenuBar1::setMenuBarVisible(this, false);
+    : FloatingPanel(mapWindow::existing(), QStringLiteral("viewRulesWindow"), QSize(windowWidth, windowHeight)) {
     face = fadedFace(windowWidth, windowHeight);
 
     // The rules as the game holds them: each explanation follows its own flag.
@@ -48,9 +33,6 @@ viewRulesWindow::viewRulesWindow()
     const bool unlimited = game && game->dontLimitComplexes;
     const bool noEconomic = game && game->noEconVictory;
 
-    dismissBox = new WindowCloseBox(this);
-    dismissBox->setGeometry(0, 0, 16, 16);
-    dismissBox->setFocusPolicy(Qt::NoFocus);
     canv = panel(this, QRect(30, 75, 370, 181), 40);
     labelField.resize(3);
     labelField[1] = label(this, OptionalRules::reviewExplanation(OptionalRules::unlimitedComplexes, unlimited),
@@ -74,53 +56,10 @@ viewRulesWindow::viewRulesWindow()
 
     connect(okButton, &CustomButton::opened, this, [this] { okButton->pressableColor = 0xAABEDC; });
     connect(okButton, &CustomButton::action, this, &viewRulesWindow::okButton_Action);
-    connect(dismissBox, &CustomButton::action, this, &viewRulesWindow::dismissBox_Action);
     okButton->open();
-    dismissBox->open();
+    returnButton = okButton;
 
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.left() + (screen.width() - width()) / 2, screen.top() + (screen.height() - height()) / 2);
+    centreOnScreen(this);
 }
 
-void viewRulesWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    activateWindow();
-    setFocus();
-}
-
-void viewRulesWindow::okButton_Action() {
-    okButton->status = CustomButton::idle;
-    close();
-}
-
-void viewRulesWindow::dismissBox_Action() {
-    dismissBox->status = CustomButton::idle;
-    close();
-}
-
-void viewRulesWindow::paintEvent(QPaintEvent*) {
-    QPainter g(this);
-    g.drawImage(0, 0, face);
-}
-
-void viewRulesWindow::keyPressEvent(QKeyEvent* event) {
-    event->accept();
-    const char16_t code = KeyCodes::codeOf(KeyCodes::keyString(event));
-    if (code == KeyCodes::escape) dismissBox->visiblyPress();
-    else if (code == KeyCodes::returnKey) okButton->visiblyPress();
-    else if (code != 0)
-        // The arrows scroll the map behind; the map's handler ignores the rest.
-        if (mapWindow* map = mapWindow::existing()) map->handleKeyDown(code);
-}
-
-void viewRulesWindow::mousePressEvent(QMouseEvent* event) {
-    if (dragging.press(event)) event->accept();
-    else event->ignore();
-}
-
-void viewRulesWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging.drag(event)) return;
-    if (mapWindow* map = mapWindow::existing()) menuBarFollowsPointer(map, event);
-}
-
-void viewRulesWindow::mouseReleaseEvent(QMouseEvent*) { dragging.release(); }
+void viewRulesWindow::okButton_Action() { closeBy(okButton); }

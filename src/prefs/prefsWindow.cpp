@@ -1,7 +1,6 @@
 #include "prefs/prefsWindow.h"
 
 #include "app/App.h"
-#include "app/MenuBar1.h"
 #include "app/WindowList.h"
 #include "core/BrimholtGlobals.h"
 #include "core/GameMessages.h"
@@ -12,7 +11,6 @@
 #include "mapwindow/mapWindow.h"
 #include "widgets/CustomButton.h"
 #include "widgets/IncrementalSlider.h"
-#include "widgets/KeyCodes.h"
 #include "widgets/StandardCheckbox.h"
 #include "widgets/StandardLabel.h"
 #include "widgets/StandardRadioButton.h"
@@ -20,11 +18,7 @@
 #include "widgets/WindowCloseBox.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QPainter>
 #include <QPointer>
-#include <QScreen>
 
 using namespace FrontEndKit;
 
@@ -128,23 +122,15 @@ bool prefsWindow::styleChangeRecolours(int from, int to) {
 }
 
 prefsWindow::prefsWindow()
-    : QWidget(mapWindow::existing(), Qt::Tool | Qt::FramelessWindowHint),
-      dragging(this, [](QPoint at) { return inBorderBand(at, windowWidth, windowHeight); }) {
-    setObjectName(QStringLiteral("prefsWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(windowWidth, windowHeight);
-    MenuBar1::setMenuBarVisible(this, false);
+    : FloatingPanel(mapWindow::existing(), QStringLiteral("prefsWindow"), QSize(windowWidth, windowHeight)) {
     face = fadedFace(windowWidth, windowHeight);
 
     buildControls();
     openControls();
     prevValues = takeSnapshot();
+    returnButton = okButton;
 
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.left() + (screen.width() - width()) / 2, screen.top() + (screen.height() - height()) / 2);
+    centreOnScreen(this);
 }
 
 void prefsWindow::buildControls() {
@@ -152,9 +138,6 @@ void prefsWindow::buildControls() {
     // controls lie over earlier ones. Places are in window pixels.
     canv.resize(6);
     labelField.resize(12);
-    dismissBox = new WindowCloseBox(this);
-    dismissBox->setGeometry(0, 0, 16, 16);
-    dismissBox->setFocusPolicy(Qt::NoFocus);
     scrollRateSlider = new IncrementalSlider(this);
     scrollRateSlider->setGeometry(325, 296, 205, 37);
 
@@ -225,7 +208,6 @@ void prefsWindow::buildControls() {
     labelField[9] =
         note(this, QStringLiteral("Map Scrolling Speed"), QRect(325, 270, 205, 16), 12, Qt::AlignHCenter, false);
 
-    connect(dismissBox, &CustomButton::action, this, &prefsWindow::dismissBox_Action);
     connect(cancelButton, &CustomButton::action, this, &prefsWindow::cancelButton_Action);
     connect(okButton, &CustomButton::action, this, &prefsWindow::okButton_Action);
     connect(okButton, &CustomButton::opened, this, [this] { okButton->pressableColor = 0xAABEDC; });
@@ -248,7 +230,6 @@ void prefsWindow::buildControls() {
 void prefsWindow::openControls() {
     // Each control shows the setting in force; none of this changes one.
     const App& a = app();
-    dismissBox->open();
     scrollRateSlider->open();
     bassAckwardScrollBox->setValue(a.backwardsScrolling);
     bassAckwardScrollBox_Action();
@@ -347,29 +328,12 @@ void prefsWindow::okButton_Action() {
     if (game && game->networked)
         game->sendToAllPlayers(GM::autoStackPref, AutoStackMessage::encode(int(a.autoStackPref)));
     if (!alive) return; // the game ended while the message went out
-    okButton->status = CustomButton::idle;
-    close();
+    closeBy(okButton);
 }
 
 void prefsWindow::cancelButton_Action() { close(); }
 
-void prefsWindow::dismissBox_Action() {
-    dismissBox->status = CustomButton::idle;
-    close();
-}
-
 // ---- The window
-
-void prefsWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    activateWindow();
-    setFocus();
-}
-
-void prefsWindow::paintEvent(QPaintEvent*) {
-    QPainter g(this);
-    g.drawImage(0, 0, face);
-}
 
 void prefsWindow::closeEvent(QCloseEvent* event) {
     if (prevValues) {
@@ -384,25 +348,3 @@ void prefsWindow::closeEvent(QCloseEvent* event) {
     if (mapWindow* map = mapWindow::existing()) map->prefsButton->enable();
     QWidget::closeEvent(event);
 }
-
-void prefsWindow::keyPressEvent(QKeyEvent* event) {
-    event->accept();
-    const char16_t code = KeyCodes::codeOf(KeyCodes::keyString(event));
-    if (code == KeyCodes::escape) dismissBox->visiblyPress();
-    else if (code == KeyCodes::returnKey) okButton->visiblyPress();
-    else if (code != 0)
-        // The arrows scroll the map behind with the speed and direction shown.
-        if (mapWindow* map = mapWindow::existing()) map->handleKeyDown(code);
-}
-
-void prefsWindow::mousePressEvent(QMouseEvent* event) {
-    if (dragging.press(event)) event->accept();
-    else event->ignore();
-}
-
-void prefsWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging.drag(event)) return;
-    if (mapWindow* map = mapWindow::existing()) menuBarFollowsPointer(map, event);
-}
-
-void prefsWindow::mouseReleaseEvent(QMouseEvent*) { dragging.release(); }

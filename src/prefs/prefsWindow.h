@@ -12,12 +12,10 @@
 //
 // One at a time: the accessor brings an open window to the front. Closing it
 // deletes it, and ending the game closes it as if cancelled.
-#include "frontend/FrontEndKit.h"
+#include "frontend/FloatingPanel.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QVector>
-#include <QWidget>
 #include <optional>
 
 class CustomButton;
@@ -26,9 +24,8 @@ class StandardCheckbox;
 class StandardLabel;
 class StandardRadioButton;
 class SunkenCanvas;
-class WindowCloseBox;
 
-class prefsWindow : public QWidget {
+class prefsWindow : public FloatingPanel {
     Q_OBJECT
 public:
     // The open window, or a new one, shown in front.
@@ -55,7 +52,6 @@ public:
     static bool styleChangeRecolours(int from, int to);
 
     // Controls, by the names the handlers use.
-    WindowCloseBox* dismissBox = nullptr;
     IncrementalSlider* scrollRateSlider = nullptr;
     QVector<SunkenCanvas*> canv;        // 0..5
     QVector<StandardLabel*> labelField; // 0..11
@@ -69,7 +65,6 @@ public:
     QVector<StandardRadioButton*> mapDrawOptionButton; // 0..2
     CustomButton* cancelButton = nullptr;
     CustomButton* okButton = nullptr;
-    FrontEndKit::PanelDrag dragging;
 
     std::optional<QByteArray> prevValues;
 
@@ -84,16 +79,9 @@ public:
     void dockBox_Action();
     void okButton_Action();
     void cancelButton_Action();
-    void dismissBox_Action();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     prefsWindow();
@@ -101,5 +89,4 @@ private:
     void openControls();
     void setWindowRect(QWidget* control, QRect rect);
     void setNote(StandardLabel* label, const QString& text);
-    QImage face;
 };

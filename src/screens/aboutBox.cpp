@@ -1,6 +1,5 @@
 #include "screens/aboutBox.h"
 
-#include "app/MenuBar1.h"
 #include "app/WindowList.h"
 #include "app/blackBackground.h"
 #include "core/BrimholtGlobals.h"
@@ -11,18 +10,14 @@
 #include "screens/QuillonCanvas.h"
 #include "widgets/CustomButton.h"
 #include "widgets/FontChanger.h"
-#include "widgets/KeyCodes.h"
 #include "widgets/StandardLabel.h"
 #include "widgets/WindowCloseBox.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 
 using namespace FrontEndKit;
 
@@ -106,15 +101,8 @@ void aboutBox::FadeCover::paintEvent(QPaintEvent*) {
 }
 
 aboutBox::aboutBox()
-    : QWidget(blackBackground::exists() ? blackBackground::instance() : nullptr, Qt::Tool | Qt::FramelessWindowHint),
-      dragging(this, inDragBand) {
-    setObjectName(QStringLiteral("aboutBox"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(boxWidth, boxHeight);
-    MenuBar1::setMenuBarVisible(this, false);
+    : FloatingPanel(blackBackground::exists() ? blackBackground::instance() : nullptr, QStringLiteral("aboutBox"),
+                    QSize(boxWidth, boxHeight), inDragBand) {
     face = QImage(boxWidth, boxHeight, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter g(&face);
@@ -142,20 +130,13 @@ aboutBox::aboutBox()
     aboutMapCanvas = new PictureCanvas(this, AboutMap(), QRect(55, 204, 300, 300));
     quillonCanvas = new QuillonCanvas(this);
     quillonCanvas->setGeometry(541, 525, 169, 77);
-    dismissBox = new WindowCloseBox(this);
-    dismissBox->setObjectName(QStringLiteral("dismissBox"));
-    dismissBox->setGeometry(0, 0, 16, 16);
-    dismissBox->setFocusPolicy(Qt::NoFocus);
-    dismissBox->open();
-    connect(dismissBox, &CustomButton::action, this, &aboutBox::dismissBox_Action);
     fadeCanv = new FadeCover(this);
     fadeCanv->setGeometry(0, 0, boxWidth, boxHeight);
     fadeCanv->hide();
     fadeTimer.setSingleShot(false);
     connect(&fadeTimer, &QTimer::timeout, this, &aboutBox::fadeTimer_Action);
 
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.left() + (screen.width() - boxWidth) / 2, screen.top() + centredTop(screen.height(), boxHeight));
+    centreOnScreen(this);
 }
 
 bool aboutBox::isSplash() const { return dismissBox->isHidden(); }
@@ -190,55 +171,31 @@ void aboutBox::fadeTimer_Action() {
     }
 }
 
-void aboutBox::dismissBox_Action() {
-    dismissBox->status = CustomButton::idle;
-    close();
-}
-
-void aboutBox::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    activateWindow();
-    setFocus();
-}
-
-void aboutBox::paintEvent(QPaintEvent*) {
-    QPainter g(this);
-    g.drawImage(0, 0, face);
-}
-
 void aboutBox::closeEvent(QCloseEvent* event) {
     fadeTimer.stop();
     quillonCanvas->stop();
     QWidget::closeEvent(event);
 }
 
-void aboutBox::keyPressEvent(QKeyEvent* event) {
-    event->accept();
-    const char16_t code = KeyCodes::codeOf(KeyCodes::keyString(event));
-    if (code == KeyCodes::escape && !isSplash()) dismissBox->visiblyPress();
-    else if (code != 0 && !BrimholtGlobals::map.isNull())
-        if (mapWindow* map = mapWindow::existing()) map->handleKeyDown(code);
+void aboutBox::otherKey(char16_t code) {
+    if (!BrimholtGlobals::map.isNull()) FloatingPanel::otherKey(code);
 }
 
 void aboutBox::mousePressEvent(QMouseEvent* event) {
-    event->accept();
     if (isSplash()) {
+        event->accept();
         close();
         return;
     }
-    if (!dragging.press(event)) event->ignore();
+    FloatingPanel::mousePressEvent(event);
 }
 
-void aboutBox::mouseMoveEvent(QMouseEvent* event) {
-    if (isSplash() || dragging.drag(event)) return;
-    // The menu bar follows the front-most window that is not floating.
+QWidget* aboutBox::menuBarOwner() const {
+    if (isSplash()) return nullptr;
     const WindowList& list = WindowList::instance();
     for (int i = 0; i < list.count(); ++i) {
         QWidget* window = list.at(i);
-        if (!window || WindowList::kind(window) == WindowKind::floating) continue;
-        menuBarFollowsPointer(window, event);
-        return;
+        if (window && WindowList::kind(window) != WindowKind::floating) return window;
     }
+    return nullptr;
 }
-
-void aboutBox::mouseReleaseEvent(QMouseEvent*) { dragging.release(); }

@@ -9,17 +9,14 @@
 // two it is, is told by the close box alone, which the backdrop reads too.
 //
 // One at a time; closing it deletes it, and ending a game closes it.
-#include "frontend/FrontEndKit.h"
+#include "frontend/FloatingPanel.h"
 
-#include <QImage>
 #include <QTimer>
-#include <QWidget>
 
 class QuillonCanvas;
 class StandardLabel;
-class WindowCloseBox;
 
-class aboutBox : public QWidget {
+class aboutBox : public FloatingPanel {
     Q_OBJECT
 public:
     // The open box, or a new one.
@@ -59,26 +56,22 @@ public:
     StandardLabel* appNameField = nullptr;
     QWidget* aboutMapCanvas = nullptr;
     QuillonCanvas* quillonCanvas = nullptr;
-    WindowCloseBox* dismissBox = nullptr;
     FadeCover* fadeCanv = nullptr;
     QTimer fadeTimer;
-    FrontEndKit::PanelDrag dragging;
     // Ticks of this splash so far.
     int splashTicks = 0;
 
     void fadeTimer_Action();
-    void dismissBox_Action();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    // Keys go to the map only once it is loaded.
+    void otherKey(char16_t code) override;
+    // Over the splash the menu bar stays as it is; over the about box it
+    // follows the front-most window that is not floating.
+    QWidget* menuBarOwner() const override;
 
 private:
     aboutBox();
-    QImage face;
 };

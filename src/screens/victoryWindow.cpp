@@ -1,6 +1,5 @@
 #include "screens/victoryWindow.h"
 
-#include "app/MenuBar1.h"
 #include "app/WindowList.h"
 #include "app/blackBackground.h"
 #include "core/BrimholtGlobals.h"
@@ -11,16 +10,11 @@
 #include "mapwindow/mapWindow.h"
 #include "widgets/CustomButton.h"
 #include "widgets/FontChanger.h"
-#include "widgets/KeyCodes.h"
 #include "widgets/StandardLabel.h"
-#include "widgets/WindowCloseBox.h"
 #include "world/CountryObj.h"
 
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 
 using namespace FrontEndKit;
 
@@ -127,19 +121,11 @@ void victoryWindow::imageCanvas::paintEvent(QPaintEvent*) {
 }
 
 victoryWindow::victoryWindow()
-    : QWidget(mapWindow::existing() ? static_cast<QWidget*>(mapWindow::existing())
-                                    : (blackBackground::exists() ? blackBackground::instance() : nullptr),
-              Qt::Tool | Qt::FramelessWindowHint),
-      dragging(this, [](QPoint at) { return inBorderBand(at, W, H); }) {
-    setObjectName(QStringLiteral("victoryWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(W, H);
-    MenuBar1::setMenuBarVisible(this, false);
-    backdrop = QImage(W, H, QImage::Format_ARGB32_Premultiplied);
-    backdrop.fill(Qt::black);
+    : FloatingPanel(mapWindow::existing() ? static_cast<QWidget*>(mapWindow::existing())
+                                          : (blackBackground::exists() ? blackBackground::instance() : nullptr),
+                    QStringLiteral("victoryWindow"), QSize(W, H)) {
+    face = QImage(W, H, QImage::Format_ARGB32_Premultiplied);
+    face.fill(Qt::black);
 
     headerCanvas = new HeaderStrip(this);
     headerCanvas->setGeometry(35, 35, 908, 120);
@@ -157,14 +143,8 @@ victoryWindow::victoryWindow()
         canvas->setGeometry(QRect(alliedPlaces[i], QSize(250, 200)));
         imageCanvases << canvas;
     }
-    dismissBox = new WindowCloseBox(this);
-    dismissBox->setGeometry(0, 0, 16, 16);
-    dismissBox->setFocusPolicy(Qt::NoFocus);
-    dismissBox->open();
-    connect(dismissBox, &CustomButton::action, this, &victoryWindow::dismissBox_Action);
 
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.left() + (screen.width() - W) / 2, screen.top() + (screen.height() - H) / 2);
+    centreOnScreen(this);
 }
 
 void victoryWindow::announceVictory(int kind) {
@@ -187,9 +167,9 @@ void victoryWindow::announceVictory(int kind) {
 }
 
 void victoryWindow::drawBackdrop(int kind) {
-    backdrop = QImage(W, H, QImage::Format_ARGB32_Premultiplied);
-    backdrop.fill(Qt::black);
-    QPainter g(&backdrop);
+    face = QImage(W, H, QImage::Format_ARGB32_Premultiplied);
+    face.fill(Qt::black);
+    QPainter g(&face);
     g.setRenderHint(QPainter::SmoothPixmapTransform);
     const auto colour = [](int power) { return QColor::fromRgb(BrimholtGlobals::country(power)->mapColor); };
     if (isAxisKind(kind)) {
@@ -208,40 +188,3 @@ void victoryWindow::drawBackdrop(int kind) {
     }
     BrimholtGlobals::drawFadingEdges(g);
 }
-
-void victoryWindow::dismissBox_Action() {
-    dismissBox->status = CustomButton::idle;
-    close();
-}
-
-void victoryWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    activateWindow();
-    setFocus();
-}
-
-void victoryWindow::paintEvent(QPaintEvent*) {
-    QPainter g(this);
-    g.drawImage(0, 0, backdrop);
-}
-
-void victoryWindow::keyPressEvent(QKeyEvent* event) {
-    event->accept();
-    const char16_t code = KeyCodes::codeOf(KeyCodes::keyString(event));
-    if (code == KeyCodes::escape) dismissBox->visiblyPress();
-    else if (code != 0)
-        // Return and the arrows too: the announcement closes only by its box.
-        if (mapWindow* map = mapWindow::existing()) map->handleKeyDown(code);
-}
-
-void victoryWindow::mousePressEvent(QMouseEvent* event) {
-    if (dragging.press(event)) event->accept();
-    else event->ignore();
-}
-
-void victoryWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging.drag(event)) return;
-    if (mapWindow* map = mapWindow::existing()) menuBarFollowsPointer(map, event);
-}
-
-void victoryWindow::mouseReleaseEvent(QMouseEvent*) { dragging.release(); }

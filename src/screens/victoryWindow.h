@@ -7,16 +7,14 @@
 //
 // One at a time, made by the end-of-turn victory test; ending the game
 // closes it with the other floating windows.
-#include "frontend/FrontEndKit.h"
+#include "frontend/FloatingPanel.h"
 
 #include <QImage>
 #include <QVector>
-#include <QWidget>
 
 class StandardLabel;
-class WindowCloseBox;
 
-class victoryWindow : public QWidget {
+class victoryWindow : public FloatingPanel {
     Q_OBJECT
 public:
     // The open window, or a new one, shown in front.
@@ -56,20 +54,6 @@ public:
     QWidget* headerCanvas = nullptr;
     StandardLabel* field = nullptr;
     QVector<imageCanvas*> imageCanvases;
-    WindowCloseBox* dismissBox = nullptr;
-    FrontEndKit::PanelDrag dragging;
-    // The face built by the announcement.
-    QImage backdrop;
-
-    void dismissBox_Action();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     victoryWindow();
