@@ -73,7 +73,9 @@ void BattleGroupWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void BattleGroupWindow::mouseMoveEvent(QMouseEvent* event) {
-    FrontEndKit::menuBarFollowsPointer(this, event);
+    // The menu bar follows the main game window's setting, which these
+    // windows stand on.
+    if (auto* map = mapWindow::existing()) FrontEndKit::menuBarFollowsPointer(map, event);
     if (pressOffset.x() >= 0 && (event->buttons() & Qt::LeftButton))
         moveGroup(event->position().toPoint() - pressOffset);
 }

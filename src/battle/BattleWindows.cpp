@@ -56,6 +56,8 @@ void BattleWindows::showWindows() {
     palette.show();
     log.show();
     board.raiseGroup();
+    // Keys go to the battle first: Escape presses the board's close box.
+    board.setFocus();
     if (battle->zone) showBattleZone(*battle->zone);
 }
 

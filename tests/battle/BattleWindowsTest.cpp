@@ -427,3 +427,22 @@ TEST_F(BattleWindowsTest, NextBattleSetsTheBoardUpForTheOtherBattle) {
 }
 
 } // namespace
+
+#include <QKeyEvent>
+
+namespace {
+
+TEST_F(BattleWindowsTest, EscapeInAnyOfTheThreePressesTheCloseBoxAndLeavesTheBattlePending) {
+    landBattle();
+    ASSERT_TRUE(battleBoard::existing()->dismissBox->isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(logWindow::existing(), &escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Battle::current(), nullptr);
+    EXPECT_EQ(battleBoard::existing(), nullptr);
+    EXPECT_EQ(logWindow::existing(), nullptr);
+    EXPECT_EQ(game().combatStatus, CS::noBattle);
+    EXPECT_EQ(game().conflictZones, (QVector<std::shared_ptr<MapZone>>{karelia})) << "not fought: still pending";
+}
+
+} // namespace
