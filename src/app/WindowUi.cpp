@@ -209,6 +209,14 @@ void WindowUi::updateStagingArea() {
     if (mapWindow* w = mapWindow::existing()) w->updateStagingArea();
 }
 
+void WindowUi::refreshMoneyCanv() {
+    if (mapWindow* w = mapWindow::existing()) w->moneyCanv->update();
+}
+
+void WindowUi::refreshProductionChart() {
+    if (mapWindow* w = mapWindow::existing()) w->productionChart->update();
+}
+
 void WindowUi::toggleSelectedStatus(Unit& unit, bool redraw) {
     if (mapWindow* w = mapWindow::existing())
         w->toggleSelectedStatus(std::static_pointer_cast<Unit>(unit.shared_from_this()), redraw);

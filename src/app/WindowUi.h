@@ -43,6 +43,8 @@ public:
     void updateStagingArea() override;
     // The purchase panel's prices and buy buttons, and the research window's badges.
     void advancesGained(int power) override;
+    void refreshMoneyCanv() override;
+    void refreshProductionChart() override;
     void toggleSelectedStatus(Unit& unit, bool redraw) override;
     void setSkipToBattleText(const QString& text) override;
     void setSkipToBattleTag(const std::shared_ptr<MapZone>& zone) override;

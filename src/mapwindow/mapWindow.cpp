@@ -78,7 +78,6 @@ void mapWindow::buildControls() {
     // Each control's place at the design size; layoutToSize places them for
     // the window's size.
     auto place = [](QWidget* c, QRect design) { c->setGeometry(design); };
-    auto panelOffset = [](QWidget* panel, int left, int top) { return QPoint(left, top) - panel->pos(); };
     // The three rounded panels along the bottom, hidden until a game is shown.
     auto panel = [this, &place](QRect design, int arc) {
         auto* p = new SunkenCanvas(this);
@@ -135,38 +134,7 @@ void mapWindow::buildControls() {
 
     // The purchase panel: laid out at its sizes; buying and placing fill it.
     moneySpendCanvas = panel(QRect(278, 346, 310, 146), 40);
-    for (int type = 0; type < UnitTypes::count; ++type) {
-        auto* b = new CustomButton(moneySpendCanvas);
-        // Two rows of five, 40 pixels apart in a row and 49 between rows.
-        b->setGeometry(QRect(panelOffset(moneySpendCanvas, 288, 352) + QPoint(40 * (type % 5), 49 * (type / 5)),
-                             QSize(36, 36)));
-        b->setEnabled(false);
-        buyButton.append(b);
-    }
-    weapDevButton = new CustomButton(moneySpendCanvas);
-    weapDevButton->setGeometry(QRect(QPoint(214, 55), QSize(86, 36)));
-    weapDevButton->setEnabled(false);
-    connect(weapDevButton, &CustomButton::paint, this, [](QPainter& g) {
-        QFont f = g.font();
-        f.setPixelSize(11);
-        g.setFont(f);
-        g.drawText(QRect(0, 0, 86, 36), Qt::AlignCenter, QStringLiteral("Weapons\nDevelopment"));
-    });
-    moreButton = new CustomButton(QStringLiteral("\u2026"), moneySpendCanvas);
-    moreButton->setGeometry(QRect(QPoint(280, 110), QSize(20, 20)));
-    moreButton->hide();
-    auto* minus = new PlusOrMinusBox(moneySpendCanvas);
-    minus->setGeometry(QRect(QPoint(16, 133), QSize(9, 9)));
-    minus->hide();
-    minusBox.append(minus);
-    moneyCanv = new MapWindowCanvas(moneySpendCanvas);
-    moneyCanv->setGeometry(QRect(QPoint(239, 6), QSize(36, 36)));
-    for (int slot = 0; slot < 2; ++slot) {
-        auto* d = new CustomButton(moneySpendCanvas);
-        d->setGeometry(QRect(QPoint(73 + 40 * slot, 133), QSize(9, 9)));
-        d->hide();
-        divBox.append(d);
-    }
+    buildPurchasePanel();
 
     turnPhaseCanvas = panel(QRect(115, 346, 150, 146), 20);
     for (int i = 0; i < Phases::count; ++i) {
@@ -199,6 +167,7 @@ void mapWindow::buildControls() {
     productionChart = new MapWindowCanvas(this);
     place(productionChart, QRect(601, 346, 200, 146));
     productionChart->hide();
+    productionChart->onPaint = [this](QPainter& g) { productionChart_Paint(g); };
 
     mapZoomer = new IncrementalSlider(this);
     place(mapZoomer, QRect(816, 438, 150, 37));
@@ -382,11 +351,3 @@ void mapWindow::hidePhaseButtons() {
 }
 
 void mapWindow::showGameOverField() { gameOverField->show(); }
-
-void mapWindow::setBuyButtonStatuses() {
-    // Buying fills this in: the buy buttons and the weapons-development button.
-}
-
-void mapWindow::updateStagingArea() {
-    // Buying and placing fill this in: the strip of units bought this turn.
-}

@@ -12,6 +12,7 @@
 #include "mapwindow/MapView.h"
 #include "mapwindow/MapWindowLayout.h"
 #include "mapwindow/MovePlanner.h"
+#include "mapwindow/PurchasePanel.h"
 
 #include <QImage>
 #include <QPointer>
@@ -30,6 +31,7 @@ class IncrementalSlider;
 class MapWindowCanvas;
 class MapZone;
 class PlusOrMinusBox;
+struct PurchaseRecord;
 class StandardLabel;
 class SunkenCanvas;
 class Unit;
@@ -114,9 +116,18 @@ public:
     void updateButtonStatuses();
     void hidePhaseButtons();
     void showGameOverField();
-    // Purchase and placement fill these in; the phases call them.
+    // --- Purchase and placement (mapWindowPurchase.cpp).
+    // The buy buttons and the weapons-development button, for the phase,
+    // the turn and the cash.
     void setBuyButtonStatuses();
+    // Lays the strip of pieces bought this turn out again, with its boxes.
     void updateStagingArea();
+    // The replays of another player's purchase or return, split and
+    // placement, from the message bodies. A body that cannot be replayed
+    // throws ReadError and nothing changes.
+    void replayPurchase(const QByteArray& body);
+    void replaySplit(const QByteArray& body);
+    void replayPlacement(const QByteArray& body);
 
     // --- Menus (MenuHandler).
     bool handlesMenuItem(const QString& name) const override;
@@ -153,6 +164,7 @@ public:
     // frozen picture of the window.
     QImage winCopy;
     std::shared_ptr<GamePiece> dragUnit;
+    QPointF dragOffset;
 
     // The handlers, public so tests drive them as the controls do.
     void phaseButton_Action(int index);
@@ -169,6 +181,30 @@ public:
     void fauxWinCanvas_Paint(QPainter& g);
     void delayTimer_Action();
     bool undoGameAction();
+    // The purchase panel's handlers.
+    void buyButton_Paint(int type, QPainter& g);
+    void buyButton_Action(int type);
+    void buyButton_StatusUpdate(int type);
+    void minusBox_Action(int index);
+    void moneySpendCanvas_Paint(QPainter& g);
+    bool moneySpendCanvas_MouseDown(QPoint at);
+    void moneySpendCanvas_MouseDrag(QPoint at);
+    void moneySpendCanvas_MouseUp(QPoint at);
+    void moreButton_Action();
+    void divBox_Paint(CustomButton& box, QPainter& g);
+    void divBox_Action(int slot);
+    void moneyCanv_Paint(QPainter& g);
+    void productionChart_Paint(QPainter& g);
+    void weapDevButton_Paint(QPainter& g);
+    void weapDevButton_Action();
+    // Applies a purchase or return, and a placement, on this machine.
+    void buyUnit(const PurchaseRecord& purchase);
+    void placeNewUnit(const std::shared_ptr<GamePiece>& piece, const std::shared_ptr<MapZone>& zone,
+                      const std::shared_ptr<MapZone>& producing, const QPointF& point);
+    // The strip as last laid out.
+    const PurchasePanel::StripLayout& stagingLayout() const { return stripLayout; }
+    // The zone ringed while a bought piece is dragged, or none.
+    std::shared_ptr<MapZone> ringedZone() const { return ringZone; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -206,6 +242,12 @@ private:
     void fileMenuAction(const QString& name);
     bool hostsGame() const;
     bool haveMap() const;
+    // The purchase panel's own steps.
+    void buildPurchasePanel();
+    CustomButton* addDivBox();
+    bool stripEntryDrawn(int index) const;
+    std::shared_ptr<MapZone> zoneUnderStripPointer(QPoint at, std::shared_ptr<MapZone>& producing) const;
+    void drawPlacementRing(const MapZone& zone, bool draw);
 
     bool opened = false;
     MovePlanner planner{view};
@@ -213,4 +255,7 @@ private:
     QVector<int64_t> feedbackView; // where the view stood when it was planned
     QPointF lastPointer;
     QList<QByteArray> pendingMoves;
+    PurchasePanel::StripLayout stripLayout;
+    bool stripDragging = false;
+    std::shared_ptr<MapZone> ringZone;
 };

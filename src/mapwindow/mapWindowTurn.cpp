@@ -19,6 +19,7 @@
 #include "mapwindow/MapMenuRules.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "mapwindow/PhaseRules.h"
+#include "mapwindow/allNewUnitsWindow.h"
 #include "pieces/Carrier.h"
 #include "pieces/LandUnit.h"
 #include "pieces/Transport.h"
@@ -47,6 +48,9 @@ void mapWindow::phaseButton_Action(int i) {
         g->sendToAllPlayers(GM::phaseButton, QByteArray::number(i));
     setBuyButtonStatuses();
     updateStagingArea();
+    // Every phase button closes the list of purchases.
+    if (moreButton->isCurrentButton)
+        if (allNewUnitsWindow* w = allNewUnitsWindow::existing()) w->close();
     if (i != Phases::combatMovement) {
         if (view.disembarker) clearDisembarker();
         if (view.selectedUnit) toggleSelectedStatus(view.selectedUnit, true);

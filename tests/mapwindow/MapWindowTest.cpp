@@ -13,6 +13,7 @@
 #include "pieces/LandUnit.h"
 #include "pieces/Transport.h"
 #include "pieces/Unit.h"
+#include "research/weapDevWindow.h"
 #include "support/TestSupport.h"
 #include "widgets/CustomButton.h"
 #include "widgets/IncrementalSlider.h"
@@ -189,7 +190,10 @@ TEST_F(MapWindowTest, TheInputBlockerIsClosedBeforeAModalWindowOpens) {
     BrimholtGlobals::turnTaker->devDice = 1;
     cheapTrickWindow::instance();
     WidgetKit::waitHook = [](int) {};
+    // The research window the button opens is closed at once.
+    weapDevWindow::modalHook = [](weapDevWindow& research) { research.hide(); };
     window().displayGame(true);
+    weapDevWindow::modalHook = nullptr;
     WidgetKit::waitHook = nullptr;
     EXPECT_FALSE(blockerOpen);
     EXPECT_EQ(game().status, GS::inProgress);
