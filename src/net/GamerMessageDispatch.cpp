@@ -3,9 +3,6 @@
 #include "core/BrimholtError.h"
 #include "core/GameMessages.h"
 #include "game/ChatText.h"
-#include "game/GameGlobals.h"
-#include "game/GameInstance.h"
-#include "game/ResearchMessages.h"
 #include "game/GamerProfile.h"
 #include "net/messageWindow.h"
 
@@ -29,12 +26,6 @@ void dispatchGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, con
         switch (kind) {
         case GM::chat:
             chat(sender, body);
-            return;
-        case GM::devDice:
-        case GM::devSixes:
-        case GM::advances:
-            // Research outcomes, applied to the power on turn; never rolled here.
-            if (BrimholtGlobals::game) ResearchMessages::receive(kind, body, *BrimholtGlobals::game);
             return;
         default:
             return;

@@ -17,8 +17,6 @@
 #include "game/GameInstance.h"
 #include "game/Research.h"
 #include "mapwindow/mapWindow.h"
-#include "core/GameMessages.h"
-#include "net/GamerMessageDispatch.h"
 #include "support/TestSupport.h"
 #include "widgets/CustomButton.h"
 #include "widgets/PlusOrMinusBox.h"
@@ -366,20 +364,4 @@ TEST_F(ResearchWindows, TheWindowsDrawTheirFaces) {
     });
     BrimholtGlobals::country(Powers::japan)->advances = {2, 1, 6};
     keep(advancesWindow::instance(), "advancesWindow");
-}
-
-TEST_F(ResearchWindows, AnotherPlayersResearchArrivesThroughTheDispatcher) {
-    power().cashOnHand = 10;
-    power().advances = {1, 2, 3};
-    GamerMessageDispatch::dispatchGamerMsg(nullptr, GM::devDice, "1");
-    GamerMessageDispatch::dispatchGamerMsg(nullptr, GM::devDice, "5"); // refused whole
-    EXPECT_EQ(power().devDice, 1);
-    EXPECT_EQ(power().cashOnHand, 5);
-    GamerMessageDispatch::dispatchGamerMsg(nullptr, GM::devSixes, "1");
-    EXPECT_EQ(power().unselecteds, 1);
-    GamerMessageDispatch::dispatchGamerMsg(nullptr, GM::advances, "2"); // held: refused
-    EXPECT_EQ(power().advances, (QVector<int>{1, 2, 3}));
-    GamerMessageDispatch::dispatchGamerMsg(nullptr, GM::advances, "6");
-    EXPECT_EQ(power().advances, (QVector<int>{1, 2, 3, 6}));
-    EXPECT_EQ(power().unselecteds, 0);
 }
