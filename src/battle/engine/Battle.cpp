@@ -100,8 +100,8 @@ bool Battle::receive(int kind, const QByteArray& body, const std::shared_ptr<Gam
     if (!battle) throw ReadError("A battle message came while no battle is on the board.");
     switch (kind) {
     case GM::bombarder: battle->receiveBombarder(body); break;
-    case GM::diceResults: battle->receiveRoll(body); break;
-    case GM::casualtyChoice: battle->receiveCasualtyChoice(body); break;
+    case GM::diceResults: battle->receiveRoll(body, sender); break;
+    case GM::casualtyChoice: battle->receiveCasualtyChoice(body, sender); break;
     case GM::waiveSubWithdrawal: battle->receiveWaiver(body, sender); break;
     case GM::retreat: battle->receiveRetreat(body); break;
     case GM::dismissOrReset: battle->receiveDismissOrReset(body); break;
@@ -559,8 +559,8 @@ bool Battle::roll(int status) {
     return true;
 }
 
-void Battle::receiveRoll(const QByteArray& body) {
-    const auto msg = BattleMessages::decodeDiceResults(body, *this);
+void Battle::receiveRoll(const QByteArray& body, const std::shared_ptr<GamerProfile>& sender) {
+    const auto msg = BattleMessages::decodeDiceResults(body, *this, sender);
     game().combatStatus = msg.combatStatus;
     startRoll(msg.faces);
 }
@@ -749,8 +749,8 @@ bool Battle::chooseCasualty(const std::shared_ptr<Unit>& unit) {
     return true;
 }
 
-void Battle::receiveCasualtyChoice(const QByteArray& body) {
-    const auto msg = BattleMessages::decodeCasualty(body, *this);
+void Battle::receiveCasualtyChoice(const QByteArray& body, const std::shared_ptr<GamerProfile>& sender) {
+    const auto msg = BattleMessages::decodeCasualty(body, *this, sender);
     if (msg.relay) game().sendToAllPlayers(GM::casualtyChoice, BattleMessages::encodeCasualty(*msg.unit, false));
     applyCasualty(msg.unit);
 }

@@ -126,8 +126,9 @@ public:
     // sends them; then the observer animates. False when the button is not
     // pressable here, or the roll would have no dice.
     bool roll(int combatStatus);
-    // The same roll from another player's dice (game message 32).
-    void receiveRoll(const QByteArray& body);
+    // The same roll from another player's dice (game message 32); the
+    // sender, when given, must play the side that rolls.
+    void receiveRoll(const QByteArray& body, const std::shared_ptr<GamerProfile>& sender = nullptr);
     // The dice have stopped: their hits go to the battle (handleHits).
     void rollComplete();
     // The dice of the last roll, ordered by their units' target values.
@@ -143,8 +144,9 @@ public:
     // the choice is sent (or relayed through the senior combatant, and then
     // applied only when it comes back). False when it may not be chosen.
     bool chooseCasualty(const std::shared_ptr<Unit>& unit);
-    // A choice from another player (game message 33, plain or relay form).
-    void receiveCasualtyChoice(const QByteArray& body);
+    // A choice from another player (game message 33, plain or relay form);
+    // the sender, when given, must play the side hit.
+    void receiveCasualtyChoice(const QByteArray& body, const std::shared_ptr<GamerProfile>& sender = nullptr);
 
     // --- Submarines.
     // A submarine of the battle has withdrawn to the zone it now stands in

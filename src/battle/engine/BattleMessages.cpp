@@ -64,7 +64,8 @@ QByteArray encodeDiceResults(int combatStatus, const QVector<int>& faces) {
     return out.allData();
 }
 
-DiceResultsMsg decodeDiceResults(const QByteArray& body, const Battle& battle) {
+DiceResultsMsg decodeDiceResults(const QByteArray& body, const Battle& battle,
+                                 const std::shared_ptr<GamerProfile>& sender) {
     battleQuiet(battle, "roll");
     if (body.size() < 2 || body.size() % 2 != 0) throw ReadError("A roll's dice are not whole numbers.");
     NiceMemoryBlock in(body);
@@ -87,6 +88,10 @@ DiceResultsMsg decodeDiceResults(const QByteArray& body, const Battle& battle) {
     if (status == CS::defenderFire &&
         (battle.withdrawStatus == WS::attackerFirst || battle.withdrawStatus == WS::defenderDecides))
         throw ReadError("A roll came while submarines may still withdraw.");
+    // The turn's player throws the bombardment and the attack, the active
+    // defender's the defence.
+    const int roller = defender ? battle.activeDefender : game().whoseTurn;
+    if (sender && !sender->countries.contains(roller)) throw ReadError("A roll came from a player who does not roll.");
     return m;
 }
 
@@ -96,7 +101,7 @@ QByteArray encodeCasualty(const Unit& unit, bool relay) {
     return body;
 }
 
-CasualtyMsg decodeCasualty(const QByteArray& body, const Battle& battle) {
+CasualtyMsg decodeCasualty(const QByteArray& body, const Battle& battle, const std::shared_ptr<GamerProfile>& sender) {
     battleQuiet(battle, "casualty choice");
     const QList<QByteArray> fields = body.split(',');
     if (fields.size() > 2 || (fields.size() == 2 && !fields[1].isEmpty()))
@@ -113,6 +118,18 @@ CasualtyMsg decodeCasualty(const QByteArray& body, const Battle& battle) {
     }
     if (battle.subHits > 0 && dynamic_cast<const AirUnit*>(&unit))
         throw ReadError("A casualty choice gives a submarine's hit to a plane.");
+    if (sender) {
+        bool plays = false;
+        if (battle.defenseHits > 0) {
+            plays = sender->countries.contains(game().whoseTurn);
+        } else if (m.relay) {
+            plays = sender->countries.contains(unit.owner);
+        } else {
+            plays = sender->countries.contains(battle.activeDefender);
+            for (const auto& d : battle.defenders) plays = plays || sender->countries.contains(d->owner);
+        }
+        if (!plays) throw ReadError("A casualty choice came from a player of the other side.");
+    }
     return m;
 }
 

@@ -48,12 +48,17 @@ BombarderMsg decodeBombarder(const QByteArray& body, const Battle& battle);
 
 QByteArray encodeDiceResults(int combatStatus, const QVector<int>& faces);
 // A status of 2-4, and exactly one face per die the roll of that status
-// makes on this board, each a result face of the rolling side.
-DiceResultsMsg decodeDiceResults(const QByteArray& body, const Battle& battle);
+// makes on this board, each a result face of the rolling side. A sender
+// (network games) must play the side that rolls.
+DiceResultsMsg decodeDiceResults(const QByteArray& body, const Battle& battle,
+                                 const std::shared_ptr<GamerProfile>& sender = nullptr);
 
 QByteArray encodeCasualty(const Unit& unit, bool relay);
-// A unit on the side with hits pending, not already a casualty.
-CasualtyMsg decodeCasualty(const QByteArray& body, const Battle& battle);
+// A unit on the side with hits pending, not already a casualty. A sender
+// (network games) must play the side hit: the relay form comes from the
+// unit's own player, the plain form from a player of the side.
+CasualtyMsg decodeCasualty(const QByteArray& body, const Battle& battle,
+                           const std::shared_ptr<GamerProfile>& sender = nullptr);
 
 // Nothing to say: the body must be empty, and the sender must hold the
 // decision (the attacker's, or a defending player's not yet waived).

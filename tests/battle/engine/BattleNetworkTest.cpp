@@ -165,3 +165,20 @@ TEST_F(NetworkBattle, EveryDefendingPlayerWaivesBeforeTheAttackGoesOn) {
     EXPECT_EQ(battle.withdrawStatus, WS::defenderDone);
     EXPECT_TRUE(battle.buttons[Battle::attackButton].enabled);
 }
+
+TEST_F(NetworkBattle, OnlyTheSideThatRollsOrIsHitSpeaksForIt) {
+    place({"6~1~10~0~0~0~0~False", "6~2~10~0~0~0~0~False", "2~4~10~0~0~0~0~False"});
+    Battle& battle = open(10);
+    const QByteArray attack = BattleMessages::encodeDiceResults(CS::attackerFire, {0});
+    EXPECT_THROW(Battle::receive(GM::diceResults, attack, b), ReadError) << "the British do not attack";
+    ASSERT_TRUE(Battle::receive(GM::diceResults, attack, d));
+    ASSERT_EQ(battle.attackHits, 1);
+    EXPECT_THROW(Battle::receive(GM::casualtyChoice, "2", d), ReadError) << "the attacker does not choose for the defence";
+    EXPECT_THROW(Battle::receive(GM::casualtyChoice, "2,", a), ReadError) << "a relay comes from the unit's own player";
+    EXPECT_EQ(battle.attackHits, 1);
+    ASSERT_TRUE(Battle::receive(GM::casualtyChoice, "2", b));
+    EXPECT_EQ(battle.attackHits, 0);
+    const QByteArray defence = BattleMessages::encodeDiceResults(CS::defenderFire, {24, 44});
+    EXPECT_THROW(Battle::receive(GM::diceResults, defence, d), ReadError) << "the attacker does not defend";
+    EXPECT_TRUE(Battle::receive(GM::diceResults, defence, b));
+}
