@@ -177,7 +177,16 @@ void GameInstance::writeGame(NiceMemoryBlock& out) const {
 
     QStringList records;
     records.reserve(allUnits.size() + 1);
-    for (const auto& unit : allUnits) records.append(unit->flatten());
+    // A fighter aboard is read onto the carrier one or two records before it,
+    // so each carrier's fighters are written right behind it, whatever order
+    // the drawing keeps them in.
+    for (const auto& unit : allUnits) {
+        if (const auto* fighter = dynamic_cast<const Fighter*>(unit.get()); fighter && fighter->isAboard()) continue;
+        records.append(unit->flatten());
+        if (const auto* carrier = dynamic_cast<const Carrier*>(unit.get()))
+            for (const auto& aboard : carrier->cargo)
+                if (aboard) records.append(aboard->flatten());
+    }
     if (!complexes.isEmpty()) records.append(complexes.chopped(1)); // no line end after the last
     writeUnitsText(out, records.join(UnitRecord::lineEnd));
 

@@ -181,6 +181,29 @@ void GameInstance::rollTurn() {
     if (makesAutoSaves()) autoSave();
 }
 
+void GameInstance::enterPhase(int phase) {
+    brimholtCheck(phase >= 0 && phase < Phases::count, "no such phase");
+    turnPhase = phase;
+    const auto& taker = BrimholtGlobals::turnTaker;
+    switch (phase) {
+    case Phases::combat:
+        // The board opens on the first pending battle; every machine sets it
+        // up for itself from the same press.
+        if (status == GS::inProgress && !battle && !conflictZones.isEmpty()) Battle::open(conflictZones.first());
+        break;
+    case Phases::nonCombatMovement:
+        if (taker) taker->catalogLegalCarrierMoves();
+        break;
+    case Phases::placeNewUnits:
+        if (taker) taker->checkForUnplaceableUnits(false);
+        break;
+    case Phases::endTurn:
+        rollTurn(); // passes the turn and presses Purchase Units for the next power
+        break;
+    default: break;
+    }
+}
+
 int GameInstance::victoryKind() const {
     auto holds = [this](int power) {
         const auto capital = BrimholtGlobals::country(power)->capital.lock();

@@ -54,6 +54,12 @@ public:
     // End of the current power's turn: units, zones and the power turn over,
     // victory is tested, the next power moves.
     virtual void rollTurn();
+    // The game's side of a phase button: the phase becomes the turn phase and
+    // what entering it starts is done (Combat opens the first pending battle,
+    // Non-Combat Movement catalogues the carriers' moves, Place New Units
+    // drops purchases that fit nowhere, End Turn rolls the turn). The window
+    // and the replay of another player's press both come through here.
+    void enterPhase(int phase);
     // Tests for victory at the end of a turn and, when one is found, ends the
     // game and announces it.
     virtual bool victoryConditionsMet();

@@ -1,6 +1,7 @@
 #include "game/PieceMoveRecord.h"
 
 #include "core/BrimholtError.h"
+#include "core/GameMessages.h"
 #include "battle/engine/Die.h"
 #include "core/NiceMemoryBlock.h"
 #include "game/GameGlobals.h"
@@ -272,7 +273,30 @@ std::shared_ptr<Unit> PieceMoveReplay::prepare() {
 
 // --- The rules a committed move shares with its replay.
 
+PieceMoveReplay::Start PieceMoveReplay::begin(const QByteArray& body, const GameInstance& game, const QSizeF& mapSize) {
+    PieceMoveReplay replay = decode(body, game);
+    Start start;
+    start.mover = replay.prepare();
+    start.destination = QPointF(replay.fractions.x() * mapSize.width(), replay.fractions.y() * mapSize.height());
+    MoveRules::clampDestination(start.destination, *start.mover, int(mapSize.height()));
+    start.target = replay.target;
+    return start;
+}
+
 namespace MoveRules {
+
+std::optional<QPointF> commitMove(Unit& mover, bool disembarking, QPointF destination, const Unit* target,
+                                  GameInstance& game, const QSizeF& mapSize) {
+    const QVector<int> shots = rollPotShots(mover, game);
+    if (game.networked) {
+        const PieceMoveRecord record = PieceMoveRecord::of(mover, disembarking, destination, mapSize, target, shots);
+        if (!game.sendToAllPlayers(GM::pieceMove, record.encode())) return std::nullopt;
+    }
+    if (game.turnPhase >= Phases::combatMovement && game.combatStatus == CS::noBattle) BrimholtGlobals::makeUndoable();
+    if (auto* plane = dynamic_cast<AirUnit*>(&mover)) plane->potShotResult += shots;
+    clampDestination(destination, mover, int(mapSize.height()));
+    return destination;
+}
 
 namespace {
 // The guns that would fire at the power on turn's plane over each zone it

@@ -81,9 +81,28 @@ struct PieceMoveReplay {
     // of the pair, the count moving, the plane's dice and the path. Returns
     // the unit that moves.
     std::shared_ptr<Unit> prepare();
+
+    // A received body decoded, checked and prepared, with the destination on
+    // a map picture of the given size, kept on the map: the move ready to be
+    // started. A bad body throws ReadError before anything has changed.
+    struct Start {
+        std::shared_ptr<Unit> mover;
+        QPointF destination;
+        std::shared_ptr<Unit> target;
+    };
+    static Start begin(const QByteArray& body, const GameInstance& game, const QSizeF& mapSize);
 };
 
 namespace MoveRules {
+
+// What committing the local player's planned move does before the piece sets
+// off: the guns along a plane's path roll (every copy replays these dice),
+// the record goes to the other players in a network game, the undo snapshot
+// is taken while nothing has changed, and the destination (map pixels of a
+// picture of mapSize) is kept on the map. Returns where the piece goes, or
+// none when the record could not be sent: then nothing has moved.
+std::optional<QPointF> commitMove(Unit& mover, bool disembarking, QPointF destination, const Unit* target,
+                                  GameInstance& game, const QSizeF& mapSize);
 
 // The anti-aircraft dice a plane will meet along its planned path: one die for
 // each gun in a zone the power on turn does not control, in path order, the

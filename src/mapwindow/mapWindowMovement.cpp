@@ -83,23 +83,16 @@ void mapWindow::prepUnitMove(const std::shared_ptr<Unit>& unit, const QPointF& p
     QPointF dest = point;
     const std::shared_ptr<Unit> target = view.relevantPieceAtDestination(dest);
     dest = convertToMapCoords(dest);
-    // The guns along a plane's path fire now: every copy replays these dice.
-    const QVector<int> shots = MoveRules::rollPotShots(*unit, *g);
-    if (g->networked) {
-        const PieceMoveRecord record =
-            PieceMoveRecord::of(*unit, disembarking, dest, QSizeF(map.size()), target.get(), shots);
-        if (!g->sendToAllPlayers(GM::pieceMove, record.encode())) {
-            // The other players would never see it: the move is not made.
-            BrimholtGlobals::ui().gameAlertNotify(
-                QStringLiteral("The move could not be sent to the other players."),
-                QStringLiteral("Nothing has moved. Try again once the connection is back."), -1);
-            return;
-        }
+    const std::optional<QPointF> go =
+        MoveRules::commitMove(*unit, disembarking, dest, target.get(), *g, QSizeF(map.size()));
+    if (!go) {
+        // The other players would never see it: the move is not made.
+        BrimholtGlobals::ui().gameAlertNotify(
+            QStringLiteral("The move could not be sent to the other players."),
+            QStringLiteral("Nothing has moved. Try again once the connection is back."), -1);
+        return;
     }
-    // Nothing has changed yet: the snapshot holds the game before the move.
-    if (g->turnPhase >= Phases::combatMovement && g->combatStatus == CS::noBattle) makeUndoable();
-    if (auto plane = std::dynamic_pointer_cast<AirUnit>(unit)) plane->potShotResult += shots;
-    MoveRules::clampDestination(dest, *unit, map.height());
+    dest = *go;
     startMoveOnMap(unit, dest, target);
 }
 
@@ -126,12 +119,9 @@ void mapWindow::replayPieceMove(const QByteArray& body) {
 void mapWindow::replayMoveNow(const QByteArray& body) {
     GameInstance* g = game.get();
     if (!g || map.isNull()) throw ReadError("A move from another player arrived while no game is shown.");
-    PieceMoveReplay replay = PieceMoveReplay::decode(body, *g);
-    const std::shared_ptr<Unit> mover = replay.prepare();
-    QPointF dest(replay.fractions.x() * map.width(), replay.fractions.y() * map.height());
-    MoveRules::clampDestination(dest, *mover, map.height());
-    adjustScrollage(*mover, dest, false, true);
-    startMoveOnMap(mover, dest, replay.target);
+    const PieceMoveReplay::Start start = PieceMoveReplay::begin(body, *g, QSizeF(map.size()));
+    adjustScrollage(*start.mover, start.destination, false, true);
+    startMoveOnMap(start.mover, start.destination, start.target);
 }
 
 void mapWindow::replayPendingMoves() {

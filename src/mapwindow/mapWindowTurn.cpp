@@ -55,25 +55,8 @@ void mapWindow::phaseButton_Action(int i) {
         if (view.disembarker) clearDisembarker();
         if (view.selectedUnit) toggleSelectedStatus(view.selectedUnit, true);
     }
-    switch (i) {
-    case Phases::combat:
-        // The board opens on the first pending battle; every machine sets it
-        // up for itself from the same press.
-        if (g->status == GS::inProgress && !g->battle && !g->conflictZones.isEmpty())
-            Battle::open(g->conflictZones.first());
-        break;
-    case Phases::nonCombatMovement:
-        if (turnTaker) turnTaker->catalogLegalCarrierMoves();
-        break;
-    case Phases::placeNewUnits:
-        updateButtonStatuses();
-        if (turnTaker) turnTaker->checkForUnplaceableUnits(false);
-        break;
-    case Phases::endTurn:
-        g->rollTurn(); // passes the turn and presses Purchase Units for the next power
-        break;
-    default: break;
-    }
+    if (i == Phases::placeNewUnits) updateButtonStatuses();
+    g->enterPhase(i);
     if (game.get() != g) return;
     symbolCanv->update();
     turnCanv->update();

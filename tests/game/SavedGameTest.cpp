@@ -150,6 +150,33 @@ TEST_F(SavedGame, EveryPhaseReadsBackToTheSameGameAndTheSameBytes) {
     }
 }
 
+TEST_F(SavedGame, FightersAboardReadBackOntoTheirOwnCarrierWhateverTheListOrder) {
+    // Two carriers in the baltic, each with a fighter; the list has the
+    // carriers side by side and the fighters after them, as a game that no
+    // window has re-layered leaves it.
+    place({"7~1~8~0.4~0.4~0~0~False", "2~1~8~0.4~0.4~0~0~False~~1", "7~1~8~0.5~0.5~0~0~False",
+           "2~1~8~0.5~0.5~0~0~False~~0"});
+    auto& units = game().allUnits;
+    ASSERT_EQ(units.size(), 4);
+    units.move(1, 3); // carrier, carrier, fighter, fighter
+    const QByteArray first = saved();
+    restore(first);
+    EXPECT_EQ(saved(), first);
+    for (const auto& unit : game().allUnits)
+        if (auto fighter = std::dynamic_pointer_cast<Fighter>(unit)) {
+            ASSERT_TRUE(fighter->isAboard());
+            EXPECT_EQ(fighter->myCarrier.lock()->cargo[fighter->slotOnCarrier], fighter);
+        }
+    int carriers = 0;
+    for (const auto& unit : game().allUnits)
+        if (auto carrier = std::dynamic_pointer_cast<Carrier>(unit)) {
+            ++carriers;
+            EXPECT_EQ(int(bool(carrier->cargo[0])) + int(bool(carrier->cargo[1])), 1)
+                << "each carrier keeps its own fighter";
+        }
+    EXPECT_EQ(carriers, 2);
+}
+
 TEST_F(SavedGame, BattlesAndStrandedFightersTravelWithTheGame) {
     SampleGames::setUpRichGame(Phases::combat);
     // No battle, a stranded-fighter zone: one more short at the very end.

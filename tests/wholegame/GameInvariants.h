@@ -1,0 +1,17 @@
+#pragma once
+// What must hold of the game in progress between two turns, whatever was
+// played: every unit in exactly one place, positive counts, no negative
+// cash, owners and capitals that agree, no battle left open and no plane of
+// the power that just moved left in the air. A broken one throws GameFault.
+#include <QByteArray>
+
+namespace GameInvariants {
+
+// lastPower: the power whose turn has just ended.
+void check(int lastPower);
+
+// Saves the game, reads the bytes back into a game of its own that takes
+// over, and saves again: the two must be the same bytes. Returns them.
+QByteArray saveRestoreSave();
+
+} // namespace GameInvariants

@@ -1,0 +1,598 @@
+#include "wholegame/RandomPlayer.h"
+
+#include "battle/engine/Battle.h"
+#include "core/BrimholtError.h"
+#include "core/GameMessages.h"
+#include "core/StandardGlobals.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
+#include "game/PieceMoveRecord.h"
+#include "game/PlacementRecord.h"
+#include "game/PurchaseRecord.h"
+#include "pieces/AirUnit.h"
+#include "pieces/AnimationTimer.h"
+#include "pieces/Carrier.h"
+#include "pieces/FlightSearch.h"
+#include "pieces/Fighter.h"
+#include "pieces/GroundedUnit.h"
+#include "pieces/LandUnit.h"
+#include "pieces/Submarine.h"
+#include "pieces/Transport.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
+
+#include <QHash>
+#include <QQueue>
+#include <algorithm>
+
+using namespace BrimholtGlobals;
+
+namespace {
+
+// Enough for any phase of any turn; a phase that needs more never ends.
+constexpr int stepLimit = 2000;
+
+QString unitText(const Unit& u) { return QStringLiteral("unit %1 (type %2)").arg(u.ID).arg(u.type); }
+
+QString pathText(const Unit& u) {
+    QStringList ids;
+    for (const auto& z : u.path)
+        if (const auto zone = z.lock()) ids << QString::number(zone->ID);
+    return ids.join(QLatin1Char('>'));
+}
+
+QPointF basePoint(const MapZone& zone) { return zone.basePoint[mapSize]; }
+
+QSizeF mapPicture() { return QSizeF(map.size()); }
+
+// The power's units on the board, in list order, as the turn begins a phase.
+QVector<std::shared_ptr<Unit>> unitsOf(int power) {
+    QVector<std::shared_ptr<Unit>> list;
+    for (const auto& u : game->allUnits)
+        if (u->owner == power) list.append(u);
+    return list;
+}
+
+// A friendly carrier in the zone with a free slot, and the spot a fighter is
+// set down on to take it, as a drop on the deck does.
+std::pair<std::shared_ptr<Carrier>, QPointF> deckIn(const MapZone& zone, int power) {
+    for (const auto& u : zone.occupants) {
+        const auto carrier = std::dynamic_pointer_cast<Carrier>(u);
+        if (!carrier || !friendly(carrier->owner, power)) continue;
+        for (int slot : {0, 1}) {
+            if (carrier->cargo[slot]) continue;
+            QPointF spot = carrier->getLandingSpot(slot);
+            if (carrier->planeCanLandHere(spot)) return {carrier, spot};
+        }
+    }
+    return {nullptr, QPointF()};
+}
+
+bool stillOnBoard(const std::shared_ptr<Unit>& u) { return game->allUnits.contains(u); }
+
+// Runs the move under way to its end, leg by leg, as the timer would.
+void finishMoves() {
+    for (int guard = 0; Unit::moveUnderWay(); ++guard) {
+        if (guard > stepLimit) throw GameFault(QStringLiteral("a move never ended"));
+        bool ticked = false;
+        for (const auto& u : game->allUnits)
+            if (auto leg = u->animationManager) {
+                leg->Event_Action();
+                ticked = true;
+                break;
+            }
+        if (!ticked) break;
+    }
+}
+
+} // namespace
+
+GameInstance& RandomPlayer::game() { return *BrimholtGlobals::game; }
+
+int RandomPlayer::below(int n) { return StandardGlobals::rand->below(n); }
+
+void RandomPlayer::playTurn() {
+    const int power = game().whoseTurn;
+    const int round = game().turnCount;
+    log.power = power;
+    log.round = round;
+    if (game().turnPhase != Phases::purchaseUnits) throw GameFault(QStringLiteral("the turn began outside Purchase Units"));
+    purchase();
+    press(Phases::combatMovement);
+    movePhase(Phases::combatMovement);
+    if (!game().conflictZones.isEmpty()) {
+        press(Phases::combat);
+        fightBattles();
+    }
+    press(Phases::nonCombatMovement);
+    movePhase(Phases::nonCombatMovement);
+    landPlanes();
+    if (!turnTaker->newUnits.isEmpty()) {
+        press(Phases::placeNewUnits);
+        place();
+    }
+    press(Phases::endTurn);
+    if (game().status == GS::inProgress && (game().whoseTurn == power && game().turnCount == round))
+        throw GameFault(QStringLiteral("the turn did not pass"));
+}
+
+void RandomPlayer::press(int phase) {
+    log.note(QStringLiteral("phase %1").arg(phase));
+    game().enterPhase(phase);
+}
+
+// --- Purchase Units.
+
+void RandomPlayer::purchase() {
+    // Now and then nothing is bought and the cash is saved.
+    if (chance(15)) return;
+    const int tries = 1 + below(12);
+    for (int i = 0; i < tries; ++i) {
+        // Cheap pieces more often than dear ones, as players buy.
+        static const int weights[UnitTypes::count] = {8, 6, 3, 2, 2, 2, 1, 1, 1, 1};
+        int total = 0;
+        for (int w : weights) total += w;
+        int pick = below(total);
+        int type = 0;
+        while (pick >= weights[type]) pick -= weights[type++];
+        if (!turnTaker->canBuy(type)) continue;
+        const PurchaseRecord record = PurchaseRecord::buying(type, game());
+        if (!record.allowed(game())) continue;
+        log.note(QStringLiteral("buy type %1 for %2").arg(type).arg(record.price));
+        if (game().networked && !game().sendToAllPlayers(GM::buyUnit, record.encode())) continue;
+        record.apply(game());
+    }
+    // Sometimes one unit goes back.
+    if (!turnTaker->newUnits.isEmpty() && chance(10)) {
+        const int index = below(int(turnTaker->newUnits.size()));
+        const PurchaseRecord record = PurchaseRecord::returning(index, game());
+        if (record.allowed(game())) {
+            log.note(QStringLiteral("return entry %1").arg(index));
+            if (!game().networked || game().sendToAllPlayers(GM::buyUnit, record.encode())) record.apply(game());
+        }
+    }
+}
+
+// --- Movement.
+
+void RandomPlayer::movePhase(int phase) {
+    const int power = game().whoseTurn;
+    const int share = phase == Phases::combatMovement ? 45 : 30;
+    for (const auto& unit : unitsOf(power)) {
+        if (!stillOnBoard(unit) || !chance(share)) continue;
+        if (unit->movesUsed >= unit->range && !std::dynamic_pointer_cast<Transport>(unit)) continue;
+        // After combat, planes fly only to land and carriers sail only to take
+        // them on (landPlanes), so no fighter is left waiting for a deck.
+        if (phase == Phases::nonCombatMovement &&
+            (std::dynamic_pointer_cast<AirUnit>(unit) || std::dynamic_pointer_cast<Carrier>(unit)))
+            continue;
+        if (std::dynamic_pointer_cast<Transport>(unit) && chance(50) && unloadAtRandom(unit)) continue;
+        if (std::dynamic_pointer_cast<GroundedUnit>(unit) && chance(25) && boardAtRandom(unit)) continue;
+        moveAtRandom(unit);
+    }
+}
+
+bool RandomPlayer::moveAtRandom(const std::shared_ptr<Unit>& unit) {
+    const auto home = unit->zone.lock();
+    if (!home) return false;
+    if (auto stack = std::dynamic_pointer_cast<LandUnit>(unit); stack && stack->count > 1 && chance(50)) {
+        stack->setSelectedStatus(true, false);
+        stack->selectPart(1 + below(stack->count));
+    } else {
+        unit->setSelectedStatus(true, false);
+    }
+    unit->path = {home};
+    const int legs = 1 + below(std::max(1, unit->range - unit->movesUsed));
+    for (int leg = 0; leg < legs; ++leg) {
+        QVector<std::shared_ptr<MapZone>> options;
+        for (const auto& n : unit->path.last().lock()->adjacentZones())
+            if (unit->canMoveTo(n)) options.append(n);
+        if (options.isEmpty()) break;
+        unit->path.append(options[below(int(options.size()))]);
+    }
+    if (unit->path.size() < 2) {
+        unit->path.clear();
+        unit->setSelectedStatus(false, false);
+        return false;
+    }
+    const auto there = unit->path.last().lock();
+    QPointF dest = basePoint(*there);
+    std::shared_ptr<Unit> target;
+    if (auto stack = std::dynamic_pointer_cast<LandUnit>(unit)) {
+        // Dropped on a like stack, it joins it, as a drop on the map does.
+        if (auto like = there->findStackableLandUnit(stack, dest, int(unit->path.size() - 1), AutoStack::never))
+            if (chance(50)) {
+                target = like;
+                dest = like->area.midPoint();
+            }
+    }
+    if (auto fighter = std::dynamic_pointer_cast<Fighter>(unit); fighter && there->isSeaZone) {
+        if (auto [carrier, spot] = deckIn(*there, unit->owner); carrier) {
+            target = carrier;
+            dest = spot;
+        }
+    }
+    log.note(QStringLiteral("move %1 along %2").arg(unitText(*unit), pathText(*unit)));
+    commit(unit, false, dest, target);
+    return true;
+}
+
+bool RandomPlayer::boardAtRandom(const std::shared_ptr<Unit>& unit) {
+    const auto grounded = std::dynamic_pointer_cast<GroundedUnit>(unit);
+    const auto home = unit->zone.lock();
+    if (!grounded || !home || grounded->isAboard()) return false;
+    // The part of a stack is chosen first, as the player does before dragging.
+    if (auto stack = std::dynamic_pointer_cast<LandUnit>(unit); stack && stack->count > 1) {
+        stack->setSelectedStatus(true, false);
+        stack->selectPart(1 + below(std::min(stack->count, 2)));
+    } else {
+        unit->setSelectedStatus(true, false);
+    }
+    QVector<std::shared_ptr<Transport>> transports;
+    for (const auto& sea : home->adjacentZones()) {
+        if (!sea->isSeaZone) continue;
+        for (const auto& u : sea->occupants)
+            if (auto t = std::dynamic_pointer_cast<Transport>(u); t && friendly(t->owner, unit->owner) &&
+                                                                 grounded->canBoardTransport(*t))
+                transports.append(t);
+    }
+    if (transports.isEmpty()) {
+        unit->setSelectedStatus(false, false);
+        return false;
+    }
+    const auto transport = transports[below(int(transports.size()))];
+    unit->path = {home, transport->zone};
+    log.note(QStringLiteral("board %1 onto transport %2").arg(unitText(*unit)).arg(transport->ID));
+    commit(unit, false, transport->area.midPoint(), transport);
+    return true;
+}
+
+bool RandomPlayer::unloadAtRandom(const std::shared_ptr<Unit>& unit) {
+    const auto transport = std::dynamic_pointer_cast<Transport>(unit);
+    const auto home = unit->zone.lock();
+    if (!transport || !home) return false;
+    for (int slot = 0; slot < 2; ++slot) {
+        const auto cargo = transport->cargo[slot];
+        if (!cargo || cargo->owner != game().whoseTurn) continue;
+        QVector<std::shared_ptr<MapZone>> options;
+        for (const auto& z : home->adjacentZones())
+            if (transport->canUnloadTo(z, *cargo)) options.append(z);
+        if (options.isEmpty()) continue;
+        const auto there = options[below(int(options.size()))];
+        cargo->path = {home, there};
+        QPointF dest = basePoint(*there);
+        std::shared_ptr<Unit> target;
+        if (auto stack = std::dynamic_pointer_cast<LandUnit>(cargo))
+            target = there->findStackableLandUnit(stack, dest, 0, AutoStack::never);
+        if (target) dest = target->area.midPoint();
+        log.note(QStringLiteral("unload %1 from transport %2 into %3").arg(unitText(*cargo)).arg(transport->ID).arg(there->ID));
+        commit(cargo, true, dest, target);
+        return true;
+    }
+    return false;
+}
+
+void RandomPlayer::commit(const std::shared_ptr<Unit>& mover, bool disembarking, QPointF destination,
+                          const std::shared_ptr<Unit>& target) {
+    const std::optional<QPointF> go =
+        MoveRules::commitMove(*mover, disembarking, destination, target.get(), game(), mapPicture());
+    if (!go) throw GameFault(QStringLiteral("a move could not be sent"));
+    mover->startMove(*go, target);
+    finishMoves();
+    if (auto f = std::dynamic_pointer_cast<Fighter>(mover); f && f->isAboard())
+        log.note(QStringLiteral("  aboard carrier %1").arg(f->myCarrier.lock()->ID));
+    if (stillOnBoard(mover) && mover->isSelectedUnit) mover->setSelectedStatus(false, false);
+}
+
+// --- Planes that must land before the turn ends.
+
+bool RandomPlayer::planPlaneLanding(const std::shared_ptr<Unit>& plane, bool groundOnly) {
+    const auto home = plane->zone.lock();
+    if (!home) return false;
+    const int power = plane->owner;
+    auto landsIn = [&](const MapZone& zone) {
+        if (FlightSearch::isFriendlyGround(zone, power)) return true;
+        if (groundOnly || !std::dynamic_pointer_cast<Fighter>(plane) || !zone.isSeaZone) return false;
+        for (const auto& u : zone.occupants)
+            if (auto c = std::dynamic_pointer_cast<Carrier>(u); c && friendly(c->owner, power) && c->hasOpenSlot())
+                return true;
+        return false;
+    };
+    // Breadth first over the legs the plane's own rule allows.
+    QHash<const MapZone*, std::shared_ptr<MapZone>> cameFrom;
+    QQueue<std::shared_ptr<MapZone>> queue;
+    queue.enqueue(home);
+    cameFrom.insert(home.get(), nullptr);
+    auto pathTo = [&](std::shared_ptr<MapZone> z) {
+        QVector<std::weak_ptr<MapZone>> back;
+        for (; z; z = cameFrom.value(z.get())) back.prepend(z);
+        return back;
+    };
+    while (!queue.isEmpty()) {
+        const auto z = queue.dequeue();
+        // A fighter over a carrier with room lands there without a leg.
+        if (landsIn(*z)) {
+            plane->path = pathTo(z);
+            return true;
+        }
+        plane->path = pathTo(z);
+        for (const auto& n : z->adjacentZones()) {
+            if (cameFrom.contains(n.get()) || !plane->canMoveTo(n)) continue;
+            cameFrom.insert(n.get(), z);
+            queue.enqueue(n);
+        }
+    }
+    plane->path.clear();
+    return false;
+}
+
+void RandomPlayer::landPlanes() {
+    for (int guard = 0;; ++guard) {
+        if (guard > stepLimit) throw GameFault(QStringLiteral("planes never landed"));
+        turnTaker->checkForAirbornePlanes();
+        QVector<std::shared_ptr<Unit>> planes;
+        for (const auto& w : turnTaker->airbornes)
+            if (auto p = w.lock()) planes.append(p);
+        if (planes.isEmpty()) return;
+        bool moved = false;
+        for (const auto& plane : planes) {
+            if (!stillOnBoard(plane)) continue;
+            plane->setSelectedStatus(true, false);
+            if (!planPlaneLanding(plane)) {
+                plane->setSelectedStatus(false, false);
+                continue;
+            }
+            const auto there = plane->path.last().lock();
+            QPointF dest = basePoint(*there);
+            std::shared_ptr<Unit> target;
+            if (there->isSeaZone && std::dynamic_pointer_cast<Fighter>(plane))
+                if (auto [carrier, spot] = deckIn(*there, plane->owner); carrier) {
+                    target = carrier;
+                    dest = spot;
+                }
+            log.note(QStringLiteral("land %1 along %2").arg(unitText(*plane), pathText(*plane)));
+            commit(plane, false, dest, target);
+            moved = true;
+        }
+        if (!moved && !bringCarrier(planes) && !freeDeck(planes))
+        {
+            QStringList where;
+            for (const auto& p : planes)
+                where << QStringLiteral("%1 in zone %2 with %3 of %4 moves used")
+                             .arg(unitText(*p))
+                             .arg(p->zone.lock() ? p->zone.lock()->ID : -1)
+                             .arg(p->movesUsed)
+                             .arg(p->range);
+            for (const auto& p : planes)
+                if (const auto z = p->zone.lock())
+                    for (const auto& u : z->occupants)
+                        if (auto c = std::dynamic_pointer_cast<Carrier>(u))
+                            where << QStringLiteral("carrier %1 of power %2 holds %3 and %4")
+                                         .arg(c->ID)
+                                         .arg(c->owner)
+                                         .arg(c->cargo[0] ? c->cargo[0]->ID : -1)
+                                         .arg(c->cargo[1] ? c->cargo[1]->ID : -1);
+            throw GameFault(QStringLiteral("planes are in the air with nowhere to land: ") + where.join(QStringLiteral("; ")));
+        }
+    }
+}
+
+bool RandomPlayer::freeDeck(const QVector<std::shared_ptr<Unit>>& planes) {
+    if (!std::any_of(planes.begin(), planes.end(), [](const auto& p) { return std::dynamic_pointer_cast<Fighter>(p); }))
+        return false;
+    for (const auto& u : unitsOf(game().whoseTurn)) {
+        const auto carrier = std::dynamic_pointer_cast<Carrier>(u);
+        if (!carrier) continue;
+        for (const auto& aboard : carrier->cargo) {
+            if (!aboard || aboard->owner != game().whoseTurn || aboard->movesUsed >= aboard->range) continue;
+            // Off to ground within reach, leaving its slot to a fighter that has none.
+            aboard->setSelectedStatus(true, false);
+            if (!planPlaneLanding(aboard, true)) {
+                aboard->setSelectedStatus(false, false);
+                continue;
+            }
+            const auto to = aboard->path.last().lock();
+            log.note(QStringLiteral("fighter %1 leaves carrier %2 for %3").arg(aboard->ID).arg(carrier->ID).arg(to->ID));
+            commit(aboard, false, basePoint(*to), nullptr);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RandomPlayer::bringCarrier(const QVector<std::shared_ptr<Unit>>& planes) {
+    QVector<std::shared_ptr<MapZone>> waiting;
+    for (const auto& p : planes)
+        if (std::dynamic_pointer_cast<Fighter>(p))
+            if (auto z = p->zone.lock(); z && z->isSeaZone) waiting.append(z);
+    if (waiting.isEmpty()) return false;
+    for (const auto& u : unitsOf(game().whoseTurn)) {
+        const auto carrier = std::dynamic_pointer_cast<Carrier>(u);
+        const auto home = u->zone.lock();
+        if (!carrier || !home || !carrier->hasOpenSlot()) continue;
+        carrier->setSelectedStatus(true, false);
+        // Breadth first over the legs the carrier's rule allows.
+        QHash<const MapZone*, std::shared_ptr<MapZone>> cameFrom;
+        QQueue<std::shared_ptr<MapZone>> queue;
+        queue.enqueue(home);
+        cameFrom.insert(home.get(), nullptr);
+        while (!queue.isEmpty()) {
+            const auto z = queue.dequeue();
+            QVector<std::weak_ptr<MapZone>> back;
+            for (auto w = z; w; w = cameFrom.value(w.get())) back.prepend(w);
+            carrier->path = back;
+            if (z != home && waiting.contains(z)) {
+                log.note(QStringLiteral("carrier %1 to the fighters along %2").arg(carrier->ID).arg(pathText(*carrier)));
+                commit(carrier, false, basePoint(*z), nullptr);
+                return true;
+            }
+            for (const auto& n : z->adjacentZones()) {
+                if (cameFrom.contains(n.get()) || !carrier->canMoveTo(n)) continue;
+                cameFrom.insert(n.get(), z);
+                queue.enqueue(n);
+            }
+        }
+        carrier->path.clear();
+        carrier->setSelectedStatus(false, false);
+    }
+    return false;
+}
+
+// --- Combat.
+
+void RandomPlayer::fightBattles() {
+    for (int guard = 0; game().status == GS::inProgress; ++guard) {
+        if (guard > stepLimit) throw GameFault(QStringLiteral("a battle never ended"));
+        Battle* b = Battle::current();
+        if (!b) {
+            if (game().conflictZones.isEmpty()) return;
+            throw GameFault(QStringLiteral("battles are pending and no board is open"));
+        }
+        if (b->hitsLeft() > 0) {
+            // The fixed rule: the first piece on the board that may be taken.
+            const Battle::UnitList& side = b->defendersHit() ? b->defenders : b->attackers;
+            bool chosen = false;
+            for (const auto& u : side)
+                if (b->canChooseCasualty(*u)) {
+                    log.note(QStringLiteral("casualty %1").arg(unitText(*u)));
+                    chosen = b->chooseCasualty(u);
+                    break;
+                }
+            if (!chosen) throw GameFault(QStringLiteral("hits are pending and no casualty may be taken"));
+            continue;
+        }
+        if (game().combatStatus == CS::decided || (b->decided() && b->hitsLeft() == 0)) {
+            std::shared_ptr<MapZone> next;
+            for (const auto& z : game().conflictZones)
+                if (z != b->zone) {
+                    next = z;
+                    break;
+                }
+            log.note(QStringLiteral("battle in %1 over, outcome %2").arg(b->zone->ID).arg(b->outcome));
+            if (!b->dismissOrReset(next))
+                throw GameFault(QStringLiteral("a decided battle could not be closed: status %1, %2 attackers, %3 defenders, "
+                                               "%4 casualties, buttons %5%6%7%8")
+                                    .arg(game().combatStatus)
+                                    .arg(b->attackers.size())
+                                    .arg(b->defenders.size())
+                                    .arg(b->casualties.size())
+                                    .arg(b->buttons[0].pressable())
+                                    .arg(b->buttons[1].pressable())
+                                    .arg(b->buttons[2].pressable())
+                                    .arg(b->buttons[3].pressable()));
+            continue;
+        }
+        if (b->localWithdrawableSubs()) {
+            // Submarines withdraw when they must, and now and then when they may.
+            const bool must = !b->canWaiveSubWithdrawal();
+            if ((must || chance(30)) && withdrawSubmarine(*b)) continue;
+            if (!must) {
+                log.note(QStringLiteral("waive submarine withdrawal"));
+                if (b->waiveSubWithdrawal()) continue;
+            }
+        }
+        if (b->buttons[Battle::retreatButton].pressable() && chance(20)) {
+            const auto zones = b->retreatZones();
+            if (!zones.isEmpty()) {
+                const auto to = zones[below(int(zones.size()))];
+                log.note(QStringLiteral("retreat to %1").arg(to->ID));
+                if (!b->retreat(to)) throw GameFault(QStringLiteral("an offered retreat was refused"));
+                continue;
+            }
+        }
+        bool rolled = false;
+        for (auto [button, status] : {std::pair{Battle::bombardButton, int(CS::bombardment)},
+                                      std::pair{Battle::attackButton, int(CS::attackerFire)},
+                                      std::pair{Battle::defendButton, int(CS::defenderFire)}})
+            if (b->buttons[button].pressable()) {
+                log.note(QStringLiteral("roll %1 in %2").arg(status).arg(b->zone->ID));
+                rolled = b->roll(status);
+                break;
+            }
+        if (rolled) continue;
+        if (b->buttons[Battle::retreatButton].pressable()) {
+            const auto zones = b->retreatZones();
+            if (!zones.isEmpty()) {
+                log.note(QStringLiteral("retreat, nothing else offered"));
+                if (b->retreat(zones.first())) continue;
+            }
+        }
+        QStringList sides;
+        for (const auto& u : b->attackers) sides << QStringLiteral("A:") + unitText(*u);
+        for (const auto& u : b->defenders) sides << QStringLiteral("D:") + unitText(*u) + (u->isCasualty ? "*" : "");
+        throw GameFault(QStringLiteral("the battle in zone %1 offers nothing to do (status %2, withdrawal %3, shown %4%5%6%7, "
+                                       "enabled %8%9%10%11): %12")
+                            .arg(b->zone->ID)
+                            .arg(game().combatStatus)
+                            .arg(b->withdrawStatus)
+                            .arg(b->buttons[0].shown)
+                            .arg(b->buttons[1].shown)
+                            .arg(b->buttons[2].shown)
+                            .arg(b->buttons[3].shown)
+                            .arg(b->buttons[0].enabled)
+                            .arg(b->buttons[1].enabled)
+                            .arg(b->buttons[2].enabled)
+                            .arg(b->buttons[3].enabled)
+                            .arg(sides.join(QStringLiteral(", "))));
+    }
+}
+
+bool RandomPlayer::withdrawSubmarine(Battle& b) {
+    const bool defending = b.withdrawStatus == WS::defenderDecides;
+    for (const auto& u : defending ? b.defenders : b.attackers) {
+        const auto sub = std::dynamic_pointer_cast<Submarine>(u);
+        if (!sub || sub->isCasualty || !sub->withdrawable()) continue;
+        const auto home = sub->zone.lock();
+        QVector<std::shared_ptr<MapZone>> options;
+        for (const auto& z : home->adjacentZones())
+            if (sub->canWithdrawTo(z)) options.append(z);
+        if (options.isEmpty()) continue;
+        const auto to = options[below(int(options.size()))];
+        sub->path = {home, to};
+        log.note(QStringLiteral("withdraw submarine %1 to %2").arg(sub->ID).arg(to->ID));
+        commit(sub, false, basePoint(*to), nullptr);
+        return true;
+    }
+    return false;
+}
+
+// --- Place New Units.
+
+void RandomPlayer::place() {
+    for (int guard = 0; !turnTaker->newUnits.isEmpty(); ++guard) {
+        if (guard > stepLimit) throw GameFault(QStringLiteral("placement never ended"));
+        const int index = below(int(turnTaker->newUnits.size()));
+        const auto piece = turnTaker->newUnits[index];
+        QVector<std::pair<std::shared_ptr<MapZone>, std::shared_ptr<MapZone>>> options;
+        for (const auto& z : territories) {
+            std::shared_ptr<MapZone> producing;
+            if (z->validForNewUnit(*piece, producing)) options.append({z, producing});
+        }
+        if (options.isEmpty()) {
+            // Nothing of this piece fits anywhere: the rest may.
+            bool anyFits = false;
+            for (const auto& other : turnTaker->newUnits)
+                for (const auto& z : territories) {
+                    std::shared_ptr<MapZone> producing;
+                    if (z->validForNewUnit(*other, producing)) anyFits = true;
+                }
+            if (!anyFits) {
+                turnTaker->checkForUnplaceableUnits(true);
+                if (!turnTaker->newUnits.isEmpty())
+                    throw GameFault(QStringLiteral("purchases that fit nowhere were kept"));
+                return;
+            }
+            continue;
+        }
+        const auto [zone, producing] = options[below(int(options.size()))];
+        const PlacementRecord record = PlacementRecord::of(index, zone, producing, basePoint(*zone), mapPicture());
+        log.note(QStringLiteral("place entry %1 (type %2) in %3 from %4")
+                     .arg(index)
+                     .arg(piece->type)
+                     .arg(zone->ID)
+                     .arg(producing->ID));
+        if (game().networked && !game().sendToAllPlayers(GM::placeNewUnit, record.encode()))
+            throw GameFault(QStringLiteral("a placement could not be sent"));
+        record.apply(game());
+    }
+}
