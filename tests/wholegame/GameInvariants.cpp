@@ -9,6 +9,7 @@
 #include "pieces/Fighter.h"
 #include "pieces/FlightSearch.h"
 #include "pieces/GroundedUnit.h"
+#include "pieces/IndustrialComplex.h"
 #include "pieces/LandUnit.h"
 #include "pieces/Transport.h"
 #include "wholegame/PlayLog.h"
@@ -58,6 +59,8 @@ void check(int lastPower) {
                     if (listed.contains(c.get())) broken(name(*c) + QStringLiteral(" is aboard and listed on the board"));
                     if (c->myTransport.lock() != t) broken(name(*c) + QStringLiteral(" is aboard a transport it does not record"));
                     if (!c->zone.expired()) broken(name(*c) + QStringLiteral(" is aboard and records a zone"));
+                    if (!(c->percentX >= 0 && c->percentX <= 1 && c->percentY >= 0 && c->percentY <= 1))
+                        broken(name(*c) + QStringLiteral(" is aboard off the map at %1, %2").arg(c->percentX).arg(c->percentY));
                     if (auto stack = std::dynamic_pointer_cast<LandUnit>(c); stack && stack->count < 1)
                         broken(name(*c) + QStringLiteral(" counts %1 aboard").arg(stack->count));
                 }
@@ -93,6 +96,12 @@ void check(int lastPower) {
             broken(QStringLiteral("power %1 has lost track of its capital").arg(p));
     }
     for (const auto& z : territories) {
+        if (z->complex && !(z->complex->percentX >= 0 && z->complex->percentX <= 1 && z->complex->percentY >= 0 &&
+                            z->complex->percentY <= 1))
+            broken(QStringLiteral("the complex in zone %1 stands off the map at %2, %3")
+                       .arg(z->ID)
+                       .arg(z->complex->percentX)
+                       .arg(z->complex->percentY));
         if (z->isSeaZone) continue;
         if (z->owner < 0 || z->owner > Powers::neutral)
             broken(QStringLiteral("zone %1 is owned by %2").arg(z->ID).arg(z->owner));

@@ -401,11 +401,14 @@ bool RandomPlayer::freeDeck(const QVector<std::shared_ptr<Unit>>& planes) {
 }
 
 bool RandomPlayer::bringCarrier(const QVector<std::shared_ptr<Unit>>& planes) {
-    QVector<std::shared_ptr<MapZone>> waiting;
+    QVector<std::shared_ptr<Fighter>> fighters;
     for (const auto& p : planes)
-        if (std::dynamic_pointer_cast<Fighter>(p))
-            if (auto z = p->zone.lock(); z && z->isSeaZone) waiting.append(z);
-    if (waiting.isEmpty()) return false;
+        if (auto f = std::dynamic_pointer_cast<Fighter>(p)) fighters.append(f);
+    if (fighters.isEmpty()) return false;
+    // A zone some fighter in the air can still fly to.
+    auto meetsFighter = [&](const std::shared_ptr<MapZone>& z) {
+        return z->isSeaZone && std::any_of(fighters.begin(), fighters.end(), [&](const auto& f) { return f->canGetTo(z); });
+    };
     for (const auto& u : unitsOf(game().whoseTurn)) {
         const auto carrier = std::dynamic_pointer_cast<Carrier>(u);
         const auto home = u->zone.lock();
@@ -421,7 +424,7 @@ bool RandomPlayer::bringCarrier(const QVector<std::shared_ptr<Unit>>& planes) {
             QVector<std::weak_ptr<MapZone>> back;
             for (auto w = z; w; w = cameFrom.value(w.get())) back.prepend(w);
             carrier->path = back;
-            if (z != home && waiting.contains(z)) {
+            if (z != home && meetsFighter(z)) {
                 log.note(QStringLiteral("carrier %1 to the fighters along %2").arg(carrier->ID).arg(pathText(*carrier)));
                 commit(carrier, false, basePoint(*z), nullptr);
                 return true;

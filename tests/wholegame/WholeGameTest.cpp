@@ -6,6 +6,7 @@
 // release set BRIMHOLT_LONG_GAMES to "SEEDS" or "SEEDS,ROUNDS" (say "200,15").
 // A failure names the seed, the round, the power and the last actions; put
 // the seed in the table to play that game again.
+#include "core/PictureResources.h"
 #include "core/StandardGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
@@ -43,9 +44,6 @@ protected:
             GTEST_SKIP() << "the shipped map data and starting units are not in resources/";
         // The pictures too: a piece's size keeps it on the map.
         ASSERT_TRUE(BrimholtGlobals::initializeAppGlobals());
-        // Pieces stand on a picture of the map at the smallest scale.
-        BrimholtGlobals::map = QImage(960, 396, QImage::Format_ARGB32_Premultiplied);
-        BrimholtGlobals::mapSize = 0;
     }
     void TearDown() override {
         Unit::abandonMoves();
@@ -63,6 +61,9 @@ protected:
         PlayLog log;
         log.seed = seed;
         StandardGlobals::rand->seed(seed);
+        // Pieces stand on the picture of the map at the smallest scale.
+        BrimholtGlobals::map = TwentyPercentMap();
+        BrimholtGlobals::mapSize = 0;
         BrimholtGlobals::game = std::make_shared<GameInstance>(false);
         BrimholtGlobals::game->initialize();
         GameInstance& g = *BrimholtGlobals::game;
