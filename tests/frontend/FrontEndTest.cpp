@@ -13,7 +13,6 @@
 #include "app/ShellHooks.h"
 #include "app/WindowList.h"
 #include "app/WindowUi.h"
-#include "app/cheapTrickWindow.h"
 #include "core/BrimholtGlobals.h"
 #include "core/FileTypes.h"
 #include "game/GameGlobals.h"
@@ -24,7 +23,7 @@
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
 #include "wire/GamesServerFrame.h"
-#include "support/TestSupport.h"
+#include "support/ShippedWorldWindows.h"
 #include "widgets/CustomButton.h"
 #include "widgets/StandardCheckbox.h"
 #include "widgets/StandardLabel.h"
@@ -76,18 +75,12 @@ struct NetGame : GameInstance {
     bool hosting;
 };
 
-void deleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+using ShippedWorld::deleteClosedWindows;
 
 class FrontEnd : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
-        BrimholtGlobals::resetDataFileReaders();
-        BrimholtGlobals::initializeAppGlobals();
-    }
+    static void SetUpTestSuite() { ShippedWorld::load(); }
     void SetUp() override {
-        BrimholtGlobals::setApplicationDataFolder(dataFolder.path());
-        AppPreferences::folderForTests = dataFolder.path();
         BrimholtGlobals::registerUi(&ui);
         BrimholtGlobals::clearUndoQueue();
         BrimholtGlobals::mapSize = 1;
@@ -103,15 +96,9 @@ protected:
                            static_cast<QWidget*>(viewRulesWindow::existing()), static_cast<QWidget*>(gameMenu::existing()),
                            static_cast<QWidget*>(chooseRulesWindow::existing())})
             if (w) w->close();
-        if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(true);
-        BrimholtGlobals::game.reset();
-        mapWindow::closeWindow();
-        cheapTrickWindow::closeBlocker();
-        deleteClosedWindows();
+        ShippedWorld::endGame();
         BrimholtGlobals::clearUndoQueue();
         BrimholtGlobals::registerUi(nullptr);
-        BrimholtGlobals::setApplicationDataFolder(QString());
-        AppPreferences::folderForTests.clear();
         NetworkingGlobals::user.reset();
     }
     // A local game on the map, as the set-up window starts it.
@@ -128,7 +115,7 @@ protected:
 
     KitHooks kit;
     ScriptedWindows ui;
-    QTemporaryDir dataFolder;
+    ShippedWorld::UserFolder dataFolder;
 };
 
 } // namespace

@@ -15,7 +15,7 @@
 #include "pieces/Unit.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
-#include "support/TestSupport.h"
+#include "support/ShippedWorldWindows.h"
 #include "widgets/CustomButton.h"
 #include "widgets/IncrementalSlider.h"
 #include "widgets/KeyCodes.h"
@@ -50,14 +50,8 @@ public:
 
 class PrefsWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
-        BrimholtGlobals::resetDataFileReaders();
-        BrimholtGlobals::initializeAppGlobals();
-    }
+    static void SetUpTestSuite() { ShippedWorld::load(); }
     void SetUp() override {
-        BrimholtGlobals::setApplicationDataFolder(dataFolder.path());
-        AppPreferences::folderForTests = dataFolder.path();
         BrimholtGlobals::registerUi(&ui);
         BrimholtGlobals::clearUndoQueue();
         BrimholtGlobals::mapSize = 1;
@@ -67,14 +61,9 @@ protected:
         startGame(std::make_shared<GameInstance>(false));
     }
     void TearDown() override {
-        if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(true);
-        BrimholtGlobals::game.reset();
-        mapWindow::closeWindow();
-        settle();
+        ShippedWorld::endGame();
         BrimholtGlobals::clearUndoQueue();
         BrimholtGlobals::registerUi(nullptr);
-        AppPreferences::folderForTests.clear();
-        BrimholtGlobals::setApplicationDataFolder(QString());
         static_cast<AppPreferences&>(*App::instance()) = AppPreferences();
     }
     static void startGame(std::shared_ptr<GameInstance> game) {
@@ -88,7 +77,7 @@ protected:
         map().delayTimer_Action();
     }
     // Deletes what was closed.
-    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    static void settle() { ShippedWorld::deleteClosedWindows(); }
     static mapWindow& map() { return *mapWindow::existing(); }
     static App& app() { return *App::instance(); }
     // Opens the window as the Preferences button does.
@@ -113,7 +102,7 @@ protected:
     static QString prefsFile() { return AppPreferences::prefsFilePath(); }
 
     WindowUi ui;
-    QTemporaryDir dataFolder;
+    ShippedWorld::UserFolder dataFolder;
 };
 
 // A way of closing the window, and whether it keeps the previewed settings.

@@ -6,7 +6,7 @@
 #include "core/BrimholtGlobals.h"
 #include "screens/QuillonCanvas.h"
 #include "screens/QuillonTimer.h"
-#include "support/TestSupport.h"
+#include "support/ShippedWorldWindows.h"
 #include "widgets/StandardLabel.h"
 #include "widgets/WindowCloseBox.h"
 
@@ -24,7 +24,7 @@ protected:
         if (aboutBox* box = aboutBox::existing()) box->close();
         settle();
     }
-    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    static void settle() { ShippedWorld::deleteClosedWindows(); }
     // A box set up as the splash, without the wait that splash() makes.
     static aboutBox& splashBox() {
         aboutBox* box = aboutBox::instance();

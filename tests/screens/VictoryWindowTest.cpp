@@ -8,7 +8,7 @@
 #include "core/PictureResources.h"
 #include "core/StandardGlobals.h"
 #include "game/GameGlobals.h"
-#include "support/TestSupport.h"
+#include "support/ShippedWorldWindows.h"
 #include "widgets/StandardLabel.h"
 #include "widgets/WindowCloseBox.h"
 
@@ -24,15 +24,11 @@ namespace {
 
 class VictoryWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
-        BrimholtGlobals::resetDataFileReaders();
-        BrimholtGlobals::initializeAppGlobals();
-    }
+    static void SetUpTestSuite() { ShippedWorld::load(); }
     void SetUp() override { BrimholtGlobals::registerUi(&ui); }
     void TearDown() override {
         if (victoryWindow* w = victoryWindow::existing()) w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ShippedWorld::deleteClosedWindows();
         BrimholtGlobals::registerUi(nullptr);
     }
     static victoryWindow& announced(int kind) {
