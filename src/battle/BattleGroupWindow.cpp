@@ -14,6 +14,30 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+BattleCanvas::BattleCanvas(QWidget* parent, QRect at, std::function<void(QPainter&)> painter)
+    : QWidget(parent), painter(std::move(painter)) {
+    setGeometry(at);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void BattleCanvas::paintEvent(QPaintEvent*) {
+    QPainter g(this);
+    painter(g);
+}
+
+void BattleCanvas::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    if (contextMenu && (event->button() == Qt::RightButton || (control && event->button() == Qt::LeftButton))) {
+        contextMenu(at);
+    } else if (pressed && event->button() == Qt::LeftButton) {
+        pressed(at);
+    } else {
+        event->ignore();
+    }
+}
+
 BattleGroupWindow::BattleGroupWindow(const char* name, QSize size, int band)
     : QWidget(&mapWindow::instance()), band(band) {
     setObjectName(QString::fromLatin1(name));

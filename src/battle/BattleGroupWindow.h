@@ -9,6 +9,26 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <functional>
+
+class QPainter;
+
+// A transparent canvas of a battle window that paints and takes presses
+// through its owner; the window's face shows wherever it paints nothing.
+class BattleCanvas : public QWidget {
+public:
+    BattleCanvas(QWidget* parent, QRect at, std::function<void(QPainter&)> painter);
+    std::function<void(QPoint)> pressed;      // a left click
+    std::function<void(QPoint)> contextMenu;  // a right click or Control-click
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void(QPainter&)> painter;
+};
+
 class BattleGroupWindow : public QWidget {
     Q_OBJECT
 public:

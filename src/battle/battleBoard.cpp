@@ -27,32 +27,6 @@ QPointer<battleBoard> theBoard;
 const QColor red(200, 0, 0);
 const QColor darkBlue(0, 50, 120);
 
-// A transparent canvas of the board that paints through its owner.
-class BoardCanvas : public QWidget {
-public:
-    BoardCanvas(QWidget* parent, QRect at, std::function<void(QPainter&)> painter,
-                std::function<void(QPoint)> press)
-        : QWidget(parent), painter(std::move(painter)), press(std::move(press)) {
-        setGeometry(at);
-        setAttribute(Qt::WA_TranslucentBackground);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter g(this);
-        painter(g);
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        if (press && event->button() == Qt::LeftButton) press(event->position().toPoint());
-        else event->ignore();
-    }
-
-private:
-    std::function<void(QPainter&)> painter;
-    std::function<void(QPoint)> press;
-};
-
 } // namespace
 
 battleBoard& battleBoard::instance() {
@@ -62,6 +36,12 @@ battleBoard& battleBoard::instance() {
 
 battleBoard* battleBoard::existing() { return theBoard.data(); }
 
+void battleBoard::closeWindow() {
+    QPointer<battleBoard> going = theBoard;
+    theBoard = nullptr;
+    if (going) going->close();
+}
+
 battleBoard::battleBoard() : BattleGroupWindow("battleBoard", QSize(windowSize, windowSize), 17) {
     dismissBox = new WindowCloseBox(this);
     dismissBox->setGeometry(0, 0, 16, 16);
@@ -69,15 +49,16 @@ battleBoard::battleBoard() : BattleGroupWindow("battleBoard", QSize(windowSize, 
     dismissBox->hide();
     connect(dismissBox, &CustomButton::action, this, &battleBoard::dismissBox_Action);
     using BoardLayout::Canvas;
-    combatantCanv = new BoardCanvas(
-        this, QRect(71, 16, BoardLayout::canvasWidth, BoardLayout::canvasHeight),
-        [this](QPainter& g) { paintCanvas(g, Canvas::combatants); }, [this](QPoint p) { combatantCanv_MouseDown(p); });
-    deadCanv = new BoardCanvas(
-        this, QRect(400, 16, BoardLayout::stripWidth, BoardLayout::canvasHeight),
-        [this](QPainter& g) { paintCanvas(g, Canvas::casualtyLine); }, nullptr);
-    transportCanv = new BoardCanvas(
-        this, QRect(16, 16, BoardLayout::stripWidth, BoardLayout::canvasHeight),
-        [this](QPainter& g) { paintCanvas(g, Canvas::transports); }, [this](QPoint p) { transportCanv_MouseDown(p); });
+    auto* combatants = new BattleCanvas(this, QRect(71, 16, BoardLayout::canvasWidth, BoardLayout::canvasHeight),
+                                        [this](QPainter& g) { paintCanvas(g, Canvas::combatants); });
+    combatants->pressed = [this](QPoint p) { combatantCanv_MouseDown(p); };
+    combatantCanv = combatants;
+    deadCanv = new BattleCanvas(this, QRect(400, 16, BoardLayout::stripWidth, BoardLayout::canvasHeight),
+                                [this](QPainter& g) { paintCanvas(g, Canvas::casualtyLine); });
+    auto* transports = new BattleCanvas(this, QRect(16, 16, BoardLayout::stripWidth, BoardLayout::canvasHeight),
+                                        [this](QPainter& g) { paintCanvas(g, Canvas::transports); });
+    transports->pressed = [this](QPoint p) { transportCanv_MouseDown(p); };
+    transportCanv = transports;
     // The whole group centred over the main window, which covers the
     // screen, so the palette under the board stays in reach on a small one:
     // the log stands 345 pixels left of the board, the palette 65 left of it
@@ -92,9 +73,9 @@ battleBoard::battleBoard() : BattleGroupWindow("battleBoard", QSize(windowSize, 
 }
 
 void battleBoard::closeGroup() {
-    if (auto* p = combatPalette::existing()) p->close();
-    if (auto* l = logWindow::existing()) l->close();
-    if (theBoard) theBoard->close();
+    combatPalette::closeWindow();
+    logWindow::closeWindow();
+    closeWindow();
     if (auto* map = mapWindow::existing()) {
         if (map->mapCanvas) map->mapCanvas->setFocus();
     }

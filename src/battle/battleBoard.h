@@ -20,6 +20,9 @@ public:
     // The open board, made (centred over the main window) when none is.
     static battleBoard& instance();
     static battleBoard* existing();
+    // Closes the window at once for its accessor: the next use makes a new
+    // one, even before this one is deleted.
+    static void closeWindow();
     // Closes the board with the palette and the log.
     static void closeGroup();
 

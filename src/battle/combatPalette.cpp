@@ -43,6 +43,12 @@ combatPalette& combatPalette::instance() {
 
 combatPalette* combatPalette::existing() { return thePalette.data(); }
 
+void combatPalette::closeWindow() {
+    QPointer<combatPalette> going = thePalette;
+    thePalette = nullptr;
+    if (going) going->close();
+}
+
 combatPalette::combatPalette() : BattleGroupWindow("combatPalette", QSize(windowWidth, windowHeight), 15) {
     defendButton = paletteButton(this, QStringLiteral("Defend"), QRect(516, 185, 60, 20), 0x323232, 0x323232);
     retreatButton = paletteButton(this, QStringLiteral("Retreat"), QRect(210, 185, 60, 20), 0x000000, 0x000000);

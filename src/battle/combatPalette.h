@@ -20,6 +20,9 @@ public:
     // The open palette, made under the board when none is.
     static combatPalette& instance();
     static combatPalette* existing();
+    // Closes the window at once for its accessor: the next use makes a new
+    // one, even before this one is deleted.
+    static void closeWindow();
 
     // The buttons as the battle has them now.
     void showButtons(Battle& battle);

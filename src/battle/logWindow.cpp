@@ -31,35 +31,6 @@ constexpr int panelHeight = 70;
 // The paragraph form shrinks to fit the panel, never below this.
 constexpr int smallestReadable = 8;
 
-class Canvas : public QWidget {
-public:
-    Canvas(QWidget* parent, QRect at, std::function<void(QPainter&)> painter) : QWidget(parent), painter(std::move(painter)) {
-        setGeometry(at);
-        setAttribute(Qt::WA_TranslucentBackground);
-        setFocusPolicy(Qt::NoFocus);
-    }
-    std::function<void()> pressed;
-    std::function<bool(QPoint)> contextMenu;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter g(this);
-        painter(g);
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        const bool control = event->modifiers() & Qt::ControlModifier;
-        if (event->button() == Qt::RightButton || (control && event->button() == Qt::LeftButton)) {
-            if (contextMenu) contextMenu(event->position().toPoint());
-            return;
-        }
-        if (pressed && event->button() == Qt::LeftButton) pressed();
-        else event->ignore();
-    }
-
-private:
-    std::function<void(QPainter&)> painter;
-};
-
 QFont labelFont(int pixels, bool bold = false) { return CombatLogEntry::font(pixels, bold); }
 
 CustomButton* logButton(QWidget* parent, const QString& caption, QRect at, QRgb normalShadow, QRgb pressedShadow) {
@@ -89,15 +60,21 @@ logWindow& logWindow::instance() {
 
 logWindow* logWindow::existing() { return theLog.data(); }
 
+void logWindow::closeWindow() {
+    QPointer<logWindow> going = theLog;
+    theLog = nullptr;
+    if (going) going->close();
+}
+
 NarratedBattleLog* logWindow::currentLog() {
     Battle* battle = Battle::current();
     return battle ? &battle->log : nullptr;
 }
 
 logWindow::logWindow() : BattleGroupWindow("logWindow", QSize(windowWidth, windowHeight), 15) {
-    logCanvas = new Canvas(this, QRect(27, 90, CombatLogEntry::width, NarratedBattleLog::logCanvasHeight),
+    logCanvas = new BattleCanvas(this, QRect(27, 90, CombatLogEntry::width, NarratedBattleLog::logCanvasHeight),
                            [this](QPainter& g) { paintRows(g); });
-    headerCanvas = new Canvas(this, QRect(25, 25, 290, 53), [this](QPainter& g) { paintHeader(g); });
+    headerCanvas = new BattleCanvas(this, QRect(25, 25, 290, 53), [this](QPainter& g) { paintHeader(g); });
     zoneNameField = new StandardLabel(QString(), headerCanvas);
     zoneNameField->useContent = true;
     zoneNameField->open();
@@ -105,9 +82,9 @@ logWindow::logWindow() : BattleGroupWindow("logWindow", QSize(windowWidth, windo
     zoneNameField->setGeometry(45 - 25, 26 - 25, 250, 48);
     zoneNameField->setAlignment(Qt::AlignCenter);
     zoneNameField->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
-    auto* panel = new Canvas(this, QRect(25, panelTop, panelWidth, panelHeight), [this](QPainter& g) { paintPanel(g); });
-    panel->pressed = [this] { msgCanvas_MouseDown(); };
-    panel->contextMenu = [this](QPoint at) { return msgCanvas_ConstructContextualMenu(at); };
+    auto* panel = new BattleCanvas(this, QRect(25, panelTop, panelWidth, panelHeight), [this](QPainter& g) { paintPanel(g); });
+    panel->pressed = [this](QPoint) { msgCanvas_MouseDown(); };
+    panel->contextMenu = [this](QPoint at) { msgCanvas_ConstructContextualMenu(at); };
     msgCanvas = panel;
     skipButton = logButton(this, QStringLiteral("Skip to Battle…"), QRect(25, 425, 100, 20), 0x000000, 0x000000);
     dismissButton =

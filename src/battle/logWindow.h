@@ -26,6 +26,9 @@ public:
     // The open log, made left of the board when none is.
     static logWindow& instance();
     static logWindow* existing();
+    // Closes the window at once for its accessor: the next use makes a new
+    // one, even before this one is deleted.
+    static void closeWindow();
 
     // Brings the window up to date with the battle's log: name, rows, panel
     // layout and buttons.
