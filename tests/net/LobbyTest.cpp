@@ -6,6 +6,7 @@
 #include "app/gameAlert.h"
 #include "widgets/StandardLabel.h"
 #include <QFile>
+#include <QProcess>
 #include "mapwindow/mapWindow.h"
 #include "support/TestSupport.h"
 #include <QCoreApplication>
@@ -329,4 +330,46 @@ TEST_F(Lobby, APeersQuitIsToldByItsNameOnly) {
     gameAlert::modalHook = nullptr;
     EXPECT_EQ(told, "The player \"Bob\" has left the game.");
     EXPECT_FALSE(BrimholtGlobals::game);
+}
+
+// A second copy of the program in a process of its own joins, takes the
+// United States, and follows the host's turn: after each press both copies
+// save the same bytes.
+TEST_F(Lobby, ACopyInAnotherProcessJoinsAndStaysInStep) {
+    lobby->newButton->press();
+    QProcess peer;
+    peer.setStandardOutputFile(QProcess::nullDevice());
+    peer.setStandardErrorFile(QProcess::nullDevice());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("BRIMHOLT_SERVER"), QStringLiteral("127.0.0.1:%1").arg(server.port));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder.filePath(QStringLiteral("peer-home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dataFolder.filePath(QStringLiteral("peer-config")));
+    peer.setProcessEnvironment(env);
+    peer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/lobby_peer"),
+               {QStringLiteral("Dan"), QStringLiteral("4"), dataFolder.filePath(QStringLiteral("peer-data"))});
+    ASSERT_TRUE(peer.waitForStarted(5000));
+    GameInstance* setUp = BrimholtGlobals::game.get();
+    ASSERT_TRUE(waitFor([&] { return setUp->players.size() == 2 && setUp->players[1]->countries == QVector<int>({4}); }, 15000));
+    for (int p = 0; p <= 3; ++p) lobby->countryBox[p]->setChecked(true);
+    ASSERT_TRUE(lobby->launchButton->isEnabled());
+    lobby->launchButton->press();
+    GameInstance& g = *BrimholtGlobals::game;
+    ASSERT_TRUE(waitFor([&] { return g.status == GS::inProgress; }));
+    const auto dan = g.players[1];
+    const auto sameBytes = [&](const QString& name) {
+        const QString path = dataFolder.filePath(name);
+        EXPECT_TRUE(ServerLink::instance().sendToGamer(dan, GM::chat, "save " + path.toUtf8()));
+        if (!waitFor([&] { return QFile::exists(path); }, 10000)) return false;
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll() == g.savedGameBytes();
+    };
+    EXPECT_TRUE(sameBytes(QStringLiteral("after-launch.brhsg")));
+    for (int phase : {Phases::combatMovement, Phases::nonCombatMovement, Phases::placeNewUnits}) {
+        mapWindow::existing()->phaseButton_Action(phase);
+        EXPECT_EQ(g.turnPhase, phase);
+        EXPECT_TRUE(sameBytes(QStringLiteral("after-phase-%1.brhsg").arg(phase))) << phase;
+    }
+    peer.kill();
+    peer.waitForFinished(5000);
 }
