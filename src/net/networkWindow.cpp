@@ -828,12 +828,14 @@ void networkWindow::applyGameMessage(GameInstance& g, const Profile& sender, int
     case GM::advances:
         ResearchMessages::receive(kind, body, g);
         return;
-    case GM::buyUnit: {
-        const PurchaseRecord purchase = PurchaseRecord::decode(body, g);
-        purchase.apply(g);
-        if (map) map->updateStagingArea();
+    case GM::buyUnit:
+        // The main window repaints the cash it shows; without one the game
+        // alone changes.
+        if (map)
+            map->replayPurchase(body);
+        else
+            PurchaseRecord::decode(body, g).apply(g);
         return;
-    }
     case GM::pieceMove:
         if (map) map->replayPieceMove(body);
         return;
@@ -863,17 +865,20 @@ void networkWindow::applyGameMessage(GameInstance& g, const Profile& sender, int
         SetupMessages::decodeEmpty(body);
         gameAlert::dismissedByPeer();
         return;
-    case GM::splitNewStack: {
-        const SplitRecord split = SplitRecord::decode(body, g);
-        split.apply(g);
-        if (map) map->updateStagingArea();
+    case GM::splitNewStack:
+        if (map)
+            map->replaySplit(body);
+        else
+            SplitRecord::decode(body, g).apply(g);
         return;
-    }
-    case GM::placeNewUnit: {
-        const PlacementRecord placement = PlacementRecord::decode(body, g);
-        placement.apply(g);
+    case GM::placeNewUnit:
+        // The main window draws the piece into its layer of the map and
+        // drops what can no longer be placed anywhere.
+        if (map)
+            map->replayPlacement(body);
+        else
+            PlacementRecord::decode(body, g).apply(g);
         return;
-    }
     case GM::restart:
         SetupMessages::decodeEmpty(body);
         g.restart();

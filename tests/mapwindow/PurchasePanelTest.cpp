@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/WindowUi.h"
 #include "app/cheapTrickWindow.h"
+#include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
@@ -306,4 +307,26 @@ TEST_F(PurchasePanelTest, TheUnitsPurchasedWindowListsAndReturnsEverything) {
     EXPECT_EQ(allNewUnitsWindow::existing(), nullptr);
     EXPECT_FALSE(w().moreButton->isCurrentButton);
     EXPECT_TRUE(w().moreButton->isEnabled());
+}
+
+TEST_F(PurchasePanelTest, AnotherPlayersPurchaseSplitAndPlacementReplayHere) {
+    us().cashOnHand = 30;
+    w().replayPurchase("0,3,True");
+    w().replayPurchase("0,3,True");
+    EXPECT_EQ(us().cashOnHand, 24);
+    EXPECT_THROW(w().replayPurchase("0,2,True"), ReadError) << "not this game's price";
+    EXPECT_EQ(us().cashOnHand, 24);
+    enterPlacement();
+    w().replaySplit("0");
+    ASSERT_EQ(us().newUnits.size(), 2);
+    const auto single = std::dynamic_pointer_cast<Unit>(us().newUnits[1]);
+    const auto russia = BrimholtGlobals::territories[0];
+    const QPointF at = russia->basePoint[BrimholtGlobals::mapSize] + QPointF(0, 30);
+    const QSizeF size = BrimholtGlobals::map.size();
+    w().replayPlacement(QStringLiteral("1,0,0,%1,%2").arg(at.x() / size.width(), 0, 'g', 17).arg(at.y() / size.height(), 0, 'g', 17).toLatin1());
+    EXPECT_EQ(single->zone.lock(), russia);
+    EXPECT_TRUE(game().allUnits.contains(single));
+    EXPECT_EQ(us().newUnits.size(), 1);
+    EXPECT_THROW(w().replayPlacement("5,0,0,0.5,0.5"), ReadError);
+    EXPECT_EQ(us().newUnits.size(), 1);
 }
