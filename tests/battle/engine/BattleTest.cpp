@@ -644,3 +644,51 @@ TEST_F(Battles, TheNextBattleFollowsADecidedOneOnAFreshBoard) {
     EXPECT_TRUE(game().conflictZones.isEmpty());
     EXPECT_EQ(Battle::current(), nullptr);
 }
+
+class BattleTestAccess {
+public:
+    static void evaluateWithdrawal(Battle& battle) { battle.setSubWithdrawalStatus(); }
+};
+
+TEST_F(Battles, TheWithdrawalStageMovesByItsTable) {
+    struct Case {
+        int before;
+        bool attackingSub, defenderMayGo;
+        int after;
+    };
+    const Case cases[] = {
+        {WS::none, false, false, WS::none},
+        {WS::none, true, false, WS::attackerOnly},
+        {WS::none, true, true, WS::attackerFirst},
+        {WS::none, false, true, WS::defenderDecides},
+        {WS::attackerOnly, true, true, WS::attackerOnly},
+        {WS::defenderDone, false, true, WS::defenderDone},
+        {WS::attackerFirst, true, true, WS::attackerFirst},
+        {WS::attackerFirst, false, true, WS::defenderDecides},
+        {WS::attackerFirst, true, false, WS::attackerFirst},
+        {WS::defenderDecides, false, true, WS::defenderDecides},
+        {WS::defenderDecides, true, false, WS::defenderDone},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        // The north sea 10; its one sea neighbour is the baltic 8.
+        place({c.attackingSub ? "4~1~10~0~0~0~0~False" : "6~1~10~0~0~0~0~False", "4~2~10~0~0~0~0~False",
+               "6~2~10~0~0~0~0~False"});
+        zone(8)->seaBattleHappened = !c.defenderMayGo;
+        Battle& b = open(10, Powers::germany);
+        game().combatStatus = CS::defenderFire;
+        b.withdrawStatus = c.before;
+        BattleTestAccess::evaluateWithdrawal(b);
+        EXPECT_EQ(b.withdrawStatus, c.after) << c.before << c.attackingSub << c.defenderMayGo;
+    }
+    // An attacker left with nothing but transports has no stage at all.
+    TearDown();
+    SetUp();
+    place({"5~1~10~0~0~0~0~False~~0~False~False", "4~2~10~0~0~0~0~False"});
+    Battle& b = open(10, Powers::germany);
+    game().combatStatus = CS::defenderFire;
+    b.withdrawStatus = WS::defenderDecides;
+    BattleTestAccess::evaluateWithdrawal(b);
+    EXPECT_EQ(b.withdrawStatus, WS::none);
+}
