@@ -60,6 +60,20 @@ void chooseSelectionResults(const QVector<std::shared_ptr<Die>>& dice, const QVe
     }
 }
 
+QVector<std::shared_ptr<Die>> rollDice(const CountryObj& power) {
+    const bool selection = power.researchedWeapons;
+    QVector<std::shared_ptr<Die>> dice;
+    if (selection ? !mayRollSelection(power) : !mayRollResearch(power)) return dice;
+    const int count = selection ? power.unselecteds : power.devDice;
+    for (int i = 0; i < count; ++i) dice.append(std::make_shared<Die>());
+    if (selection) {
+        chooseSelectionResults(dice, power.advances);
+    } else {
+        for (const auto& die : dice) die->chooseResult();
+    }
+    return dice;
+}
+
 bool mayBuyDie(const CountryObj& power) {
     return !power.researchedWeapons && power.cashOnHand >= CountryObj::researchDiePrice;
 }

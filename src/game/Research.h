@@ -45,6 +45,11 @@ void chooseSelectionResults(const QVector<std::shared_ptr<Die>>& dice, const QVe
 // is still to come and 5 I.P.C.s are in hand, and returned while one is held;
 // the research roll is thrown with at least one die, the selection roll while
 // breakthroughs wait.
+// The roll due now, decided on the acting machine: the selection roll's dice
+// while breakthroughs wait, else one research die for each die bought; none
+// when no roll is due.
+QVector<std::shared_ptr<Die>> rollDice(const CountryObj& power);
+
 bool mayBuyDie(const CountryObj& power);
 bool mayReturnDie(const CountryObj& power);
 bool mayRollResearch(const CountryObj& power);

@@ -268,23 +268,13 @@ void weapDevWindow::rollButton_Action() {
     if (!power) return;
     const bool selection = power->researchedWeapons;
     if (selection ? !Research::mayRollSelection(*power) : !Research::mayRollResearch(*power)) return;
-    const int count = selection ? power->unselecteds : power->devDice;
     if (!selection) {
         dismissBox->hide();
         plusBox->hide();
         minusBox->hide();
     }
-    dice.clear();
-    for (int i = 0; i < count; ++i) {
-        auto die = std::make_shared<Die>();
-        die->p = Research::diePlace(i, count);
-        dice.append(die);
-    }
-    if (selection) {
-        Research::chooseSelectionResults(dice, power->advances);
-    } else {
-        for (const auto& die : dice) die->chooseResult();
-    }
+    dice = Research::rollDice(*power);
+    for (int i = 0; i < dice.size(); ++i) dice[i]->p = Research::diePlace(i, int(dice.size()));
     rollArea->dice = dice;
     configureScroller();
     message = Research::rollingText();

@@ -2,6 +2,7 @@
 // Where a whole game stands while the random player plays it: the seed, the
 // round, the power on turn and the last actions taken, for the message of a
 // failure, so that the game can be played again to the same point.
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -13,9 +14,11 @@ struct PlayLog {
     int round = 0;
     int power = 0;
     QStringList lastActions;
+    QMap<QString, int> kinds; // actions taken, by their first word
     static constexpr int kept = 40;
 
     void note(const QString& action) {
+        ++kinds[action.section(QLatin1Char(' '), 0, 0)];
         lastActions.append(QStringLiteral("round %1 power %2: %3").arg(round).arg(power).arg(action));
         if (lastActions.size() > kept) lastActions.removeFirst();
     }

@@ -9,6 +9,12 @@
 #include "game/PieceMoveRecord.h"
 #include "game/PlacementRecord.h"
 #include "game/PurchaseRecord.h"
+#include "game/Research.h"
+#include "game/SpecialAttack.h"
+#include "game/SpecialAttacks.h"
+#include "battle/engine/Die.h"
+#include "pieces/AntiAircraft.h"
+#include "pieces/Bomber.h"
 #include "pieces/AirUnit.h"
 #include "pieces/AnimationTimer.h"
 #include "pieces/Carrier.h"
@@ -97,9 +103,11 @@ void RandomPlayer::playTurn() {
     log.power = power;
     log.round = round;
     if (game().turnPhase != Phases::purchaseUnits) throw GameFault(QStringLiteral("the turn began outside Purchase Units"));
+    research();
     purchase();
     press(Phases::combatMovement);
     movePhase(Phases::combatMovement);
+    raidsAndRockets();
     if (!game().conflictZones.isEmpty()) {
         press(Phases::combat);
         fightBattles();
@@ -149,6 +157,62 @@ void RandomPlayer::purchase() {
         if (record.allowed(game())) {
             log.note(QStringLiteral("return entry %1").arg(index));
             if (!game().networked || game().sendToAllPlayers(GM::buyUnit, record.encode())) record.apply(game());
+        }
+    }
+}
+
+void RandomPlayer::research() {
+    CountryObj& power = *turnTaker;
+    if (!Research::unsettled(power) && !chance(20)) return;
+    const int want = 1 + below(3);
+    for (int i = 0; i < want && Research::mayBuyDie(power); ++i) {
+        log.note(QStringLiteral("buy a research die"));
+        if (!Research::buyDie(game())) throw GameFault(QStringLiteral("an allowed research die could not be bought"));
+    }
+    if (power.devDice > 0 && chance(10)) {
+        log.note(QStringLiteral("return a research die"));
+        if (!Research::returnDie(game())) throw GameFault(QStringLiteral("a research die could not be returned"));
+    }
+    for (int guard = 0; Research::unsettled(power); ++guard) {
+        if (guard > 10) throw GameFault(QStringLiteral("research never settled"));
+        QVector<int> pips;
+        for (const auto& die : Research::rollDice(power)) pips.append(die->value);
+        log.note(QStringLiteral("research roll %1").arg(QStringList([&] {
+                     QStringList t;
+                     for (int p : pips) t << QString::number(p);
+                     return t;
+                 }()).join(QLatin1Char(' '))));
+        const bool settled = power.researchedWeapons ? Research::settleSelectionRoll(game(), pips)
+                                                     : Research::settleResearchRoll(game(), pips) >= 0;
+        if (!settled) throw GameFault(QStringLiteral("a research roll was refused"));
+    }
+}
+
+void RandomPlayer::raidsAndRockets() {
+    for (const auto& unit : unitsOf(game().whoseTurn)) {
+        if (!stillOnBoard(unit)) continue;
+        if (auto bomber = std::dynamic_pointer_cast<Bomber>(unit);
+            bomber && SpecialAttacks::mayRaid(*bomber, game()) && chance(70)) {
+            const SpecialAttacks::Raid raid = SpecialAttacks::rollRaid(bomber, game());
+            log.note(QStringLiteral("raid by bomber %1 on zone %2").arg(bomber->ID).arg(bomber->zone.lock()->ID));
+            if (game().networked && !game().sendToAllPlayers(GM::bombComplex, raid.encode()))
+                throw GameFault(QStringLiteral("a raid could not be sent"));
+            SpecialAttacks::commit(raid, game());
+            SpecialAttack::begin(SpecialAttack::raid(raid));
+        }
+        if (auto gun = std::dynamic_pointer_cast<AntiAircraft>(unit);
+            gun && SpecialAttacks::mayLaunchRocket(*gun, nullptr, game()) && chance(60)) {
+            QVector<std::shared_ptr<MapZone>> targets;
+            for (const auto& z : territories)
+                if (z->complex && SpecialAttacks::mayLaunchRocket(*gun, z, game())) targets.append(z);
+            if (targets.isEmpty()) continue;
+            const auto target = targets[below(int(targets.size()))];
+            const SpecialAttacks::RocketAttack attack = SpecialAttacks::rollRocketAttack(gun, target);
+            log.note(QStringLiteral("rocket from gun %1 at zone %2").arg(gun->ID).arg(target->ID));
+            if (game().networked && !game().sendToAllPlayers(GM::rocketAttack, attack.encode()))
+                throw GameFault(QStringLiteral("a rocket attack could not be sent"));
+            SpecialAttacks::commit(attack, game());
+            SpecialAttack::begin(SpecialAttack::rocket(attack));
         }
     }
 }

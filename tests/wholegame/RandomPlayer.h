@@ -31,7 +31,9 @@ private:
     bool chance(int percent) { return below(100) < percent; }
 
     void press(int phase);
+    void research();
     void purchase();
+    void raidsAndRockets();
     void movePhase(int phase);
     void fightBattles();
     // Moves a submarine of the side that decides out of the battle.

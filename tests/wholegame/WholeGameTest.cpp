@@ -18,6 +18,7 @@
 #include "wholegame/RandomPlayer.h"
 
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -37,6 +38,9 @@ void fitPiecesToMap() {
 
 class WholeGame : public ::testing::Test {
 protected:
+    // Every action the games took, by kind.
+    QMap<QString, int> seen;
+
     void SetUp() override {
         BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
         BrimholtGlobals::resetDataFileReaders();
@@ -87,6 +91,7 @@ protected:
             return;
         }
         EXPECT_GE(turns, Powers::playable) << "seed " << seed;
+        for (auto it = log.kinds.cbegin(); it != log.kinds.cend(); ++it) seen[it.key()] += it.value();
     }
 };
 
@@ -107,4 +112,7 @@ TEST_F(WholeGame, LongRunBeforeARelease) {
         play(1000 + uint64_t(s), rounds);
         if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(true);
     }
+    QStringList counts;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) counts << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    std::cout << "actions: " << counts.join(QStringLiteral(", ")).toStdString() << std::endl;
 }
