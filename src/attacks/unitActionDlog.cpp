@@ -1,6 +1,5 @@
 #include "attacks/unitActionDlog.h"
 
-#include "app/MenuBar1.h"
 #include "app/WindowList.h"
 #include "attacks/SpecialAttackPlacement.h"
 #include "battle/RollSurface.h"
@@ -15,12 +14,11 @@
 #include "pieces/IndustrialComplex.h"
 #include "widgets/CustomButton.h"
 #include "widgets/FontChanger.h"
-#include "widgets/KeyCodes.h"
 #include "widgets/StandardLabel.h"
 #include "world/MapZone.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -67,13 +65,10 @@ StandardLabel* makeLabel(QWidget* parent, QRect windowRect, QPoint parentOrigin,
 } // namespace
 
 unitActionDlog::unitActionDlog(const std::shared_ptr<SpecialAttack>& attack)
-    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), myAttack(attack) {
-    setObjectName(QStringLiteral("unitActionDlog"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(true);
-    setFixedSize(400, 240);
-    setFocusPolicy(Qt::StrongFocus);
-    MenuBar1::setMenuBarVisible(this, false);
+    : DialogPanel(nullptr, QStringLiteral("unitActionDlog"), QSize(400, 240),
+                  // The band follows the height the headline gives the dialog.
+                  [this](QPoint at) { return FrontEndKit::inBorderBand(at, width(), height()); }),
+      myAttack(attack) {
     purpose = attack->purpose;
 
     okButton = new CustomButton(QStringLiteral("OK"), this);
@@ -87,6 +82,8 @@ unitActionDlog::unitActionDlog(const std::shared_ptr<SpecialAttack>& attack)
         okButton->pressableColor = 0xAABEDC;
     });
     connect(okButton, &CustomButton::action, this, &unitActionDlog::okButton_Action);
+    // Every key is the dialog's and none reaches the map; Escape does nothing.
+    returnButton = okButton;
 
     rollArea = new RollSurface(this);
     rollArea->setGeometry(25, 85, 350, 100);
@@ -196,16 +193,11 @@ void unitActionDlog::position() {
 }
 
 void unitActionDlog::drawBackdrop() {
-    backdrop = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-    QPainter g(&backdrop);
+    face = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter g(&face);
     BrimholtGlobals::drawCombatWindowBackground(g);
     g.end();
     update();
-}
-
-void unitActionDlog::paintEvent(QPaintEvent*) {
-    QPainter g(this);
-    g.drawImage(0, 0, backdrop);
 }
 
 void unitActionDlog::headerCanvas_Paint(QPainter& g) {
@@ -280,33 +272,4 @@ void unitActionDlog::closeEvent(QCloseEvent* event) {
     }
     // Not the dialog's own closing, which would ask reject() and stay open.
     event->accept();
-}
-
-// --- Keys and the mouse
-
-void unitActionDlog::keyPressEvent(QKeyEvent* event) {
-    // Every key is the dialog's; none reaches the map.
-    event->accept();
-    const QString key = KeyCodes::keyString(event);
-    if (key == KeyCodes::keyOf(KeyCodes::returnKey) && okButton->isVisibleTo(this)) okButton->visiblyPress();
-}
-
-void unitActionDlog::mousePressEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
-    const bool inBand = p.x() < borderBand || p.x() > width() - borderBand || p.y() < borderBand ||
-                        p.y() > height() - borderBand;
-    if (!inBand) {
-        xOffset = yOffset = -1;
-        event->ignore();
-        return;
-    }
-    xOffset = p.x();
-    yOffset = p.y();
-    event->accept();
-}
-
-void unitActionDlog::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton) || xOffset < 0) return;
-    const QPoint p = event->position().toPoint();
-    move(x() + p.x() - xOffset, y() + p.y() - yOffset);
 }

@@ -8,10 +8,9 @@
 // dialog shows it and tells it when each wait is over: its two-second pause
 // timer, the end of the dice roll, the OK button. Each attack has a dialog of
 // its own, closed when the attack ends; the model runs one attack at a time.
+#include "frontend/DialogPanel.h"
 #include "game/SpecialAttack.h"
 
-#include <QDialog>
-#include <QImage>
 #include <QTimer>
 #include <memory>
 
@@ -19,11 +18,10 @@ class CustomButton;
 class RollSurface;
 class StandardLabel;
 
-class unitActionDlog : public QDialog {
+class unitActionDlog : public DialogPanel {
     Q_OBJECT
 public:
     static constexpr int pauseMs = 2000;
-    static constexpr int borderBand = 15;
 
     // The open dialog, or none.
     static unitActionDlog* existing();
@@ -36,8 +34,6 @@ public:
 
     std::shared_ptr<SpecialAttack> attack() const { return myAttack; }
 
-    int xOffset = 0;
-    int yOffset = 0;
     SpecialAttackKind purpose = SpecialAttackKind::aaFire;
 
     CustomButton* okButton = nullptr;
@@ -53,14 +49,8 @@ public:
     void headerCanvas_Paint(QPainter& g);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // Escape does nothing here.
-    void reject() override {}
 
 private:
     explicit unitActionDlog(const std::shared_ptr<SpecialAttack>& attack);
@@ -78,6 +68,5 @@ private:
     void closeFinished();
 
     std::shared_ptr<SpecialAttack> myAttack;
-    QImage backdrop;
     bool closed = false;
 };

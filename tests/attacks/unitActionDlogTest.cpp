@@ -10,6 +10,7 @@
 #include "battle/RollSurface.h"
 #include "battle/engine/Die.h"
 #include "core/Pictures.h"
+#include "frontend/FrontEndKit.h"
 #include "game/SpecialAttacks.h"
 #include "pieces/AnimationTimer.h"
 #include "pieces/AntiAircraft.h"
@@ -306,6 +307,18 @@ TEST_F(Dialog, OnlyTheBorderBandDragsIt) {
                      Qt::NoModifier);
     QCoreApplication::sendEvent(&d, &drag);
     EXPECT_EQ(d.pos(), before + QPoint(20, -10));
+}
+
+TEST_F(Dialog, ADragStopsWhereTheBandIsStillInReach) {
+    // A modal dialog dragged off the screen could never be answered.
+    unitActionDlog& d = raid({fourPips});
+    QTest::mousePress(&d, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    const QPoint far(-5000, -5000);
+    QMouseEvent drag(QEvent::MouseMove, far, d.mapToGlobal(far), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&d, &drag);
+    const QRect screen = d.screen()->geometry();
+    EXPECT_EQ(d.y(), screen.top()) << "the top edge stays on the screen";
+    EXPECT_GE(d.x() + d.width(), screen.left() + FrontEndKit::keepOnScreen);
 }
 
 TEST_F(Dialog, ItsFaceIsTheBattleWindowsWithABrownHeader) {
