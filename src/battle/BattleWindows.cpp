@@ -109,8 +109,6 @@ void BattleWindows::unitTookPlaceOf(Battle&, Unit& survivor, Unit& lost) {
 }
 
 void BattleWindows::bombardersChanged(Battle& battle) {
-    for (const auto& u : battle.bombarders)
-        if (u->altIcon.isNull()) u->setAltIcon(battle.boardFacing(*u));
     BoardLayout::Units band4;
     for (const auto& u : battle.attackers)
         if (u->attack == 4) band4.append(u);

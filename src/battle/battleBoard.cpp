@@ -148,10 +148,6 @@ void battleBoard::paintCanvas(QPainter& g, BoardLayout::Canvas which) {
 }
 
 void battleBoard::layOutBattle(Battle& battle) {
-    // Every unit shows its large picture, facing across the board.
-    for (const auto* side : {&battle.attackers, &battle.defenders, &battle.bombarders})
-        for (const auto& u : *side)
-            if (u->altIcon.isNull()) u->setAltIcon(battle.boardFacing(*u));
     const int h = BoardLayout::colHeight(battle.numCols);
     const int turn = BrimholtGlobals::game ? BrimholtGlobals::game->whoseTurn : 0;
     BoardLayout::layoutBoard(battle.attackers, battle.defenders, battle.bombarders, battle.numCols, h, turn);

@@ -1,7 +1,6 @@
 #include "battle/engine/BoardLayout.h"
 
 #include "pieces/LandUnit.h"
-#include "pieces/SeaUnit.h"
 #include "pieces/Transport.h"
 #include "pieces/Unit.h"
 
@@ -57,12 +56,6 @@ void closeUp(const Units& units, bool growsLeft, int64_t low, int64_t high) {
 bool isTransport(const Unit& u) { return dynamic_cast<const Transport*>(&u) != nullptr; }
 
 } // namespace
-
-int boardFacing(const Unit& unit, bool attacking) {
-    const bool ship = dynamic_cast<const SeaUnit*>(&unit) != nullptr;
-    if (attacking) return ship ? 2 : 1;
-    return ship ? 3 : 0;
-}
 
 int colHeight(int numCols) { return canvasHeight / std::max(1, numCols); }
 

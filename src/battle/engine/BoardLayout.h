@@ -34,9 +34,6 @@ inline constexpr int transportGap = 3;   // between rows of transports
 // Which canvas draws a unit.
 enum class Canvas { combatants, casualtyLine, transports };
 
-// The facing of a unit's board picture: attackers head right (a ship up),
-// defenders left (a ship down).
-int boardFacing(const Unit& unit, bool attacking);
 // Band height for a number of bands: 109 for four, 87 for five.
 int colHeight(int numCols);
 // The first pixel row of band v.

@@ -1,6 +1,7 @@
 // The battle board's layout: value bands, the casualty line, the transport
 // strip, and bands too wide for the canvas.
 #include "battle/engine/BoardLayout.h"
+#include "battle/engine/Battle.h"
 #include "pieces/PiecesFixture.h"
 
 #include <QStringList>
@@ -49,8 +50,9 @@ TEST_F(Layout, FacingsBySideAndKind) {
         {UnitTypes::battleship, true, 2}, {UnitTypes::battleship, false, 3}, {UnitTypes::submarine, false, 3},
     };
     for (const auto& c : cases) {
-        auto u = add(c.type, 0, c.type >= UnitTypes::submarine ? 8 : 0);
-        EXPECT_EQ(boardFacing(*u, c.attacking), c.facing) << c.type << c.attacking;
+        // The power on turn (the Soviet Union here) attacks.
+        auto u = add(c.type, c.attacking ? 0 : 1, c.type >= UnitTypes::submarine ? 8 : 0);
+        EXPECT_EQ(Battle().boardFacing(*u), c.facing) << c.type << c.attacking;
     }
 }
 
