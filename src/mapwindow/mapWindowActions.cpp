@@ -4,6 +4,8 @@
 // player's message.
 #include "mapwindow/mapWindow.h"
 
+#include "app/SplitStackMenuHeader.h"
+
 #include "battle/engine/Battle.h"
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
@@ -41,24 +43,6 @@ void setShortcut(QAction* a, const char* shortcut) {
     a->setShortcut(*shortcut ? QKeySequence(qtShortcut(QString::fromLatin1(shortcut))) : QKeySequence());
 }
 
-// The "Select More/Fewer" submenu for a stack: "Select 1" to "Select n", the
-// number now selected checked; Command and the number for the first nine.
-void fillSplitSelection(const LandUnit& stack) {
-    MenuBar1& menus = MenuBar1::instance();
-    const QString name = QStringLiteral("SplitOption");
-    while (menus.arrayCount(name) < stack.count)
-        if (!menus.addArrayElement(name)) break;
-    for (int i = 0; i < menus.arrayCount(name); ++i) {
-        QAction* a = menus.item(name, i);
-        const int n = i + 1;
-        a->setVisible(n <= stack.count);
-        a->setText(QStringLiteral("Select %1").arg(n));
-        a->setShortcut(n < 10 ? QKeySequence(qtShortcut(QStringLiteral("Cmd+%1").arg(n))) : QKeySequence());
-        a->setCheckable(true);
-        a->setChecked(n == stack.numSelected);
-    }
-}
-
 // What a send that failed leaves the player with: nothing done.
 void tellNotSent(const QString& what) {
     BrimholtGlobals::ui().gameAlertNotify(QStringLiteral("The %1 could not be sent to the other players.").arg(what),
@@ -82,7 +66,7 @@ QAction* mapWindow::validUnitAction(const std::shared_ptr<Unit>& unit) {
     case UnitTypes::tank: {
         const auto stack = std::dynamic_pointer_cast<LandUnit>(unit);
         if (!stack || stack->count == 1) return nullptr;
-        fillSplitSelection(*stack);
+        SplitStackMenuHeader::configure(MenuBar1::instance(), stack->count, stack->numSelected);
         return entry("SplitSelection");
     }
     case UnitTypes::bomber: return SpecialAttacks::mayRaid(*unit, *g) ? entry("StrategicBomb") : nullptr;

@@ -1,4 +1,5 @@
 #include "app/MenuBar1.h"
+#include "app/SplitStackMenuHeader.h"
 
 #include "app/WindowList.h"
 
@@ -177,4 +178,31 @@ TEST(MenuBarEdges, ShownOnlyNearTheTopEdge) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(MenuBar1::menuBarWantedAt(c.y, h, c.requireOption, c.optionHeld), c.shown) << c.y;
+}
+
+TEST_F(MenuBarTest, SelectMoreOrFewerFitsTheStackAndOnlyGrows) {
+    MenuBar1& bar = MenuBar1::instance();
+    auto shown = [&] {
+        QStringList s;
+        for (int k = 0; k < SplitStackMenuHeader::numItems(bar); ++k) {
+            const QAction* a = bar.item("SplitOption", k);
+            if (a->isVisible()) s << a->text() + (a->isChecked() ? "*" : "");
+        }
+        return s.join(' ');
+    };
+    SplitStackMenuHeader::configure(bar, 3, 3);
+    EXPECT_EQ(shown(), "Select 1 Select 2 Select 3*");
+    SplitStackMenuHeader::configure(bar, 3, 2);
+    EXPECT_EQ(shown(), "Select 1 Select 2* Select 3");
+    SplitStackMenuHeader::configure(bar, 3, 2);
+    EXPECT_EQ(SplitStackMenuHeader::numItems(bar), 3) << "the same stack again makes nothing";
+    SplitStackMenuHeader::configure(bar, 12, 0);
+    EXPECT_EQ(SplitStackMenuHeader::numItems(bar), 12);
+    EXPECT_FALSE(shown().contains('*')) << "nothing selected, nothing checked";
+    EXPECT_EQ(bar.item("SplitOption", 8)->shortcut(), QKeySequence(qtShortcut("Cmd+9")));
+    EXPECT_TRUE(bar.item("SplitOption", 9)->shortcut().isEmpty()) << "no digit for ten";
+    EXPECT_EQ(bar.item("SplitOption", 11)->text(), "Select 12");
+    SplitStackMenuHeader::configure(bar, 2, 1);
+    EXPECT_EQ(shown(), "Select 1* Select 2");
+    EXPECT_EQ(SplitStackMenuHeader::numItems(bar), 12) << "hidden, never removed";
 }
