@@ -216,8 +216,9 @@ int Battle::seniorCombatant(const Unit& unit) const {
 
 bool Battle::localDefenders() const {
     const GameInstance& g = game();
+    // Those behind the casualty line count: they are still on the board.
     return std::any_of(defenders.begin(), defenders.end(),
-                       [&g](const auto& unit) { return !unit->isCasualty && g.locallyControlled(unit->owner); });
+                       [&g](const auto& unit) { return g.locallyControlled(unit->owner); });
 }
 
 BattleNarration::View Battle::narrationView() const {

@@ -115,7 +115,7 @@ public:
     // power is not the active defender: the power whose player must pass it on
     // (relay form), or -1 when the chooser applies it himself.
     int seniorCombatant(const Unit& unit) const;
-    // Some defender on the board is played on this machine.
+    // Some defender on the board (behind the line too) is played on this machine.
     bool localDefenders() const;
     // The battle as the log's narration reads it on this machine.
     BattleNarration::View narrationView() const;
