@@ -17,6 +17,7 @@
 #include "game/EventMgmtTimer.h"
 #include "game/GameGlobals.h"
 #include "game/GameInfoBlock.h"
+#include "world/CountryObj.h"
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
@@ -332,12 +333,17 @@ TEST_F(Lobby, APeersQuitIsToldByItsNameOnly) {
     EXPECT_FALSE(BrimholtGlobals::game);
 }
 
-// A second copy of the program in a process of its own joins, takes the
-// United States, and follows the host's turn: after each press both copies
-// save the same bytes.
-TEST_F(Lobby, ACopyInAnotherProcessJoinsAndStaysInStep) {
+// Two more copies of the program, each in a process of its own, join and take
+// Japan and the United States, and follow the host's turn: after each action
+// every copy saves the same bytes.
+TEST_F(Lobby, CopiesInOtherProcessesJoinAndStayInStep) {
     lobby->newButton->press();
-    QProcess peer;
+    GameInstance* setUp = BrimholtGlobals::game.get();
+    QProcess peers[2];
+    const char* names[2] = {"Dan", "Eve"};
+    const char* powers[2] = {"4", "3"};
+    for (int i = 0; i < 2; ++i) {
+    QProcess& peer = peers[i];
     peer.setStandardOutputFile(QProcess::nullDevice());
     peer.setStandardErrorFile(QProcess::nullDevice());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -346,30 +352,43 @@ TEST_F(Lobby, ACopyInAnotherProcessJoinsAndStaysInStep) {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dataFolder.filePath(QStringLiteral("peer-config")));
     peer.setProcessEnvironment(env);
     peer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/lobby_peer"),
-               {QStringLiteral("Dan"), QStringLiteral("4"), dataFolder.filePath(QStringLiteral("peer-data"))});
+               {QString::fromLatin1(names[i]), QString::fromLatin1(powers[i]),
+                dataFolder.filePath(QStringLiteral("peer-data-") + QString::fromLatin1(names[i]))});
     ASSERT_TRUE(peer.waitForStarted(5000));
-    GameInstance* setUp = BrimholtGlobals::game.get();
-    ASSERT_TRUE(waitFor([&] { return setUp->players.size() == 2 && setUp->players[1]->countries == QVector<int>({4}); }, 15000));
-    for (int p = 0; p <= 3; ++p) lobby->countryBox[p]->setChecked(true);
+    ASSERT_TRUE(waitFor([&] { return setUp->players.size() == i + 2 && setUp->players[i + 1]->countries.size() == 1; }, 15000));
+    }
+    for (int p = 0; p <= 2; ++p) lobby->countryBox[p]->setChecked(true);
     ASSERT_TRUE(lobby->launchButton->isEnabled());
     lobby->launchButton->press();
     GameInstance& g = *BrimholtGlobals::game;
     ASSERT_TRUE(waitFor([&] { return g.status == GS::inProgress; }));
-    const auto dan = g.players[1];
-    const auto sameBytes = [&](const QString& name) {
-        const QString path = dataFolder.filePath(name);
-        EXPECT_TRUE(ServerLink::instance().sendToGamer(dan, GM::chat, "save " + path.toUtf8()));
-        if (!waitFor([&] { return QFile::exists(path); }, 10000)) return false;
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll() == g.savedGameBytes();
+    ASSERT_EQ(g.players.size(), 3);
+    int saves = 0;
+    const auto sameBytes = [&] {
+        bool same = true;
+        for (int i = 1; i <= 2; ++i) {
+            const QString path = dataFolder.filePath(QStringLiteral("copy-%1.brhsg").arg(++saves));
+            EXPECT_TRUE(ServerLink::instance().sendToGamer(g.players[i], GM::chat, "save " + path.toUtf8()));
+            if (!waitFor([&] { return QFile::exists(path); }, 10000)) return false;
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            same = same && f.readAll() == g.savedGameBytes();
+        }
+        return same;
     };
-    EXPECT_TRUE(sameBytes(QStringLiteral("after-launch.brhsg")));
+    EXPECT_TRUE(sameBytes()) << "after the launch";
+    mapWindow* map = mapWindow::existing();
+    map->buyButton_Action(UnitTypes::infantry);
+    map->buyButton_Action(UnitTypes::tank);
+    EXPECT_EQ(BrimholtGlobals::turnTaker->newUnits.size(), 2);
+    EXPECT_TRUE(sameBytes()) << "after two purchases";
     for (int phase : {Phases::combatMovement, Phases::nonCombatMovement, Phases::placeNewUnits}) {
-        mapWindow::existing()->phaseButton_Action(phase);
+        map->phaseButton_Action(phase);
         EXPECT_EQ(g.turnPhase, phase);
-        EXPECT_TRUE(sameBytes(QStringLiteral("after-phase-%1.brhsg").arg(phase))) << phase;
+        EXPECT_TRUE(sameBytes()) << phase;
     }
-    peer.kill();
-    peer.waitForFinished(5000);
+    for (QProcess& peer : peers) {
+        peer.kill();
+        peer.waitForFinished(5000);
+    }
 }
