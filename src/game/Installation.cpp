@@ -125,11 +125,11 @@ Problem labelDataProblem(const QString& text, const MapSizes& sizes) {
     return {};
 }
 
-QString startingUnitsProblem() {
+QString startingUnitsProblem(const QString& text) {
     auto scratch = std::make_shared<GameInstance>(false);
     WorldSwap swap(scratch);
     try {
-        scratch->createUnits(QString());
+        scratch->createUnits(text);
     } catch (const ReadError& e) {
         return StandardGlobals::printableExcerpt(QString::fromStdString(e.what()), 200);
     }

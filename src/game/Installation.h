@@ -32,9 +32,10 @@ Problem mapDataProblem(const MapSizes& sizes);
 // The label data: seven labels, each a name and a position inside the map
 // picture of each scale.
 Problem labelDataProblem(const QString& text, const MapSizes& sizes);
-// The starting units, read into a game of their own beside the world; empty
-// when they read whole, else why not.
-QString startingUnitsProblem();
+// The starting units (the shipped file's, or the text given), read into a
+// game of their own beside the world; empty when they read whole, else why
+// not.
+QString startingUnitsProblem(const QString& text = QString());
 
 // All of the above in order, after the world is built; the first problem.
 Problem check();

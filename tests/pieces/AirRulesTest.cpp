@@ -41,6 +41,7 @@ QString oceanMap() {
 class Ocean : public ::testing::Test {
 protected:
     void SetUp() override {
+        WorldFixture::clearPictureTables();
         BrimholtGlobals::buildWorld(oceanMap());
         BrimholtGlobals::game = std::make_shared<GameInstance>(false);
         for (const auto& z : BrimholtGlobals::territories) z->initialize();

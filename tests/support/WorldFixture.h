@@ -55,6 +55,18 @@ inline QString mapData() {
 }
 
 inline std::shared_ptr<MapZone> zone(int id) { return BrimholtGlobals::territories[id]; }
+
+// The fixture world has no pictures: pieces take their sizes without icons,
+// whatever a test before this one loaded in the same process.
+inline void clearPictureTables() {
+    for (auto& type : BrimholtGlobals::unitIcons)
+        for (auto& owner : type)
+            for (auto& facing : owner)
+                for (QImage& picture : facing) picture = QImage();
+    BrimholtGlobals::dieFaces.clear();
+    for (auto& side : BrimholtGlobals::columnLabels)
+        for (QImage& label : side) label = QImage();
+}
 inline std::shared_ptr<CountryObj> power(int index) { return BrimholtGlobals::country(index); }
 
 // Builds the fixture world and a fresh game in BrimholtGlobals::game, with
@@ -62,6 +74,9 @@ inline std::shared_ptr<CountryObj> power(int index) { return BrimholtGlobals::co
 class World : public ::testing::Test {
 protected:
     void SetUp() override {
+        // No pictures, the smallest scale: whatever a test before left.
+        clearPictureTables();
+        BrimholtGlobals::mapSize = 0;
         BrimholtGlobals::buildWorld(mapData());
         BrimholtGlobals::game = std::make_shared<GameInstance>(false);
         for (const auto& z : BrimholtGlobals::territories) z->initialize();
