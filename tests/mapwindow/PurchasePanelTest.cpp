@@ -330,3 +330,18 @@ TEST_F(PurchasePanelTest, AnotherPlayersPurchaseSplitAndPlacementReplayHere) {
     EXPECT_THROW(w().replayPlacement("5,0,0,0.5,0.5"), ReadError);
     EXPECT_EQ(us().newUnits.size(), 1);
 }
+
+TEST_F(PurchasePanelTest, PicturesForALook) {
+    const QString folder = qEnvironmentVariable("BRIMHOLT_PURCHASE_PICTURES");
+    if (folder.isEmpty()) GTEST_SKIP() << "set BRIMHOLT_PURCHASE_PICTURES to write the pictures";
+    us().cashOnHand = 500;
+    buy(UnitTypes::infantry, 4);
+    for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 5, 6, 2}) buy(type);
+    w().moneySpendCanvas->grab().save(folder + QStringLiteral("/strip-full.png"));
+    w().moreButton->press();
+    allNewUnitsWindow::existing()->grab().save(folder + QStringLiteral("/units-purchased.png"));
+    allNewUnitsWindow::existing()->close();
+    enterPlacement();
+    w().moneySpendCanvas->grab().save(folder + QStringLiteral("/strip-placing.png"));
+    w().productionChart->grab().save(folder + QStringLiteral("/chart.png"));
+}
