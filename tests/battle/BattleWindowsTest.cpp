@@ -10,6 +10,7 @@
 #include "battle/engine/Battle.h"
 #include "battle/engine/BattleMessages.h"
 #include "battle/engine/Die.h"
+#include "battle/engine/NarratedBattleLog.h"
 #include "battle/logWindow.h"
 
 #include "app/WindowUi.h"
@@ -443,6 +444,34 @@ TEST_F(BattleWindowsTest, EscapeInAnyOfTheThreePressesTheCloseBoxAndLeavesTheBat
     EXPECT_EQ(logWindow::existing(), nullptr);
     EXPECT_EQ(game().combatStatus, CS::noBattle);
     EXPECT_EQ(game().conflictZones, (QVector<std::shared_ptr<MapZone>>{karelia})) << "not fought: still pending";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BattleWindowsTest, AClickOnTheMessagePanelWaivesTheSubmarinesWithdrawal) {
+    const auto northSea = zoneNamed(QStringLiteral("North Sea"));
+    for (const auto& u : QVector<std::shared_ptr<Unit>>(northSea->occupants)) u->destroySelf();
+    put(UnitTypes::submarine, Powers::germany, northSea);
+    put(UnitTypes::transport, Powers::britain, northSea);
+    put(UnitTypes::submarine, Powers::britain, northSea);
+    northSea->invadedFrom = {zoneNamed(QStringLiteral("Baltic Sea"))};
+    game().conflictZones = {northSea};
+    Battle& battle = Battle::open(northSea);
+    received(CS::attackerFire, {6});
+    received(CS::defenderFire, {6, 6});
+    ASSERT_EQ(battle.withdrawStatus, WS::attackerFirst);
+    const NarratedBattleLog* log = logWindow::currentLog();
+    EXPECT_EQ(log->mainMsg, QStringLiteral("Attacker: You may now withdraw submarines, if") + QChar(13) +
+                                QStringLiteral("you wish (or click here to waive and continue)."));
+    logWindow::existing()->msgCanvas_MouseDown();
+    EXPECT_EQ(battle.withdrawStatus, WS::defenderDecides);
+    logWindow::existing()->msgCanvas_MouseDown(); // hot seat: one click for every defender
+    EXPECT_EQ(battle.withdrawStatus, WS::defenderDone);
+    EXPECT_TRUE(combatPalette::existing()->attackButton->isEnabled());
+    logWindow::existing()->msgCanvas_MouseDown(); // nothing left to waive
+    EXPECT_EQ(battle.withdrawStatus, WS::defenderDone);
 }
 
 } // namespace
