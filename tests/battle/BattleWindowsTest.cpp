@@ -475,3 +475,28 @@ TEST_F(BattleWindowsTest, AClickOnTheMessagePanelWaivesTheSubmarinesWithdrawal) 
 }
 
 } // namespace
+
+#include "app/MenuBar1.h"
+#include <QAction>
+
+namespace {
+
+TEST_F(BattleWindowsTest, SkipToBattleIsOfferedBeforeTheFirstRollAndGoesStraightToTheOtherBattle) {
+    landBattle();
+    const auto finland = zoneNamed(QStringLiteral("Finland"));
+    for (const auto& u : QVector<std::shared_ptr<Unit>>(finland->occupants)) u->destroySelf();
+    put(UnitTypes::infantry, Powers::soviet, finland);
+    put(UnitTypes::tank, Powers::germany, finland);
+    game().conflictZones = {karelia, finland};
+    mapWindow::existing()->enableMenuItems();
+    QAction* skip = MenuBar1::instance().item(QStringLiteral("SkipToBattle"));
+    ASSERT_TRUE(skip);
+    EXPECT_TRUE(skip->isEnabled());
+    EXPECT_EQ(skip->text(), QStringLiteral("Skip To Battle For Finland"));
+    mapWindow::existing()->menuAction(QStringLiteral("SkipToBattle"), 0);
+    ASSERT_TRUE(Battle::current());
+    EXPECT_EQ(Battle::current()->zone, finland);
+    EXPECT_EQ(game().conflictZones.size(), 2) << "the battle put aside stays pending";
+}
+
+} // namespace
