@@ -1,6 +1,7 @@
 // The pieces every panel over the game shares: which key presses which
 // button and which go on, closing by a button, and dragging by the band with
 // the menu bar following the pointer elsewhere.
+#include "frontend/DialogPanel.h"
 #include "frontend/PanelWindow.h"
 
 #include "app/MenuBar1.h"
@@ -8,6 +9,8 @@
 #include "widgets/KeyCodes.h"
 #include "widgets/WidgetTestSupport.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -116,6 +119,22 @@ TEST(PanelWindow, OnlyTheBandDragsAndElsewhereTheMenuBarFollowsThePointer) {
     EXPECT_EQ(panel.pos(), QPoint(320, 315)) << "the grabbed point stays under the pointer";
     releaseAt(&panel, QPoint(70, 25));
     EXPECT_LT(panel.dragging.xOffset, 0);
+}
+
+class TestDialog : public DialogPanel {
+public:
+    TestDialog() : DialogPanel(nullptr, QStringLiteral("testDialog"), QSize(200, 100), FrontEndKit::inTitleStrip) {}
+};
+
+TEST(DialogPanel, EscapeNeverRejectsItAndACloseFromOutsideAlwaysCloses) {
+    TestDialog* dialog = new TestDialog;
+    QPointer<TestDialog> alive(dialog);
+    dialog->show();
+    sendKey(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible()) << "no escape button: the key changes nothing";
+    EXPECT_TRUE(dialog->close()) << "as the application quitting closes it";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull()) << "deleted once closed";
 }
 
 } // namespace
