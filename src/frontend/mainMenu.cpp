@@ -18,11 +18,9 @@
 #include "wire/GamesServerFrame.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 
 using namespace FrontEndKit;
 
@@ -44,8 +42,7 @@ mainMenu::mainMenu() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setFixedSize(windowWidth, windowHeight);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.left() + (screen.width() - width()) / 2, screen.top() + centredTop(screen.height(), height()));
+    centreOnScreen(this);
     MenuBar1::setMenuBarVisible(this, false);
 
     labelField.resize(8);

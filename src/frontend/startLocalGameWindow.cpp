@@ -13,11 +13,9 @@
 #include "widgets/StandardLabel.h"
 #include "widgets/SunkenCanvas.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 
 using namespace FrontEndKit;
 
@@ -39,8 +37,7 @@ startLocalGameWindow::startLocalGameWindow() : QWidget(nullptr, Qt::Window | Qt:
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(windowWidth, windowHeight);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.left() + (screen.width() - width()) / 2, screen.top() + centredTop(screen.height(), height()));
+    centreOnScreen(this);
     MenuBar1::setMenuBarVisible(this, false);
 
     using OptionalRules::caption;
