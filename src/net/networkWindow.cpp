@@ -39,6 +39,7 @@
 #include "widgets/StandardTextField.h"
 #include "widgets/SunkenCanvas.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QGuiApplication>
@@ -888,6 +889,43 @@ void networkWindow::applyGameMessage(GameInstance& g, const Profile& sender, int
         return;
     default:
         qWarning().noquote() << "a" << messageKind(kind)->name << "message is not applied on this copy yet";
+    }
+}
+
+// ---- The File menu.
+
+namespace {
+const char* const lobbyMenuItems[] = {"FileNewGame", "FileLoadGame", "FileRestoreAutoSave", "FileExit"};
+} // namespace
+
+bool networkWindow::handlesMenuItem(const QString& name) const {
+    for (const char* item : lobbyMenuItems)
+        if (name == QLatin1String(item)) return true;
+    return false;
+}
+
+bool networkWindow::menuAction(const QString& name, int) {
+    if (name == QLatin1String("FileNewGame")) newButton->visiblyPress();
+    else if (name == QLatin1String("FileLoadGame")) loadButton->visiblyPress();
+    else if (name == QLatin1String("FileRestoreAutoSave")) associateSavedGame(true);
+    else if (name == QLatin1String("FileExit")) backButton->visiblyPress();
+    else return false;
+    return true;
+}
+
+void networkWindow::enableMenuItems() {
+    MenuBar1& menus = MenuBar1::instance();
+    const bool free = !game();
+    if (QAction* a = menus.item(QStringLiteral("FileNewGame"))) {
+        a->setText(QStringLiteral("New Game"));
+        a->setEnabled(free);
+    }
+    if (QAction* a = menus.item(QStringLiteral("FileLoadGame"))) a->setEnabled(free);
+    if (QAction* a = menus.item(QStringLiteral("FileRestoreAutoSave")))
+        a->setEnabled(free && BrimholtGlobals::autoSaveFilesExist());
+    if (QAction* a = menus.item(QStringLiteral("FileExit"))) {
+        a->setText(QStringLiteral("Exit To Main Menu"));
+        a->setEnabled(true);
     }
 }
 

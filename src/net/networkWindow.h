@@ -5,6 +5,7 @@
 // title, one row per player with a box for each power, the optional rules and
 // the launch). It stays, hidden, while a network game is played: every game
 // message is sent and applied through it.
+#include "app/MenuBar1.h"
 #include "game/GamerProfile.h"
 
 #include <QVector>
@@ -22,7 +23,7 @@ class StandardListbox;
 class StandardTextField;
 class SunkenCanvas;
 
-class networkWindow : public QWidget {
+class networkWindow : public QWidget, public MenuHandler {
     Q_OBJECT
 public:
     using Profile = std::shared_ptr<GamerProfile>;
@@ -62,6 +63,11 @@ public:
     // The bytes of a saved game to host, read and checked whole; none, with
     // the player told, when it cannot be read.
     std::optional<QByteArray> readHostedGame(const QString& path);
+
+    // --- The File menu while the lobby is in front.
+    bool handlesMenuItem(const QString& name) const override;
+    bool menuAction(const QString& name, int index) override;
+    void enableMenuItems() override;
 
     // --- Game messages.
     bool sendToGamer(const Profile& recipient, int kind, const QByteArray& body);

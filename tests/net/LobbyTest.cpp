@@ -1,7 +1,9 @@
 // The lobby with the real games server on loopback: this program's user
 // (Ann) hosts or joins; bare clients (Bob, Cat) speak the wire protocol as
 // other copies would, and forge what a hostile copy might.
+#include "app/MenuBar1.h"
 #include "app/WindowList.h"
+#include <QAction>
 #include "app/cheapTrickWindow.h"
 #include "app/gameAlert.h"
 #include "widgets/StandardLabel.h"
@@ -391,4 +393,22 @@ TEST_F(Lobby, CopiesInOtherProcessesJoinAndStayInStep) {
         peer.kill();
         peer.waitForFinished(5000);
     }
+}
+
+TEST_F(Lobby, TheFileMenuHostsOrLeavesAsTheSetUpAllows) {
+    MenuBar1& menus = MenuBar1::instance();
+    const auto enabled = [&](const char* name) {
+        lobby->enableMenuItems();
+        return menus.item(QString::fromLatin1(name))->isEnabled();
+    };
+    EXPECT_TRUE(enabled("FileNewGame"));
+    EXPECT_TRUE(enabled("FileLoadGame"));
+    EXPECT_TRUE(enabled("FileExit"));
+    EXPECT_EQ(menus.item(QStringLiteral("FileExit"))->text(), "Exit To Main Menu");
+    ASSERT_TRUE(lobby->menuAction(QStringLiteral("FileNewGame"), 0));
+    ASSERT_TRUE(BrimholtGlobals::game);
+    EXPECT_FALSE(enabled("FileNewGame"));
+    EXPECT_FALSE(enabled("FileLoadGame"));
+    EXPECT_FALSE(enabled("FileRestoreAutoSave"));
+    EXPECT_TRUE(enabled("FileExit"));
 }
