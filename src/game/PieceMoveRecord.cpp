@@ -277,7 +277,7 @@ PieceMoveReplay::Start PieceMoveReplay::begin(const QByteArray& body, const Game
     PieceMoveReplay replay = decode(body, game);
     Start start;
     start.mover = replay.prepare();
-    start.destination = QPointF(replay.fractions.x() * mapSize.width(), replay.fractions.y() * mapSize.height());
+    start.destination = GamePiece::mapPointOf(replay.fractions, mapSize);
     MoveRules::clampDestination(start.destination, *start.mover, int(mapSize.height()));
     start.target = replay.target;
     return start;

@@ -55,6 +55,9 @@ std::shared_ptr<GamePiece> PlacementRecord::piece(const GameInstance& game) cons
 
 void PlacementRecord::apply(const GameInstance& game) const {
     const QImage& map = BrimholtGlobals::map;
-    const QPointF point(fractions.x() * map.width(), fractions.y() * map.height());
-    BrimholtGlobals::country(game.whoseTurn)->placeNewUnit(piece(game), zone, producing, point);
+    const QPointF point = GamePiece::mapPointOf(fractions, QSizeF(map.size()));
+    const auto power = BrimholtGlobals::country(game.whoseTurn);
+    power->placeNewUnit(piece(game), zone, producing, point);
+    // What can no longer be placed anywhere goes on every copy alike.
+    power->checkForUnplaceableUnits(true);
 }

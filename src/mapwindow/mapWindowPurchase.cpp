@@ -496,8 +496,8 @@ void mapWindow::replayPlacement(const QByteArray& body) {
     GameInstance* g = game.get();
     if (!g || !haveMap()) throw ReadError("A placement from another player arrived while no game is shown.");
     const PlacementRecord placement = PlacementRecord::decode(body, *g);
-    const QPointF point(placement.fractions.x() * map.width(), placement.fractions.y() * map.height());
-    placeNewUnit(placement.piece(*g), placement.zone, placement.producing, point);
+    placeNewUnit(placement.piece(*g), placement.zone, placement.producing,
+                 GamePiece::mapPointOf(placement.fractions, QSizeF(map.size())));
 }
 
 // --- The production chart.

@@ -5,8 +5,13 @@
 #include "core/GameUi.h"
 
 #include <QPainter>
+#include <cmath>
 
 GamePiece::GamePiece(double percentX, double percentY) : percentX(percentX), percentY(percentY) {}
+
+QPointF GamePiece::mapPointOf(const QPointF& fractions, const QSizeF& mapSize) {
+    return QPointF(std::round(fractions.x() * mapSize.width()), std::round(fractions.y() * mapSize.height()));
+}
 
 void GamePiece::calculateLocation() {
     brimholtCheck(!BrimholtGlobals::map.isNull(), "a piece was fitted with no map picture");

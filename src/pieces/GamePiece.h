@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QSizeF>
 #include <memory>
 
 class MapZone;
@@ -42,6 +43,13 @@ public:
     virtual void setIcon(int facing, bool small) {}
     // The same for the alternate picture; whoever shows it assigns altRect.
     virtual void setAltIcon(int facing) {}
+
+    // The whole pixel of a map picture of this size nearest to a place given
+    // as fractions of the picture. A place received from another copy is
+    // read back through here: the fractions of a whole pixel times the width
+    // can fall a hair short of it, and a piece's rectangle would then stand
+    // a pixel off on that copy.
+    static QPointF mapPointOf(const QPointF& fractions, const QSizeF& mapSize);
 
     KestRect area;   // pixels of the current map picture
     QImage icon;     // null until setIcon

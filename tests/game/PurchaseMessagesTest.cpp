@@ -2,6 +2,7 @@
 #include "game/PlacementRecord.h"
 #include "game/PurchaseRecord.h"
 #include "game/SplitRecord.h"
+#include "pieces/GamePiece.h"
 #include "pieces/LandUnit.h"
 #include "support/WorldFixture.h"
 
@@ -141,4 +142,35 @@ TEST_F(PurchaseMessages, CashNeverGoesBelowZeroThroughAPurchase) {
     EXPECT_FALSE(PurchaseRecord::buying(UnitTypes::tank, game()).allowed(game()));
     EXPECT_THROW(PurchaseRecord::decode("1,5,True", game()), ReadError);
     EXPECT_EQ(us().cashOnHand, 4);
+}
+
+TEST_F(PurchaseMessages, AReplayedPlacementStandsOnTheSendersPixel) {
+    // The fractions travel with six figures: read back by plain truncation a
+    // third of the columns and half the rows of the small map came out one
+    // pixel short on the other copies.
+    const QSizeF small(960, 396);
+    for (int x = 0; x < 960; ++x) {
+        const auto rec = PlacementRecord::of(0, zone(5), zone(5), QPointF(x, x % 396), small);
+        const QList<QByteArray> f = rec.encode().split(',');
+        const QPointF sent(f[3].toDouble(), f[4].toDouble());
+        ASSERT_EQ(GamePiece::mapPointOf(sent, small), QPointF(x, x % 396)) << x;
+    }
+    BrimholtGlobals::map = QImage(960, 396, QImage::Format_ARGB32_Premultiplied);
+    us().buyUnit(UnitTypes::tank, 5);
+    game().turnPhase = Phases::placeNewUnits;
+    const auto tank = us().newUnits[0];
+    const QByteArray body = PlacementRecord::of(0, zone(5), zone(5), QPointF(2, 1), small).encode();
+    PlacementRecord::decode(body, game()).apply(game());
+    EXPECT_EQ(tank->area.midPoint(), QPointF(2, 1));
+}
+
+TEST_F(PurchaseMessages, APlacementOnAnyCopyDropsWhatNoLongerFitsAnywhere) {
+    // Karelia's complex builds three a turn, and it is the only one.
+    zone(0)->complex.reset();
+    for (int i = 0; i < 3; ++i) us().buyUnit(UnitTypes::infantry, 3);
+    us().buyUnit(UnitTypes::tank, 5);
+    game().turnPhase = Phases::placeNewUnits;
+    ASSERT_EQ(us().newUnits.size(), 2);
+    PlacementRecord::decode("0,5,5,0.2,0.4", game()).apply(game());
+    EXPECT_TRUE(us().newUnits.isEmpty()) << "the tank fits nowhere now, on this copy as on the sender's";
 }

@@ -111,6 +111,7 @@ void RandomPlayer::playTurn() {
     if (!game().conflictZones.isEmpty()) {
         press(Phases::combat);
         fightBattles();
+        landStrandedFighters();
     }
     press(Phases::nonCombatMovement);
     movePhase(Phases::nonCombatMovement);
@@ -126,6 +127,10 @@ void RandomPlayer::playTurn() {
 
 void RandomPlayer::press(int phase) {
     log.note(QStringLiteral("phase %1").arg(phase));
+    // As the phase button does: the press goes out before anything happens
+    // here, and every copy enters Purchase Units by itself.
+    if (game().networked && game().turnIsLocal() && game().status == GS::inProgress && phase != Phases::purchaseUnits)
+        game().sendToAllPlayers(GM::phaseButton, QByteArray::number(phase));
     game().enterPhase(phase);
 }
 
@@ -444,9 +449,10 @@ void RandomPlayer::landPlanes() {
 bool RandomPlayer::freeDeck(const QVector<std::shared_ptr<Unit>>& planes) {
     if (!std::any_of(planes.begin(), planes.end(), [](const auto& p) { return std::dynamic_pointer_cast<Fighter>(p); }))
         return false;
-    for (const auto& u : unitsOf(game().whoseTurn)) {
+    // Any friendly deck: the power's fighters ride on its allies' carriers too.
+    for (const auto& u : QVector<std::shared_ptr<Unit>>(game().allUnits)) {
         const auto carrier = std::dynamic_pointer_cast<Carrier>(u);
-        if (!carrier) continue;
+        if (!carrier || !friendly(carrier->owner, game().whoseTurn)) continue;
         for (const auto& aboard : carrier->cargo) {
             if (!aboard || aboard->owner != game().whoseTurn || aboard->movesUsed >= aboard->range) continue;
             // Off to ground within reach, leaving its slot to a fighter that has none.
@@ -623,6 +629,39 @@ bool RandomPlayer::withdrawSubmarine(Battle& b) {
     return false;
 }
 
+void RandomPlayer::landStrandedFighters() {
+    for (int guard = 0;; ++guard) {
+        if (guard > stepLimit) throw GameFault(QStringLiteral("stranded fighters were never settled"));
+        const auto zone = game().strandedFighterZone;
+        // Fighters with nowhere to go are lost by the check itself.
+        if (!zone || !zone->hasStrandedFighters()) return;
+        const auto stranded = zone->strandedFighterCheck().value_or(QVector<std::shared_ptr<Fighter>>());
+        bool landed = false;
+        for (const auto& fighter : stranded) {
+            fighter->setSelectedStatus(true, false);
+            // A deck in the zone itself, else an island next to it.
+            if (auto [carrier, spot] = deckIn(*zone, fighter->owner); carrier) {
+                fighter->path = {zone};
+                log.note(QStringLiteral("stranded fighter %1 onto carrier %2").arg(fighter->ID).arg(carrier->ID));
+                commit(fighter, false, spot, carrier);
+                landed = true;
+                break;
+            }
+            for (const auto& n : zone->adjacentZones())
+                if (fighter->canEmergencyLandIn(n)) {
+                    fighter->path = {zone, n};
+                    log.note(QStringLiteral("stranded fighter %1 onto island %2").arg(fighter->ID).arg(n->ID));
+                    commit(fighter, false, basePoint(*n), nullptr);
+                    landed = true;
+                    break;
+                }
+            if (landed) break;
+            fighter->setSelectedStatus(false, false);
+        }
+        if (!landed) throw GameFault(QStringLiteral("stranded fighters wait and none can land"));
+    }
+}
+
 // --- Place New Units.
 
 void RandomPlayer::place() {
@@ -643,12 +682,7 @@ void RandomPlayer::place() {
                     std::shared_ptr<MapZone> producing;
                     if (z->validForNewUnit(*other, producing)) anyFits = true;
                 }
-            if (!anyFits) {
-                turnTaker->checkForUnplaceableUnits(true);
-                if (!turnTaker->newUnits.isEmpty())
-                    throw GameFault(QStringLiteral("purchases that fit nowhere were kept"));
-                return;
-            }
+            if (!anyFits) throw GameFault(QStringLiteral("purchases that fit nowhere were kept"));
             continue;
         }
         const auto [zone, producing] = options[below(int(options.size()))];

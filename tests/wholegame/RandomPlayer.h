@@ -39,6 +39,8 @@ private:
     // Moves a submarine of the side that decides out of the battle.
     bool withdrawSubmarine(Battle& battle);
     void landPlanes();
+    // Defending fighters left at sea by a sunk carrier fly to a deck or an island.
+    void landStrandedFighters();
     void place();
 
     // One random move of the unit, if it has one; true when it moved.

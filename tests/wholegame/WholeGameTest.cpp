@@ -6,15 +6,21 @@
 // release set BRIMHOLT_LONG_GAMES to "SEEDS" or "SEEDS,ROUNDS" (say "200,15").
 // A failure names the seed, the round, the power and the last actions; put
 // the seed in the table to play that game again.
+#include "core/GameMessages.h"
+#include "core/GameUi.h"
+#include "core/NiceMemoryBlock.h"
 #include "core/PictureResources.h"
 #include "core/StandardGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "game/GamerProfile.h"
+#include "game/NetworkingGlobals.h"
 #include "pieces/IndustrialComplex.h"
 #include "pieces/Unit.h"
 #include "world/MapZone.h"
 #include "support/TestSupport.h"
 #include "wholegame/GameInvariants.h"
+#include "wholegame/MessageReplay.h"
 #include "wholegame/RandomPlayer.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +57,8 @@ protected:
     }
     void TearDown() override {
         Unit::abandonMoves();
+        BrimholtGlobals::registerUi(nullptr);
+        NetworkingGlobals::user.reset();
         if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(true);
         BrimholtGlobals::game.reset();
         BrimholtGlobals::turnTaker.reset();
@@ -60,31 +68,46 @@ protected:
     }
 
     // Plays a game from the seed for the rounds or to a victory; a broken
-    // rule fails the test with where it happened.
-    void play(uint64_t seed, int rounds) {
+    // rule fails the test with where it happened. With twin the game is a
+    // network game whose every message is kept: after each turn a second
+    // copy, put back to where the turn began, applies the turn from those
+    // message bodies alone and must save the very same bytes.
+    void play(uint64_t seed, int rounds, bool twin = false) {
         PlayLog log;
         log.seed = seed;
         StandardGlobals::rand->seed(seed);
         // Pieces stand on the picture of the map at the smallest scale.
         BrimholtGlobals::map = TwentyPercentMap();
         BrimholtGlobals::mapSize = 0;
-        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
-        BrimholtGlobals::game->initialize();
+        BrimholtGlobals::game = std::make_shared<GameInstance>(twin);
         GameInstance& g = *BrimholtGlobals::game;
+        if (twin) {
+            // This machine plays all five powers; the other copy only watches.
+            host->countries = {0, 1, 2, 3, 4};
+            host->isHosting = true;
+            g.players = {host, watcher};
+            NetworkingGlobals::user = host;
+            BrimholtGlobals::registerUi(&tap);
+        }
+        g.initialize();
         g.status = GS::inProgress; // as the window sets it once the game is shown
         fitPiecesToMap();
         RandomPlayer player(log);
         int turns = 0;
         try {
+            QByteArray turnStart = g.savedGameBytes();
             while (g.status == GS::inProgress && g.turnCount <= rounds) {
                 const int power = g.whoseTurn;
+                tap.sent.clear();
                 player.playTurn();
                 ++turns;
                 GameInvariants::check(power);
                 if (g.status != GS::inProgress) break;
-                GameInvariants::saveRestoreSave();
+                const QByteArray played = GameInvariants::saveRestoreSave();
+                if (twin) replayTurn(turnStart, played, log);
                 g.status = GS::inProgress; // as the window sets it once the restored game is shown
                 fitPiecesToMap();
+                turnStart = played;
             }
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what() << "\n" << log.describe();
@@ -93,6 +116,91 @@ protected:
         EXPECT_GE(turns, Powers::playable) << "seed " << seed;
         for (auto it = log.kinds.cbegin(); it != log.kinds.cend(); ++it) seen[it.key()] += it.value();
     }
+
+    // The other copy's turn: the game as it stood when the turn began, the
+    // messages of the turn applied in order, the saved bytes compared; then
+    // the acting copy goes on from its own bytes.
+    void replayTurn(const QByteArray& turnStart, const QByteArray& played, PlayLog& log) {
+        GameInstance& g = *BrimholtGlobals::game;
+        const QVector<std::pair<int, QByteArray>> messages = tap.sent;
+        const QStringList actingUnits = unitRecords();
+        NetworkingGlobals::user = watcher;
+        // The replay draws on a generator of its own (its dice show random
+        // faces while they tumble), so the acting copy's game stays the
+        // seed's. Its results come from the messages: a copy that rolled
+        // for itself would differ in the bytes.
+        auto acting = std::exchange(StandardGlobals::rand, std::make_unique<StandardRandom>(replaySeed));
+        QByteArray replayed;
+        QStringList replayUnits;
+        QString fault;
+        try {
+            NiceMemoryBlock start(turnStart);
+            g.restore(start, false);
+            g.status = GS::inProgress;
+            fitPiecesToMap();
+            int n = 0;
+            for (const auto& [kind, body] : messages) {
+                ++n;
+                try {
+                    MessageReplay::apply(kind, body, host);
+                } catch (const std::exception& e) {
+                    throw GameFault(QStringLiteral("the other copy could not apply message %1 of %2 (%3 \"%4\"): %5")
+                                        .arg(n)
+                                        .arg(messages.size())
+                                        .arg(QString::fromLatin1(messageKind(kind)->name))
+                                        .arg(QString::fromLatin1(body.left(60).toHex()))
+                                        .arg(QString::fromStdString(e.what())));
+                }
+            }
+            replayed = g.savedGameBytes();
+            replayUnits = unitRecords();
+        } catch (const std::exception& e) {
+            fault = QString::fromStdString(e.what());
+        }
+        StandardGlobals::rand = std::move(acting);
+        NetworkingGlobals::user = host;
+        NiceMemoryBlock back(played);
+        g.restore(back, false);
+        if (!fault.isEmpty()) throw GameFault(fault);
+        if (replayed != played) {
+            qsizetype at = 0;
+            while (at < played.size() && at < replayed.size() && played[at] == replayed[at]) ++at;
+            QString where;
+            for (qsizetype i = 0; i < std::max(actingUnits.size(), replayUnits.size()); ++i)
+                if (actingUnits.value(i) != replayUnits.value(i)) {
+                    where = QStringLiteral("; unit record %1 is \"%2\" here and \"%3\" there")
+                                .arg(i)
+                                .arg(actingUnits.value(i), replayUnits.value(i));
+                    break;
+                }
+            throw GameFault(QStringLiteral("the copy replayed from %1 messages differs from byte %2 (%3 and %4 bytes)%5")
+                                .arg(messages.size())
+                                .arg(at)
+                                .arg(played.size())
+                                .arg(replayed.size())
+                                .arg(where));
+        }
+        log.note(QStringLiteral("replayed %1 messages").arg(messages.size()));
+    }
+
+    static QStringList unitRecords() {
+        QStringList records;
+        for (const auto& u : BrimholtGlobals::game->allUnits) records << u->flatten();
+        return records;
+    }
+
+    // Keeps every message the game sends to the other copy.
+    struct MessageTap : GameUi {
+        QVector<std::pair<int, QByteArray>> sent;
+        bool sendToGamer(const std::shared_ptr<GamerProfile>&, int kind, const QByteArray& body) override {
+            sent.append({kind, body});
+            return true;
+        }
+    };
+    MessageTap tap;
+    std::shared_ptr<GamerProfile> host = std::make_shared<GamerProfile>();
+    std::shared_ptr<GamerProfile> watcher = std::make_shared<GamerProfile>();
+    static constexpr uint64_t replaySeed = 0x5eed;
 };
 
 struct Seeds : WholeGame, ::testing::WithParamInterface<uint64_t> {};
@@ -100,6 +208,8 @@ struct Seeds : WholeGame, ::testing::WithParamInterface<uint64_t> {};
 } // namespace
 
 TEST_P(Seeds, WholeGamePlaysWithoutBreakingARule) { play(GetParam(), 4); }
+
+TEST_P(Seeds, ANetworkCopyReplayingTheMessagesSavesTheSameBytes) { play(GetParam(), 3, true); }
 
 INSTANTIATE_TEST_SUITE_P(WholeGame, Seeds, ::testing::Values(1, 2, 3, 4, 5, 6));
 
@@ -109,7 +219,7 @@ TEST_F(WholeGame, LongRunBeforeARelease) {
     if (seeds <= 0) GTEST_SKIP() << "set BRIMHOLT_LONG_GAMES to SEEDS or SEEDS,ROUNDS for the long run";
     const int rounds = spec.size() > 1 ? spec[1].toInt() : 15;
     for (int s = 1; s <= seeds && !HasFailure(); ++s) {
-        play(1000 + uint64_t(s), rounds);
+        play(1000 + uint64_t(s), rounds, s % 2 == 0);
         if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(true);
     }
     QStringList counts;
