@@ -345,3 +345,26 @@ TEST_F(PurchasePanelTest, PicturesForALook) {
     w().moneySpendCanvas->grab().save(folder + QStringLiteral("/strip-placing.png"));
     w().productionChart->grab().save(folder + QStringLiteral("/chart.png"));
 }
+
+TEST_F(PurchasePanelTest, TheChartDrawsThreePixelsAnIPCUntilTheLargestReachesFiftySeven) {
+    auto barEnd = [&](int power) {
+        const QImage chart = w().productionChart->grab().toImage();
+        const int y = 28 + chartRowPitch * power + 3;
+        const QRgb colour = BrimholtGlobals::country(power)->mapColor & 0xFFFFFF;
+        int end = -1;
+        for (int x = chartTrackLeft; x < chart.width(); ++x)
+            if ((chart.pixel(x, y) & 0xFFFFFF) == colour) end = x;
+        return end + 1 - chartTrackLeft; // the bar's width
+    };
+    int largest = 0;
+    for (int p = 0; p < Powers::playable; ++p) largest = std::max(largest, BrimholtGlobals::country(p)->getIncome());
+    ASSERT_LT(largest, 57);
+    const int soviet = BrimholtGlobals::country(0)->getIncome();
+    EXPECT_EQ(barEnd(0), 3 * soviet);
+    // The United States takes enough land for 57: every bar narrows.
+    for (const auto& zone : BrimholtGlobals::territories)
+        if (!zone->isSeaZone && zone->owner == Powers::britain && BrimholtGlobals::country(4)->getIncome() < 57)
+            zone->owner = Powers::usa;
+    ASSERT_GE(BrimholtGlobals::country(4)->getIncome(), 57);
+    EXPECT_EQ(barEnd(0), 2 * soviet);
+}
