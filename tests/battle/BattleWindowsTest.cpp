@@ -497,6 +497,12 @@ TEST_F(BattleWindowsTest, SkipToBattleIsOfferedBeforeTheFirstRollAndGoesStraight
     ASSERT_TRUE(Battle::current());
     EXPECT_EQ(Battle::current()->zone, finland);
     EXPECT_EQ(game().conflictZones.size(), 2) << "the battle put aside stays pending";
+    // With three battles pending the item asks which.
+    game().conflictZones.append(zoneNamed(QStringLiteral("Eastern Europe")));
+    mapWindow::existing()->enableMenuItems();
+    EXPECT_TRUE(skip->isEnabled());
+    EXPECT_EQ(skip->text(), QStringLiteral("Skip to Battle…"));
+    EXPECT_FALSE(skip->data().isValid());
 }
 
 } // namespace
