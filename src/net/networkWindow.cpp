@@ -25,6 +25,7 @@
 #include "game/PurchaseRecord.h"
 #include "game/ResearchMessages.h"
 #include "game/SplitRecord.h"
+#include "game/StrandedFighterMessages.h"
 #include "battle/engine/Battle.h"
 #include "mapwindow/mapWindow.h"
 #include "net/GamerMessageDispatch.h"
@@ -861,6 +862,12 @@ void networkWindow::applyGameMessage(GameInstance& g, const Profile& sender, int
     case GM::retreat:
     case GM::dismissOrReset:
         Battle::receive(kind, body, sender);
+        return;
+    case GM::strandedZone:
+    case GM::selectFighter:
+    case GM::killStrandedPlane:
+        StrandedFighterMessages::receive(kind, body, g, sender);
+        if (map) map->drawMap(false, false);
         return;
     case GM::alertDismissed:
         SetupMessages::decodeEmpty(body);

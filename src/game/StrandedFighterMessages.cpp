@@ -1,0 +1,75 @@
+#include "game/StrandedFighterMessages.h"
+
+#include "core/BrimholtError.h"
+#include "core/GameMessages.h"
+#include "core/GameUi.h"
+#include "game/GameInstance.h"
+#include "game/GamerProfile.h"
+#include "pieces/Fighter.h"
+#include "world/MapZone.h"
+
+namespace StrandedFighterMessages {
+
+namespace {
+
+int number(const QByteArray& text) {
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || text.isEmpty() || text.size() > 6 || text.startsWith('+') || text.contains(' '))
+        throw ReadError("a stranded-fighter message with a field that is not a number");
+    return n;
+}
+
+// A fighter of the stranded zone, by its unit ID.
+std::shared_ptr<Fighter> strandedFighter(const GameInstance& game, int id) {
+    auto fighter = std::dynamic_pointer_cast<Fighter>(game.getUnit(id));
+    if (!fighter) throw ReadError("a stranded-fighter message naming no fighter");
+    const auto zone = fighter->zone.lock();
+    if (!zone || zone != game.strandedFighterZone) throw ReadError("a fighter that is not stranded");
+    return fighter;
+}
+
+} // namespace
+
+void receive(int kind, const QByteArray& body, GameInstance& game, const std::shared_ptr<GamerProfile>& sender) {
+    const bool fromTurnPlayer = game.controllerOf(game.whoseTurn) == sender;
+    switch (kind) {
+    case GM::strandedZone: {
+        const int id = number(body);
+        if (id == -1) {
+            game.strandedFighterZone.reset();
+            return;
+        }
+        const auto zone = MapZone::byID(id);
+        if (!zone->isSeaZone) throw ReadError("fighters stranded over land");
+        game.strandedFighterZone = zone;
+        return;
+    }
+    case GM::selectFighter:
+        if (body.isEmpty()) {
+            // The defender has dealt with a fighter: the player on turn offers the next.
+            if (!game.turnIsLocal()) throw ReadError("a request for the next fighter on a machine not on turn");
+            if (game.strandedFighterZone) game.strandedFighterZone->selectNextStrandedFighter(std::nullopt);
+            return;
+        } else {
+            if (!fromTurnPlayer) throw ReadError("a fighter offered by a player not on turn");
+            const auto fighter = strandedFighter(game, number(body));
+            if (!game.locallyControlled(fighter->owner)) throw ReadError("a fighter offered to a player who does not fly it");
+            BrimholtGlobals::ui().toggleSelectedStatus(*fighter, true);
+            return;
+        }
+    case GM::killStrandedPlane: {
+        if (!fromTurnPlayer) throw ReadError("a fighter lost by a player not on turn");
+        const QList<QByteArray> f = body.split(',');
+        if (f.size() != 2) throw ReadError("a lost fighter without its two fields");
+        const int count = number(f[1]);
+        if (count < 1 || count > 1000) throw ReadError("a count of lost fighters out of range");
+        game.killStrandedPlane(strandedFighter(game, number(f[0])), count);
+        return;
+    }
+    default:
+        throw BrimholtError("not a stranded-fighter message");
+    }
+}
+
+} // namespace StrandedFighterMessages

@@ -1,0 +1,43 @@
+// The stranded-fighter messages another copy sends: a body that names no
+// such zone or fighter, or a sender not on turn, changes nothing.
+#include "core/BrimholtError.h"
+#include "core/GameMessages.h"
+#include "game/GamerProfile.h"
+#include "game/StrandedFighterMessages.h"
+#include "support/WorldFixture.h"
+
+using namespace WorldFixture;
+
+namespace {
+class StrandedMessages : public World {};
+} // namespace
+
+TEST_F(StrandedMessages, TheStrandedZoneIsASeaZoneOrNone) {
+    StrandedFighterMessages::receive(GM::strandedZone, "8", game(), nullptr);
+    EXPECT_EQ(game().strandedFighterZone, zone(8));
+    for (const QByteArray& bad : {QByteArray("5"), QByteArray("99"), QByteArray("-2"), QByteArray("x"), QByteArray(""),
+                                  QByteArray(" 8"), QByteArray("8,")}) {
+        EXPECT_THROW(StrandedFighterMessages::receive(GM::strandedZone, bad, game(), nullptr), ReadError) << bad.constData();
+        EXPECT_EQ(game().strandedFighterZone, zone(8)) << bad.constData();
+    }
+    StrandedFighterMessages::receive(GM::strandedZone, "-1", game(), nullptr);
+    EXPECT_EQ(game().strandedFighterZone, nullptr);
+}
+
+TEST_F(StrandedMessages, AFighterMustBeStrandedAndTheSenderOnTurn) {
+    place({"2~1~8~0.2~0.2~0~0~False"}); // unit 1: a German fighter over the Baltic
+    game().strandedFighterZone = zone(8);
+    const auto stranger = std::make_shared<GamerProfile>();
+    const std::pair<QByteArray, const char*> kills[] = {
+        {"2,1", "no such unit"}, {"1", "no count"}, {"1,0", "a count of none"}, {"1,x", "a count not a number"},
+    };
+    for (const auto& [body, why] : kills)
+        EXPECT_THROW(StrandedFighterMessages::receive(GM::killStrandedPlane, body, game(), nullptr), ReadError) << why;
+    EXPECT_THROW(StrandedFighterMessages::receive(GM::killStrandedPlane, "1,1", game(), stranger), ReadError)
+        << "a player not on turn";
+    EXPECT_THROW(StrandedFighterMessages::receive(GM::selectFighter, "1", game(), stranger), ReadError);
+    game().strandedFighterZone = zone(10);
+    EXPECT_THROW(StrandedFighterMessages::receive(GM::killStrandedPlane, "1,1", game(), nullptr), ReadError)
+        << "a fighter elsewhere";
+    EXPECT_EQ(game().allUnits.size(), 1);
+}
