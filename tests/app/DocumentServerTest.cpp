@@ -86,6 +86,11 @@ protected:
         BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
         BrimholtGlobals::resetDataFileReaders();
         BrimholtGlobals::buildWorld(BrimholtGlobals::MapData());
+        // An alert the test does not expect is written down, never waited on.
+        gameAlert::modalHook = [this](gameAlert& alert) {
+            unexpected << alert.messageField->text();
+            alert.okButton->press();
+        };
     }
     void TearDown() override {
         gameAlert::modalHook = nullptr;
@@ -104,6 +109,7 @@ protected:
     }
     QWidget backdrop;
     QTemporaryDir folder;
+    QStringList unexpected;
 };
 } // namespace
 
@@ -122,6 +128,7 @@ TEST_F(OpenedFromTheDesktop, ASavedGameOpensAsAGameAtOneMachine) {
     EXPECT_EQ(BrimholtGlobals::game->myFile, path);
     EXPECT_FALSE(BrimholtGlobals::game->allUnits.isEmpty());
     EXPECT_TRUE(!mainMenu::existing() || !mainMenu::existing()->isVisible()) << "no start window on this path";
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(" / ").toStdString();
 }
 
 TEST_F(OpenedFromTheDesktop, AnUnreadableFileIsToldAndTheStartWindowFollows) {
