@@ -21,10 +21,13 @@
 #include "widgets/CustomButton.h"
 #include "widgets/PlusOrMinusBox.h"
 #include "widgets/SunkenCanvas.h"
+#include "widgets/WidgetKit.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -367,4 +370,38 @@ TEST_F(PurchasePanelTest, TheChartDrawsThreePixelsAnIPCUntilTheLargestReachesFif
             zone->owner = Powers::usa;
     ASSERT_GE(BrimholtGlobals::country(4)->getIncome(), 57);
     EXPECT_EQ(barEnd(0), 2 * soviet);
+}
+
+TEST_F(PurchasePanelTest, TheUnitsPurchasedWindowIsDraggedByItsBandAndGoesWithEscapeOrTheGame) {
+    us().cashOnHand = 500;
+    for (int i = 0; i < 12; ++i) buy(UnitTypes::transport);
+    w().moreButton->press();
+    allNewUnitsWindow* list = allNewUnitsWindow::existing();
+    ASSERT_NE(list, nullptr);
+    const int wide = list->width(), high = list->height();
+    const QPoint inBand[] = {{16, 100}, {wide - 16, 100}, {100, high - 16}};
+    const QPoint inside[] = {{17, 100}, {wide - 17, 100}, {100, high - 17}};
+    for (QPoint at : inBand) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, list->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        EXPECT_TRUE(list->dragging.press(&press)) << at.x() << "," << at.y();
+        list->dragging.release();
+    }
+    for (QPoint at : inside) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, list->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        EXPECT_FALSE(list->dragging.press(&press)) << at.x() << "," << at.y();
+    }
+    WidgetKit::waitHook = [](int) {};
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &escape);
+    WidgetKit::waitHook = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(allNewUnitsWindow::existing(), nullptr);
+    EXPECT_TRUE(w().moreButton->isEnabled());
+    // Opened again, it goes when the game is undone.
+    w().moreButton->press();
+    ASSERT_NE(allNewUnitsWindow::existing(), nullptr);
+    BrimholtGlobals::ui().closeFloatingWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(allNewUnitsWindow::existing(), nullptr);
+    EXPECT_FALSE(w().moreButton->isCurrentButton);
 }
