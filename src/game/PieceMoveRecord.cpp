@@ -219,9 +219,13 @@ PieceMoveReplay PieceMoveReplay::decode(const QByteArray& body, const GameInstan
             oneLegTo(m.transport->canUnloadTo(m.path[1], mover));
         } else if (mover.owner != game.whoseTurn) {
             // Another power's piece moves only to land a fighter in distress
-            // or to withdraw a submarine from the battle it defends.
-            if (legs == 0) refuse("moves another power's piece nowhere");
-            if (fighter)
+            // (on an island next to it, or on a deck in its own zone, where
+            // it stays) or to withdraw a submarine from the battle it defends.
+            const bool ontoDeckHere = fighter && std::dynamic_pointer_cast<Carrier>(m.target) &&
+                                      game.strandedFighterZone == start;
+            if (legs == 0) {
+                if (!ontoDeckHere) refuse("moves another power's piece nowhere");
+            } else if (fighter)
                 oneLegTo(fighter->canEmergencyLandIn(m.path[1]));
             else if (submarine && phase == Phases::combat)
                 oneLegTo(submarine->canWithdrawTo(m.path[1]));

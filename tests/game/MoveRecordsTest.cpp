@@ -483,3 +483,22 @@ TEST_F(MoveRecords, ARocketNeedsTheAdvanceAndFiresOnceATurn) {
     for (const auto& [what, b] : refused)
         EXPECT_THROW(SpecialAttacks::RocketAttack::decode(b, game()), ReadError) << what;
 }
+
+TEST_F(MoveRecords, AStrandedFighterLandsOnADeckInItsOwnZoneOnEveryCopy) {
+    // A British fighter left over the baltic by a sunk carrier, in the Soviet
+    // turn's Combat; a British carrier there has room.
+    game().turnPhase = Phases::combat;
+    auto fighter = add<Fighter>(UnitTypes::fighter, Powers::britain, 8);
+    auto carrier = add<Carrier>(UnitTypes::carrier, Powers::britain, 8);
+    PieceMoveRecord r;
+    r.unitID = fighter->ID;
+    r.targetID = carrier->ID;
+    r.potShots = QVector<int>{};
+    r.path = {8};
+    EXPECT_THROW(PieceMoveReplay::decode(r.encode(), game()), ReadError) << "nothing is stranded";
+    game().strandedFighterZone = zone(8);
+    const PieceMoveReplay replay = PieceMoveReplay::decode(r.encode(), game());
+    EXPECT_EQ(replay.target, carrier);
+    r.targetID = -1;
+    EXPECT_THROW(PieceMoveReplay::decode(r.encode(), game()), ReadError) << "not onto a deck";
+}

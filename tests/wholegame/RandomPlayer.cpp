@@ -9,6 +9,8 @@
 #include "game/PieceMoveRecord.h"
 #include "game/PlacementRecord.h"
 #include "game/PurchaseRecord.h"
+#include "game/SplitRecord.h"
+#include "pieces/IndustrialComplex.h"
 #include "game/Research.h"
 #include "game/SpecialAttack.h"
 #include "game/SpecialAttacks.h"
@@ -514,6 +516,7 @@ bool RandomPlayer::bringCarrier(const QVector<std::shared_ptr<Unit>>& planes) {
 // --- Combat.
 
 void RandomPlayer::fightBattles() {
+    bool bombardChosen = false; // the choices before the first roll are made once a board
     for (int guard = 0; game().status == GS::inProgress; ++guard) {
         if (guard > stepLimit) throw GameFault(QStringLiteral("a battle never ended"));
         Battle* b = Battle::current();
@@ -542,6 +545,7 @@ void RandomPlayer::fightBattles() {
                     break;
                 }
             log.note(QStringLiteral("battle in %1 over, outcome %2").arg(b->zone->ID).arg(b->outcome));
+            bombardChosen = false;
             if (!b->dismissOrReset(next))
                 throw GameFault(QStringLiteral("a decided battle could not be closed: status %1, %2 attackers, %3 defenders, "
                                                "%4 casualties, buttons %5%6%7%8")
@@ -555,6 +559,27 @@ void RandomPlayer::fightBattles() {
                                     .arg(b->buttons[3].pressable()));
             continue;
         }
+        if (game().combatStatus == CS::setUp && !bombardChosen) {
+            // Before anything is rolled: now and then a battleship is left out
+            // of the bombardment, or the battle is put aside for another.
+            bombardChosen = true;
+            if (!b->bombarders.isEmpty() && chance(25)) {
+                const auto ship = b->bombarders.first();
+                log.note(QStringLiteral("leave battleship %1 out of the bombardment").arg(ship->ID));
+                if (!b->addOrDropBombarder(ship)) throw GameFault(QStringLiteral("a bombarder could not be left out"));
+                continue;
+            }
+            std::shared_ptr<MapZone> other;
+            for (const auto& z : game().conflictZones)
+                if (z != b->zone) other = z;
+            if (other && chance(15)) {
+                log.note(QStringLiteral("put the battle in %1 aside for %2").arg(b->zone->ID).arg(other->ID));
+                if (!b->dismissOrReset(other)) throw GameFault(QStringLiteral("a battle could not be put aside"));
+                bombardChosen = false;
+                continue;
+            }
+        }
+        if (game().combatStatus != CS::setUp) bombardChosen = false;
         if (b->localWithdrawableSubs()) {
             // Submarines withdraw when they must, and now and then when they may.
             const bool must = !b->canWaiveSubWithdrawal();
@@ -665,6 +690,15 @@ void RandomPlayer::landStrandedFighters() {
 // --- Place New Units.
 
 void RandomPlayer::place() {
+    // Now and then a staged stack is split, to place its parts apart.
+    for (int i = 0; i < turnTaker->newUnits.size(); ++i) {
+        const SplitRecord split{i};
+        if (!split.allowed(game()) || !chance(30)) continue;
+        log.note(QStringLiteral("split staged entry %1").arg(i));
+        if (game().networked && !game().sendToAllPlayers(GM::splitNewStack, split.encode()))
+            throw GameFault(QStringLiteral("a split could not be sent"));
+        split.apply(game());
+    }
     for (int guard = 0; !turnTaker->newUnits.isEmpty(); ++guard) {
         if (guard > stepLimit) throw GameFault(QStringLiteral("placement never ended"));
         const int index = below(int(turnTaker->newUnits.size()));
@@ -696,4 +730,13 @@ void RandomPlayer::place() {
             throw GameFault(QStringLiteral("a placement could not be sent"));
         record.apply(game());
     }
+    // Within the limits: a complex builds up to its territory's value a turn,
+    // but the great industrial centres of their starting owners.
+    for (const auto& z : territories)
+        if (z->complex && !game().dontLimitComplexes && !z->unlimitedProduction() &&
+            z->complex->unitsThisTurn > std::max(z->IPCValue, 1))
+            throw GameFault(QStringLiteral("the complex in zone %1 built %2 units, worth %3")
+                                .arg(z->ID)
+                                .arg(z->complex->unitsThisTurn)
+                                .arg(z->IPCValue));
 }
