@@ -107,7 +107,8 @@ logWindow::logWindow() : BattleGroupWindow("logWindow", QSize(windowWidth, windo
 void logWindow::refresh() {
     NarratedBattleLog* log = currentLog();
     if (!log) return;
-    zoneNameField->setText(log->zoneName);
+    // Lines are kept with carriage returns; the label breaks at newlines.
+    zoneNameField->setText(QString(log->zoneName).replace(QChar(13), QLatin1Char('\n')));
     if (log->buttonsShown != buttonsLayout) {
         buttonsLayout = log->buttonsShown;
         const int shift = buttonsLayout ? -NarratedBattleLog::buttonsRoom : NarratedBattleLog::buttonsRoom;

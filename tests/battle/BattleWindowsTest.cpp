@@ -23,6 +23,7 @@
 #include "pieces/Unit.h"
 #include "support/TestSupport.h"
 #include "widgets/CustomButton.h"
+#include "widgets/StandardLabel.h"
 #include "widgets/StandardListbox.h"
 #include "widgets/WindowCloseBox.h"
 #include "world/CountryObj.h"
@@ -143,6 +144,10 @@ TEST_F(BattleWindowsTest, TheThreeWindowsOpenTogetherAndMoveAsOne) {
     EXPECT_FALSE(log->inBand(QPoint(15, 200)));
     EXPECT_TRUE(log->inBand(QPoint(200, 456)));
     EXPECT_FALSE(log->inBand(QPoint(200, 455)));
+    // A name split in two shows on two lines.
+    Battle::current()->log.zoneName = QStringLiteral("Anglo-Egyptian") + QChar(13) + QStringLiteral("Sudan Territory");
+    log->refresh();
+    EXPECT_EQ(log->zoneNameField->text(), QStringLiteral("Anglo-Egyptian\nSudan Territory"));
 }
 
 TEST_F(BattleWindowsTest, AttackTakeCasualtiesDefendAndWinWithClicks) {
