@@ -20,6 +20,8 @@
 #include "game/GameGlobals.h"
 #include "game/GameInfoBlock.h"
 #include "world/CountryObj.h"
+#include "world/MapZone.h"
+#include "pieces/Unit.h"
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
@@ -384,7 +386,45 @@ TEST_F(Lobby, CopiesInOtherProcessesJoinAndStayInStep) {
     map->buyButton_Action(UnitTypes::tank);
     EXPECT_EQ(BrimholtGlobals::turnTaker->newUnits.size(), 2);
     EXPECT_TRUE(sameBytes()) << "after two purchases";
-    for (int phase : {Phases::combatMovement, Phases::nonCombatMovement, Phases::placeNewUnits}) {
+    map->phaseButton_Action(Phases::combatMovement);
+    EXPECT_TRUE(sameBytes()) << "in Combat Movement";
+    // A Soviet infantry walks into a neighbouring Soviet territory: the move,
+    // sent and acknowledged, is replayed by the others.
+    std::shared_ptr<Unit> walker;
+    std::shared_ptr<MapZone> to;
+    for (const auto& u : g.allUnits) {
+        if (walker) break;
+        const auto from = u->zone.lock();
+        if (u->type != UnitTypes::infantry || u->owner != Powers::soviet || !from) continue;
+        for (const auto& n : from->adjacentZones())
+            if (!n->isSeaZone && n->owner == Powers::soviet) {
+                walker = u;
+                to = n;
+                break;
+            }
+    }
+    ASSERT_TRUE(walker);
+    const auto pointIn = [&](const MapZone& zone) -> std::optional<QPointF> {
+        map->centerMapOn(zone);
+        const QPointF base = zone.basePoint[BrimholtGlobals::mapSize];
+        for (int r = 0; r < 80; r += 2)
+            for (int dx = -r; dx <= r; dx += 2)
+                for (int dy : {-r, r}) {
+                    const QPointF canvas = map->convertToCanvCoords(base + QPointF(dx, dy));
+                    if (map->view.zoneClicked(canvas, false).get() == &zone && !map->view.unitClicked(canvas, false))
+                        return canvas;
+                }
+        return std::nullopt;
+    };
+    map->centerMapOn(*walker);
+    map->toggleSelectedStatus(walker, true);
+    const auto target = pointIn(*to);
+    ASSERT_TRUE(target);
+    map->updateMovePath(*target);
+    map->prepUnitMove(walker, *target);
+    ASSERT_TRUE(waitFor([&] { return walker->zone.lock() == to && !Unit::moveUnderWay(); }, 20000));
+    EXPECT_TRUE(sameBytes()) << "after a move";
+    for (int phase : {Phases::nonCombatMovement, Phases::placeNewUnits}) {
         map->phaseButton_Action(phase);
         EXPECT_EQ(g.turnPhase, phase);
         EXPECT_TRUE(sameBytes()) << phase;
