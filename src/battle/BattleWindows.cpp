@@ -70,11 +70,10 @@ void BattleWindows::checkButtons() {
     if (auto* log = logWindow::existing()) log->refresh();
 }
 
-void BattleWindows::battleSetUp(Battle& battle, bool restored) {
+void BattleWindows::battleSetUp(Battle&, bool) {
     if (!mapWindow::existing()) return;
     if (!gameShown()) return; // shown when the game is displayed
     showWindows();
-    (void)restored;
 }
 
 void BattleWindows::battleClosed() {

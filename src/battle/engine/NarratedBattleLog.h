@@ -1,8 +1,8 @@
 #pragma once
 // The battle log's state: its rows, the three messages of its panel, and the
-// few flags the narration keeps between calls. The battle engine's
-// observer drives it at each step (initialize, reportRollage,
-// announceResults, updateStatus, declareVictory); the log window only draws
+// few flags the narration keeps between calls. The battle (Battle::log)
+// tells it every step (initialize, reportRollage, announceResults,
+// updateStatus, declareVictory) on every machine; the log window only draws
 // it and forwards clicks. The rows travel inside the saved battle block.
 #include "battle/engine/BattleNarration.h"
 #include "battle/engine/CombatLogEntry.h"
@@ -72,11 +72,9 @@ public:
     bool localDefendersExisted = false;
     bool hadHits = false;
     int storedOutcome = 0;
-    int combatStatusOfRows = 0; // status while the newest row was made
     bool buttonsShown = false;
     BattleNarration::EndButtons buttons;
 
 private:
     void addRow(const QString& mainText, const QString& smallText, bool counterattack);
-    int lastCombatStatus = 0;
 };
