@@ -6,6 +6,7 @@
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
 #include "pieces/Fighter.h"
+#include "pieces/FlightSearch.h"
 #include "world/MapZone.h"
 
 namespace StrandedFighterMessages {
@@ -26,6 +27,20 @@ std::shared_ptr<Fighter> strandedFighter(const GameInstance& game, int id) {
     if (!fighter) throw ReadError("a stranded-fighter message naming no fighter");
     const auto zone = fighter->zone.lock();
     if (!zone || zone != game.strandedFighterZone) throw ReadError("a fighter that is not stranded");
+    return fighter;
+}
+
+// A fighter lost for want of a landing: one stranded as above, or one of the
+// power on turn's own fighters still in the air in Non-Combat Movement, which
+// the air-landing check loses once every plane in the air is doomed.
+std::shared_ptr<Fighter> lostFighter(const GameInstance& game, int id) {
+    auto fighter = std::dynamic_pointer_cast<Fighter>(game.getUnit(id));
+    if (!fighter) throw ReadError("a stranded-fighter message naming no fighter");
+    const auto zone = fighter->zone.lock();
+    if (zone && zone == game.strandedFighterZone) return fighter;
+    const bool doomedInTheAir = fighter->owner == game.whoseTurn && game.turnPhase == Phases::nonCombatMovement &&
+                                zone && !fighter->isAboard() && !FlightSearch::isFriendlyGround(*zone, fighter->owner);
+    if (!doomedInTheAir) throw ReadError("a fighter that is not stranded");
     return fighter;
 }
 
@@ -64,7 +79,7 @@ void receive(int kind, const QByteArray& body, GameInstance& game, const std::sh
         if (f.size() != 2) throw ReadError("a lost fighter without its two fields");
         const int count = number(f[1]);
         if (count < 1 || count > 1000) throw ReadError("a count of lost fighters out of range");
-        game.killStrandedPlane(strandedFighter(game, number(f[0])), count);
+        game.killStrandedPlane(lostFighter(game, number(f[0])), count);
         return;
     }
     default:

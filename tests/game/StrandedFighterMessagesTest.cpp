@@ -4,6 +4,7 @@
 #include "core/GameMessages.h"
 #include "game/GamerProfile.h"
 #include "game/StrandedFighterMessages.h"
+#include "pieces/Unit.h"
 #include "support/WorldFixture.h"
 
 using namespace WorldFixture;
@@ -40,4 +41,20 @@ TEST_F(StrandedMessages, AFighterMustBeStrandedAndTheSenderOnTurn) {
     EXPECT_THROW(StrandedFighterMessages::receive(GM::killStrandedPlane, "1,1", game(), nullptr), ReadError)
         << "a fighter elsewhere";
     EXPECT_EQ(game().allUnits.size(), 1);
+}
+
+TEST_F(StrandedMessages, APlaneOnTurnWithNowhereToLandIsLostOnEveryCopy) {
+    // Germany's own fighter over the North Sea in Non-Combat Movement, its
+    // carrier sunk: the copy on turn loses it, and the others must follow.
+    place({"2~1~10~0.2~0.2~0~4~False", "2~1~1~0.3~0.3~0~0~False"}); // units 1 (at sea) and 2 (at home)
+    setTurn(Powers::germany);
+    game().turnPhase = Phases::combatMovement;
+    EXPECT_THROW(StrandedFighterMessages::receive(GM::killStrandedPlane, "1,1", game(), nullptr), ReadError)
+        << "not before Non-Combat Movement";
+    game().turnPhase = Phases::nonCombatMovement;
+    EXPECT_THROW(StrandedFighterMessages::receive(GM::killStrandedPlane, "2,1", game(), nullptr), ReadError)
+        << "a fighter on friendly ground";
+    StrandedFighterMessages::receive(GM::killStrandedPlane, "1,1", game(), nullptr);
+    ASSERT_EQ(game().allUnits.size(), 1);
+    EXPECT_EQ(game().allUnits[0]->ID, 2);
 }

@@ -12,9 +12,8 @@
 #include "game/SpecialAttack.h"
 #include "game/SpecialAttacks.h"
 #include "game/SplitRecord.h"
+#include "game/StrandedFighterMessages.h"
 #include "pieces/AnimationTimer.h"
-#include "pieces/Fighter.h"
-#include "world/MapZone.h"
 #include "pieces/Unit.h"
 #include "wholegame/PlayLog.h"
 
@@ -85,25 +84,9 @@ void apply(int kind, const QByteArray& body, const std::shared_ptr<GamerProfile>
     case GM::waiveSubWithdrawal:
     case GM::retreat:
     case GM::dismissOrReset: Battle::receive(kind, body, sender); return;
-    // The stranded fighters' messages have no reader of their own in the
-    // game yet; the replay applies them as the acting copy did.
-    case GM::strandedZone: {
-        bool ok = false;
-        const int id = body.toInt(&ok);
-        if (!ok) throw ReadError("a stranded-fighter zone that is no number");
-        g.strandedFighterZone = id < 0 ? nullptr : MapZone::byID(id);
-        return;
-    }
-    case GM::killStrandedPlane: {
-        const QList<QByteArray> f = body.split(',');
-        bool idOk = false, countOk = false;
-        const int id = f.value(0).toInt(&idOk);
-        const int count = f.value(1).toInt(&countOk);
-        const auto fighter = std::dynamic_pointer_cast<Fighter>(g.getUnit(id));
-        if (f.size() != 2 || !idOk || !countOk || !fighter) throw ReadError("a lost fighter that is no fighter");
-        g.killStrandedPlane(fighter, count);
-        return;
-    }
+    case GM::strandedZone:
+    case GM::selectFighter:
+    case GM::killStrandedPlane: StrandedFighterMessages::receive(kind, body, g, sender); return;
     default:
         throw GameFault(QStringLiteral("the replay has no way to apply a %1 message")
                             .arg(QString::fromLatin1(messageKind(kind) ? messageKind(kind)->name : "?")));
