@@ -429,6 +429,19 @@ TEST_F(Lobby, CopiesInOtherProcessesJoinAndStayInStep) {
         EXPECT_EQ(g.turnPhase, phase);
         EXPECT_TRUE(sameBytes()) << phase;
     }
+    // A copy that drops off the network after the launch ends the game here,
+    // with the lost player named.
+    g.changed = false;
+    QString told;
+    gameAlert::modalHook = [&](gameAlert& alert) {
+        told = alert.messageField->text();
+        alert.okButton->press();
+    };
+    peers[0].kill();
+    EXPECT_TRUE(waitFor([] { return !BrimholtGlobals::game; }, 10000));
+    gameAlert::modalHook = nullptr;
+    EXPECT_EQ(told, "Communication with the player \"Dan\" has been interrupted.");
+    EXPECT_TRUE(lobby->isVisible());
     for (QProcess& peer : peers) {
         peer.kill();
         peer.waitForFinished(5000);
