@@ -34,13 +34,19 @@ void tellUnreadable(const QString& detail) {
                                           detail + QStringLiteral("  ") + SavedGameFormat::gameUnchangedNote, -1);
 }
 
-// Reads and checks a saved game's bytes, or tells the player why not.
-std::optional<LoadedGame> readGameOrTell(const GameInstance& beside, const QByteArray& bytes) {
+// The file's name as the alert quotes it.
+QString named(const QString& path) { return QStringLiteral("\"") + QFileInfo(path).fileName() + QStringLiteral("\": "); }
+
+// Reads and checks a saved game's bytes, or tells the player why not, naming
+// the file they came from (none for the host's bytes).
+std::optional<LoadedGame> readGameOrTell(const GameInstance& beside, const QByteArray& bytes,
+                                         const QString& path = QString()) {
     NiceMemoryBlock block(bytes);
     try {
         return beside.read(block);
     } catch (const ReadError& e) {
-        tellUnreadable(QString::fromStdString(e.what()));
+        const QString why = StandardGlobals::printableExcerpt(QString::fromStdString(e.what()), 200);
+        tellUnreadable(path.isEmpty() ? why : named(path) + why);
         return std::nullopt;
     }
 }
@@ -49,7 +55,7 @@ std::optional<QByteArray> readFileOrTell(const QString& path) {
     QByteArray bytes;
     const QString why = GameFiles::readWhole(path, bytes);
     if (why.isEmpty()) return bytes;
-    tellUnreadable(QStringLiteral("\"") + QFileInfo(path).fileName() + QStringLiteral("\": ") + why);
+    tellUnreadable(named(path) + why);
     return std::nullopt;
 }
 
@@ -106,7 +112,7 @@ bool GameInstance::revert(const QByteArray& hostData) {
             return false;
         const auto bytes = readFileOrTell(myFile);
         if (!bytes) return false;
-        auto loaded = readGameOrTell(*this, *bytes);
+        auto loaded = readGameOrTell(*this, *bytes, myFile);
         if (!loaded) return false;
         if (networked) sendToAllPlayers(GM::revert, *bytes);
         takeOver(std::move(*loaded), false);
@@ -201,7 +207,7 @@ bool loadSavedGame(bool autoSave) {
     const auto bytes = readFileOrTell(path);
     if (!bytes) return false;
     const std::shared_ptr<GameInstance> target = game ? game : std::make_shared<GameInstance>(false);
-    auto loaded = readGameOrTell(*target, *bytes);
+    auto loaded = readGameOrTell(*target, *bytes, path);
     if (!loaded) return false;
     if (game && game->status == GS::inProgress && game->changed) {
         const int answer = ui().gameAlertAskToSave(defaultQuestion, QString());
@@ -251,7 +257,7 @@ bool openSavedGame(const QString& path) {
     const auto bytes = readFileOrTell(path);
     if (!bytes) return false;
     const std::shared_ptr<GameInstance> target = game ? game : std::make_shared<GameInstance>(false);
-    auto loaded = readGameOrTell(*target, *bytes);
+    auto loaded = readGameOrTell(*target, *bytes, path);
     if (!loaded) return false;
     game = target;
     target->myFile = path;

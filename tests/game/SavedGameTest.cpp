@@ -414,6 +414,7 @@ TEST_F(SavedGame, LoadingReplacesTheGameOnlyWithAFileThatReads) {
     EXPECT_FALSE(BrimholtGlobals::loadSavedGame(false));
     ASSERT_EQ(ui.alerts.size(), 1);
     EXPECT_TRUE(ui.alerts[0].startsWith(SavedGameFormat::unreadableMessage));
+    EXPECT_TRUE(ui.alerts[0].contains(QStringLiteral("\"cut.brhsg\": "))) << "the alert names the file";
     before.expectSame(Snapshot::take(), "a file cut in half");
     EXPECT_EQ(game().myFile, pathIn(QStringLiteral("earlier.brhsg")));
 
