@@ -61,9 +61,13 @@ bool MapZone::hasStrandedFighters() {
         const auto* carrier = dynamic_cast<const Carrier*>(unit.get());
         return carrier && carrier->hasOpenSlot();
     });
+    // An island the fighters may really land on: one their side holds. A
+    // neutral island is no enemy's of the moving power, yet no fighter may
+    // land there, and waiting for one would hold the Combat phase for ever.
     const auto neighbours = adjacentZones();
     const bool island = std::any_of(neighbours.begin(), neighbours.end(), [&](const auto& zone) {
-        return zone->isIsland && zone->enemyControlled(game->whoseTurn);
+        return std::any_of(stranded->begin(), stranded->end(),
+                           [&](const auto& fighter) { return fighter->canEmergencyLandIn(zone); });
     });
     if (carrierSlot || island) {
         selectNextStrandedFighter(stranded);

@@ -683,7 +683,15 @@ void RandomPlayer::landStrandedFighters() {
             if (landed) break;
             fighter->setSelectedStatus(false, false);
         }
-        if (!landed) throw GameFault(QStringLiteral("stranded fighters wait and none can land"));
+        if (!landed) {
+            QStringList here;
+            for (const auto& u : zone->occupants) here << QStringLiteral("%1 of power %2").arg(unitText(*u)).arg(u->owner);
+            for (const auto& n : zone->adjacentZones())
+                if (n->isIsland) here << QStringLiteral("island %1 held by %2").arg(n->ID).arg(n->owner);
+            throw GameFault(QStringLiteral("stranded fighters wait in zone %1 and none can land: %2")
+                                .arg(zone->ID)
+                                .arg(here.join(QStringLiteral(", "))));
+        }
     }
 }
 

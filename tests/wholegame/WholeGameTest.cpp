@@ -2,10 +2,12 @@
 // powers through every kind of action, the invariants checked and the game
 // saved, read back and saved again after every turn.
 //
-// The table of seeds runs with every build. For a longer run before a
-// release set BRIMHOLT_LONG_GAMES to "SEEDS" or "SEEDS,ROUNDS" (say "200,15").
-// A failure names the seed, the round, the power and the last actions; put
-// the seed in the table to play that game again.
+// The table of seeds runs with every build, each seed once as a game on one
+// machine and once as a network game replayed on a second copy. For a longer
+// run before a release set BRIMHOLT_LONG_GAMES to "SEEDS[,ROUNDS[,FIRST]]"
+// (say "200,15"): the seeds from FIRST (1001) on, even ones as network games.
+// A failure names the seed, the round, the power and the last actions;
+// "1,ROUNDS,SEED" plays that game again.
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "core/NiceMemoryBlock.h"
@@ -216,10 +218,12 @@ INSTANTIATE_TEST_SUITE_P(WholeGame, Seeds, ::testing::Values(1, 2, 3, 4, 5, 6));
 TEST_F(WholeGame, LongRunBeforeARelease) {
     const QStringList spec = qEnvironmentVariable("BRIMHOLT_LONG_GAMES").split(QLatin1Char(','));
     const int seeds = spec.value(0).toInt();
-    if (seeds <= 0) GTEST_SKIP() << "set BRIMHOLT_LONG_GAMES to SEEDS or SEEDS,ROUNDS for the long run";
+    if (seeds <= 0) GTEST_SKIP() << "set BRIMHOLT_LONG_GAMES to SEEDS[,ROUNDS[,FIRST SEED]] for the long run";
     const int rounds = spec.size() > 1 ? spec[1].toInt() : 15;
-    for (int s = 1; s <= seeds && !HasFailure(); ++s) {
-        play(1000 + uint64_t(s), rounds, s % 2 == 0);
+    const uint64_t first = spec.size() > 2 ? spec[2].toULongLong() : 1001;
+    // Even seeds are played as network games replayed on a second copy.
+    for (uint64_t seed = first; seed < first + uint64_t(seeds) && !HasFailure(); ++seed) {
+        play(seed, rounds, seed % 2 == 0);
         if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(true);
     }
     QStringList counts;

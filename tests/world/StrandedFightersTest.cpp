@@ -82,3 +82,17 @@ TEST_F(StrandedFighters, TheLossMessageNamesTheZoneAsPlayersReadIt) {
                                          "loss of one or more aircraft carriers in battle has left this fighter "
                                          "(shown in red) unable to reach a legal landing site."));
 }
+
+TEST_F(StrandedFighters, OnlyAnIslandOfTheirOwnSideIsALandingPlace) {
+    // The United Kingdom made an island next to the north sea: held by
+    // Britain the fighter is offered it; neutral, nobody could land there,
+    // so the fighter is lost instead of holding the turn for ever.
+    zone(2)->isIsland = true;
+    place({"2~2~10~0.1~0.1~0~0~False"});
+    EXPECT_TRUE(zone(10)->hasStrandedFighters());
+    EXPECT_TRUE(ui.lost.isEmpty());
+    zone(2)->owner = Powers::neutral;
+    EXPECT_FALSE(zone(10)->hasStrandedFighters());
+    EXPECT_EQ(ui.lost.size(), 1);
+    EXPECT_TRUE(game().allUnits.isEmpty());
+}
