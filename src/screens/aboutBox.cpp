@@ -175,6 +175,10 @@ void aboutBox::closeEvent(QCloseEvent* event) {
     fadeTimer.stop();
     quillonCanvas->stop();
     QWidget::closeEvent(event);
+    // A closed box is gone, though its deletion may wait for an outer event
+    // loop: the next splash or about box is a new one, whose close a nested
+    // loop sees.
+    if (event->isAccepted() && theBox == this) theBox = nullptr;
 }
 
 void aboutBox::otherKey(char16_t code) {
