@@ -15,7 +15,7 @@ struct PlayLog {
     int power = 0;
     QStringList lastActions;
     QMap<QString, int> kinds; // actions taken, by their first word
-    static constexpr int kept = 40;
+    static constexpr int kept = 60;
 
     void note(const QString& action) {
         ++kinds[action.section(QLatin1Char(' '), 0, 0)];

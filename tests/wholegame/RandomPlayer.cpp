@@ -618,6 +618,12 @@ void RandomPlayer::fightBattles() {
         QStringList sides;
         for (const auto& u : b->attackers) sides << QStringLiteral("A:") + unitText(*u);
         for (const auto& u : b->defenders) sides << QStringLiteral("D:") + unitText(*u) + (u->isCasualty ? "*" : "");
+        for (const auto& w : b->zone->invadedFrom)
+            if (const auto from = w.lock()) {
+                QStringList there;
+                for (const auto& u : from->occupants) there << QStringLiteral("%1/%2").arg(u->type).arg(u->owner);
+                sides << QStringLiteral("from zone %1 holding %2").arg(from->ID).arg(there.join(QLatin1Char(' ')));
+            }
         throw GameFault(QStringLiteral("the battle in zone %1 offers nothing to do (status %2, withdrawal %3, shown %4%5%6%7, "
                                        "enabled %8%9%10%11): %12")
                             .arg(b->zone->ID)
