@@ -1,22 +1,16 @@
 #include "research/advancesWindow.h"
 
-#include "app/MenuBar1.h"
 #include "core/Pictures.h"
 #include "game/GameGlobals.h"
 #include "mapwindow/mapWindow.h"
 #include "research/advanceMarker.h"
 #include "widgets/CustomButton.h"
-#include "widgets/KeyCodes.h"
 #include "widgets/StandardLabel.h"
 #include "widgets/SunkenCanvas.h"
-#include "widgets/WindowCloseBox.h"
 #include "world/CountryObj.h"
 
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 
 using namespace FrontEndKit;
 
@@ -56,15 +50,7 @@ advancesWindow* advancesWindow::existing() { return thePanel; }
 QPoint advancesWindow::badgeOffset(int j) { return QPoint(76 + (j / 2) * 115, 10 + (j % 2) * 45); }
 
 advancesWindow::advancesWindow()
-    : QWidget(mapWindow::existing(), Qt::Tool | Qt::FramelessWindowHint),
-      dragging(this, [](QPoint at) { return inBorderBand(at, windowWidth, windowHeight); }) {
-    setObjectName(QStringLiteral("advancesWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(windowWidth, windowHeight);
-    MenuBar1::setMenuBarVisible(this, false);
+    : FloatingPanel(mapWindow::existing(), QStringLiteral("advancesWindow"), QSize(windowWidth, windowHeight)) {
     face = fadedFace(windowWidth, windowHeight);
 
     labelField = label(this, QStringLiteral("Weapons Advances Discovered (By Country)"), QRect(25, 25, 852, 30), 24,
@@ -97,24 +83,13 @@ advancesWindow::advancesWindow()
     sinkhole = panel(this, QRect(616, 315, 100, 40), 20);
     okButton = button(this, QStringLiteral("OK"), QRect(626, 326, 80, 20));
     okButton->providePressableFeedback = true;
-    dismissBox = new WindowCloseBox(this);
-    dismissBox->setGeometry(0, 0, 16, 16);
-    dismissBox->setFocusPolicy(Qt::NoFocus);
 
     connect(okButton, &CustomButton::opened, this, [this] { okButton->pressableColor = 0xAABEDC; });
     connect(okButton, &CustomButton::action, this, &advancesWindow::okButton_Action);
-    connect(dismissBox, &CustomButton::action, this, &advancesWindow::dismissBox_Action);
     okButton->open();
-    dismissBox->open();
+    returnButton = okButton;
 
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.left() + (screen.width() - width()) / 2, screen.top() + centredTop(screen.height(), height()));
-}
-
-void advancesWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    activateWindow();
-    setFocus();
+    centreOnScreen(this);
 }
 
 void advancesWindow::countryCanv_Paint(int power, QPainter& g) {
@@ -130,39 +105,4 @@ void advancesWindow::countryCanv_Paint(int power, QPainter& g) {
     g.drawImage(10, 22, BrimholtGlobals::nationalSymbol(power, 56));
 }
 
-void advancesWindow::okButton_Action() {
-    okButton->status = CustomButton::idle;
-    close();
-}
-
-void advancesWindow::dismissBox_Action() {
-    dismissBox->status = CustomButton::idle;
-    close();
-}
-
-void advancesWindow::paintEvent(QPaintEvent*) {
-    QPainter g(this);
-    g.drawImage(0, 0, face);
-}
-
-void advancesWindow::keyPressEvent(QKeyEvent* event) {
-    event->accept();
-    const char16_t code = KeyCodes::codeOf(KeyCodes::keyString(event));
-    if (code == KeyCodes::escape) dismissBox->visiblyPress();
-    else if (code == KeyCodes::returnKey) okButton->visiblyPress();
-    else if (code != 0)
-        // The arrows scroll the map behind; the map's handler ignores the rest.
-        if (mapWindow* map = mapWindow::existing()) map->handleKeyDown(code);
-}
-
-void advancesWindow::mousePressEvent(QMouseEvent* event) {
-    if (dragging.press(event)) event->accept();
-    else event->ignore();
-}
-
-void advancesWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging.drag(event)) return;
-    if (mapWindow* map = mapWindow::existing()) menuBarFollowsPointer(map, event);
-}
-
-void advancesWindow::mouseReleaseEvent(QMouseEvent*) { dragging.release(); }
+void advancesWindow::okButton_Action() { closeBy(okButton); }

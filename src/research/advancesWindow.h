@@ -8,20 +8,17 @@
 // Built once, from the advances held when it opens, and left as built while
 // it stays open: choosing the entry again only brings it to the front.
 // Closing it deletes it, and ending the game closes it.
-#include "frontend/FrontEndKit.h"
+#include "frontend/FloatingPanel.h"
 
-#include <QImage>
 #include <QVector>
-#include <QWidget>
 
 class CustomButton;
 class QPainter;
 class StandardLabel;
 class SunkenCanvas;
-class WindowCloseBox;
 class advanceMarker;
 
-class advancesWindow : public QWidget {
+class advancesWindow : public FloatingPanel {
     Q_OBJECT
 public:
     static advancesWindow* instance();
@@ -40,22 +37,10 @@ public:
     QVector<StandardLabel*> advanceLabel;
     SunkenCanvas* sinkhole = nullptr;
     CustomButton* okButton = nullptr;
-    WindowCloseBox* dismissBox = nullptr;
-    FrontEndKit::PanelDrag dragging;
 
     void okButton_Action();
-    void dismissBox_Action();
     void countryCanv_Paint(int power, QPainter& g);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     advancesWindow();
-    QImage face;
 };
