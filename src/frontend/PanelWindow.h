@@ -41,6 +41,17 @@ protected:
     virtual QWidget* menuBarOwner() const { return nullptr; }
     // The button's press is over: it stands idle again and the panel closes.
     void closeBy(CustomButton* pressed);
+    // For a dialog: shows it modally until something hides it; when the tests
+    // set a hook, shows it and runs the hook in place of the nested event loop.
+    template <class Panel>
+    static void runModal(Panel& panel, const std::function<void(Panel&)>& hook) {
+        if (hook) {
+            panel.show();
+            hook(panel);
+        } else {
+            panel.exec();
+        }
+    }
 
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

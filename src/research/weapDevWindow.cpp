@@ -11,7 +11,6 @@
 #include "research/advanceMarker.h"
 #include "widgets/CustomButton.h"
 #include "widgets/FontChanger.h"
-#include "widgets/KeyCodes.h"
 #include "widgets/PlusOrMinusBox.h"
 #include "widgets/StandardLabel.h"
 #include "widgets/StateStoringScroller.h"
@@ -20,11 +19,8 @@
 #include "world/CountryObj.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 
 using namespace FrontEndKit;
 
@@ -98,8 +94,7 @@ void weapDevWindow::openResearch() {
 }
 
 weapDevWindow::weapDevWindow()
-    : QDialog(mapWindow::existing(), Qt::Dialog | Qt::FramelessWindowHint),
-      dragging(this, [](QPoint at) {
+    : PanelWindow(mapWindow::existing(), Qt::Dialog, [](QPoint at) {
           return at.x() < dragBand || at.x() > windowWidth - dragBand || at.y() < dragBand ||
                  at.y() > windowHeight - dragBand;
       }) {
@@ -178,11 +173,14 @@ weapDevWindow::weapDevWindow()
     connect(plusBox, &CustomButton::action, this, &weapDevWindow::plusBox_Action);
     connect(rollArea, &RollSurface::doneRolling, this, &weapDevWindow::rollArea_DoneRolling);
     connect(scroller, &StateStoringScroller::valueChange, this, &weapDevWindow::scroller_ValueChanged);
+    // Every key stops here: none reaches another window. Escape presses the
+    // close box while it is shown, Return an enabled OK.
+    escapeButton = dismissBox;
+    returnButton = okButton;
 }
 
 void weapDevWindow::execute() {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.left() + (screen.width() - width()) / 2, screen.top() + centredTop(screen.height(), height()));
+    centreOnScreen(this);
     const CountryObj* power = BrimholtGlobals::turnTaker.get();
     message = Research::openingText();
     subMessage.clear();
@@ -202,12 +200,7 @@ void weapDevWindow::execute() {
     }
     // Kept through the show: a handler may close the window under it.
     const QPointer<weapDevWindow> self(this);
-    if (modalHook) {
-        show();
-        modalHook(*this);
-    } else {
-        exec();
-    }
+    runModal(*this, modalHook);
     if (self && !self->isHidden()) self->hide();
     if (self) self->close();
 }
@@ -441,25 +434,3 @@ void weapDevWindow::drawSubMsg(QPainter& g) {
     g.setFont(font);
     g.drawText(QPointF((msgCanvas->width() - QFontMetricsF(font).horizontalAdvance(subMessage)) / 2, 56), subMessage);
 }
-
-void weapDevWindow::paintEvent(QPaintEvent*) {
-    QPainter g(this);
-    g.drawImage(0, 0, face);
-}
-
-void weapDevWindow::keyPressEvent(QKeyEvent* event) {
-    // Every key stops here: none reaches another window.
-    event->accept();
-    const char16_t code = KeyCodes::codeOf(KeyCodes::keyString(event));
-    if (code == KeyCodes::escape && dismissBox->isVisible()) dismissBox->visiblyPress();
-    else if (code == KeyCodes::returnKey && okButton->isEnabled()) okButton->visiblyPress();
-}
-
-void weapDevWindow::mousePressEvent(QMouseEvent* event) {
-    if (dragging.press(event)) event->accept();
-    else event->ignore();
-}
-
-void weapDevWindow::mouseMoveEvent(QMouseEvent* event) { dragging.drag(event); }
-
-void weapDevWindow::mouseReleaseEvent(QMouseEvent*) { dragging.release(); }

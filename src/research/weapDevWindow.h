@@ -8,10 +8,8 @@
 // this window shows them and forwards the player's clicks. What lasts from
 // one opening to the next lives in the power (dice held, the research roll
 // made, breakthroughs waiting), so every opening builds a fresh window.
-#include "frontend/FrontEndKit.h"
+#include "frontend/PanelWindow.h"
 
-#include <QDialog>
-#include <QImage>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -28,7 +26,7 @@ class SunkenCanvas;
 class WindowCloseBox;
 class advanceMarker;
 
-class weapDevWindow : public QDialog {
+class weapDevWindow : public PanelWindow<QDialog> {
     Q_OBJECT
 public:
     // The open window, built when none is.
@@ -74,7 +72,6 @@ public:
     QVector<StandardLabel*> descripField;
     QWidget* msgCanvas = nullptr;
     QVector<StandardLabel*> labelField;
-    FrontEndKit::PanelDrag dragging;
 
     // The handlers, public so tests drive them as the controls do.
     void plusBox_Action();
@@ -94,11 +91,6 @@ public:
     int paragraphSize() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     // Escape is the window's own key; the dialog's default does not apply.
     void reject() override {}
 
@@ -113,6 +105,4 @@ private:
     void drawSubMsg(QPainter& g);
     // The main window's cash box, buy buttons and prices.
     void refreshPurchasePanel();
-
-    QImage face;
 };
