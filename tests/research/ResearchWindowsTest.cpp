@@ -17,7 +17,7 @@
 #include "game/GameInstance.h"
 #include "game/Research.h"
 #include "mapwindow/mapWindow.h"
-#include "support/TestSupport.h"
+#include "support/ShippedWorldWindows.h"
 #include "widgets/CustomButton.h"
 #include "widgets/PlusOrMinusBox.h"
 #include "widgets/StandardLabel.h"
@@ -28,7 +28,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,21 +38,15 @@ struct QuietWindows : WindowUi {
     void eventManagerNotify(const QString& message, const QString&, int) override { alerts << message; }
 };
 
-void deleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+using ShippedWorld::deleteClosedWindows;
 
 // The face that shows these pips.
 int faceOf(int pips) { return 4 * (pips - 1); }
 
 class ResearchWindows : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
-        BrimholtGlobals::resetDataFileReaders();
-        BrimholtGlobals::initializeAppGlobals();
-    }
+    static void SetUpTestSuite() { ShippedWorld::load(); }
     void SetUp() override {
-        BrimholtGlobals::setApplicationDataFolder(dataFolder.path());
-        AppPreferences::folderForTests = dataFolder.path();
         BrimholtGlobals::registerUi(&ui);
         BrimholtGlobals::mapSize = 1;
         ASSERT_TRUE(BrimholtGlobals::startNewGame(std::make_shared<GameInstance>(false)));
@@ -63,14 +56,8 @@ protected:
         weapDevWindow::modalHook = nullptr;
         if (weapDevWindow* w = weapDevWindow::existing()) w->close();
         if (advancesWindow* w = advancesWindow::existing()) w->close();
-        if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(true);
-        BrimholtGlobals::game.reset();
-        mapWindow::closeWindow();
-        cheapTrickWindow::closeBlocker();
-        deleteClosedWindows();
+        ShippedWorld::endGame();
         BrimholtGlobals::registerUi(nullptr);
-        BrimholtGlobals::setApplicationDataFolder(QString());
-        AppPreferences::folderForTests.clear();
     }
     static CountryObj& power() { return *BrimholtGlobals::turnTaker; }
     static GameInstance& game() { return *BrimholtGlobals::game; }
@@ -101,7 +88,7 @@ protected:
 
     KitHooks kit;
     QuietWindows ui;
-    QTemporaryDir dataFolder;
+    ShippedWorld::UserFolder dataFolder;
 };
 
 std::ostream& operator<<(std::ostream& os, const QVector<int>& v) {
