@@ -176,6 +176,14 @@ QVector<std::shared_ptr<MapZone>> Battle::retreatZones() const {
         if (from->enemyControlled(T) || from->enemyOccupied(T)) continue;
         zones.append(from);
     }
+    // Attackers that cannot fire have no way on but back: with no zone free
+    // of enemies they go back where they came from all the same, or the
+    // battle could never end.
+    if (zones.isEmpty() && cantAttack())
+        for (const auto& weak : zone->invadedFrom) {
+            const auto from = weak.lock();
+            if (from && from->isSeaZone == zone->isSeaZone && !zones.contains(from)) zones.append(from);
+        }
     return zones;
 }
 

@@ -257,6 +257,25 @@ TEST_F(Battles, OneFighterPowerKeepsItsSeats) {
     EXPECT_TRUE(std::static_pointer_cast<Fighter>(unit(3))->isAboard());
 }
 
+TEST_F(Battles, ATransportThatCannotFireGoesBackEvenPastEnemySubmarines) {
+    // A German transport sails from the baltic, where a British submarine
+    // lies, onto a British transport: it cannot attack, and the only way out
+    // is back into the submarine's zone. Refusing that held Combat for ever.
+    place({"5~1~10~0.1~0.1~0~1~False~~0~False~False",  // 1 German transport attacks
+           "5~2~10~0.2~0.2~0~0~False~~0~False~False",  // 2 British transport
+           "4~2~8~0.3~0.3~0~0~False"});                // 3 British submarine in the baltic
+    zone(10)->invadedFrom = {zone(8)};
+    Battle& b = open(10, Powers::germany);
+    ASSERT_TRUE(b.cantAttack());
+    EXPECT_FALSE(b.buttons[Battle::attackButton].enabled);
+    roll(CS::defenderFire, {6});
+    EXPECT_EQ(b.retreatZones(), QVector<std::shared_ptr<MapZone>>{zone(8)});
+    EXPECT_TRUE(b.buttons[Battle::retreatButton].enabled);
+    ASSERT_TRUE(b.retreat(zone(8)));
+    EXPECT_EQ(unit(1)->zone.lock(), zone(8));
+    EXPECT_TRUE(b.dismissOrReset(nullptr));
+}
+
 // --- The effective hits.
 
 TEST_F(Battles, EffectiveHitsFollowTheSubmarineAndAirRules) {
