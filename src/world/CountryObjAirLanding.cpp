@@ -463,8 +463,9 @@ bool CountryObj::hasProblemPlanes() {
 }
 
 void CountryObj::catalogLegalCarrierMoves() {
+    // Every copy keeps the catalogue: the replay of another player's move
+    // checks its legs by the same rules, which read it.
     GameInstance& g = game();
-    if (!g.locallyControlled(index)) return;
     std::vector<std::shared_ptr<Carrier>> movable;
     for (const auto& unit : g.allUnits) {
         const auto carrier = std::dynamic_pointer_cast<Carrier>(unit);

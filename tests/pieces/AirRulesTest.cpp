@@ -313,7 +313,9 @@ TEST_F(Ocean, CatalogueKeepsTheDestinationsOfTheBestCarrierPlans) {
     EXPECT_TRUE(carrier->validDests.isEmpty());
 }
 
-TEST_F(Ocean, CatalogueChangesNothingOnAMachineThatDoesNotPlayThePower) {
+TEST_F(Ocean, CatalogueIsKeptAlikeOnAMachineThatDoesNotPlayThePower) {
+    // The replay of the power's moves there checks their legs by the rules
+    // that read the catalogue, so it is worked out there too.
     struct Elsewhere : GameInstance {
         Elsewhere() : GameInstance(true) {}
         bool locallyControlled(int) const override { return false; }
@@ -325,8 +327,8 @@ TEST_F(Ocean, CatalogueChangesNothingOnAMachineThatDoesNotPlayThePower) {
     carrier->promisedDest = zone(4);
     soviets().doomedPlanes = 7;
     soviets().catalogLegalCarrierMoves();
-    EXPECT_EQ(soviets().doomedPlanes, 7);
-    EXPECT_FALSE(carrier->promisedDest.expired());
+    EXPECT_EQ(soviets().doomedPlanes, 0) << "no plane in the air";
+    EXPECT_TRUE(carrier->promisedDest.expired()) << "promises bind only Combat Movement";
 }
 
 TEST_F(Ocean, CarrierKeepsItsPromiseOnlyWhenItEndsBesideItWithAMoveLeft) {
