@@ -1,6 +1,5 @@
 #include "battle/battleChoiceDlog.h"
 
-#include "app/MenuBar1.h"
 #include "battle/BattleWindows.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
@@ -10,7 +9,6 @@
 #include "widgets/StandardListbox.h"
 #include "world/MapZone.h"
 
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -24,13 +22,10 @@ QString twoLines(const char* a, const char* b) {
 } // namespace
 
 battleChoiceDlog::battleChoiceDlog()
-    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint),
-      dragging(this, [](QPoint at) { return at.y() <= FrontEndKit::titleStripHeight; }) {
-    setObjectName(QStringLiteral("battleChoiceDlog"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(true);
-    setFixedSize(windowWidth, windowHeight);
-    MenuBar1::setMenuBarVisible(this, false);
+    : DialogPanel(nullptr, QStringLiteral("battleChoiceDlog"), QSize(windowWidth, windowHeight),
+                  FrontEndKit::inTitleStrip) {
+    // The list holds the keyboard; a click on the face never takes it away.
+    setFocusPolicy(Qt::NoFocus);
     zoneList = new StandardListbox(this);
     zoneList->setGeometry(13, 72, 250, 120);
     zoneList->setHeaderHidden(true);
@@ -84,12 +79,7 @@ std::shared_ptr<MapZone> battleChoiceDlog::run() {
     move(screen.left() + (screen.width() - width()) / 2, screen.top() + (screen.height() - height()) / 3);
     const QPointer<battleChoiceDlog> self(this);
     zoneList->setFocus();
-    if (modalHook) {
-        show();
-        modalHook(*this);
-    } else {
-        exec();
-    }
+    runModal(*this, modalHook);
     std::shared_ptr<MapZone> chosen = self ? self->choice : nullptr;
     if (self) self->close();
     return chosen;
@@ -137,12 +127,7 @@ void battleChoiceDlog::cancelButton_Action() { hide(); }
 
 void battleChoiceDlog::paintEvent(QPaintEvent*) {
     QPainter g(this);
-    const int w = width(), h = height();
-    g.fillRect(0, 0, w, h, QColor(0xD2A05F));
-    g.fillRect(0, 0, w, 18, QColor(0x6E3700));
-    g.setPen(Qt::black);
-    g.drawRect(0, 0, w - 1, h - 1);
-    g.drawLine(0, 18, w, 18);
+    FrontEndKit::paintDialogFace(g, width(), height(), QString());
 }
 
 void battleChoiceDlog::keyPressEvent(QKeyEvent* event) {
@@ -155,11 +140,3 @@ void battleChoiceDlog::handleKey(char16_t code) {
     if (code == KeyCodes::escape) cancelButton->visiblyPress();
     else if ((code == KeyCodes::returnKey || code == KeyCodes::enter) && okButton->isEnabled()) okButton->visiblyPress();
 }
-
-void battleChoiceDlog::mousePressEvent(QMouseEvent* event) {
-    if (dragging.press(event)) event->accept();
-    else event->ignore();
-}
-void battleChoiceDlog::mouseMoveEvent(QMouseEvent* event) { dragging.drag(event); }
-void battleChoiceDlog::mouseReleaseEvent(QMouseEvent*) { dragging.release(); }
-void battleChoiceDlog::closeEvent(QCloseEvent* event) { event->accept(); }

@@ -5,9 +5,8 @@
 // only answers; its callers act on the zone.
 //
 // Every use builds a fresh dialog and closes it at the end.
-#include "frontend/FrontEndKit.h"
+#include "frontend/DialogPanel.h"
 
-#include <QDialog>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -17,7 +16,7 @@ class MapZone;
 class StandardLabel;
 class StandardListbox;
 
-class battleChoiceDlog : public QDialog {
+class battleChoiceDlog : public DialogPanel {
     Q_OBJECT
 public:
     static constexpr int windowWidth = 276;
@@ -49,16 +48,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Enter confirms as Return does, and the list hands on the same keys.
     void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override {}
 
 private:
     battleChoiceDlog();
     void fill(const QVector<std::shared_ptr<MapZone>>& zones);
     std::shared_ptr<MapZone> run();
-    FrontEndKit::PanelDrag dragging;
 };
