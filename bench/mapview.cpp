@@ -2,6 +2,7 @@
 // - the ordinary recomposition of the map at scale 3 with the starting
 //   units (goal: within 3 times one plain copy of the 100 % picture);
 // - the paint of one scroll step at 1920 × 1080 (goal: under 4 ms).
+#include "BenchSupport.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
@@ -14,22 +15,6 @@
 
 namespace {
 
-bool setUpGame(benchmark::State& state, int scale) {
-    static bool built = false;
-    if (!built) {
-        BrimholtGlobals::setResourcesFolder(QStringLiteral(BRIMHOLT_SOURCE_DIR "/resources"));
-        if (BrimholtGlobals::MapData().isEmpty()) {
-            state.SkipWithError("no MapData.txt in resources/");
-            return false;
-        }
-        BrimholtGlobals::initializeAppGlobals();
-        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
-        BrimholtGlobals::game->initialize();
-        built = true;
-    }
-    BrimholtGlobals::mapSize = scale;
-    return true;
-}
 
 MapView& view() {
     static MapView v;
@@ -39,7 +24,7 @@ MapView& view() {
 } // namespace
 
 static void BaselinePlainCopy(benchmark::State& state) {
-    if (!setUpGame(state, 3)) return;
+    if (!BenchSupport::startShippedGame(state, 3)) return;
     view().drawMap(false, true, MapStyles::byColor);
     for (auto _ : state) {
         QImage copy = BrimholtGlobals::plainMap.copy();
@@ -49,7 +34,7 @@ static void BaselinePlainCopy(benchmark::State& state) {
 BENCHMARK(BaselinePlainCopy)->Unit(benchmark::kMillisecond);
 
 static void DrawMapScale3(benchmark::State& state) {
-    if (!setUpGame(state, 3)) return;
+    if (!BenchSupport::startShippedGame(state, 3)) return;
     view().drawMap(false, true, MapStyles::byColor);
     state.counters["units"] = double(BrimholtGlobals::game->allUnits.size());
     for (auto _ : state) {
@@ -60,7 +45,7 @@ static void DrawMapScale3(benchmark::State& state) {
 BENCHMARK(DrawMapScale3)->Unit(benchmark::kMillisecond);
 
 static void ScrollStepPaint1080p(benchmark::State& state) {
-    if (!setUpGame(state, 3)) return;
+    if (!BenchSupport::startShippedGame(state, 3)) return;
     view().drawMap(false, true, MapStyles::byColor);
     MapViewport& v = view().viewport;
     v.mapW = BrimholtGlobals::map.width();
@@ -79,11 +64,4 @@ static void ScrollStepPaint1080p(benchmark::State& state) {
 }
 BENCHMARK(ScrollStepPaint1080p)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return BenchSupport::runUnderGuiApplication(argc, argv); }

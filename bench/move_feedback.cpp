@@ -4,6 +4,7 @@
 // scroll step in the same run.
 // Goal: no slower than the scroll step while the pointer stays in one zone,
 // and under twice it when the pointer enters another.
+#include "BenchSupport.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
@@ -31,12 +32,7 @@ struct Scene {
 Scene& scene(benchmark::State& state) {
     static Scene s;
     if (s.ready) return s;
-    BrimholtGlobals::setResourcesFolder(QStringLiteral(BRIMHOLT_SOURCE_DIR "/resources"));
-    if (BrimholtGlobals::MapData().isEmpty()) {
-        state.SkipWithError("no MapData.txt in resources/");
-        return s;
-    }
-    BrimholtGlobals::initializeAppGlobals();
+    if (!BenchSupport::readShippedWorld(state)) return s;
     BrimholtGlobals::game = std::make_shared<GameInstance>(false);
     BrimholtGlobals::game->initialize();
     BrimholtGlobals::game->turnPhase = Phases::combatMovement;
@@ -133,11 +129,4 @@ static void PointerMoveNewZone(benchmark::State& state) {
 }
 BENCHMARK(PointerMoveNewZone)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return BenchSupport::runUnderGuiApplication(argc, argv); }

@@ -5,6 +5,7 @@
 // plain paint of one scroll step of the map canvas in the same run.
 // Goal: under the scroll step (the drag draws over a snapshot and repaints
 // only the piece's old and new places and the ring).
+#include "BenchSupport.h"
 #include "app/App.h"
 #include "app/WindowUi.h"
 #include "core/BrimholtGlobals.h"
@@ -38,12 +39,7 @@ mapWindow& w() { return *mapWindow::existing(); }
 Scene& scene(benchmark::State& state) {
     static Scene s;
     if (s.ready) return s;
-    BrimholtGlobals::setResourcesFolder(QStringLiteral(BRIMHOLT_SOURCE_DIR "/resources"));
-    if (BrimholtGlobals::MapData().isEmpty()) {
-        state.SkipWithError("no MapData.txt in resources/");
-        return s;
-    }
-    BrimholtGlobals::initializeAppGlobals();
+    if (!BenchSupport::readShippedWorld(state)) return s;
     static WindowUi windows;
     BrimholtGlobals::registerUi(&windows);
     BrimholtGlobals::mapSize = 3;

@@ -1,6 +1,7 @@
 // The preferences window's preview of a display style at 100 % scale: every
 // land zone recoloured and the map composed again with the starting pieces,
 // beside one plain copy of the 100 % map picture (goal: within 6 times it).
+#include "BenchSupport.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
@@ -12,22 +13,6 @@
 
 namespace {
 
-bool setUpGame(benchmark::State& state) {
-    static bool built = false;
-    if (!built) {
-        BrimholtGlobals::setResourcesFolder(QStringLiteral(BRIMHOLT_SOURCE_DIR "/resources"));
-        if (BrimholtGlobals::MapData().isEmpty()) {
-            state.SkipWithError("no MapData.txt in resources/");
-            return false;
-        }
-        BrimholtGlobals::initializeAppGlobals();
-        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
-        BrimholtGlobals::game->initialize();
-        built = true;
-    }
-    BrimholtGlobals::mapSize = 3;
-    return true;
-}
 
 MapView& view() {
     static MapView v;
@@ -37,7 +22,7 @@ MapView& view() {
 } // namespace
 
 static void BaselinePlainCopy(benchmark::State& state) {
-    if (!setUpGame(state)) return;
+    if (!BenchSupport::startShippedGame(state, 3)) return;
     view().drawMap(false, true, MapStyles::byColor);
     for (auto _ : state) {
         QImage copy = BrimholtGlobals::plainMap.copy();
@@ -47,7 +32,7 @@ static void BaselinePlainCopy(benchmark::State& state) {
 BENCHMARK(BaselinePlainCopy)->Unit(benchmark::kMillisecond);
 
 static void StylePreviewAtFullSize(benchmark::State& state) {
-    if (!setUpGame(state)) return;
+    if (!BenchSupport::startShippedGame(state, 3)) return;
     view().drawMap(false, true, MapStyles::byColor);
     // Back and forth between the two styles that recolour, as a player
     // trying them out does.
@@ -60,11 +45,4 @@ static void StylePreviewAtFullSize(benchmark::State& state) {
 }
 BENCHMARK(StylePreviewAtFullSize)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return BenchSupport::runUnderGuiApplication(argc, argv); }

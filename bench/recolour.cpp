@@ -2,6 +2,7 @@
 // zone's changeColor at scale 3, and every land zone recoloured in the base
 // map, beside one plain copy of the 100 % picture. The shipped world is used
 // when it is there; otherwise a synthetic map of the same size with 120 zones.
+#include "BenchSupport.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "world/CountryObj.h"
@@ -101,10 +102,4 @@ static void RecolourEveryLandZone(benchmark::State& state) {
 }
 BENCHMARK(RecolourEveryLandZone)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+int main(int argc, char** argv) { return BenchSupport::runUnderGuiApplication(argc, argv); }

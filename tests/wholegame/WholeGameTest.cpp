@@ -216,11 +216,11 @@ TEST_P(Seeds, ANetworkCopyReplayingTheMessagesSavesTheSameBytes) { play(GetParam
 INSTANTIATE_TEST_SUITE_P(WholeGame, Seeds, ::testing::Values(1, 2, 3, 4, 5, 6));
 
 TEST_F(WholeGame, LongRunBeforeARelease) {
-    const QStringList spec = qEnvironmentVariable("BRIMHOLT_LONG_GAMES").split(QLatin1Char(','));
-    const int seeds = spec.value(0).toInt();
+    const QStringList asked = qEnvironmentVariable("BRIMHOLT_LONG_GAMES").split(QLatin1Char(','));
+    const int seeds = asked.value(0).toInt();
     if (seeds <= 0) GTEST_SKIP() << "set BRIMHOLT_LONG_GAMES to SEEDS[,ROUNDS[,FIRST SEED]] for the long run";
-    const int rounds = spec.size() > 1 ? spec[1].toInt() : 15;
-    const uint64_t first = spec.size() > 2 ? spec[2].toULongLong() : 1001;
+    const int rounds = asked.size() > 1 ? asked[1].toInt() : 15;
+    const uint64_t first = asked.size() > 2 ? asked[2].toULongLong() : 1001;
     // Even seeds are played as network games replayed on a second copy.
     for (uint64_t seed = first; seed < first + uint64_t(seeds) && !HasFailure(); ++seed) {
         play(seed, rounds, seed % 2 == 0);

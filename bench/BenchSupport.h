@@ -1,0 +1,51 @@
+#pragma once
+// What the benchmarks on the shipped world share: reading the world once, a
+// new game on it, and a main that runs under an offscreen GUI application.
+#include "core/BrimholtGlobals.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+namespace BenchSupport {
+
+// The shipped world from the source tree's resources, read once; false, with
+// the benchmark skipped, where there is none.
+inline bool readShippedWorld(benchmark::State& state) {
+    static bool read = false;
+    if (read) return true;
+    BrimholtGlobals::setResourcesFolder(QStringLiteral(BRIMHOLT_SOURCE_DIR "/resources"));
+    if (BrimholtGlobals::MapData().isEmpty()) {
+        state.SkipWithError("no MapData.txt in resources/");
+        return false;
+    }
+    BrimholtGlobals::initializeAppGlobals();
+    read = true;
+    return true;
+}
+
+// A new hot-seat game on the shipped world, started once, shown at a scale.
+inline bool startShippedGame(benchmark::State& state, int scale) {
+    static bool started = false;
+    if (!started) {
+        if (!readShippedWorld(state)) return false;
+        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+        BrimholtGlobals::game->initialize();
+        started = true;
+    }
+    BrimholtGlobals::mapSize = scale;
+    return true;
+}
+
+// Runs the benchmarks asked for under an offscreen GUI application.
+inline int runUnderGuiApplication(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace BenchSupport
