@@ -4,6 +4,7 @@
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "mapwindow/MapView.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -36,6 +37,23 @@ inline bool startShippedGame(benchmark::State& state, int scale) {
     }
     BrimholtGlobals::mapSize = scale;
     return true;
+}
+
+// The map view the benchmarks draw with, made once.
+inline MapView& mapView() {
+    static MapView v;
+    return v;
+}
+
+// The yardstick the map benchmarks are measured against: one plain copy of
+// the 100 % map picture. Register it with BENCHMARK in each program.
+inline void plainCopyOfFullMap(benchmark::State& state) {
+    if (!startShippedGame(state, 3)) return;
+    mapView().drawMap(false, true, MapStyles::byColor);
+    for (auto _ : state) {
+        QImage copy = BrimholtGlobals::plainMap.copy();
+        benchmark::DoNotOptimize(copy.constBits());
+    }
 }
 
 // Runs the benchmarks asked for under an offscreen GUI application.

@@ -13,32 +13,17 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
-namespace {
+using BenchSupport::mapView;
 
-
-MapView& view() {
-    static MapView v;
-    return v;
-}
-
-} // namespace
-
-static void BaselinePlainCopy(benchmark::State& state) {
-    if (!BenchSupport::startShippedGame(state, 3)) return;
-    view().drawMap(false, true, MapStyles::byColor);
-    for (auto _ : state) {
-        QImage copy = BrimholtGlobals::plainMap.copy();
-        benchmark::DoNotOptimize(copy.constBits());
-    }
-}
+static void BaselinePlainCopy(benchmark::State& state) { BenchSupport::plainCopyOfFullMap(state); }
 BENCHMARK(BaselinePlainCopy)->Unit(benchmark::kMillisecond);
 
 static void DrawMapScale3(benchmark::State& state) {
     if (!BenchSupport::startShippedGame(state, 3)) return;
-    view().drawMap(false, true, MapStyles::byColor);
+    mapView().drawMap(false, true, MapStyles::byColor);
     state.counters["units"] = double(BrimholtGlobals::game->allUnits.size());
     for (auto _ : state) {
-        view().drawMap(false, false, MapStyles::byColor);
+        mapView().drawMap(false, false, MapStyles::byColor);
         benchmark::DoNotOptimize(BrimholtGlobals::map.constBits());
     }
 }
@@ -46,8 +31,8 @@ BENCHMARK(DrawMapScale3)->Unit(benchmark::kMillisecond);
 
 static void ScrollStepPaint1080p(benchmark::State& state) {
     if (!BenchSupport::startShippedGame(state, 3)) return;
-    view().drawMap(false, true, MapStyles::byColor);
-    MapViewport& v = view().viewport;
+    mapView().drawMap(false, true, MapStyles::byColor);
+    MapViewport& v = mapView().viewport;
     v.mapW = BrimholtGlobals::map.width();
     v.mapH = BrimholtGlobals::map.height();
     v.canvasH = 908;
@@ -57,7 +42,7 @@ static void ScrollStepPaint1080p(benchmark::State& state) {
     for (auto _ : state) {
         v.scrollMap(-200, 0); // one scroll step, across the seam now and then
         QPainter g(&screen);
-        view().paintCanvas(g, screen.size());
+        mapView().paintCanvas(g, screen.size());
         g.end();
         benchmark::DoNotOptimize(screen.constBits());
     }

@@ -11,35 +11,20 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 
-namespace {
+using BenchSupport::mapView;
 
-
-MapView& view() {
-    static MapView v;
-    return v;
-}
-
-} // namespace
-
-static void BaselinePlainCopy(benchmark::State& state) {
-    if (!BenchSupport::startShippedGame(state, 3)) return;
-    view().drawMap(false, true, MapStyles::byColor);
-    for (auto _ : state) {
-        QImage copy = BrimholtGlobals::plainMap.copy();
-        benchmark::DoNotOptimize(copy.constBits());
-    }
-}
+static void BaselinePlainCopy(benchmark::State& state) { BenchSupport::plainCopyOfFullMap(state); }
 BENCHMARK(BaselinePlainCopy)->Unit(benchmark::kMillisecond);
 
 static void StylePreviewAtFullSize(benchmark::State& state) {
     if (!BenchSupport::startShippedGame(state, 3)) return;
-    view().drawMap(false, true, MapStyles::byColor);
+    mapView().drawMap(false, true, MapStyles::byColor);
     // Back and forth between the two styles that recolour, as a player
     // trying them out does.
     bool symbols = false;
     for (auto _ : state) {
         symbols = !symbols;
-        view().drawMap(true, false, symbols ? MapStyles::withNationalSymbols : MapStyles::byColor);
+        mapView().drawMap(true, false, symbols ? MapStyles::withNationalSymbols : MapStyles::byColor);
         benchmark::DoNotOptimize(BrimholtGlobals::map.constBits());
     }
 }
