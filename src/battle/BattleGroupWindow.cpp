@@ -6,6 +6,7 @@
 #include "core/Pictures.h"
 #include "frontend/FrontEndKit.h"
 #include "mapwindow/mapWindow.h"
+#include "widgets/CustomButton.h"
 #include "widgets/KeyCodes.h"
 #include "widgets/WindowCloseBox.h"
 
@@ -121,4 +122,21 @@ void BattleGroupWindow::keyPressEvent(QKeyEvent* event) {
         map->handleKeyDown(code);
     }
     event->accept();
+}
+
+CustomButton* BattleGroupWindow::groupButton(QWidget* parent, const QString& caption, QRect at, QRgb shadow,
+                                             bool greyWhenOff) {
+    auto* b = new CustomButton(caption, parent);
+    b->setGeometry(at);
+    b->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(b, &CustomButton::opened, b, [b, shadow, greyWhenOff] {
+        b->normalShadowColor = shadow;
+        b->pressedShadowColor = shadow;
+        if (greyWhenOff) {
+            b->disabledColor = 0x787878;
+            b->disabledTxtColor = 0x000000;
+        }
+    });
+    b->open();
+    return b;
 }

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class CustomButton;
+
 class QPainter;
 
 // A transparent canvas of a battle window that paints and takes presses
@@ -44,6 +46,11 @@ public:
     static QVector<BattleGroupWindow*> members();
     // Brings the three forward, the board first and this one last.
     void raiseGroup();
+
+    // A button of the group's windows: never takes the keyboard, casts a
+    // shadow of one colour; with greyWhenOff it greys as the palette's do
+    // when disabled.
+    static CustomButton* groupButton(QWidget* parent, const QString& caption, QRect at, QRgb shadow, bool greyWhenOff);
 
     const int band;
     QPoint pressOffset{-1, -1}; // xOffset and yOffset of a drag under way

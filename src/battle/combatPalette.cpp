@@ -19,17 +19,9 @@ namespace {
 
 QPointer<combatPalette> thePalette;
 
-CustomButton* paletteButton(QWidget* parent, const QString& caption, QRect at, QRgb normalShadow, QRgb pressedShadow) {
-    auto* b = new CustomButton(caption, parent);
-    b->setGeometry(at);
-    b->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(b, &CustomButton::opened, b, [b, normalShadow, pressedShadow] {
-        b->normalShadowColor = normalShadow;
-        b->pressedShadowColor = pressedShadow;
-        b->disabledColor = 0x787878;
-        b->disabledTxtColor = 0x000000;
-    });
-    b->open();
+// A palette button, off until the battle's flags turn it on.
+CustomButton* paletteButton(combatPalette* palette, const QString& caption, QRect at, QRgb shadow) {
+    CustomButton* b = BattleGroupWindow::groupButton(palette, caption, at, shadow, true);
     b->setEnabled(false);
     return b;
 }
@@ -50,13 +42,13 @@ void combatPalette::closeWindow() {
 }
 
 combatPalette::combatPalette() : BattleGroupWindow("combatPalette", QSize(windowWidth, windowHeight), 15) {
-    defendButton = paletteButton(this, QStringLiteral("Defend"), QRect(516, 185, 60, 20), 0x323232, 0x323232);
-    retreatButton = paletteButton(this, QStringLiteral("Retreat"), QRect(210, 185, 60, 20), 0x000000, 0x000000);
+    defendButton = paletteButton(this, QStringLiteral("Defend"), QRect(516, 185, 60, 20), 0x323232);
+    retreatButton = paletteButton(this, QStringLiteral("Retreat"), QRect(210, 185, 60, 20), 0x000000);
     rollArea = new RollSurface(this);
     rollArea->setGeometry(25, 25, 550, 134);
     bombardButton =
-        paletteButton(this, QStringLiteral("Naval Bombardment"), QRect(26, 185, 130, 20), 0x000000, 0x000000);
-    attackButton = paletteButton(this, QStringLiteral("Attack"), QRect(26, 185, 60, 20), 0x000000, 0x000000);
+        paletteButton(this, QStringLiteral("Naval Bombardment"), QRect(26, 185, 130, 20), 0x000000);
+    attackButton = paletteButton(this, QStringLiteral("Attack"), QRect(26, 185, 60, 20), 0x000000);
     scroller = new StateStoringScroller(Qt::Horizontal, this);
     scroller->setGeometry(26, 158, 549, 16);
     scroller->setRange(0, 100);

@@ -33,15 +33,9 @@ constexpr int smallestReadable = 8;
 
 QFont labelFont(int pixels, bool bold = false) { return CombatLogEntry::font(pixels, bold); }
 
-CustomButton* logButton(QWidget* parent, const QString& caption, QRect at, QRgb normalShadow, QRgb pressedShadow) {
-    auto* b = new CustomButton(caption, parent);
-    b->setGeometry(at);
-    b->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(b, &CustomButton::opened, b, [b, normalShadow, pressedShadow] {
-        b->normalShadowColor = normalShadow;
-        b->pressedShadowColor = pressedShadow;
-    });
-    b->open();
+// A button of the message panel, hidden until the battle is decided.
+CustomButton* logButton(logWindow* log, const QString& caption, QRect at, QRgb shadow) {
+    CustomButton* b = BattleGroupWindow::groupButton(log, caption, at, shadow, false);
     b->hide();
     return b;
 }
@@ -86,10 +80,10 @@ logWindow::logWindow() : BattleGroupWindow("logWindow", QSize(windowWidth, windo
     panel->pressed = [this](QPoint) { msgCanvas_MouseDown(); };
     panel->contextMenu = [this](QPoint at) { msgCanvas_ConstructContextualMenu(at); };
     msgCanvas = panel;
-    skipButton = logButton(this, QStringLiteral("Skip to Battle…"), QRect(25, 425, 100, 20), 0x000000, 0x000000);
+    skipButton = logButton(this, QStringLiteral("Skip to Battle…"), QRect(25, 425, 100, 20), 0x000000);
     dismissButton =
-        logButton(this, QStringLiteral("Dismiss Battle Board"), QRect(104, 425, 130, 20), 0x000000, 0x000000);
-    nextButton = logButton(this, QStringLiteral("Next Battle"), QRect(240, 425, 75, 20), 0x323232, 0x323232);
+        logButton(this, QStringLiteral("Dismiss Battle Board"), QRect(104, 425, 130, 20), 0x000000);
+    nextButton = logButton(this, QStringLiteral("Next Battle"), QRect(240, 425, 75, 20), 0x323232);
     connect(skipButton, &CustomButton::action, this, &logWindow::skipButton_Action);
     connect(dismissButton, &CustomButton::action, this, &logWindow::dismissButton_Action);
     connect(nextButton, &CustomButton::action, this, &logWindow::nextButton_Action);
