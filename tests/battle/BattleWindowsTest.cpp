@@ -21,6 +21,7 @@
 #include "mapwindow/mapWindow.h"
 #include "pieces/LandUnit.h"
 #include "pieces/Unit.h"
+#include "support/ShippedWorldWindows.h"
 #include "support/TestSupport.h"
 #include "widgets/CustomButton.h"
 #include "widgets/StandardLabel.h"
@@ -54,9 +55,7 @@ std::shared_ptr<MapZone> zoneNamed(const QString& name) {
 class BattleWindowsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
-        BrimholtGlobals::resetDataFileReaders();
-        BrimholtGlobals::initializeAppGlobals();
+        ShippedWorld::load();
     }
     void SetUp() override {
         BrimholtGlobals::setApplicationDataFolder(dataFolder.path());

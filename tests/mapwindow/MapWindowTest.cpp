@@ -14,6 +14,7 @@
 #include "pieces/Transport.h"
 #include "pieces/Unit.h"
 #include "research/weapDevWindow.h"
+#include "support/ShippedWorldWindows.h"
 #include "support/TestSupport.h"
 #include "widgets/CustomButton.h"
 #include "widgets/IncrementalSlider.h"
@@ -43,9 +44,7 @@ bool blockerUp() { return cheapTrickWindow::isOpen() && cheapTrickWindow::instan
 class MapWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
-        BrimholtGlobals::resetDataFileReaders();
-        BrimholtGlobals::initializeAppGlobals();
+        ShippedWorld::load();
     }
     void SetUp() override {
         // Automatic saves and undo snapshots of its own, apart from other tests.

@@ -17,6 +17,7 @@
 #include "pieces/LandUnit.h"
 #include "pieces/Unit.h"
 #include "research/weapDevWindow.h"
+#include "support/ShippedWorldWindows.h"
 #include "support/TestSupport.h"
 #include "widgets/CustomButton.h"
 #include "widgets/PlusOrMinusBox.h"
@@ -96,9 +97,7 @@ namespace {
 class PurchasePanelTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
-        BrimholtGlobals::resetDataFileReaders();
-        BrimholtGlobals::initializeAppGlobals();
+        ShippedWorld::load();
     }
     void SetUp() override {
         BrimholtGlobals::setApplicationDataFolder(dataFolder.path());

@@ -6,6 +6,7 @@
 #include <QAction>
 #include "app/cheapTrickWindow.h"
 #include "app/gameAlert.h"
+#include "support/ShippedWorldWindows.h"
 #include "widgets/StandardLabel.h"
 #include <QFile>
 #include <QProcess>
@@ -45,9 +46,7 @@ namespace {
 class Lobby : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
-        BrimholtGlobals::resetDataFileReaders();
-        BrimholtGlobals::initializeAppGlobals();
+        ShippedWorld::load();
     }
     void SetUp() override {
         BrimholtGlobals::setApplicationDataFolder(dataFolder.path());
