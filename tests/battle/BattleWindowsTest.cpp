@@ -21,6 +21,7 @@
 #include "mapwindow/mapWindow.h"
 #include "pieces/LandUnit.h"
 #include "pieces/Unit.h"
+#include "support/BattleDice.h"
 #include "support/ShippedWorldWindows.h"
 #include "support/TestSupport.h"
 #include "widgets/CustomButton.h"
@@ -36,7 +37,7 @@
 
 namespace {
 
-int faceFor(int status, int pips) { return (status == CS::defenderFire ? Die::defenderFirstFace : 0) + (pips - 1) * 4; }
+using BattleDice::faceFor;
 
 // A roll from another machine with these pips, animated here like any roll.
 void received(int status, const QVector<int>& pips) {

@@ -9,6 +9,7 @@
 #include "pieces/Unit.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
+#include "support/BattleDice.h"
 #include "support/WorldFixture.h"
 
 #include <tuple>
@@ -33,7 +34,7 @@ std::shared_ptr<GamerProfile> player(const char* name, QVector<int> powers) {
     return p;
 }
 
-int faceFor(int status, int pips) { return (status == CS::defenderFire ? Die::defenderFirstFace : 0) + (pips - 1) * 4; }
+using BattleDice::faceFor;
 
 } // namespace
 

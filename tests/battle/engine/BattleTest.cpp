@@ -12,6 +12,7 @@
 #include "pieces/Fighter.h"
 #include "pieces/LandUnit.h"
 #include "pieces/Submarine.h"
+#include "support/BattleDice.h"
 #include "support/TestSupport.h"
 #include "support/WorldFixture.h"
 
@@ -21,8 +22,7 @@ using namespace WorldFixture;
 
 namespace {
 
-// The face a die of this step rests on to show these pips.
-int faceFor(int status, int pips) { return (status == CS::defenderFire ? Die::defenderFirstFace : 0) + (pips - 1) * 4; }
+using BattleDice::faceFor;
 
 class Battles : public World {
 public:

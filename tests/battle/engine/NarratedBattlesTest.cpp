@@ -5,6 +5,7 @@
 #include "battle/engine/Die.h"
 #include "core/NiceMemoryBlock.h"
 #include "pieces/Unit.h"
+#include "support/BattleDice.h"
 #include "support/WorldFixture.h"
 
 #include <functional>
@@ -13,7 +14,7 @@ using namespace WorldFixture;
 
 namespace {
 
-int faceFor(int status, int pips) { return (status == CS::defenderFire ? Die::defenderFirstFace : 0) + (pips - 1) * 4; }
+using BattleDice::faceFor;
 
 class Told : public World {
 protected:
