@@ -1,7 +1,7 @@
 #include "app/App.h"
 #include "app/DocumentServer.h"
 #include "app/WindowUi.h"
-#include "battle/BattleWindows.h"
+#include "battlewindows/BattleWindows.h"
 #include "core/BrimholtGlobals.h"
 #include "net/NetworkShell.h"
 

@@ -1,7 +1,7 @@
 #include "app/WindowUi.h"
 
-#include "battle/BattleWindows.h"
-#include "battle/battleBoard.h"
+#include "battlewindows/BattleWindows.h"
+#include "battlewindows/battleBoard.h"
 
 #include "app/App.h"
 #include "app/MenuBar1.h"

@@ -2,7 +2,7 @@
 
 #include "app/WindowList.h"
 #include "attacks/SpecialAttackPlacement.h"
-#include "battle/RollSurface.h"
+#include "battlewindows/RollSurface.h"
 #include "core/BrimholtGlobals.h"
 #include "core/Pictures.h"
 #include "game/GameGlobals.h"

@@ -7,7 +7,7 @@
 // longer than 32767 bytes); the conflict zones (upper bound, then IDs); the
 // combat status; then either the saved battle block (status above 0) or, at
 // most, the stranded-fighter zone.
-#include "battle/engine/Battle.h"
+#include "battle/Battle.h"
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"

@@ -1,5 +1,5 @@
 #include "game/GameInstance.h"
-#include "battle/engine/Battle.h"
+#include "battle/Battle.h"
 
 #include "core/BrimholtError.h"
 #include "core/GameUi.h"

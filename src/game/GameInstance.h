@@ -164,7 +164,7 @@ public:
     int lastUnitID = 0;
     std::shared_ptr<MapZone> strandedFighterZone;
     // The battle on the board while combatStatus is above CS::noBattle
-    // (battle/engine/Battle.h).
+    // (battle/Battle.h).
     std::shared_ptr<Battle> battle;
     int iteration = 0;
     bool stuffHasChangedHands = false;

@@ -2,7 +2,7 @@
 
 #include "core/BrimholtError.h"
 #include "core/GameMessages.h"
-#include "battle/engine/Die.h"
+#include "battle/Die.h"
 #include "core/NiceMemoryBlock.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"

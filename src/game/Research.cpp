@@ -1,6 +1,6 @@
 #include "game/Research.h"
 
-#include "battle/engine/Die.h"
+#include "battle/Die.h"
 #include "core/BrimholtError.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"

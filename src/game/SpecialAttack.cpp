@@ -1,6 +1,6 @@
 #include "game/SpecialAttack.h"
 
-#include "battle/engine/Die.h"
+#include "battle/Die.h"
 #include "core/BrimholtError.h"
 #include "core/GameUi.h"
 #include "core/StandardGlobals.h"

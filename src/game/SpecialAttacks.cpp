@@ -1,7 +1,7 @@
 #include "game/SpecialAttacks.h"
 
 #include "core/BrimholtError.h"
-#include "battle/engine/Die.h"
+#include "battle/Die.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "pieces/AntiAircraft.h"

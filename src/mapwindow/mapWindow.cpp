@@ -2,8 +2,8 @@
 // the showing of a game.
 #include "mapwindow/mapWindow.h"
 
-#include "battle/BattleWindows.h"
-#include "battle/engine/Battle.h"
+#include "battlewindows/BattleWindows.h"
+#include "battle/Battle.h"
 
 #include "app/App.h"
 #include "app/WindowList.h"

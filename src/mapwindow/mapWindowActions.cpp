@@ -6,7 +6,7 @@
 
 #include "app/SplitStackMenuHeader.h"
 
-#include "battle/engine/Battle.h"
+#include "battle/Battle.h"
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "core/GameMessages.h"

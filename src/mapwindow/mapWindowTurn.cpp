@@ -2,9 +2,9 @@
 // the power on turn, the menus and the undo of the last action.
 #include "mapwindow/mapWindow.h"
 
-#include "battle/logWindow.h"
+#include "battlewindows/logWindow.h"
 
-#include "battle/engine/Battle.h"
+#include "battle/Battle.h"
 
 #include "app/WindowList.h"
 #include "app/cheapTrickWindow.h"

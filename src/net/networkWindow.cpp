@@ -26,7 +26,7 @@
 #include "game/ResearchMessages.h"
 #include "game/SplitRecord.h"
 #include "game/StrandedFighterMessages.h"
-#include "battle/engine/Battle.h"
+#include "battle/Battle.h"
 #include "mapwindow/mapWindow.h"
 #include "net/GamerMessageDispatch.h"
 #include "net/ServerLink.h"

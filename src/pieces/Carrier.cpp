@@ -1,6 +1,6 @@
 #include "pieces/Carrier.h"
 
-#include "battle/engine/Battle.h"
+#include "battle/Battle.h"
 
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"

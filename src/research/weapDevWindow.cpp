@@ -1,8 +1,8 @@
 #include "research/weapDevWindow.h"
 
 #include "app/MenuBar1.h"
-#include "battle/RollSurface.h"
-#include "battle/engine/Die.h"
+#include "battlewindows/RollSurface.h"
+#include "battle/Die.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "game/Research.h"

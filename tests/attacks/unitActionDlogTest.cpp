@@ -6,9 +6,9 @@
 
 #include "app/WindowUi.h"
 #include "app/cheapTrickWindow.h"
-#include "battle/DieRollTimer.h"
-#include "battle/RollSurface.h"
-#include "battle/engine/Die.h"
+#include "battlewindows/DieRollTimer.h"
+#include "battlewindows/RollSurface.h"
+#include "battle/Die.h"
 #include "core/Pictures.h"
 #include "frontend/FrontEndKit.h"
 #include "game/SpecialAttacks.h"

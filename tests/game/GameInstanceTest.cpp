@@ -1,4 +1,4 @@
-#include "battle/engine/Battle.h"
+#include "battle/Battle.h"
 #include "core/BrimholtError.h"
 #include "pieces/Infantry.h"
 #include "pieces/Transport.h"

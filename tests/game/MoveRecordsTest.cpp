@@ -2,7 +2,7 @@
 // of a game send each other: their bytes, the refusal of damaged ones, and the
 // anti-aircraft dice a committed move carries.
 #include "core/BrimholtError.h"
-#include "battle/engine/Die.h"
+#include "battle/Die.h"
 #include "core/StandardGlobals.h"
 #include "game/IntendedMoveRecord.h"
 #include "game/PieceMoveRecord.h"

@@ -1,7 +1,7 @@
 // Weapons research: buying and returning dice, the two rolls, what each
 // advance does to a power's units, the texts, and the three messages that keep
 // the other copies of a network game in step.
-#include "battle/engine/Die.h"
+#include "battle/Die.h"
 #include "core/BrimholtError.h"
 #include "core/GameMessages.h"
 #include "game/Research.h"

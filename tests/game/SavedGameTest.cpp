@@ -1,4 +1,4 @@
-#include "battle/engine/Battle.h"
+#include "battle/Battle.h"
 #include "core/BrimholtError.h"
 #include "game/GameFiles.h"
 #include "core/GameMessages.h"

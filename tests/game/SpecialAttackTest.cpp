@@ -1,7 +1,7 @@
 // Special attacks run through their stages with no window: anti-aircraft fire
 // at a passing plane, raids and rockets; their texts, the I.P.C.s they take,
 // the bodies that carry their dice, and one attack at a time.
-#include "battle/engine/Die.h"
+#include "battle/Die.h"
 #include "core/BrimholtError.h"
 #include "game/SpecialAttack.h"
 #include "game/SpecialAttacks.h"

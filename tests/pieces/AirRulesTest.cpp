@@ -1,7 +1,7 @@
 // Planes and carriers on a small made-up ocean: landing reach, neutral
 // countries, carrier decks, anti-aircraft fire, the doomed planes, the
 // carrier catalogue and promises.
-#include "battle/engine/Battle.h"
+#include "battle/Battle.h"
 #include "core/BrimholtError.h"
 #include "game/SpecialAttack.h"
 #include "pieces/AntiAircraft.h"

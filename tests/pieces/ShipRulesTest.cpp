@@ -1,5 +1,5 @@
 // Ships: canals, enemy zones, facings, submarine withdrawal and unloading.
-#include "battle/engine/Battle.h"
+#include "battle/Battle.h"
 #include "pieces/AntiAircraft.h"
 #include "pieces/Battleship.h"
 #include "pieces/Infantry.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Dice given face by face, so a battle in a test never depends on chance.
-#include "battle/engine/Die.h"
+#include "battle/Die.h"
 #include "game/GameInstance.h"
 
 namespace BattleDice {

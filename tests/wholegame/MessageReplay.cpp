@@ -1,6 +1,6 @@
 #include "wholegame/MessageReplay.h"
 
-#include "battle/engine/Battle.h"
+#include "battle/Battle.h"
 #include "core/BrimholtError.h"
 #include "core/GameMessages.h"
 #include "game/GameGlobals.h"

@@ -1,6 +1,6 @@
 #include "wholegame/RandomPlayer.h"
 
-#include "battle/engine/Battle.h"
+#include "battle/Battle.h"
 #include "core/BrimholtError.h"
 #include "core/GameMessages.h"
 #include "core/StandardGlobals.h"
@@ -14,7 +14,7 @@
 #include "game/Research.h"
 #include "game/SpecialAttack.h"
 #include "game/SpecialAttacks.h"
-#include "battle/engine/Die.h"
+#include "battle/Die.h"
 #include "pieces/AntiAircraft.h"
 #include "pieces/Bomber.h"
 #include "pieces/AirUnit.h"

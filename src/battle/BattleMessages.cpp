@@ -1,0 +1,178 @@
+#include "battle/BattleMessages.h"
+
+#include "battle/Battle.h"
+#include "battle/Die.h"
+#include "core/BrimholtError.h"
+#include "core/NiceMemoryBlock.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
+#include "game/GamerProfile.h"
+#include "pieces/AirUnit.h"
+#include "pieces/Unit.h"
+#include "world/MapZone.h"
+
+namespace BattleMessages {
+
+namespace {
+
+GameInstance& game() {
+    brimholtCheck(BrimholtGlobals::game != nullptr, "a battle message with no game");
+    return *BrimholtGlobals::game;
+}
+
+// A whole decimal number: an optional minus and one to nine digits, nothing
+// else (no blanks, no sign of plus, no fraction).
+int toInt(const QByteArray& text, const char* what) {
+    int i = text.startsWith('-') ? 1 : 0;
+    const qsizetype digits = text.size() - i;
+    if (digits < 1 || digits > 9) throw ReadError(std::string("The ") + what + " is not a number.");
+    for (; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') throw ReadError(std::string("The ") + what + " is not a number.");
+    return text.toInt();
+}
+
+std::shared_ptr<Unit> unitWithID(const QByteArray& text, const char* what) {
+    const auto unit = game().getUnit(toInt(text, what));
+    if (!unit) throw ReadError(std::string("The ") + what + " names no unit on the board.");
+    return unit;
+}
+
+std::shared_ptr<MapZone> zoneWithID(const QByteArray& text, const char* what) {
+    return MapZone::byID(toInt(text, what));
+}
+
+void battleQuiet(const Battle& battle, const char* what) {
+    if (battle.rolling()) throw ReadError(std::string("A ") + what + " came while the dice were rolling.");
+}
+
+} // namespace
+
+QByteArray encodeBombarder(const Unit& battleship) { return QByteArray::number(battleship.ID); }
+
+BombarderMsg decodeBombarder(const QByteArray& body, const Battle& battle) {
+    BombarderMsg m{unitWithID(body, "bombarding battleship")};
+    if (game().combatStatus != CS::setUp) throw ReadError("A bombardment choice came after the first roll.");
+    if (!battle.isBombarder(*m.battleship) && !battle.mayBombard(*m.battleship))
+        throw ReadError("A bombardment choice names a unit that may not bombard this battle.");
+    return m;
+}
+
+QByteArray encodeDiceResults(int combatStatus, const QVector<int>& faces) {
+    NiceMemoryBlock out;
+    out.writeShort(combatStatus);
+    for (int face : faces) out.writeShort(face);
+    return out.allData();
+}
+
+DiceResultsMsg decodeDiceResults(const QByteArray& body, const Battle& battle,
+                                 const std::shared_ptr<GamerProfile>& sender) {
+    battleQuiet(battle, "roll");
+    if (body.size() < 2 || body.size() % 2 != 0) throw ReadError("A roll's dice are not whole numbers.");
+    NiceMemoryBlock in(body);
+    DiceResultsMsg m;
+    m.combatStatus = in.readShort();
+    if (m.combatStatus < CS::bombardment || m.combatStatus > CS::defenderFire)
+        throw ReadError("A roll names no step of a battle that rolls.");
+    while (!in.atEnd()) m.faces.append(in.readShort());
+    // A roll carries no count: the receiver makes the same dice, and the
+    // faces must match them one for one.
+    if (m.faces.isEmpty()) throw ReadError("A roll came with no dice.");
+    if (m.faces.size() != battle.diceCount(m.combatStatus))
+        throw ReadError("A roll's dice do not match the units that roll.");
+    const bool defender = m.combatStatus == CS::defenderFire;
+    for (int face : m.faces)
+        if (!Die::isResultFace(face, defender)) throw ReadError("A roll's die shows a face it cannot rest on.");
+    const int status = game().combatStatus;
+    if (status == CS::noBattle || status == CS::decided || battle.hitsLeft() > 0)
+        throw ReadError("A roll came when the battle does not roll.");
+    if (status == CS::defenderFire &&
+        (battle.withdrawStatus == WS::attackerFirst || battle.withdrawStatus == WS::defenderDecides))
+        throw ReadError("A roll came while submarines may still withdraw.");
+    // The turn's player throws the bombardment and the attack, the active
+    // defender's the defence.
+    const int roller = defender ? battle.activeDefender : game().whoseTurn;
+    if (sender && !sender->countries.contains(roller)) throw ReadError("A roll came from a player who does not roll.");
+    return m;
+}
+
+QByteArray encodeCasualty(const Unit& unit, bool relay) {
+    QByteArray body = QByteArray::number(unit.ID);
+    if (relay) body += ',';
+    return body;
+}
+
+CasualtyMsg decodeCasualty(const QByteArray& body, const Battle& battle, const std::shared_ptr<GamerProfile>& sender) {
+    battleQuiet(battle, "casualty choice");
+    const QList<QByteArray> fields = body.split(',');
+    if (fields.size() > 2 || (fields.size() == 2 && !fields[1].isEmpty()))
+        throw ReadError("A casualty choice has more than a unit.");
+    CasualtyMsg m{unitWithID(fields[0], "casualty"), fields.size() == 2};
+    const Unit& unit = *m.unit;
+    if (battle.attackHits > 0) {
+        if (!battle.isDefender(unit) || unit.isCasualty)
+            throw ReadError("A casualty choice names no defender that may take the hit.");
+    } else if (battle.defenseHits > 0) {
+        if (!battle.isAttacker(unit)) throw ReadError("A casualty choice names no attacker that may take the hit.");
+    } else {
+        throw ReadError("A casualty choice came with no hits to take.");
+    }
+    if (battle.subHits > 0 && dynamic_cast<const AirUnit*>(&unit))
+        throw ReadError("A casualty choice gives a submarine's hit to a plane.");
+    if (sender) {
+        bool plays = false;
+        if (battle.defenseHits > 0) {
+            plays = sender->countries.contains(game().whoseTurn);
+        } else if (m.relay) {
+            plays = sender->countries.contains(unit.owner);
+        } else {
+            plays = sender->countries.contains(battle.activeDefender);
+            for (const auto& d : battle.defenders) plays = plays || sender->countries.contains(d->owner);
+        }
+        if (!plays) throw ReadError("A casualty choice came from a player of the other side.");
+    }
+    return m;
+}
+
+void decodeWaiver(const QByteArray& body, const Battle& battle, const std::shared_ptr<GamerProfile>& sender) {
+    if (!body.isEmpty()) throw ReadError("A withdrawal waiver says more than nothing.");
+    const GameInstance& g = game();
+    if (g.combatStatus != CS::defenderFire ||
+        (battle.withdrawStatus != WS::attackerFirst && battle.withdrawStatus != WS::defenderDecides))
+        throw ReadError("A withdrawal waiver came when nobody decides on withdrawing.");
+    if (!sender) throw ReadError("A withdrawal waiver came from nobody.");
+    const bool holds = battle.withdrawStatus == WS::attackerFirst
+                           ? sender->countries.contains(g.whoseTurn)
+                           : sender->hasDefendingSubs && !sender->waivedSubWithdrawal;
+    if (!holds) throw ReadError("A withdrawal waiver came from a player who does not decide.");
+}
+
+QByteArray encodeRetreat(const MapZone& zone) { return QByteArray::number(zone.ID); }
+
+RetreatMsg decodeRetreat(const QByteArray& body, const Battle& battle) {
+    battleQuiet(battle, "retreat");
+    RetreatMsg m{zoneWithID(body, "retreat zone")};
+    if (!battle.buttons[Battle::retreatButton].enabled) throw ReadError("A retreat came when none is offered.");
+    if (!battle.retreatZones().contains(m.zone))
+        throw ReadError("A retreat names a zone the retreating units may not enter.");
+    return m;
+}
+
+QByteArray encodeDismissOrReset(const std::shared_ptr<MapZone>& next) {
+    return QByteArray::number(next ? next->ID : -1);
+}
+
+DismissMsg decodeDismissOrReset(const QByteArray& body, const Battle& battle) {
+    battleQuiet(battle, "change of battle");
+    const int id = toInt(body, "next battle");
+    const GameInstance& g = game();
+    if (g.combatStatus != CS::setUp && g.combatStatus != CS::decided)
+        throw ReadError("A change of battle came in the middle of a battle.");
+    DismissMsg m;
+    if (id < 0) return m;
+    m.next = MapZone::byID(id);
+    if (!g.conflictZones.contains(m.next)) throw ReadError("A change of battle names no pending battle.");
+    if (m.next == battle.zone) throw ReadError("A change of battle names the battle on the board.");
+    return m;
+}
+
+} // namespace BattleMessages

@@ -1,0 +1,83 @@
+// Where retreating attackers stand in the zone they retreat to.
+#include "battle/RetreatPlacement.h"
+#include "pieces/LandUnit.h"
+#include "pieces/PiecesFixture.h"
+
+#include <QRect>
+
+using namespace RetreatPlacement;
+
+namespace {
+
+QStringList asText(const QVector<QPointF>& points) {
+    QStringList out;
+    for (const auto& p : points) out << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
+    return out;
+}
+
+TEST(RetreatPlacement, ShipsFillRowsFromTheirMiddleOutwards) {
+    const auto open = [](const QPointF&) { return true; };
+    EXPECT_EQ(asText(seaOffsets(5, open)), QStringList({"0,0", "-20,0", "20,0", "-40,0", "40,0"}));
+    const auto eastOnly = [](const QPointF& p) { return p.x() >= 0; };
+    EXPECT_EQ(asText(seaOffsets(4, eastOnly)), QStringList({"0,0", "20,0", "40,0", "60,0"}));
+    const auto box = [](const QPointF& p) { return std::abs(p.x()) <= 30 && std::abs(p.y()) <= 60; };
+    EXPECT_EQ(asText(seaOffsets(11, box)), QStringList({"0,0", "-20,0", "20,0", "0,50", "-20,50", "20,50", "0,-50",
+                                                        "-20,-50", "20,-50", "0,0", "-20,0"}));
+    const auto rowBelow = [](const QPointF& p) { return p.y() == 50; };
+    EXPECT_EQ(asText(seaOffsets(2, rowBelow)), QStringList({"0,50", "-20,50"}));
+}
+
+TEST(RetreatPlacement, ShipsStandAtTheBasePointWhenTheZoneHoldsNoPointOfTheWalk) {
+    const auto nowhere = [](const QPointF&) { return false; };
+    EXPECT_EQ(asText(seaOffsets(3, nowhere)), QStringList({"0,0", "0,0", "0,0"}));
+}
+
+class LandRetreat : public PiecesFixture::Pieces {
+protected:
+    void SetUp() override {
+        Pieces::SetUp();
+        BrimholtGlobals::templateMap = QImage(1000, 500, QImage::Format_RGB32);
+        BrimholtGlobals::templateMap.fill(Qt::black);
+    }
+    void TearDown() override {
+        BrimholtGlobals::templateMap = QImage();
+        Pieces::TearDown();
+    }
+    // Marks a rectangle of the template as zone id's.
+    void paintZone(int id, const QRect& r) {
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                if (BrimholtGlobals::templateMap.valid(x, y)) BrimholtGlobals::templateMap.setPixel(x, y, qRgb(id, 255, 255));
+    }
+};
+
+TEST_F(LandRetreat, LandUnitsGatherInTwoStacksByType) {
+    // Karelia (5): base point (60, 5) at the smallest scale; the zone reaches
+    // below it but not above.
+    paintZone(5, QRect(20, 0, 80, 60));
+    const QPointF base = WorldFixture::zone(5)->basePoint[0];
+    auto inf1 = add<LandUnit>(UnitTypes::infantry, 0, 0, 2);
+    auto tank1 = add<LandUnit>(UnitTypes::tank, 0, 0);
+    auto inf2 = add<LandUnit>(UnitTypes::infantry, 0, 0, 3);
+    auto tank2 = add<LandUnit>(UnitTypes::tank, 0, 0, 2);
+    placeRetreatingLandUnits({inf1, tank1, inf2, tank2}, WorldFixture::zone(5));
+    EXPECT_EQ(inf1->count, 5);
+    EXPECT_EQ(tank1->count, 3);
+    EXPECT_EQ(inf1->zone.lock(), WorldFixture::zone(5));
+    EXPECT_EQ(inf1->area.midPoint().toPoint(), base.toPoint());
+    EXPECT_EQ(tank1->area.midPoint().toPoint(), (base + QPointF(0, 30)).toPoint());
+    EXPECT_FALSE(game().allUnits.contains(inf2)); // merged away
+    EXPECT_FALSE(game().allUnits.contains(tank2));
+}
+
+TEST_F(LandRetreat, WithNoNeighbouringPointInTheZoneBothStacksStandOnTheBasePoint) {
+    paintZone(5, QRect(55, 0, 10, 10));
+    const QPointF base = WorldFixture::zone(5)->basePoint[0];
+    auto tank = add<LandUnit>(UnitTypes::tank, 0, 0);
+    auto inf = add<LandUnit>(UnitTypes::infantry, 0, 0);
+    placeRetreatingLandUnits({tank, inf}, WorldFixture::zone(5));
+    EXPECT_EQ(tank->area.midPoint().toPoint(), base.toPoint());
+    EXPECT_EQ(inf->area.midPoint().toPoint(), base.toPoint());
+}
+
+} // namespace
