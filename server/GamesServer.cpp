@@ -34,28 +34,60 @@ void keepAlive(QTcpSocket* socket) {
 GamesServer::GamesServer(ServerSettings settings) : settings(settings) {
     server.setMaxPendingConnections(256);
     connect(&server, &QTcpServer::newConnection, this, &GamesServer::accept);
+    userListDue.setSingleShot(true);
+    userListDue.setInterval(0);
+    connect(&userListDue, &QTimer::timeout, this, &GamesServer::sendUserList);
 }
 
 bool GamesServer::listen() { return server.listen(settings.address, settings.port); }
 
-void GamesServer::log(const Client& client, const QString& what) const {
+void GamesServer::log(const QString& what) {
     static QTextStream err(stderr);
-    err << "connection " << client.number << ": " << what << Qt::endl;
+    err << what << Qt::endl;
+}
+
+void GamesServer::log(const Client& client, const QString& what) const {
+    log(QStringLiteral("connection %1: %2").arg(client.number).arg(what));
 }
 
 void GamesServer::accept() {
     while (QTcpSocket* socket = server.nextPendingConnection()) {
+        const QString address = socket->peerAddress().toString();
+        const char* full = int(clients.size()) >= settings.maxConnections ? "the server is full"
+                           : connectionsFrom[address] >= settings.maxConnectionsPerAddress
+                               ? "that address has all the connections it may have"
+                               : nullptr;
+        if (full) {
+            log(QStringLiteral("connection from %1 port %2 refused: %3").arg(address).arg(socket->peerPort()).arg(QLatin1String(full)));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++connectionsFrom[address];
         auto client = std::make_unique<Client>();
         client->socket = socket;
+        client->address = address;
         client->number = nextNumber++;
+        // Until the log-in, nothing longer than a log-in can be valid.
+        client->reader.setMaxLength(Wire::kindBytes + Wire::maxLogInBytes);
         keepAlive(socket);
         Client& c = *client;
         clients.emplace(socket, std::move(client));
-        log(c, QStringLiteral("opened from %1 port %2").arg(socket->peerAddress().toString()).arg(socket->peerPort()));
+        log(c, QStringLiteral("opened from %1 port %2").arg(address).arg(socket->peerPort()));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             if (auto it = clients.find(socket); it != clients.end()) readFrom(*it->second);
         });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket](qint64 n) {
+            if (auto it = clients.find(socket); it != clients.end()) {
+                it->second->queued -= n;
+                queuedOutput -= n;
+            }
+        });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { gone(socket); });
+        QTimer::singleShot(settings.logInDeadlineMs, socket, [this, socket] {
+            const auto it = clients.find(socket);
+            if (it != clients.end() && it->second->serverID.isEmpty()) refuse(*it->second, QStringLiteral("no log-in in time"));
+        });
         send(c, SM::hello, QByteArray());
     }
 }
@@ -86,13 +118,14 @@ void GamesServer::handle(Client& client, const Wire::Frame& frame) {
         client.serverID = QByteArray::number(client.number);
         client.appID = logIn.appID;
         client.userName = logIn.userName;
+        client.reader.setMaxLength(Wire::maxFrameLength);
         byServerID[client.serverID] = &client;
         loggedInOrder[client.number] = &client;
         log(client, QStringLiteral("logged in as %1 (application %2)")
                         .arg(QString::fromUtf8(client.userName))
                         .arg(client.appID));
         send(client, SM::logInConfirmed, Wire::encodeLogInConfirmed({client.appID, client.serverID, client.userName}));
-        sendUserList();
+        userListChanged();
         return;
     }
     default:
@@ -102,7 +135,7 @@ void GamesServer::handle(Client& client, const Wire::Frame& frame) {
     switch (frame.kind) {
     case SM::gameStatus:
         client.title = Wire::decodeGameStatus(frame.body);
-        sendUserList();
+        userListChanged();
         return;
     case SM::relay:
         relay(client, frame.body);
@@ -128,8 +161,23 @@ void GamesServer::relay(Client& client, const QByteArray& envelope) {
 void GamesServer::send(Client& client, int kind, const QByteArray& body) {
     QTcpSocket* socket = client.socket;
     if (socket->state() != QAbstractSocket::ConnectedState) return;
-    socket->write(Wire::encodeFrame(kind, body));
-    if (socket->bytesToWrite() > settings.maxOutput) refuse(client, QStringLiteral("it does not read what it is sent"));
+    const qint64 written = socket->write(Wire::encodeFrame(kind, body));
+    if (written > 0) {
+        client.queued += written;
+        queuedOutput += written;
+    }
+    if (socket->bytesToWrite() > settings.maxOutput) {
+        refuse(client, QStringLiteral("it does not read what it is sent"));
+        return;
+    }
+    // Past the server's cap, the clients that lag most are dropped first, so
+    // one that reads gets even the largest message.
+    while (queuedOutput > settings.maxTotalOutput && !clients.empty()) {
+        Client* most = nullptr;
+        for (const auto& [s, c] : clients)
+            if (!most || c->queued > most->queued) most = c.get();
+        refuse(*most, QStringLiteral("the server's output is full and it reads least of all"));
+    }
 }
 
 void GamesServer::refuse(Client& client, const QString& why) {
@@ -145,6 +193,8 @@ void GamesServer::gone(QTcpSocket* socket) {
     if (it == clients.end()) return;
     std::unique_ptr<Client> client = std::move(it->second);
     clients.erase(it);
+    queuedOutput -= client->queued;
+    if (--connectionsFrom[client->address] == 0) connectionsFrom.erase(client->address);
     log(*client, QStringLiteral("gone"));
     const bool wasListed = !client->serverID.isEmpty();
     if (wasListed) {
@@ -153,7 +203,11 @@ void GamesServer::gone(QTcpSocket* socket) {
     }
     socket->disconnect(this);
     socket->deleteLater();
-    if (wasListed) sendUserList();
+    if (wasListed) userListChanged();
+}
+
+void GamesServer::userListChanged() {
+    if (!userListDue.isActive()) userListDue.start();
 }
 
 void GamesServer::sendUserList() {

@@ -9,12 +9,18 @@
 // server does not take, anything before the log-in but the log-in and a ping,
 // a relay whose sender is not the connection's own user (no one speaks for
 // another), a kind a client never sends, or output it will not read.
+//
+// Strangers cannot exhaust it: before the log-in a connection may send only
+// frames as short as a log-in, and must log in within a deadline; output
+// waiting to go out is capped per connection and in all; connections are
+// capped in all and per address, and the excess is closed at once.
 #include "wire/GamesServerFrame.h"
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
+#include <QTimer>
 #include <map>
 #include <memory>
 
@@ -26,6 +32,15 @@ struct ServerSettings {
     // Bytes waiting to go out to one client before it is dropped: room for
     // two of the largest messages.
     int64_t maxOutput = 2 * Wire::maxFrameLength + 1024 * 1024;
+    // Bytes waiting to go out to all clients together; past it the client
+    // with the most waiting is dropped. Above one client's cap, so the
+    // largest message reaches a client that reads while others lag.
+    int64_t maxTotalOutput = 4 * Wire::maxFrameLength;
+    // Connections at once, in all and from one address.
+    int maxConnections = 1000;
+    int maxConnectionsPerAddress = 20;
+    // The time a new connection has to log in.
+    int logInDeadlineMs = 10'000;
 };
 
 class GamesServer : public QObject {
@@ -40,11 +55,13 @@ private:
     struct Client {
         QTcpSocket* socket = nullptr;
         Wire::FrameReader reader;
+        QString address;
         QByteArray serverID; // empty until logged in
         int appID = 0;
         QByteArray userName;
         QByteArray title;
         int number = 0;
+        int64_t queued = 0; // bytes written to the socket and not yet sent on
     };
 
     void accept();
@@ -54,8 +71,10 @@ private:
     void send(Client& client, int kind, const QByteArray& body);
     void refuse(Client& client, const QString& why);
     void gone(QTcpSocket* socket);
+    void userListChanged();
     void sendUserList();
     void log(const Client& client, const QString& what) const;
+    static void log(const QString& what);
 
     ServerSettings settings;
     QTcpServer server;
@@ -63,5 +82,10 @@ private:
     std::map<QTcpSocket*, std::unique_ptr<Client>> clients;
     std::map<QByteArray, Client*> byServerID;
     std::map<int, Client*> loggedInOrder; // by connection number: the user list's order
+    std::map<QString, int> connectionsFrom;
+    int64_t queuedOutput = 0; // all clients' queued together
+    // Every change of the user list in one turn of the event loop is sent
+    // as one list.
+    QTimer userListDue;
     int nextNumber = 1;
 };

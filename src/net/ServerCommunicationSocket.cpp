@@ -8,6 +8,7 @@
 #include "game/NetworkingGlobals.h"
 #include "wire/ServerMessages.h"
 
+#include <QCursor>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -16,9 +17,13 @@
 
 ServerCommunicationSocket::ServerCommunicationSocket(QObject* parent) : QTcpSocket(parent) {
     connect(this, &QTcpSocket::readyRead, this, &ServerCommunicationSocket::Event_DataAvailable);
-    // A new connection starts with nothing half-read.
-    connect(this, &QTcpSocket::connected, this, [this] { reader = Wire::FrameReader(); });
-    setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(this, &QTcpSocket::connected, this, [this] {
+        // A new connection starts with nothing half-read. Small messages go
+        // out at once: the option holds only on a socket that exists, so it
+        // is set on each new connection.
+        reader = Wire::FrameReader();
+        setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    });
 }
 
 void ServerCommunicationSocket::send(int kind, const QByteArray& body) {

@@ -46,7 +46,7 @@ std::optional<Frame> FrameReader::next() {
     if (have < lengthBytes) return std::nullopt;
     const char* head = buffer.constData() + start;
     const int64_t n = qFromBigEndian<int32_t>(head);
-    if (n < kindBytes || n > maxFrameLength) {
+    if (n < kindBytes || n > maxLength) {
         failed = true;
         throw ReadError(n < kindBytes ? "a frame shorter than its kind" : "a frame longer than any message");
     }

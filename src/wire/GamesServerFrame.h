@@ -52,9 +52,14 @@ public:
     int64_t pending() const { return buffer.size() - start; }
     // A bad frame has been met; nothing more is read.
     bool broken() const { return failed; }
+    // The largest N this reader takes: maxFrameLength unless lowered for a
+    // peer that may only send short frames. A longer frame is refused as soon
+    // as its length is read.
+    void setMaxLength(int64_t n) { maxLength = n; }
 
 private:
     QByteArray buffer;
+    int64_t maxLength = maxFrameLength;
     int64_t start = 0;
     bool failed = false;
 };

@@ -24,10 +24,10 @@ bool plainText(const QByteArray& bytes) {
     return validUtf8(bytes);
 }
 
-// A decimal application id: 1 to 9 digits.
+// A decimal application id: 1 to maxAppIDDigits digits.
 int readAppID(const QByteArray& text) {
     // Written plainly: no sign, no leading zero, so one id has one form.
-    if (text.isEmpty() || text.size() > 9 || (text.size() > 1 && text[0] == '0'))
+    if (text.isEmpty() || text.size() > maxAppIDDigits || (text.size() > 1 && text[0] == '0'))
         throw ReadError("an application id that is not a number");
     for (char c : text)
         if (c < '0' || c > '9') throw ReadError("an application id that is not a number");

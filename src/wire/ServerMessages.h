@@ -24,6 +24,10 @@ namespace Wire {
 // Bytes of a user name at most, and of a hosted game's title.
 inline constexpr int maxUserNameBytes = 64;
 inline constexpr int maxTitleBytes = 255;
+// Digits of an application id at most.
+inline constexpr int maxAppIDDigits = 9;
+// The longest body of SM::logIn: an application id, ",", a name.
+inline constexpr int maxLogInBytes = maxAppIDDigits + 1 + maxUserNameBytes;
 // The character before the application id in SM::logInConfirmed.
 inline constexpr char logInMarker = '@';
 

@@ -116,6 +116,7 @@ TEST_F(GamesServerTest, ConnectionsThatBreakTheProtocolAreClosed) {
         {"negative length", false, frameOf(-5, "80")},
         {"length below the kind", false, frameOf(1, "8")},
         {"oversized", false, frameOf(int32_t(maxFrameLength + 1), "70")},
+        {"a frame longer than a log-in, before the log-in", false, frameOf(kindBytes + maxLogInBytes + 1, "20")},
         {"kind not digits", false, frameOf(2, "x0")},
         {"relay before log-in", false, encodeFrame(SM::relay, "1,2,46hi")},
         {"game status before log-in", false, encodeFrame(SM::gameStatus, "T")},
@@ -145,23 +146,88 @@ TEST_F(GamesServerTest, PingsWorkBeforeLogInAndNamesUpTo64BytesAreTaken) {
     BareClient client(server.port);
     client.sendFrame(SM::ping, QByteArray());
     EXPECT_TRUE(client.take(SM::pingReply));
-    EXPECT_FALSE(client.logIn(QByteArray(64, 'n')).isEmpty());
+    EXPECT_FALSE(client.logIn(QByteArray(64, 'n'), 999'999'999).isEmpty()); // the longest log-in
 }
 
 TEST(GamesServerOutput, AClientThatStopsReadingIsDropped) {
-    LoopbackServer server({QStringLiteral("--max-output"), QStringLiteral("65536")});
-    ASSERT_TRUE(server.running());
-    BareClient ann(server.port), slow(server.port);
-    const QByteArray a = ann.logIn("Ann"), s = slow.logIn("Slow");
-    slow.socket.setReadBufferSize(1); // reads nothing more from the network
-    const QByteArray big(256 * 1024, 'x');
-    bool dropped = false;
-    for (int i = 0; i < 400 && !dropped; ++i) {
-        ann.sendFrame(SM::relay, relayed(s, a, GM::chat, big));
-        QCoreApplication::processEvents();
-        dropped = ann.userListOf(1, 20).size() == 1;
+    struct Case {
+        const char* what;
+        QStringList settings;
+    };
+    const Case cases[] = {
+        {"its own cap", {QStringLiteral("--max-output"), QStringLiteral("1048576")}},
+        {"the server's cap", {QStringLiteral("--max-output"), QStringLiteral("67108864"), QStringLiteral("--max-total-output"),
+                              QStringLiteral("1048576")}},
+    };
+    for (const Case& c : cases) {
+        LoopbackServer server(c.settings);
+        ASSERT_TRUE(server.running()) << c.what;
+        BareClient ann(server.port), slow(server.port);
+        const QByteArray a = ann.logIn("Ann"), s = slow.logIn("Slow");
+        slow.socket.setReadBufferSize(1); // reads nothing more from the network
+        const QByteArray big(64 * 1024, 'x');
+        bool dropped = false;
+        for (int i = 0; i < 1000 && !dropped; ++i) {
+            ann.sendFrame(SM::relay, relayed(s, a, GM::chat, big));
+            QCoreApplication::processEvents();
+            dropped = ann.userListOf(1, 5).size() == 1;
+        }
+        EXPECT_TRUE(dropped) << c.what; // and Ann, who reads, stays
     }
-    EXPECT_TRUE(dropped);
+}
+
+TEST(GamesServerOutput, TheLargestMessageReachesAClientThatReads) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.running());
+    BareClient ann(server.port), bob(server.port);
+    const QByteArray a = ann.logIn("Ann"), b = bob.logIn("Bob");
+    const qsizetype head = relayed(b, a, GM::chat, QByteArray()).size();
+    const QByteArray largest = relayed(b, a, GM::chat, QByteArray(maxFrameLength - kindBytes - head, 's'));
+    ann.sendFrame(SM::relay, largest);
+    const auto frame = bob.take(SM::relay, 30000);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->body == largest);
+}
+
+TEST(GamesServerStrangers, AConnectionThatDoesNotLogInInTimeIsClosed) {
+    LoopbackServer server({QStringLiteral("--log-in-deadline"), QStringLiteral("300")});
+    ASSERT_TRUE(server.running());
+    BareClient silent(server.port), pinging(server.port), prompt(server.port);
+    ASSERT_FALSE(prompt.logIn("Prompt").isEmpty());
+    EXPECT_TRUE(waitFor([&] {
+        if (!silent.connected() && !pinging.connected()) return true;
+        pinging.sendFrame(SM::ping, QByteArray()); // answered, but no reason to stay
+        return false;
+    }));
+    EXPECT_TRUE(pinging.take(SM::pingReply, 0));
+    waitFor([] { return false; }, 300);
+    prompt.sendFrame(SM::ping, QByteArray());
+    EXPECT_TRUE(prompt.take(SM::pingReply));
+}
+
+TEST(GamesServerStrangers, ConnectionsAreCappedInAllAndPerAddress) {
+    LoopbackServer server({QStringLiteral("--max-connections"), QStringLiteral("3"),
+                           QStringLiteral("--max-connections-per-address"), QStringLiteral("2")});
+    ASSERT_TRUE(server.running());
+    const QString other = QStringLiteral("127.0.0.2");
+    const auto welcomed = [](BareClient& c) { return c.take(SM::hello).has_value(); };
+    BareClient first(server.port), second(server.port);
+    EXPECT_TRUE(welcomed(first));
+    EXPECT_TRUE(welcomed(second));
+    BareClient third(server.port);
+    EXPECT_TRUE(third.closedByServer()); // a third from one address
+    BareClient elsewhere(server.port, other);
+    EXPECT_TRUE(welcomed(elsewhere));
+    BareClient fourth(server.port, other);
+    EXPECT_TRUE(fourth.closedByServer()); // a fourth in all
+    EXPECT_FALSE(fourth.take(SM::hello, 0));
+    // A place given up is taken again.
+    first.socket.disconnectFromHost();
+    EXPECT_TRUE(waitFor([&] {
+        BareClient again(server.port, other);
+        return again.take(SM::hello, 200).has_value();
+    }));
+    EXPECT_TRUE(second.connected());
 }
 
 // --- The program's own connection.
@@ -219,6 +285,7 @@ protected:
 } // namespace
 
 TEST_F(ProgramLink, TheProgramLogsInAndKeepsTheUsersOnline) {
+    EXPECT_EQ(link->serverSock.socketOption(QAbstractSocket::LowDelayOption).toInt(), 1); // small messages go at once
     BareClient bob(server.port), cat(server.port);
     const QByteArray b = bob.logIn("Bob"), c = cat.logIn("Cat");
     ASSERT_TRUE(waitFor([] { return NetworkingGlobals::profiles.size() == 2; }));

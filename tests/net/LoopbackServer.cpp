@@ -46,8 +46,9 @@ void LoopbackServer::kill() {
     process.waitForFinished(5000);
 }
 
-BareClient::BareClient(uint16_t port) {
+BareClient::BareClient(uint16_t port, const QString& from) {
     QObject::connect(&socket, &QTcpSocket::readyRead, [this] { read(); });
+    if (!from.isEmpty()) socket.bind(QHostAddress(from));
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     socket.waitForConnected(5000);
 }

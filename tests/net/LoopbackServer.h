@@ -28,7 +28,8 @@ public:
 
 class BareClient {
 public:
-    explicit BareClient(uint16_t port);
+    // Connects from the given loopback address (127.0.0.1 unless told).
+    explicit BareClient(uint16_t port, const QString& from = QString());
     bool connected() const { return socket.state() == QAbstractSocket::ConnectedState; }
     bool closedByServer();
     void sendFrame(int kind, const QByteArray& body);
