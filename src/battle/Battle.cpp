@@ -263,9 +263,17 @@ void Battle::setup(const std::shared_ptr<MapZone>& battleZone, bool restoring) {
     bombarders.clear();
     zone = battleZone;
     for (const auto& unit : QVector<std::shared_ptr<Unit>>(zone->occupants)) placeOnBoard(unit, false);
-    // Once anything has been rolled the bombardment is over: a battleship
-    // left out of it stays out when the battle is restored.
-    if (restoring) return;
+    if (restoring) {
+        // Once anything has been rolled the bombardment is over: a battleship
+        // left out of it stays out when the battle is restored. A game saved
+        // while the bombardment was rolling kept its battleships unretired:
+        // they bombarded, so they retire now, as after any bombardment.
+        if (g.combatStatus == CS::bombardment) {
+            autoAddBombarders();
+            clearBombarders();
+        }
+        return;
+    }
     autoAddBombarders();
     assignActiveDefender();
     g.combatStatus = CS::setUp;

@@ -64,6 +64,8 @@ RowTexts rollRow(int combatStatus, int hits, int subHits, int effectiveHits, int
     else
         small = QString::fromLatin1(indent) + "(Only " + num(e) +
                 (e == 1 ? " hit is actually effective, though, " : " hits are actually effective, though, ");
+    // Hits on a side with nothing left to hit still need their reason.
+    if (t == 0) small += "because there are no " + firedAt + " units to hit";
     if (t < n && e > 0) {
         small += t == 1 ? "because there is only 1 " + firedAt + " unit to hit"
                         : "because there are only " + num(t) + " " + firedAt + " units to hit";

@@ -2,6 +2,7 @@
 
 #include "core/BrimholtGlobals.h"
 #include "pieces/LandUnit.h"
+#include "pieces/SeaUnit.h"
 #include "pieces/Unit.h"
 #include "world/MapZone.h"
 
@@ -83,8 +84,11 @@ void placeRetreatingSeaUnits(const QVector<std::shared_ptr<Unit>>& units, const 
     const QVector<QPointF> spots =
         seaOffsets(int(units.size()), [&](const QPointF& offset) { return destination->containsPoint(base + offset); });
     for (qsizetype i = 0; i < units.size(); ++i) {
-        units[i]->setIcon(2, false);
+        // Off the battle board, back to the ship's own facing on the map.
+        const auto from = units[i]->zone.lock();
+        units[i]->setIcon(-1, false);
         units[i]->placeOnMap(base + spots[i], destination, nullptr);
+        if (auto* ship = dynamic_cast<SeaUnit*>(units[i].get()); ship && from) ship->faceAcrossFrom(*from);
     }
 }
 

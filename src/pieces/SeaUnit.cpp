@@ -5,6 +5,7 @@
 #include "game/GameInstance.h"
 #include "world/MapZone.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool SeaUnit::canMoveTo(const std::shared_ptr<MapZone>& zone) {
@@ -42,5 +43,18 @@ void SeaUnit::chooseFacingForAnimation(const QPointF& delta) {
     if (turned == facing) return;
     const QPointF mid = area.midPoint();
     setIcon(turned, false);
+    placeOnMap(mid, nullptr, nullptr);
+}
+
+void SeaUnit::faceAcrossFrom(const MapZone& from) {
+    if (facing < 2) return;
+    const auto to = zone.lock();
+    const int scale = std::clamp(BrimholtGlobals::mapSize, 0, 3);
+    double dx = to ? to->basePoint[scale].x() - from.basePoint[scale].x() : 0;
+    // The shorter way round the world.
+    const double w = BrimholtGlobals::map.isNull() ? 0 : BrimholtGlobals::map.width();
+    if (w > 0 && std::abs(dx) > w / 2) dx += dx > 0 ? -w : w;
+    const QPointF mid = area.midPoint();
+    setIcon(dx < 0 ? 0 : 1, false);
     placeOnMap(mid, nullptr, nullptr);
 }

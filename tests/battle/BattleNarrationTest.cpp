@@ -37,6 +37,10 @@ TEST(BattleNarration, RowOfEachRoll) {
          "because submarines cannot hit air units!)"},
         {CS::defenderFire, 2, 2, 0, 1, "Defending submarines score 2 hits!",
          "     (The hits achieve nothing, however, because submarines cannot hit air units!)"},
+        {CS::attackerFire, 1, 0, 0, 0, "Attacking forces score 1 hit!",
+         "     (The hit achieves nothing, however, because there are no defending units to hit!)"},
+        {CS::defenderFire, 2, 1, 0, 0, "Defending forces counterattack and score 2 hits (1 of which is by a submarine)!",
+         "     (The hits achieve nothing, however, because there are no attacking units to hit!)"},
     };
     for (const auto& c : cases) {
         const RowTexts row = rollRow(c.status, c.hits, c.subs, c.effective, 0, c.targets);

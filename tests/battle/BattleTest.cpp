@@ -494,6 +494,38 @@ TEST_F(Battles, ABattleRestoredWithTheBombardmentsHitsPendingCanStillAttack) {
     EXPECT_TRUE(battle().buttons[Battle::attackButton].pressable());
 }
 
+TEST_F(Battles, AWithdrawnSubmarineLiesAcrossTheMapAgain) {
+    place({"4~1~10~0.1~0.1~0~1~False", "5~2~10~0.1~0.1~0~0~False~~0~False~False", "4~2~10~0.1~0.1~0~0~False"});
+    zone(10)->invadedFrom = {zone(8)};
+    Battle& b = open(10, Powers::germany);
+    roll(CS::attackerFire, {6});
+    roll(CS::defenderFire, {6, 6});
+    ASSERT_TRUE(b.waiveSubWithdrawal());
+    // The move to the Baltic (west of the North Sea) ended heading up.
+    BrimholtGlobals::map = QImage(1000, 500, QImage::Format_RGB32);
+    auto sub = std::static_pointer_cast<Submarine>(unit(3));
+    sub->setIcon(2, false);
+    sub->moveToZone(zone(8), zone(8)->basePoint[0], nullptr);
+    BrimholtGlobals::map = QImage();
+    EXPECT_EQ(b.defendingSubWithdrawalZone, zone(8));
+    EXPECT_EQ(sub->facing, 0);
+}
+
+TEST_F(Battles, ABattleSavedWhileTheBombardmentRollsRetiresItsBattleships) {
+    place({"0~0~11~0.1~0.1~0~1~False", "6~0~8~0.1~0.1~0~1~False", "0~1~11~0.1~0.1~0~0~False~~3"});
+    zone(11)->amphibAssaultFrom = {zone(8)};
+    open(11, Powers::soviet);
+    // The bombardment's dice are in the air: nothing is handled yet.
+    game().combatStatus = CS::bombardment;
+    NiceMemoryBlock block(saved());
+    game().restore(block, false);
+    auto ship = std::static_pointer_cast<Battleship>(unit(2));
+    EXPECT_TRUE(battle().bombarders.isEmpty());
+    EXPECT_TRUE(ship->cantBombard) << "it may not bombard again this turn";
+    EXPECT_EQ(ship->movesUsed, ship->range) << "nor move";
+    EXPECT_TRUE(battle().buttons[Battle::attackButton].pressable());
+}
+
 TEST_F(Battles, DamagedBattleBlocksAreRefusedWhole) {
     place({"0~0~11~0.1~0.1~0~1~False~~2", "0~1~11~0.1~0.1~0~0~False~~3", "4~1~8~0~0~0~0~False"});
     open(11, Powers::soviet);

@@ -80,4 +80,20 @@ TEST_F(LandRetreat, WithNoNeighbouringPointInTheZoneBothStacksStandOnTheBasePoin
     EXPECT_EQ(inf->area.midPoint().toPoint(), base.toPoint());
 }
 
+TEST_F(LandRetreat, RetreatingShipsLieAcrossTheMapHeadingTheWayTheyWent) {
+    paintZone(8, QRect(0, 0, 200, 100));
+    // From the North Sea (base x 110) west to the Baltic (base x 90).
+    auto upright = add(UnitTypes::submarine, 0, 10);
+    upright->setIcon(2, false);
+    auto down = add(UnitTypes::battleship, 0, 10);
+    down->setIcon(3, false);
+    auto across = add(UnitTypes::transport, 0, 10);
+    across->setIcon(1, false);
+    placeRetreatingSeaUnits({upright, down, across}, WorldFixture::zone(8));
+    EXPECT_EQ(upright->facing, 0);
+    EXPECT_EQ(down->facing, 0);
+    EXPECT_EQ(across->facing, 1) << "a ship already lying across keeps its heading";
+    EXPECT_EQ(upright->zone.lock(), WorldFixture::zone(8));
+}
+
 } // namespace
