@@ -24,7 +24,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <cstdio>
 
 const QString App::debuggingAlertText = QStringLiteral(
@@ -78,12 +77,9 @@ void App::readPrefs() {
 bool App::writePrefs() {
     QDir().mkpath(prefsFolder());
     // A new file replaces the old one only when it is whole.
-    QSaveFile file(prefsFilePath());
-    if (file.open(QIODevice::WriteOnly) && file.write(encodePrefs()) >= 0 && file.commit()) return true;
-    BrimholtGlobals::ui().gameAlertNotify(QStringLiteral("Your preferences could not be saved."),
-                                 QStringLiteral("The file ") + prefsFilePath() +
-                                     QStringLiteral(" could not be written: ") + file.errorString(),
-                                 -1);
+    const QString why = GameFiles::writeWhole(prefsFilePath(), encodePrefs());
+    if (why.isEmpty()) return true;
+    BrimholtGlobals::ui().gameAlertNotify(QStringLiteral("Your preferences could not be saved."), why, -1);
     return false;
 }
 

@@ -63,7 +63,7 @@ const QString defaultQuestion; // empty: the alert asks its own default question
 
 } // namespace
 
-QString GameInstance::writeToFile(const QString& path) const {
+QString GameInstance::writeToFile(const QString& path, GameFiles::Keeping keeping) const {
     QByteArray bytes;
     try {
         bytes = savedGameBytes();
@@ -72,7 +72,7 @@ QString GameInstance::writeToFile(const QString& path) const {
         return QStringLiteral("The game holds more than its file can: ") + QString::fromStdString(e.what()) +
                QStringLiteral(".");
     }
-    return GameFiles::writeWhole(path, bytes);
+    return GameFiles::writeWhole(path, bytes, keeping);
 }
 
 bool GameInstance::save() {

@@ -23,9 +23,16 @@ QString autoSaveName(const QString& title, const QString& powerName, int turnCou
 // Whether a file name is one the automatic saves give their files.
 bool isAutoSaveName(const QString& fileName);
 
+// How long a written file must last. A durable file is on the disk before
+// it replaces the old one, so it survives a power cut; a scratch file
+// (the running program's own, like the undo snapshots) is only never
+// half-written, and costs no wait for the disk.
+enum class Keeping { durable, scratch };
+
 // Writes the whole file, or leaves what was there untouched. Returns an
-// explanation for the player, empty on success.
-QString writeWhole(const QString& path, const QByteArray& bytes);
+// explanation for the player, empty on success. Every file the program
+// writes goes through here, so a full disk is told the same way for all.
+QString writeWhole(const QString& path, const QByteArray& bytes, Keeping keeping = Keeping::durable);
 // Reads a saved game whole. Returns an explanation for the player, empty on
 // success.
 QString readWhole(const QString& path, QByteArray& bytes);

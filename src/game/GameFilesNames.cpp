@@ -6,8 +6,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <filesystem>
+#include <system_error>
 
 namespace GameFiles {
 
@@ -56,17 +59,67 @@ bool isAutoSaveName(const QString& fileName) {
     return pattern.match(fileName).hasMatch();
 }
 
-QString writeWhole(const QString& path, const QByteArray& bytes) {
+namespace {
+
+// Writes all the bytes to a file opened unbuffered, so a full disk fails the
+// write itself rather than a flush that nobody hears of. A short write is
+// retried, which tells the reason it stopped.
+QString writeAll(QFileDevice& file, const QByteArray& bytes) {
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) return file.errorString();
+        done += n;
+    }
+    if (!file.flush()) return file.errorString();
+    return QString();
+}
+
+QString couldNotWrite(const QString& path, const QString& why) {
+    return QStringLiteral("The file \"") + QFileInfo(path).fileName() + QStringLiteral("\" could not be written: ") + why +
+           QStringLiteral(".");
+}
+
+// A scratch file is written beside the old one under a name of its own and
+// renamed over it when whole, with no wait for the disk.
+QString writeScratch(const QString& path, const QByteArray& bytes) {
+    QString temporary;
+    QFile file;
+    for (int tries = 0;; ++tries) {
+        temporary = path + QStringLiteral(".") + QString::number(QRandomGenerator::global()->generate(), 36) +
+                    QStringLiteral(".part");
+        file.setFileName(temporary);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) break;
+        if (tries == 10 || !QFile::exists(temporary)) return file.errorString();
+    }
+    QString why = writeAll(file, bytes);
+    file.close();
+    if (why.isEmpty() && file.error() != QFileDevice::NoError) why = file.errorString();
+    if (why.isEmpty()) {
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(temporary).toStdString(), QFile::encodeName(path).toStdString(), error);
+        if (error) why = QString::fromStdString(error.message());
+    }
+    if (!why.isEmpty()) QFile::remove(temporary);
+    return why;
+}
+
+} // namespace
+
+QString writeWhole(const QString& path, const QByteArray& bytes, Keeping keeping) {
+    if (keeping == Keeping::scratch) {
+        const QString why = writeScratch(path, bytes);
+        return why.isEmpty() ? why : couldNotWrite(path, why);
+    }
     // The new bytes go to a file beside the old one, which is replaced only
     // once they are all on disk.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return couldNotWrite(path, file.errorString());
+    if (const QString why = writeAll(file, bytes); !why.isEmpty()) {
         file.cancelWriting();
-        return why;
+        return couldNotWrite(path, why);
     }
-    if (!file.commit()) return file.errorString();
+    if (!file.commit()) return couldNotWrite(path, file.errorString());
     return QString();
 }
 

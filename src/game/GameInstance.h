@@ -5,6 +5,7 @@
 //
 // The world it is played on (the zones and the powers) is built once at
 // start-up and reset by every new or restored game; the game only refers to it.
+#include "game/GameFiles.h"
 #include "game/GameGlobals.h"
 
 #include <QString>
@@ -123,7 +124,7 @@ public:
     bool save();
     // Writes the game to a file, replacing it only once the whole file is
     // written. Returns an explanation for the player, empty on success.
-    QString writeToFile(const QString& path) const;
+    QString writeToFile(const QString& path, GameFiles::Keeping keeping = GameFiles::Keeping::durable) const;
     bool revert(const QByteArray& hostData);
     bool restart();
     bool quitGame(bool quitApp, const QString& notice);

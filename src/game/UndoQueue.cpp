@@ -82,7 +82,10 @@ bool makeUndoable() {
             cleanupRegistered = true;
         }
     }
-    const QString why = game->writeToFile(snapshotPath(folder, highestSnapshot(folder) + 1));
+    // Scratch data of this run: never half-written, but not worth a wait for
+    // the disk before every move.
+    const QString why =
+        game->writeToFile(snapshotPath(folder, highestSnapshot(folder) + 1), GameFiles::Keeping::scratch);
     if (why.isEmpty()) return true;
     tell(QStringLiteral("This action cannot be undone."), why);
     return false;

@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "core/BrimholtGlobals.h"
+#include "core/GameUi.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -145,4 +146,30 @@ TEST_F(PrefsFile, WritingAShorterNameLeavesNoStaleBytes) {
     EXPECT_EQ(written, app.encodePrefs());
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(AppPreferences::prefsFolder()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(PrefsFile, AFullDiskKeepsTheOldFileAndTellsThePlayer) {
+    struct : GameUi {
+        QStringList alerts;
+        void gameAlertNotify(const QString& message, const QString& explanation, int) override {
+            alerts << message + QStringLiteral(" | ") + explanation;
+        }
+    } ui;
+    App& app = *App::instance();
+    app.defaultUserName = QStringLiteral("Ann");
+    ASSERT_TRUE(app.writePrefs());
+    const QByteArray old = readFile();
+    app.defaultUserName = QStringLiteral("Maximilian");
+    BrimholtGlobals::registerUi(&ui);
+    bool written = true;
+    {
+        DiskFull full(4);
+        written = app.writePrefs();
+    }
+    BrimholtGlobals::registerUi(nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readFile(), old);
+    ASSERT_EQ(ui.alerts.size(), 1);
+    EXPECT_TRUE(ui.alerts[0].startsWith(QStringLiteral("Your preferences could not be saved. | The file \"")))
+        << ui.alerts[0].toStdString();
 }

@@ -399,6 +399,34 @@ TEST_F(SavedGame, SavingNamesTheFileAfterTheTurnAndTitlesAnUntitledGame) {
     EXPECT_FALSE(StandardGlobals::alerting);
 }
 
+TEST_F(SavedGame, SavingOntoAFullDiskKeepsTheOldFileAndTellsThePlayer) {
+    ui.fileToSave = pathIn(QStringLiteral("Kept.brhsg"));
+    ASSERT_TRUE(game().save());
+    QFile kept(ui.fileToSave);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray old = kept.readAll();
+    kept.close();
+    power(0)->cashOnHand = 7;
+    game().changed = true;
+    for (const QString& name : {QStringLiteral("Kept.brhsg"), QStringLiteral("New.brhsg")}) {
+        ui.alerts.clear();
+        ui.fileToSave = pathIn(name);
+        {
+            DiskFull full;
+            EXPECT_FALSE(game().save()) << name.toStdString();
+        }
+        ASSERT_EQ(ui.alerts.size(), 1) << name.toStdString();
+        EXPECT_TRUE(ui.alerts[0].startsWith(QStringLiteral("The game could not be saved. | The file \"") + name))
+            << ui.alerts[0].toStdString();
+        // Still unsaved, and Revert still goes back to the file that was written.
+        EXPECT_TRUE(game().changed);
+        EXPECT_EQ(game().myFile, pathIn(QStringLiteral("Kept.brhsg")));
+    }
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), old);
+    EXPECT_FALSE(QFile::exists(pathIn(QStringLiteral("New.brhsg"))));
+}
+
 TEST_F(SavedGame, LoadingReplacesTheGameOnlyWithAFileThatReads) {
     SampleGames::setUpRichGame(Phases::combat);
     const QByteArray rich = saved();

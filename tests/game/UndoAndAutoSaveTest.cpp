@@ -4,6 +4,7 @@
 #include "core/NiceMemoryBlock.h"
 #include "pieces/Unit.h"
 #include "support/SampleGames.h"
+#include "support/TestSupport.h"
 #include "support/WorldFixture.h"
 
 #include <QCoreApplication>
@@ -157,4 +158,28 @@ TEST_F(Folders, AutoSavesKeepFourOfTheirOwnAndNeverThePlayersFiles) {
     ASSERT_TRUE(latest.open(QIODevice::ReadOnly));
     EXPECT_EQ(latest.readAll(), game().savedGameBytes());
     EXPECT_TRUE(ui.alerts.isEmpty());
+}
+
+TEST_F(Folders, AFullDiskKeepsTheLastGoodFilesAndTellsThePlayer) {
+    game().autoSave();
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    const QString autoSave = QDir(BrimholtGlobals::autoSaveFolder()).filePath(filesIn(BrimholtGlobals::autoSaveFolder())[0]);
+    const QString snapshot = QDir(BrimholtGlobals::undoFolder()).filePath(QStringLiteral("1.brhun"));
+    const auto contents = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray oldAutoSave = contents(autoSave);
+    const QByteArray oldSnapshot = contents(snapshot);
+    place({QStringLiteral("1~1~1~0.2~0.1~1~0~False~~2")});
+    {
+        DiskFull full;
+        game().autoSave();
+        EXPECT_FALSE(BrimholtGlobals::makeUndoable());
+    }
+    EXPECT_EQ(ui.alerts, (QStringList{"The game could not be saved automatically.", "This action cannot be undone."}));
+    EXPECT_EQ(contents(autoSave), oldAutoSave);
+    EXPECT_EQ(contents(snapshot), oldSnapshot);
+    EXPECT_EQ(filesIn(BrimholtGlobals::autoSaveFolder()).size(), 1);
+    EXPECT_EQ(filesIn(BrimholtGlobals::undoFolder()), QStringList{"1.brhun"});
 }

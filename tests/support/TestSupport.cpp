@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
 
 QByteArray bytes(std::initializer_list<int> values) {
     QByteArray out;
@@ -21,4 +23,22 @@ void isolateUserFolders() {
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
     QDir().mkpath(QString::fromUtf8(root + "/runtime"));
     QFile::setPermissions(QString::fromUtf8(root + "/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+DiskFull::DiskFull(long room) {
+    // The kernel would otherwise end the process at the first write too many.
+    oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    oldSoftLimit = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(room);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+DiskFull::~DiskFull() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(oldSoftLimit);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldSignal);
 }

@@ -11,3 +11,18 @@ QString sourceResourcesFolder();
 // Points the user's data and settings folders at a fresh folder of this test
 // process, so tests running in parallel never share files.
 void isolateUserFolders();
+
+// While it lives, no file this process writes may grow past `room` bytes: a
+// write beyond fails the way it fails on a full disk, with the kernel's own
+// error, short writes first.
+class DiskFull {
+public:
+    explicit DiskFull(long room = 64);
+    ~DiskFull();
+    DiskFull(const DiskFull&) = delete;
+    DiskFull& operator=(const DiskFull&) = delete;
+
+private:
+    unsigned long long oldSoftLimit;
+    void (*oldSignal)(int);
+};
