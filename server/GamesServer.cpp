@@ -68,8 +68,8 @@ void GamesServer::accept() {
         client->socket = socket;
         client->address = address;
         client->number = nextNumber++;
-        // Until the log-in, nothing longer than a log-in can be valid.
-        client->reader.setMaxLength(Wire::kindBytes + Wire::maxLogInBytes);
+        // Until the log-in, nothing longer than a log-in or a title can be valid.
+        client->reader.setMaxLength(Wire::kindBytes + Wire::maxBodyBeforeLogIn);
         keepAlive(socket);
         Client& c = *client;
         clients.emplace(socket, std::move(client));
@@ -115,6 +115,9 @@ void GamesServer::handle(Client& client, const Wire::Frame& frame) {
     case SM::logIn: {
         if (loggedIn) throw ReadError("a second log-in");
         const Wire::LogIn logIn = Wire::decodeLogIn(frame.body);
+        // Two users of one name would make chat and the lists ambiguous.
+        if (namesOnline.contains(logIn.userName)) throw ReadError("a log-in under a name already online");
+        namesOnline.insert(logIn.userName);
         client.serverID = QByteArray::number(client.number);
         client.appID = logIn.appID;
         client.userName = logIn.userName;
@@ -131,6 +134,9 @@ void GamesServer::handle(Client& client, const Wire::Frame& frame) {
     default:
         break;
     }
+    // A title announced before the log-in is confirmed has no user to go
+    // with: the client announces it again once logged in.
+    if (frame.kind == SM::gameStatus && !loggedIn) return;
     if (!loggedIn) throw ReadError("a message before the log-in");
     switch (frame.kind) {
     case SM::gameStatus:
@@ -199,6 +205,7 @@ void GamesServer::gone(QTcpSocket* socket) {
     const bool wasListed = !client->serverID.isEmpty();
     if (wasListed) {
         byServerID.erase(client->serverID);
+        namesOnline.erase(client->userName);
         loggedInOrder.erase(client->number);
     }
     socket->disconnect(this);

@@ -6,14 +6,15 @@
 // unchanged and in order, and answers pings at once.
 //
 // A connection that breaks the protocol is closed: a bad frame, a name the
-// server does not take, anything before the log-in but the log-in and a ping,
-// a relay whose sender is not the connection's own user (no one speaks for
-// another), a kind a client never sends, or output it will not read.
+// server does not take or one already online, anything before the log-in but
+// the log-in, a ping and a title (which is ignored), a relay whose sender is
+// not the connection's own user (no one speaks for another), a kind a client
+// never sends, or output it will not read.
 //
 // Strangers cannot exhaust it: before the log-in a connection may send only
-// frames as short as a log-in, and must log in within a deadline; output
-// waiting to go out is capped per connection and in all; connections are
-// capped in all and per address, and the excess is closed at once.
+// frames as short as a log-in or a title, and must log in within a deadline;
+// output waiting to go out is capped per connection and in all; connections
+// are capped in all and per address, and the excess is closed at once.
 #include "wire/GamesServerFrame.h"
 
 #include <QByteArray>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <set>
 
 class QTcpSocket;
 
@@ -81,6 +83,7 @@ private:
     // By socket, in the order of connection numbers through number.
     std::map<QTcpSocket*, std::unique_ptr<Client>> clients;
     std::map<QByteArray, Client*> byServerID;
+    std::set<QByteArray> namesOnline;
     std::map<int, Client*> loggedInOrder; // by connection number: the user list's order
     std::map<QString, int> connectionsFrom;
     int64_t queuedOutput = 0; // all clients' queued together

@@ -42,18 +42,28 @@ bool validUserName(const QByteArray& name) {
 
 bool validTitle(const QByteArray& title) { return title.size() <= maxTitleBytes && plainText(title); }
 
-QByteArray announceableTitle(const QString& title) {
-    QString clean;
-    clean.reserve(title.size());
-    for (QChar c : title) clean.append(c == QLatin1Char(',') || c.category() == QChar::Other_Control ? QChar(' ') : c);
+namespace {
+
+// Control characters (line ends among them) become blanks, and so do commas
+// unless kept; the result is cut to maxTitleBytes at a character's boundary.
+QByteArray fitTitle(const QString& title, bool keepCommas) {
+    // No character takes less than a byte: the rest could never fit.
+    QString clean = title.left(maxTitleBytes);
+    if (clean.size() < title.size() && clean.back().isHighSurrogate()) clean.chop(1);
+    for (QChar& c : clean)
+        if ((!keepCommas && c == QLatin1Char(',')) || c.category() == QChar::Other_Control) c = QLatin1Char(' ');
     QByteArray bytes = clean.toUtf8();
     while (bytes.size() > maxTitleBytes) {
         clean.chop(1);
-        if (!clean.isEmpty() && clean.back().isLowSurrogate()) clean.chop(1);
+        if (!clean.isEmpty() && clean.back().isHighSurrogate()) clean.chop(1);
         bytes = clean.toUtf8();
     }
     return bytes;
 }
+
+} // namespace
+
+QByteArray announceableTitle(const QString& title) { return fitTitle(title, false); }
 
 QByteArray encodeLogIn(const LogIn& logIn) { return QByteArray::number(logIn.appID) + ',' + logIn.userName; }
 
@@ -93,8 +103,10 @@ QList<ListedUser> decodeUserList(const QByteArray& body) {
     QList<ListedUser> users;
     if (body.isEmpty()) return users;
     for (const QByteArray& line : body.split('\n')) {
+        // The title is the last field and may hold commas; it is read up to
+        // the first.
         const QList<QByteArray> f = line.split(',');
-        if (f.size() != 4) throw ReadError("a user list line without its four fields");
+        if (f.size() < 4) throw ReadError("a user list line without its four fields");
         ListedUser u{readAppID(f[0]), f[1], f[2], f[3]};
         if (!validServerID(u.serverID)) throw ReadError("a user list line with a malformed server id");
         if (!validUserName(u.userName)) throw ReadError("a user list line with a malformed name");
@@ -106,9 +118,6 @@ QList<ListedUser> decodeUserList(const QByteArray& body) {
     return users;
 }
 
-QByteArray decodeGameStatus(const QByteArray& body) {
-    if (!validTitle(body)) throw ReadError("a game status whose title the user list cannot carry");
-    return body;
-}
+QByteArray decodeGameStatus(const QByteArray& body) { return fitTitle(QString::fromUtf8(body), true); }
 
 } // namespace Wire

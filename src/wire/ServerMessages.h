@@ -28,14 +28,17 @@ inline constexpr int maxTitleBytes = 255;
 inline constexpr int maxAppIDDigits = 9;
 // The longest body of SM::logIn: an application id, ",", a name.
 inline constexpr int maxLogInBytes = maxAppIDDigits + 1 + maxUserNameBytes;
+// The longest body a client sends before its log-in is confirmed: the log-in,
+// or the title of a game it hosts.
+inline constexpr int maxBodyBeforeLogIn = maxLogInBytes > maxTitleBytes ? maxLogInBytes : maxTitleBytes;
 // The character before the application id in SM::logInConfirmed.
 inline constexpr char logInMarker = '@';
 
 // A name the server takes: 1 to 64 bytes of UTF-8, no "," and no control
 // character (line ends included).
 bool validUserName(const QByteArray& name);
-// A title the user list can carry: at most 255 bytes of UTF-8, no "," and no
-// control character; empty means no joinable game.
+// A title as the program reads it from the user list: at most 255 bytes of
+// UTF-8, no "," and no control character; empty means no joinable game.
 bool validTitle(const QByteArray& title);
 // A title made fit to announce: commas and control characters become
 // blanks, and it is cut to the limit at a character's boundary.
@@ -64,10 +67,14 @@ struct ListedUser {
     bool operator==(const ListedUser&) const = default;
 };
 QByteArray encodeUserList(const QList<ListedUser>& users);
-// Every line checked; one bad line refuses the whole list.
+// Every line checked; one bad line refuses the whole list. A title holding
+// "," is read up to its first.
 QList<ListedUser> decodeUserList(const QByteArray& body);
 
-// SM::gameStatus: a title or nothing.
+// SM::gameStatus as the server lists it: a title or nothing, never refused.
+// Control characters (CR and LF among them) become blanks, bytes that are not
+// UTF-8 become U+FFFD, and it is cut to maxTitleBytes at a character's
+// boundary; commas stay, as the title is the last field of its line.
 QByteArray decodeGameStatus(const QByteArray& body);
 
 } // namespace Wire

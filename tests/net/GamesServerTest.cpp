@@ -116,10 +116,9 @@ TEST_F(GamesServerTest, ConnectionsThatBreakTheProtocolAreClosed) {
         {"negative length", false, frameOf(-5, "80")},
         {"length below the kind", false, frameOf(1, "8")},
         {"oversized", false, frameOf(int32_t(maxFrameLength + 1), "70")},
-        {"a frame longer than a log-in, before the log-in", false, frameOf(kindBytes + maxLogInBytes + 1, "20")},
+        {"a frame longer than a log-in or a title, before the log-in", false, frameOf(kindBytes + maxBodyBeforeLogIn + 1, "20")},
         {"kind not digits", false, frameOf(2, "x0")},
         {"relay before log-in", false, encodeFrame(SM::relay, "1,2,46hi")},
-        {"game status before log-in", false, encodeFrame(SM::gameStatus, "T")},
         {"empty name", false, encodeFrame(SM::logIn, "2,")},
         {"name with a comma", false, encodeFrame(SM::logIn, "2,A,B")},
         {"name with a line end", false, encodeFrame(SM::logIn, "2,A\nB")},
@@ -128,7 +127,6 @@ TEST_F(GamesServerTest, ConnectionsThatBreakTheProtocolAreClosed) {
         {"a kind no client sends", true, encodeFrame(SM::userList, "")},
         {"a second log-in", true, encodeFrame(SM::logIn, "2,Again")},
         {"a malformed relay", true, encodeFrame(SM::relay, "no commas")},
-        {"a title with a comma", true, encodeFrame(SM::gameStatus, "a,b")},
     };
     for (const Case& c : cases) {
         BareClient client(server.port);
@@ -140,6 +138,56 @@ TEST_F(GamesServerTest, ConnectionsThatBreakTheProtocolAreClosed) {
     // The server itself carries on.
     BareClient after(server.port);
     EXPECT_FALSE(after.logIn("After").isEmpty());
+}
+
+TEST_F(GamesServerTest, TitlesAreListedAsTheUserListCanCarryThem) {
+    BareClient host(server.port);
+    host.sendFrame(SM::gameStatus, QByteArray(maxTitleBytes, 'e')); // before the log-in: ignored
+    ASSERT_FALSE(host.logIn("Host").isEmpty());
+    QByteArray latest;
+    const auto listedTitle = [&] {
+        while (auto list = host.take(SM::userList, 0)) latest = list->body;
+        // One user: the title is all after the third comma.
+        return latest.mid(latest.indexOf(',', latest.indexOf(',', latest.indexOf(',') + 1) + 1) + 1);
+    };
+    ASSERT_TRUE(waitFor([&] {
+        listedTitle();
+        return !latest.isEmpty();
+    }));
+    EXPECT_EQ(listedTitle(), ""); // the title sent too early was not kept
+    struct Case {
+        QByteArray sent, listed;
+    };
+    const Case cases[] = {
+        {"War, and Peace", "War, and Peace"},
+        {"Two\r\nlines\x01\x7F", "Two  lines  "},
+        {QByteArray(300, 't'), QByteArray(maxTitleBytes, 't')},
+        {QString(200, QChar(0x00FC)).toUtf8(), QString(127, QChar(0x00FC)).toUtf8()},
+        {"bad \xFF", QStringLiteral("bad \uFFFD").toUtf8()},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        host.sendFrame(SM::gameStatus, c.sent);
+        EXPECT_TRUE(waitFor([&] { return listedTitle() == c.listed; })) << c.sent.left(20).constData() << " listed as " << listedTitle().constData();
+    }
+    EXPECT_TRUE(host.connected());
+}
+
+TEST_F(GamesServerTest, ASecondLogInUnderANameOnlineIsRefused) {
+    BareClient boris(server.port), watcher(server.port);
+    boris.logIn("Boris");
+    const QByteArray w = watcher.logIn("Watcher");
+    BareClient again(server.port);
+    again.take(SM::hello);
+    again.sendFrame(SM::logIn, encodeLogIn({applicationID, "Boris"}));
+    EXPECT_TRUE(again.closedByServer());
+    EXPECT_FALSE(again.take(SM::logInConfirmed, 0));
+    EXPECT_EQ(watcher.userListOf(2).size(), 2);
+    // Once Boris has gone, the name is free.
+    boris.socket.disconnectFromHost();
+    EXPECT_EQ(watcher.userListOf(1), QList<ListedUser>({{2, w, "Watcher", ""}}));
+    BareClient later(server.port);
+    EXPECT_FALSE(later.logIn("Boris").isEmpty());
 }
 
 TEST_F(GamesServerTest, PingsWorkBeforeLogInAndNamesUpTo64BytesAreTaken) {

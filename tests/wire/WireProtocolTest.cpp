@@ -182,7 +182,9 @@ TEST(ServerMessages, UserListsAreReadWholeOrNotAtAll) {
     EXPECT_EQ(encodeUserList(users), "2,1,Ann,\n2,2,Bob,Bob's Game\n5,3,Other,");
     EXPECT_EQ(decodeUserList(encodeUserList(users)), users);
     EXPECT_TRUE(decodeUserList(QByteArray()).isEmpty());
-    for (const QByteArray& bad : {QByteArray("2,1,Ann"), QByteArray("2,1,Ann,\n"), QByteArray("2,1,Ann,,x"),
+    // A title is the last field; the program reads it up to its first comma.
+    EXPECT_EQ(decodeUserList("2,1,Ann,War, and Peace"), QList<ListedUser>({{2, "1", "Ann", "War"}}));
+    for (const QByteArray& bad : {QByteArray("2,1,Ann"), QByteArray("2,1,Ann,\n"),
                                   QByteArray("2,1,,"), QByteArray("2,1,Ann,\n2,1,Bob,"), QByteArray("2,a,Ann,"),
                                   QByteArray("07,46,%4,122")})
         EXPECT_THROW(decodeUserList(bad), ReadError) << bad.constData();
@@ -194,5 +196,6 @@ TEST(ServerMessages, TitlesAreMadeFitForTheUserList) {
     EXPECT_LE(cut.size(), maxTitleBytes);
     EXPECT_TRUE(validTitle(cut));
     EXPECT_FALSE(validTitle("a,b"));
-    EXPECT_THROW(decodeGameStatus("a\nb"), ReadError);
+    EXPECT_EQ(decodeGameStatus("a\nb, c"), "a b, c");
+    EXPECT_EQ(announceableTitle(QString(254, QLatin1Char('t')) + QString::fromUcs4(U"\U0001F600")), QByteArray(254, 't'));
 }
