@@ -46,14 +46,23 @@ inline MapView& mapView() {
 }
 
 // The yardstick the map benchmarks are measured against: one plain copy of
-// the 100 % map picture. Register it with BENCHMARK in each program.
+// the 100 % map picture into a picture of the same size already in use (no
+// new memory, so it measures the copy and not the page faults of a new
+// picture). Register it with BENCHMARK in each program.
+inline void copyPlainMapInPlace(benchmark::State& state) {
+    QImage copy = BrimholtGlobals::plainMap.copy();
+    for (auto _ : state) {
+        MapView::copyPixels(BrimholtGlobals::plainMap, copy);
+        benchmark::DoNotOptimize(copy.constBits());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The yardstick on the map view's own game.
 inline void plainCopyOfFullMap(benchmark::State& state) {
     if (!startShippedGame(state, 3)) return;
     mapView().drawMap(false, true, MapStyles::byColor);
-    for (auto _ : state) {
-        QImage copy = BrimholtGlobals::plainMap.copy();
-        benchmark::DoNotOptimize(copy.constBits());
-    }
+    copyPlainMapInPlace(state);
 }
 
 // Runs the benchmarks asked for under an offscreen GUI application.

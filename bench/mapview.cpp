@@ -1,6 +1,9 @@
-// The map view's two hot paths beside a plain copy of the picture:
+// The map view's hot paths beside a plain copy of the 100 % picture into one
+// already in use:
 // - the ordinary recomposition of the map at scale 3 with the starting
-//   units (goal: within 3 times one plain copy of the 100 % picture);
+//   units (goal: within 3 times the copy);
+// - the rebuild of the plain map and the zone template from the artwork at
+//   scale 3 (goal: within 4 times the copy);
 // - the paint of one scroll step at 1920 × 1080 (goal: under 4 ms).
 #include "BenchSupport.h"
 #include "core/BrimholtGlobals.h"
@@ -28,6 +31,16 @@ static void DrawMapScale3(benchmark::State& state) {
     }
 }
 BENCHMARK(DrawMapScale3)->Unit(benchmark::kMillisecond);
+
+static void TemplateRebuildScale3(benchmark::State& state) {
+    if (!BenchSupport::startShippedGame(state, 3)) return;
+    mapView().drawMap(false, true, MapStyles::byColor);
+    for (auto _ : state) {
+        mapView().drawPlainMap();
+        benchmark::DoNotOptimize(BrimholtGlobals::templateMap.constBits());
+    }
+}
+BENCHMARK(TemplateRebuildScale3)->Unit(benchmark::kMillisecond);
 
 static void ScrollStepPaint1080p(benchmark::State& state) {
     if (!BenchSupport::startShippedGame(state, 3)) return;

@@ -1,9 +1,11 @@
 // Recolouring zones on the full-size map: the zone template rebuilt by every
 // zone's changeColor at scale 3, and every land zone recoloured in the base
-// map, beside one plain copy of the 100 % picture. The shipped world is used
-// when it is there; otherwise a synthetic map of the same size with 120 zones.
+// map, beside one plain copy of the 100 % picture into one already in use.
+// The shipped world is used when it is there; otherwise a synthetic map of
+// the same size with 120 zones.
 #include "BenchSupport.h"
 #include "core/BrimholtGlobals.h"
+#include "mapwindow/MapView.h"
 #include "game/GameGlobals.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
@@ -68,9 +70,11 @@ void buildWorld() {
 
 static void BaselineCopyFullSizeMap(benchmark::State& state) {
     buildWorld();
+    QImage copy = fullSizeMap.copy();
     for (auto _ : state) {
-        QImage copy = fullSizeMap.copy();
+        MapView::copyPixels(fullSizeMap, copy);
         benchmark::DoNotOptimize(copy.constBits());
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BaselineCopyFullSizeMap)->Unit(benchmark::kMillisecond);
@@ -78,8 +82,8 @@ BENCHMARK(BaselineCopyFullSizeMap)->Unit(benchmark::kMillisecond);
 static void RebuildTemplateAtFullSize(benchmark::State& state) {
     buildWorld();
     for (auto _ : state) {
-        BrimholtGlobals::plainMap = fullSizeMap.copy();
-        BrimholtGlobals::templateMap = BrimholtGlobals::plainMap.copy();
+        MapView::copyPixels(fullSizeMap, BrimholtGlobals::plainMap);
+        MapView::copyPixels(BrimholtGlobals::plainMap, BrimholtGlobals::templateMap);
         for (const auto& z : BrimholtGlobals::territories) z->changeColor(0xAAAAAA, true);
         benchmark::DoNotOptimize(BrimholtGlobals::templateMap.constBits());
     }

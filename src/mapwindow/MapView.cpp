@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace BrimholtGlobals;
 
@@ -48,29 +49,54 @@ QString contentFontFamily() { return AppFonts::familyFor(AppFonts::contentFont);
 
 } // namespace
 
-QImage MapView::artwork(int mapSize) {
-    switch (mapSize) {
-    case 0: return TwentyPercentMap();
-    case 1: return FortyPercentMap();
-    case 2: return SixtyPercentMap();
-    default: break;
+void MapView::copyPixels(const QImage& from, QImage& into) {
+    if (from.isNull() || into.size() != from.size() || into.format() != from.format() ||
+        into.bytesPerLine() != from.bytesPerLine()) {
+        into = from.copy();
+        return;
+    }
+    if (into.constBits() == from.constBits()) return; // one shared picture
+    std::memcpy(into.bits(), from.constBits(), size_t(from.sizeInBytes()));
+}
+
+bool MapView::artworkInto(int mapSize, QImage& into) {
+    if (mapSize >= 0 && mapSize < 3) {
+        const QImage& art = mapSize == 0 ? TwentyPercentMap() : mapSize == 1 ? FortyPercentMap() : SixtyPercentMap();
+        if (art.isNull()) return false;
+        if (art.format() == QImage::Format_RGB32)
+            copyPixels(art, into);
+        else
+            into = art.convertToFormat(QImage::Format_RGB32);
+        return true;
     }
     const QImage& west = FullSizeMapWest();
     const QImage& east = FullSizeMapEast();
-    if (west.isNull() || east.isNull()) return QImage();
-    QImage whole(west.width() * 2, west.height(), QImage::Format_RGB32);
-    QPainter g(&whole);
+    if (west.isNull() || east.isNull()) return false;
+    const QSize size(west.width() * 2, west.height());
+    if (into.size() != size || into.format() != QImage::Format_RGB32) into = QImage(size, QImage::Format_RGB32);
+    const int half = west.width();
+    if (west.format() == QImage::Format_RGB32 && east.format() == QImage::Format_RGB32 && east.height() >= size.height()) {
+        // Row by row: the halves are already in the map's own layout.
+        const size_t rowBytes = size_t(half) * 4;
+        const qsizetype eastBytes = std::min<qsizetype>(east.width(), half) * 4;
+        for (int y = 0; y < size.height(); ++y) {
+            uchar* row = into.scanLine(y);
+            std::memcpy(row, west.constScanLine(y), rowBytes);
+            std::memcpy(row + rowBytes, east.constScanLine(y), size_t(eastBytes));
+        }
+        return true;
+    }
+    QPainter g(&into);
+    g.setCompositionMode(QPainter::CompositionMode_Source);
     g.drawImage(0, 0, west);
-    g.drawImage(west.width(), 0, east);
-    return whole;
+    g.drawImage(half, 0, east);
+    return true;
 }
 
 bool MapView::drawPlainMap() {
-    QImage art = artwork(mapSize);
-    if (art.isNull()) return false;
+    if (!artworkInto(mapSize, plainMap)) return false;
     viewport.seamOffset = MapViewport::seamOffsetFor(mapSize);
-    plainMap = art.format() == QImage::Format_RGB32 ? art.copy() : art.convertToFormat(QImage::Format_RGB32);
-    templateMap = plainMap.copy();
+    copyPixels(plainMap, templateMap);
     for (const auto& zone : territories) zone->changeColor(0xAAAAAA, true);
     return true;
 }
@@ -92,7 +118,7 @@ MapView::Composition MapView::drawMap(bool redrawZones, bool reloadBaseMap, int 
         drawMiniMap();
         done.miniRedrawn = true;
     }
-    map = plainMap.copy();
+    copyPixels(plainMap, map);
 
     GameInstance* g = game.get();
     const bool needIcons = g && (reloadBaseMap || (!g->allUnits.isEmpty() && g->allUnits.first()->icon.isNull()));

@@ -24,9 +24,16 @@ class Unit;
 
 class MapView {
 public:
-    // The artwork of a map scale 0 to 3; the full-size map is its two halves
-    // side by side. A null picture when a file is missing.
-    static QImage artwork(int mapSize);
+    // The artwork of a map scale 0 to 3 as a 32-bit picture; the full-size map
+    // is its two halves side by side. The pixels go into `into`, in place when
+    // it already has the size. False, with `into` untouched, when a file is
+    // missing.
+    static bool artworkInto(int mapSize, QImage& into);
+
+    // Copies the pixels of one picture into another: in place, with no new
+    // picture, when the two have the same size and format; otherwise `into`
+    // becomes a copy of `from`.
+    static void copyPixels(const QImage& from, QImage& into);
 
     // Rebuilds the plain map and the zone template from the artwork of
     // BrimholtGlobals::mapSize and sets the seam offset. False, with the

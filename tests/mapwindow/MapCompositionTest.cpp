@@ -64,13 +64,20 @@ TEST_F(Composition, TheOrdinaryRedrawKeepsThePlainMapAndTheMiniMap) {
     EXPECT_TRUE(first.miniRedrawn);
     const uchar* plainBits = BrimholtGlobals::plainMap.constBits();
     const uchar* templateBits = BrimholtGlobals::templateMap.constBits();
+    const uchar* mapBits = BrimholtGlobals::map.constBits();
     const auto again = view.drawMap(false, false, MapStyles::byColor);
     EXPECT_FALSE(again.rebuilt);
     EXPECT_FALSE(again.miniRedrawn);
     EXPECT_EQ(BrimholtGlobals::plainMap.constBits(), plainBits);
     EXPECT_EQ(BrimholtGlobals::templateMap.constBits(), templateBits);
+    EXPECT_EQ(BrimholtGlobals::map.constBits(), mapBits) << "composed into the picture already there";
     EXPECT_EQ(BrimholtGlobals::map.pixel(201, 101), qRgb(0, 255, 0)) << "later units lie over earlier ones";
     EXPECT_EQ(top->area, KestRect(198, 98, 10, 10)) << "positions are kept";
+    // A rebuild at the same scale reuses all three pictures too.
+    EXPECT_TRUE(view.drawMap(false, true, MapStyles::byColor).rebuilt);
+    EXPECT_EQ(BrimholtGlobals::plainMap.constBits(), plainBits);
+    EXPECT_EQ(BrimholtGlobals::templateMap.constBits(), templateBits);
+    EXPECT_EQ(BrimholtGlobals::map.constBits(), mapBits);
 }
 
 TEST_F(Composition, EachScaleHasItsSeamAndTheFullMapIsBothHalves) {
