@@ -77,7 +77,7 @@ RowTexts rollRow(int combatStatus, int hits, int subHits, int effectiveHits, int
     return row;
 }
 
-QString chooseInstructions(int combatStatus, int total, int subCasualties) {
+QString composeChooseInstructions(int combatStatus, int total, int subCasualties) {
     QString text = QString::fromLatin1(indent) +
                    (combatStatus == CS::defenderFire ? QStringLiteral("Attacker: ") : QStringLiteral("Defender: "));
     if (subCasualties == 0) return text + "Click on units to choose them as casualties.";
@@ -91,7 +91,7 @@ QString chooseInstructions(int combatStatus, int total, int subCasualties) {
     return text;
 }
 
-QString statusMessage(const View& v, bool local, bool counterattackNext, bool casualtyShown) {
+QString composeStatusMsg(const View& v, bool local, bool counterattackNext, bool casualtyShown) {
     QString instruction, waiting;
     qsizetype instructionBreak = -1, waitingBreak = -1;
     if (v.combatStatus == CS::bombardment && !counterattackNext) {

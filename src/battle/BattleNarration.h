@@ -48,11 +48,11 @@ RowTexts rollRow(int combatStatus, int hits, int subHits, int effectiveHits, int
 
 // The instruction to pick casualties: total still to choose, subCasualties
 // of them by submarines.
-QString chooseInstructions(int combatStatus, int total, int subCasualties);
+QString composeChooseInstructions(int combatStatus, int total, int subCasualties);
 
 // The message for the next step; casualtyShown: a casualty line stands above
 // it (then it gets no line break, and an instruction is indented).
-QString statusMessage(const View& view, bool local, bool counterattackNext, bool casualtyShown);
+QString composeStatusMsg(const View& view, bool local, bool counterattackNext, bool casualtyShown);
 
 // The outcome's main message; attackerName is the power on turn's name and
 // ownerAdjective the adjective of the zone's owner now.

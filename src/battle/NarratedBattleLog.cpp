@@ -60,13 +60,13 @@ void NarratedBattleLog::updateStatus(const View& view, int hitsLeft, int subHits
                                      : QStringLiteral("Casualties left to remove: ") + QString::number(hitsLeft);
     if (hitsLeft >= 1) {
         if (who.chooser)
-            subMsg = chooseInstructions(view.combatStatus, hitsLeft, subHits);
+            subMsg = composeChooseInstructions(view.combatStatus, hitsLeft, subHits);
         else
             mainMsg = QStringLiteral("Waiting for casualties to be chosen…");
     } else if (!casualtyMsg.isEmpty()) {
-        subMsg = statusMessage(view, who.actor, hitsLeft == -1, true);
+        subMsg = composeStatusMsg(view, who.actor, hitsLeft == -1, true);
     } else {
-        mainMsg = statusMessage(view, who.actor, false, false);
+        mainMsg = composeStatusMsg(view, who.actor, false, false);
     }
 }
 

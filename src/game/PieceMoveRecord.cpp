@@ -282,7 +282,7 @@ PieceMoveReplay::Start PieceMoveReplay::begin(const QByteArray& body, const Game
     Start start;
     start.mover = replay.prepare();
     start.destination = GamePiece::mapPointOf(replay.fractions, mapSize);
-    MoveRules::clampDestination(start.destination, *start.mover, int(mapSize.height()));
+    MoveRules::adjustDestination(start.destination, *start.mover, int(mapSize.height()));
     start.target = replay.target;
     return start;
 }
@@ -291,14 +291,14 @@ namespace MoveRules {
 
 std::optional<QPointF> commitMove(Unit& mover, bool disembarking, QPointF destination, const Unit* target,
                                   GameInstance& game, const QSizeF& mapSize) {
-    const QVector<int> shots = rollPotShots(mover, game);
+    const QVector<int> shots = checkForPotshots(mover, game);
     if (game.networked) {
         const PieceMoveRecord record = PieceMoveRecord::of(mover, disembarking, destination, mapSize, target, shots);
         if (!game.sendToAllPlayers(GM::pieceMove, record.encode())) return std::nullopt;
     }
     if (game.turnPhase >= Phases::combatMovement && game.combatStatus == CS::noBattle) BrimholtGlobals::makeUndoable();
     if (auto* plane = dynamic_cast<AirUnit*>(&mover)) plane->potShotResult += shots;
-    clampDestination(destination, mover, int(mapSize.height()));
+    adjustDestination(destination, mover, int(mapSize.height()));
     return destination;
 }
 
@@ -322,7 +322,7 @@ QVector<std::shared_ptr<MapZone>> zonesOf(const Unit& unit) {
 }
 } // namespace
 
-QVector<int> rollPotShots(const Unit& mover, const GameInstance& game) {
+QVector<int> checkForPotshots(const Unit& mover, const GameInstance& game) {
     QVector<int> faces;
     if (!isPlane(mover)) return faces;
     forEachGun(zonesOf(mover), game, [&](const std::shared_ptr<AntiAircraft>& gun) {
@@ -350,7 +350,7 @@ bool potShotHits(const AirUnit& plane, const AntiAircraft& gun) {
     return !plane.potShotResult.isEmpty() && Die::pipsOf(plane.potShotResult.first()) <= gun.targetValue();
 }
 
-void clampDestination(QPointF& destination, const Unit& mover, int mapHeight) {
+void adjustDestination(QPointF& destination, const Unit& mover, int mapHeight) {
     const int half = std::max(mover.area.height, mover.area.width) / 2;
     if (destination.y() - half < 0) destination.setY(half);
     if (destination.y() + half > mapHeight) destination.setY(mapHeight - half);

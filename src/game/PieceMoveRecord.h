@@ -108,7 +108,7 @@ std::optional<QPointF> commitMove(Unit& mover, bool disembarking, QPointF destin
 // each gun in a zone the power on turn does not control, in path order, the
 // start zone not fired on, stopping after the first hit. None outside Combat
 // Movement and none for other pieces.
-QVector<int> rollPotShots(const Unit& mover, const GameInstance& game);
+QVector<int> checkForPotshots(const Unit& mover, const GameInstance& game);
 // The guns that fire at a plane flying the path (start zone excluded), in
 // order, as the value each needs to hit; none outside Combat Movement.
 QVector<int> gunsAlongPath(const Unit& plane, const QVector<std::shared_ptr<MapZone>>& path, const GameInstance& game);
@@ -120,6 +120,6 @@ bool potShotHits(const AirUnit& plane, const AntiAircraft& gun);
 // Keeps a piece's picture inside the map picture from top to bottom: y is
 // held at least half the piece's larger side from either edge. x is left
 // alone, since the map wraps east to west.
-void clampDestination(QPointF& destination, const Unit& mover, int mapHeight);
+void adjustDestination(QPointF& destination, const Unit& mover, int mapHeight);
 
 } // namespace MoveRules

@@ -87,6 +87,10 @@ void SpecialAttack::setUpDice(const QVector<int>& faces) {
     }
 }
 
+void SpecialAttack::takeAAPotShot(const std::shared_ptr<AirUnit>& plane, const std::shared_ptr<AntiAircraft>& gun) {
+    begin(aaFire(plane, gun));
+}
+
 std::shared_ptr<SpecialAttack> SpecialAttack::aaFire(const std::shared_ptr<AirUnit>& plane,
                                                      const std::shared_ptr<AntiAircraft>& gun) {
     brimholtCheck(plane != nullptr && gun != nullptr, "a gun fired with no plane or no gun");

@@ -50,6 +50,9 @@ public:
     // anti-aircraft die.
     static std::shared_ptr<SpecialAttack> aaFire(const std::shared_ptr<AirUnit>& plane,
                                                  const std::shared_ptr<AntiAircraft>& gun);
+    // The gun's shot at a plane flying over it: the attack is set up and
+    // begun (now, or once the running attack has finished).
+    static void takeAAPotShot(const std::shared_ptr<AirUnit>& plane, const std::shared_ptr<AntiAircraft>& gun);
     // A raid or rocket whose dice are decided and which has been committed
     // (SpecialAttacks::commit): what it uses up is marked.
     static std::shared_ptr<SpecialAttack> raid(const SpecialAttacks::Raid& raid);

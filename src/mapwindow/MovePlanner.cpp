@@ -94,19 +94,19 @@ void MovePlanner::forget() {
 MoveFeedback MovePlanner::plan(const QPointF& pointer) {
     const auto selected = view.selectedUnit;
     if (!selected || !game) return {};
-    if (view.rocketMode) return rocketFeedback(pointer);
+    if (view.rocketMode) return drawRocketModeFeedback(pointer);
     if (view.disembarker || selected->owner != game->whoseTurn || selected->withdrawable()) {
         // Another power's transport, selected so that the player's own cargo
         // may land, shows nothing until that cargo is chosen.
         if (!view.disembarker && std::dynamic_pointer_cast<Transport>(selected)) return {};
         std::optional<QPointF> spot;
         if (view.disembarker) spot = markDisembarker(view).spot;
-        return specialMoveFeedback(pointer, spot);
+        return drawSpecialMoveValidationFeedback(pointer, spot);
     }
-    return pathFeedback(pointer);
+    return drawMoveValidationFeedback(pointer);
 }
 
-MoveFeedback MovePlanner::pathFeedback(const QPointF& pointer) {
+MoveFeedback MovePlanner::drawMoveValidationFeedback(const QPointF& pointer) {
     MoveFeedback fb;
     Unit& unit = *view.selectedUnit;
     // Over the piece itself: nothing is drawn and the path stays.
@@ -172,7 +172,7 @@ MoveFeedback MovePlanner::pathFeedback(const QPointF& pointer) {
     return fb;
 }
 
-MoveFeedback MovePlanner::specialMoveFeedback(const QPointF& pointer, const std::optional<QPointF>& spot) {
+MoveFeedback MovePlanner::drawSpecialMoveValidationFeedback(const QPointF& pointer, const std::optional<QPointF>& spot) {
     MoveFeedback fb;
     Unit& unit = *view.selectedUnit;
     if (view.unitClicked(pointer, false).get() == &unit) return fb;
@@ -208,7 +208,7 @@ MoveFeedback MovePlanner::specialMoveFeedback(const QPointF& pointer, const std:
     return fb;
 }
 
-MoveFeedback MovePlanner::rocketFeedback(const QPointF& pointer) const {
+MoveFeedback MovePlanner::drawRocketModeFeedback(const QPointF& pointer) const {
     MoveFeedback fb;
     const auto gun = std::dynamic_pointer_cast<AntiAircraft>(view.selectedUnit);
     if (!gun) return fb;

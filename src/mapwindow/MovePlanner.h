@@ -76,12 +76,12 @@ public:
     void forget();
 
     // The ordinary path of the selected piece.
-    MoveFeedback pathFeedback(const QPointF& pointer);
+    MoveFeedback drawMoveValidationFeedback(const QPointF& pointer);
     // A one-leg special move: unloading cargo from the spot on the
     // transport, a fighter's emergency landing, a submarine's withdrawal.
-    MoveFeedback specialMoveFeedback(const QPointF& pointer, const std::optional<QPointF>& spot);
+    MoveFeedback drawSpecialMoveValidationFeedback(const QPointF& pointer, const std::optional<QPointF>& spot);
     // The line from the gun to the pointer, or to the complex it can strike.
-    MoveFeedback rocketFeedback(const QPointF& pointer) const;
+    MoveFeedback drawRocketModeFeedback(const QPointF& pointer) const;
 
     // The cargo frame on the selected transport, in canvas pixels.
     static DisembarkerMark markDisembarker(const MapView& view);

@@ -35,6 +35,10 @@ struct PurchaseRecord;
 class StandardLabel;
 class SunkenCanvas;
 class Unit;
+namespace SpecialAttacks {
+struct Raid;
+struct RocketAttack;
+} // namespace SpecialAttacks
 
 class mapWindow : public QWidget, public MenuHandler {
     Q_OBJECT
@@ -233,6 +237,10 @@ private:
     QPointF markDisembarker(QPainter& g);
     void showPromisedMove(QPainter& g);
     void declareIntendedMove();
+    // A raid or rocket decided here or received: committed, then shown in
+    // the special-attacks dialog, which takes the I.P.C.s.
+    void fireOnComplex(const SpecialAttacks::Raid& raid);
+    void fireOnComplex(const SpecialAttacks::RocketAttack& attack);
     // The map and its controls after a raid or rocket has been committed.
     void attackCommitted();
     void splitOption(int index);

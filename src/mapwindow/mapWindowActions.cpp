@@ -205,18 +205,14 @@ void mapWindow::bombComplex() {
         return;
     }
     toggleSelectedStatus(bomber, true);
-    SpecialAttacks::commit(raid, *g);
-    attackCommitted();
-    SpecialAttack::begin(SpecialAttack::raid(raid));
+    fireOnComplex(raid);
 }
 
 void mapWindow::replayBombing(const QByteArray& body) {
     GameInstance* g = game.get();
     if (!g) throw ReadError("A bombing raid arrived while no game is shown.");
     const SpecialAttacks::Raid raid = SpecialAttacks::Raid::decode(body, *g);
-    SpecialAttacks::commit(raid, *g);
-    attackCommitted();
-    SpecialAttack::begin(SpecialAttack::raid(raid));
+    fireOnComplex(raid);
 }
 
 void mapWindow::launchRocketAttack(const std::shared_ptr<MapZone>& target) {
@@ -230,16 +226,24 @@ void mapWindow::launchRocketAttack(const std::shared_ptr<MapZone>& target) {
         return;
     }
     toggleSelectedStatus(gun, true); // rocket mode ends with the selection
-    SpecialAttacks::commit(attack, *g);
-    attackCommitted();
-    SpecialAttack::begin(SpecialAttack::rocket(attack));
+    fireOnComplex(attack);
 }
 
 void mapWindow::replayRocketAttack(const QByteArray& body) {
     GameInstance* g = game.get();
     if (!g) throw ReadError("A rocket attack arrived while no game is shown.");
     const SpecialAttacks::RocketAttack attack = SpecialAttacks::RocketAttack::decode(body, *g);
-    SpecialAttacks::commit(attack, *g);
+    fireOnComplex(attack);
+}
+
+void mapWindow::fireOnComplex(const SpecialAttacks::Raid& raid) {
+    SpecialAttacks::commit(raid, *game);
+    attackCommitted();
+    SpecialAttack::begin(SpecialAttack::raid(raid));
+}
+
+void mapWindow::fireOnComplex(const SpecialAttacks::RocketAttack& attack) {
+    SpecialAttacks::commit(attack, *game);
     attackCommitted();
     SpecialAttack::begin(SpecialAttack::rocket(attack));
 }

@@ -143,7 +143,7 @@ void AirUnit::executeMove(std::optional<QPointF> dropPoint, const std::shared_pt
         if (BrimholtGlobals::ui().frontWindowIsMovableModal())
             BrimholtGlobals::ui().prepForPotshot(self);
         else
-            SpecialAttack::begin(SpecialAttack::aaFire(self, over->AAGun));
+            SpecialAttack::takeAAPotShot(self, over->AAGun);
         return;
     }
     survivedPotshot = false;

@@ -119,26 +119,35 @@ int zoneID(const Unit& unit) {
 // its promised zone (unless that zone is held by the enemy with nothing of
 // the power's there but transports, and the unit tested is not going there),
 // and, when no unit is tested, each carrier with valid destinations to the
-// one being tried. Everything moved goes back when the plan ends.
+// one being tried. Each carrier moved goes back when its snapshot is let go.
+std::vector<std::unique_ptr<Carrier::Snapshot>> alterCarrierLocations(
+    int power, const std::shared_ptr<Unit>& unit, const std::shared_ptr<MapZone>& zone,
+    const std::vector<std::shared_ptr<Carrier>>& keepOut) {
+    std::vector<std::unique_ptr<Carrier::Snapshot>> moved;
+    for (const auto& u : game().allUnits) {
+        const auto carrier = std::dynamic_pointer_cast<Carrier>(u);
+        if (!carrier || carrier == unit) continue;
+        if (std::find(keepOut.begin(), keepOut.end(), carrier) != keepOut.end()) continue;
+        const auto promised = carrier->promisedDest.lock();
+        bool goes = false;
+        if (!promised)
+            goes = !unit && !carrier->validDests.isEmpty();
+        else
+            goes = !(promised->enemyOccupied(power) && promised->noRealAttackers() && zone != promised);
+        if (!goes) continue;
+        moved.push_back(std::make_unique<Carrier::Snapshot>(*carrier));
+        carrier->tempMove(nullptr, false);
+    }
+    return moved;
+}
+
+// The other carriers where they are going for as long as the plan lives;
+// everything moved goes back when it ends, in the reverse order.
 class CarrierPlan {
 public:
     CarrierPlan(int power, const std::shared_ptr<Unit>& unit, const std::shared_ptr<MapZone>& zone,
-                const std::vector<std::shared_ptr<Carrier>>& keepOut = {}) {
-        for (const auto& u : game().allUnits) {
-            const auto carrier = std::dynamic_pointer_cast<Carrier>(u);
-            if (!carrier || carrier == unit) continue;
-            if (std::find(keepOut.begin(), keepOut.end(), carrier) != keepOut.end()) continue;
-            const auto promised = carrier->promisedDest.lock();
-            bool goes = false;
-            if (!promised)
-                goes = !unit && !carrier->validDests.isEmpty();
-            else
-                goes = !(promised->enemyOccupied(power) && promised->noRealAttackers() && zone != promised);
-            if (!goes) continue;
-            moved.push_back(std::make_unique<Carrier::Snapshot>(*carrier));
-            carrier->tempMove(nullptr, false);
-        }
-    }
+                const std::vector<std::shared_ptr<Carrier>>& keepOut = {})
+        : moved(alterCarrierLocations(power, unit, zone, keepOut)) {}
     ~CarrierPlan() {
         while (!moved.empty()) moved.pop_back();
     }

@@ -50,14 +50,14 @@ TEST(BattleNarration, RowOfEachRoll) {
 }
 
 TEST(BattleNarration, CasualtyInstructions) {
-    EXPECT_EQ(chooseInstructions(CS::attackerFire, 2, 0),
+    EXPECT_EQ(composeChooseInstructions(CS::attackerFire, 2, 0),
               QStringLiteral("     Defender: Click on units to choose them as casualties."));
-    EXPECT_EQ(chooseInstructions(CS::defenderFire, 1, 0),
+    EXPECT_EQ(composeChooseInstructions(CS::defenderFire, 1, 0),
               QStringLiteral("     Attacker: Click on units to choose them as casualties."));
-    EXPECT_EQ(chooseInstructions(CS::attackerFire, 1, 1),
+    EXPECT_EQ(composeChooseInstructions(CS::attackerFire, 1, 1),
               QStringLiteral("     Defender: Click on sea units to choose them as casualties of attacking subs.  "
                              "(Due to the subs' \"first strike\" ability, these casualties will get no counterattack!)"));
-    EXPECT_EQ(chooseInstructions(CS::defenderFire, 3, 1),
+    EXPECT_EQ(composeChooseInstructions(CS::defenderFire, 3, 1),
               QStringLiteral("     Attacker: Click on sea units first (1 more) to choose them as casualties of "
                              "defending submarines."));
 }
@@ -93,8 +93,8 @@ TEST(BattleNarration, NextStepAsInstructionAndAsWaitingText) {
         v.cantDefend = c.cantDefend;
         v.retreatEnabled = c.retreat;
         v.noRealAttackers = c.noReal;
-        EXPECT_EQ(statusMessage(v, true, c.counter, c.casualty), QString::fromUtf8(c.instr));
-        EXPECT_EQ(statusMessage(v, false, c.counter, c.casualty), QString::fromUtf8(c.wait)) << c.instr;
+        EXPECT_EQ(composeStatusMsg(v, true, c.counter, c.casualty), QString::fromUtf8(c.instr));
+        EXPECT_EQ(composeStatusMsg(v, false, c.counter, c.casualty), QString::fromUtf8(c.wait)) << c.instr;
     }
 }
 

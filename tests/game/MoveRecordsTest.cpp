@@ -309,7 +309,7 @@ TEST_F(MoveRecords, GunsFireOnlyAtPlanesInCombatMovementAndStopAtTheFirstHit) {
     int ones = 0, twos = 0;
     for (uint64_t seed = 1; seed <= 60; ++seed) {
         StandardGlobals::seedRandom(seed);
-        const QVector<int> dice = MoveRules::rollPotShots(*fighter, game());
+        const QVector<int> dice = MoveRules::checkForPotshots(*fighter, game());
         ASSERT_TRUE(dice.size() == 1 || dice.size() == 2) << seed;
         for (int face : dice) EXPECT_TRUE(Die::isResultFace(face, false));
         if (dice.size() == 1) {
@@ -325,11 +325,11 @@ TEST_F(MoveRecords, GunsFireOnlyAtPlanesInCombatMovementAndStopAtTheFirstHit) {
     StandardGlobals::seedRandom(1942);
 
     game().turnPhase = Phases::nonCombatMovement;
-    EXPECT_TRUE(MoveRules::rollPotShots(*fighter, game()).isEmpty()) << "no fire outside combat";
+    EXPECT_TRUE(MoveRules::checkForPotshots(*fighter, game()).isEmpty()) << "no fire outside combat";
     game().turnPhase = Phases::combatMovement;
     auto tank = add<Tank>(UnitTypes::tank, Powers::soviet, 0);
     tank->path = {zone(0), zone(5), zone(11)};
-    EXPECT_TRUE(MoveRules::rollPotShots(*tank, game()).isEmpty()) << "guns fire at planes only";
+    EXPECT_TRUE(MoveRules::checkForPotshots(*tank, game()).isEmpty()) << "guns fire at planes only";
 }
 
 TEST_F(MoveRecords, ADestinationIsKeptInsideTheMapFromTopToBottom) {
@@ -342,7 +342,7 @@ TEST_F(MoveRecords, ADestinationIsKeptInsideTheMapFromTopToBottom) {
     };
     for (auto [given, want] : cases) {
         QPointF p = given;
-        MoveRules::clampDestination(p, *tank, 800);
+        MoveRules::adjustDestination(p, *tank, 800);
         EXPECT_EQ(p, want) << given.x() << "," << given.y();
     }
 }
