@@ -13,6 +13,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -49,7 +50,14 @@ protected:
             panel.show();
             hook(panel);
         } else {
+            // exec() deletes a panel that is deleted on close the moment it
+            // returns, before the caller has read the answer; the caller
+            // closes the panel itself once it has.
+            const bool deleteOnClose = panel.testAttribute(Qt::WA_DeleteOnClose);
+            panel.setAttribute(Qt::WA_DeleteOnClose, false);
+            const QPointer<Panel> alive(&panel);
             panel.exec();
+            if (alive) alive->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
         }
     }
 

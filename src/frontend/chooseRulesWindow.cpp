@@ -63,7 +63,10 @@ chooseRulesWindow::chooseRulesWindow()
 
 bool chooseRulesWindow::setOptionalRules() {
     centreOnScreen(this);
+    // Kept through the show: nothing of it is read once it is gone.
+    const QPointer<chooseRulesWindow> self(this);
     runModal(*this, modalHook);
+    if (!self) return false;
     hide();
     if (changeRules) {
         if (const auto& game = BrimholtGlobals::game) {

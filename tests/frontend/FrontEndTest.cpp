@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -375,10 +376,13 @@ TEST_F(FrontEnd, TheHostsDialogWritesTheRulesOnlyOnOk) {
         {"Escape", true, [](chooseRulesWindow& d) { sendKey(&d, Qt::Key_Escape); }, false},
         {"hidden by other code", true, [](chooseRulesWindow& d) { d.hide(); }, false},
     };
+    // Each case once in place of the dialog's modal loop and once from
+    // inside the real one, which must not delete the dialog under its answer.
+    for (const bool ownLoop : {false, true})
     for (const Case& c : cases) {
         BrimholtGlobals::game = std::make_shared<NetGame>(true);
         game().dontLimitComplexes = true;
-        chooseRulesWindow::modalHook = [&](chooseRulesWindow& d) {
+        const auto act = [&](chooseRulesWindow& d) {
             EXPECT_TRUE(d.unlimitedComplexBox->isChecked()) << c.how << ": starts from the game";
             EXPECT_FALSE(d.noEconVictoryBox->isChecked()) << c.how;
             for (int key : {Qt::Key_A, Qt::Key_Enter, Qt::Key_Up}) EXPECT_TRUE(sendKey(&d, key)) << c.how;
@@ -389,7 +393,12 @@ TEST_F(FrontEnd, TheHostsDialogWritesTheRulesOnlyOnOk) {
             }
             c.end(d);
         };
-        EXPECT_EQ(chooseRulesWindow::instance()->setOptionalRules(), c.result) << c.how;
+        chooseRulesWindow::modalHook = nullptr;
+        if (ownLoop)
+            QTimer::singleShot(0, [&] { act(*chooseRulesWindow::existing()); });
+        else
+            chooseRulesWindow::modalHook = act;
+        EXPECT_EQ(chooseRulesWindow::instance()->setOptionalRules(), c.result) << c.how << (ownLoop ? " in its own loop" : "");
         const bool changed = c.result && c.tickBoth;
         EXPECT_EQ(game().dontLimitComplexes, !changed) << c.how;
         EXPECT_EQ(game().noEconVictory, changed) << c.how;
