@@ -25,27 +25,30 @@ ServerLink::ServerLink(QObject* parent) : QObject(parent) {
     });
 }
 
-QString ServerLink::serverName() {
-    return QStringLiteral("the Quillon Software Games Server (%1, port %2)")
+const QString ServerLink::serverName = QStringLiteral("Quillon Software Games Server");
+
+QString ServerLink::serverAddress() {
+    return QStringLiteral("The games server's address is %1, port %2.")
         .arg(NetworkingGlobals::serverHost())
         .arg(NetworkingGlobals::serverPort());
 }
 
 std::pair<QString, QString> ServerLink::failureTexts(int type) {
-    const QString server = serverName();
+    const QString unable = QStringLiteral("Unable to connect to the ") + serverName + QLatin1Char('.');
+    // Where the connection was never made, the address it was tried at
+    // closes the explanation.
     const QString again = QStringLiteral("You can try connecting again later by clicking on the \"Connect\" button.");
+    const QString tried = QStringLiteral("  ") + serverAddress();
     switch (type) {
     case notMade:
-        return {QStringLiteral("Unable to connect to ") + server + QLatin1Char('.'),
-                QStringLiteral("The most likely explanation for this is that you do not have an active internet "
-                               "connection.  ") + again};
+        return {unable, QStringLiteral("The most likely explanation for this is that you do not have an active internet "
+                                       "connection.  ") + again + tried};
     case notResolved:
-        return {server.left(1).toUpper() + server.mid(1) + QStringLiteral(" appears to be down temporarily."), again};
+        return {QStringLiteral("The ") + serverName + QStringLiteral(" appears to be down temporarily."), again + tried};
     case noLogIn:
-        return {QStringLiteral("Unable to connect to ") + server + QStringLiteral(".  There may be a problem with the server."),
-                again};
+        return {unable + QStringLiteral("  There may be a problem with the server."), again + tried};
     default:
-        return {QStringLiteral("Communication with ") + server + QStringLiteral(" has been interrupted."),
+        return {QStringLiteral("Communication with the ") + serverName + QStringLiteral(" has been interrupted."),
                 QStringLiteral("You may have lost your internet connection, or the server may be experiencing a "
                                "problem.  To attempt to re-establish your connection, click on the \"Connect\" button.")};
     }

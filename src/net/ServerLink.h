@@ -50,8 +50,9 @@ public:
     void handleConnectionFailure(int type);
     // The failure alert's message and explanation.
     static std::pair<QString, QString> failureTexts(int type);
-    // The server as the player is told of it.
-    static QString serverName();
+    // The server as the player is told of it, and where it is looked for.
+    static const QString serverName;
+    static QString serverAddress();
 
     ServerCommunicationSocket serverSock;
     CheckTimer connectionTimer;

@@ -9,6 +9,7 @@
 #include "core/NiceMemoryBlock.h"
 #include "core/GameUi.h"
 #include "core/Pictures.h"
+#include "core/StandardGlobals.h"
 #include "frontend/FrontEndKit.h"
 #include "frontend/chooseRulesWindow.h"
 #include "frontend/mainMenu.h"
@@ -39,9 +40,11 @@
 #include "widgets/StandardListbox.h"
 #include "widgets/StandardTextField.h"
 #include "widgets/SunkenCanvas.h"
+#include "widgets/WidgetKit.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -92,6 +95,11 @@ public:
 
 constexpr int rowStep = 30;
 constexpr int powerStep = 50;
+// The powers' symbols over the set-up columns: their size, and the first
+// one's top-left corner in the set-up panel.
+constexpr int symbolSize = 35;
+constexpr int symbolLeft = 150;
+constexpr int symbolTop = 53;
 
 } // namespace
 
@@ -156,10 +164,11 @@ networkWindow::networkWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
 
     gameSetupCanv = panel(this, QRect(290, 308, 400, 293), 40);
     QObject::connect(gameSetupCanv, &SunkenCanvas::paint, this, [this](QPainter& g) {
-        // The five powers' symbols over their columns.
+        // The five powers' symbols over their columns, in the panel's own
+        // coordinates.
         for (int p = 0; p < Powers::playable; ++p) {
-            const QImage symbol = BrimholtGlobals::nationalSymbol(p, 30);
-            if (!symbol.isNull()) g.drawImage(448 + powerStep * p - 5 - gameSetupCanv->x(), 370 - gameSetupCanv->y(), symbol);
+            const QImage symbol = BrimholtGlobals::nationalSymbol(p, symbolSize);
+            if (!symbol.isNull()) g.drawImage(QPoint(symbolLeft + powerStep * p, symbolTop), symbol);
         }
     });
     exitButton = button(this, QStringLiteral("Exit Game"), QRect(305, 566, 100, 20));
@@ -202,7 +211,8 @@ networkWindow::networkWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
     });
     QObject::connect(playerList, &QTreeWidget::itemDoubleClicked, this, [this] { messageButton->visiblyPress(); });
     QObject::connect(eGameField, &StandardTextField::opened, this, [this] { eGameField->disallowed.append(QStringLiteral(",")); });
-    QObject::connect(eGameField, &QLineEdit::editingFinished, this, &networkWindow::eGameField_Changed);
+    eGameField->keyDown = [this](const QString& key) { return eGameField_KeyDown(key); };
+    eGameField->installEventFilter(this);
     for (CustomButton* b : {connectButton, joinButton, newButton, loadButton, messageButton, exitButton, launchButton,
                             optionalRulesButton, backButton})
         b->open();
@@ -302,8 +312,12 @@ void networkWindow::setButtonStatus() {
     loadButton->setEnabled(!g);
     gameList->setEnabled(!g);
     exitButton->setEnabled(inSetUp);
-    optionalRulesButton->setEnabled(inSetUp && hosting());
+    // A hosted saved game keeps the rules it was saved with.
+    optionalRulesButton->setEnabled(inSetUp && hosting() && g->myFile.isEmpty());
     launchButton->setEnabled(inSetUp && g->isLaunchable());
+    // A launch announced and then undone from elsewhere (the host gone, the
+    // game ended on another copy) leaves no way out locked.
+    backButton->enable();
     gameList_Change();
 }
 
@@ -434,14 +448,65 @@ void networkWindow::associateSavedGame(bool autoSave) {
     setButtonStatus();
 }
 
-void networkWindow::eGameField_Changed() {
+bool networkWindow::eGameField_KeyDown(const QString& key) {
+    if (KeyCodes::codeOf(key) != KeyCodes::returnKey) return false;
+    // An empty title is never committed: Return beeps and the editing goes on.
+    if (eGameField->text().isEmpty()) WidgetKit::beep();
+    else setFocus(Qt::OtherFocusReason); // the field's focus loss commits it
+    return true;
+}
+
+void networkWindow::eGameField_LostFocus() {
     const auto g = game();
-    if (!g || !hosting()) return;
-    const QString title = SetupMessages::cleanTitle(eGameField->text());
+    if (!g || !hosting() || eGameField->text() == g->title) return;
+    // Left empty, the field takes the title back and nothing is sent.
+    if (eGameField->text().isEmpty()) {
+        eGameField->setText(g->title);
+        return;
+    }
+    const QString title = SetupMessages::cleanTitle(StandardGlobals::capitalize(eGameField->text()));
+    eGameField->setText(title);
     if (title == g->title) return;
     g->title = title;
-    g->sendToAllPlayers(GM::titleChanged, title.toUtf8());
     updateGameStatus();
+    if (g->players.size() > 1) g->sendToAllPlayers(GM::titleChanged, title.toUtf8());
+}
+
+bool networkWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != eGameField) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        // Until the next click: that click selects the whole title.
+        titleSelectsOnClick = true;
+        break;
+    case QEvent::FocusOut: {
+        // Another window coming to the front is no end of the editing; the
+        // lobby's own activation ends it.
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason) eGameField_LostFocus();
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        if (titleSelectsOnClick) {
+            titleSelectsOnClick = false;
+            eGameField->selectAll();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void networkWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    // No control keeps the keyboard when the lobby comes to the front; a
+    // title being edited is committed.
+    const bool editing = focusWidget() == eGameField;
+    setFocus(Qt::OtherFocusReason);
+    if (editing) eGameField_LostFocus();
 }
 
 void networkWindow::joinButton_Action() {
@@ -468,16 +533,23 @@ void networkWindow::countryBox_Action(int index) {
     if (!g || !user || row >= g->players.size() || g->players[row] != user) return;
     const bool take = countryBox[index]->isChecked();
     const QByteArray body = SetupMessages::encodeCountryChoice({user->serverID, power, take});
-    if (hosting()) {
+    if (take && hosting()) {
         assignCountry(user, body);
     } else if (take) {
         // A joined player asks the host, whose grant comes back to everyone.
         countryBox[index]->setValue(false);
         sendToGamer(MessageSender::hostOf(*g), GM::countryChoice, body);
     } else {
-        user->countries.removeAll(power);
+        // A release, the host's too, goes to every other player before it
+        // counts here; no one passes it on.
         g->sendToAllPlayers(GM::countryChoice, body);
+        if (game() != g) return;
+        user->countries.removeAll(power);
         updateSetupDisplay();
+        if (hosting()) {
+            updateGameStatus();
+            launchButton->setEnabled(false);
+        }
     }
 }
 
@@ -575,7 +647,7 @@ void networkWindow::closeEvent(QCloseEvent* event) {
 
 void networkWindow::handleMissingPlayers(const QVector<Profile>& lost) {
     const auto g = game();
-    if (!g) return;
+    if (!g || lost.isEmpty()) return;
     if (g->status == GS::notStarted) {
         const auto host = MessageSender::hostOf(*g);
         if (lost.contains(host)) {
@@ -585,13 +657,22 @@ void networkWindow::handleMissingPlayers(const QVector<Profile>& lost) {
         for (const auto& p : lost) losePlayerBeforeLaunch(p, true);
         return;
     }
-    QString message = lost.size() == 1 ? QStringLiteral("Communication with the player \"") + lost.first()->userName +
-                                              QStringLiteral("\" has been interrupted.")
-                                        : QStringLiteral("Communication with other players has been interrupted.");
-    QString explanation = NetworkingGlobals::loggedIn()
-                              ? QStringLiteral("Because a player is no longer online, the game cannot be continued at this time.")
-                              : QStringLiteral("Your connection to ") + ServerLink::serverName() +
-                                    QStringLiteral(", and so to all other players, has been lost, and the game cannot continue.");
+    const bool one = lost.size() == 1;
+    const QString name = lost.first()->userName;
+    const QString message = one ? QStringLiteral("Communication with the player \"") + name + QStringLiteral("\" has been interrupted.")
+                                : QStringLiteral("Communication with other players has been interrupted.");
+    QString explanation;
+    if (NetworkingGlobals::loggedIn())
+        explanation = one ? name + QStringLiteral(" has dropped off the network unexpectedly (that is, without properly quitting).")
+                          : QStringLiteral("Some of the other players in the game have dropped off the network unexpectedly "
+                                           "(that is, without properly quitting).");
+    else
+        explanation = QStringLiteral("Your connection to the ") + ServerLink::serverName +
+                      QStringLiteral("--and thus to all other players") +
+                      (one ? QStringLiteral(", including ") + name : QString()) +
+                      QStringLiteral("--has been lost (you may have lost your internet connection, or the server may be "
+                                     "experiencing a problem).");
+    explanation += QStringLiteral("  As a result, it is not possible to continue the game at this time.");
     if (NetworkingGlobals::eventManager)
         NetworkingGlobals::eventManager->queueGamerMsg(nullptr, GM::quit, (message + QChar(13) + explanation).toUtf8());
 }
@@ -724,8 +805,7 @@ void networkWindow::assignCountry(const Profile& sender, const QByteArray& body)
 }
 
 void networkWindow::prepareToLaunch(bool unlock) {
-    exitButton->setEnabled(unlock);
-    backButton->setEnabled(unlock);
+    for (CustomButton* b : {exitButton, backButton}) unlock ? b->enable() : b->disable();
     if (unlock) {
         updateSetupDisplay();
         return;

@@ -52,7 +52,10 @@ public:
     void optionalRulesButton_Action();
     void countryBox_Action(int index);
     void backButton_Action();
-    void eGameField_Changed();
+    // The title, which the host edits: Return or the field's focus loss
+    // commits it.
+    bool eGameField_KeyDown(const QString& key);
+    void eGameField_LostFocus();
     void setButtonStatus();
     void updateSetupDisplay();
     void clearSetupDisplay();
@@ -104,6 +107,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     networkWindow();
@@ -128,4 +133,5 @@ private:
     void applyGameMessage(GameInstance& g, const Profile& sender, int kind, const QByteArray& body);
 
     Profile askedToJoin; // the host last asked to join, until it answers
+    bool titleSelectsOnClick = false; // no click in the title since it took the focus
 };

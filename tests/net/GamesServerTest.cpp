@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QTcpServer>
+#include <tuple>
 #include <gtest/gtest.h>
 
 using namespace Wire;
@@ -428,7 +429,30 @@ TEST_F(ProgramLink, TheServerKilledMidSessionTellsThePlayer) {
     EXPECT_TRUE(NetworkingGlobals::profiles.isEmpty());
     ASSERT_EQ(queue().alertQueue.size(), 1);
     EXPECT_EQ(queue().alertQueue.first().msg, ServerLink::failureTexts(ServerLink::lost).first);
-    EXPECT_TRUE(queue().alertQueue.first().msg.startsWith("Communication with the Quillon Software Games Server (127.0.0.1, port"));
+    EXPECT_EQ(queue().alertQueue.first().msg, "Communication with the Quillon Software Games Server has been interrupted.");
+}
+
+// The server keeps its name in every message; where it was looked for ends
+// the explanation of a connection never made.
+TEST(ProgramLinkFailures, EachFailureIsToldInItsOwnWords) {
+    qputenv("BRIMHOLT_SERVER", "games.example.org:4000");
+    const QString again = "You can try connecting again later by clicking on the \"Connect\" button.";
+    const QString address = "  The games server's address is games.example.org, port 4000.";
+    const std::tuple<int, QString, QString> cases[] = {
+        {ServerLink::notMade, "Unable to connect to the Quillon Software Games Server.",
+         "The most likely explanation for this is that you do not have an active internet connection.  " + again + address},
+        {ServerLink::notResolved, "The Quillon Software Games Server appears to be down temporarily.", again + address},
+        {ServerLink::noLogIn, "Unable to connect to the Quillon Software Games Server.  There may be a problem with the server.",
+         again + address},
+        {ServerLink::lost, "Communication with the Quillon Software Games Server has been interrupted.",
+         "You may have lost your internet connection, or the server may be experiencing a problem.  To attempt to "
+         "re-establish your connection, click on the \"Connect\" button."},
+    };
+    for (const auto& [type, message, explanation] : cases) {
+        EXPECT_EQ(ServerLink::failureTexts(type).first, message) << type;
+        EXPECT_EQ(ServerLink::failureTexts(type).second, explanation) << type;
+    }
+    qunsetenv("BRIMHOLT_SERVER");
 }
 
 TEST(ProgramLinkFailures, AServerThatBreaksTheProtocolOrNeverConfirmsEndsTheAttempt) {

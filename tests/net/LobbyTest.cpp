@@ -6,6 +6,7 @@
 #include <QAction>
 #include "app/cheapTrickWindow.h"
 #include "app/gameAlert.h"
+#include "frontend/chooseRulesWindow.h"
 #include "support/ShippedWorldWindows.h"
 #include "widgets/StandardLabel.h"
 #include <QFile>
@@ -14,6 +15,9 @@
 #include "support/TestSupport.h"
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTest>
+#include <QApplication>
 #include "app/WindowUi.h"
 #include "core/GameMessages.h"
 #include "core/NiceMemoryBlock.h"
@@ -35,6 +39,8 @@
 #include "widgets/StandardCheckbox.h"
 #include "widgets/StandardLabel.h"
 #include "widgets/StandardListbox.h"
+#include "widgets/StandardTextField.h"
+#include "widgets/WidgetKit.h"
 #include "wire/RelayEnvelope.h"
 
 #include <gtest/gtest.h>
@@ -133,11 +139,25 @@ protected:
         ASSERT_EQ(BrimholtGlobals::game->players.size(), 2);
     }
 
+    // The windows, with the file the player picks scripted.
+    struct LobbyWindows : WindowUi {
+        QString fileToOpen;
+        QString chooseFileToOpen(const QString&) override { return fileToOpen; }
+    };
+    // Cat joins the game Ann hosts with Bob.
+    void catJoins() {
+        from(cat, GM::joinRequest, "1");
+        ASSERT_TRUE(receivedBy(cat, GM::joinReply));
+        ASSERT_EQ(BrimholtGlobals::game->players.size(), 3);
+    }
+    // Whether the client gets no message of the kind in a short while.
+    bool getsNo(BareClient& who, int kind) { return !receivedBy(who, kind, 300); }
+
     QTemporaryDir dataFolder;
     LoopbackServer server;
     BareClient bob{server.port}, cat{server.port};
     QByteArray ann, b, c;
-    WindowUi windows;
+    LobbyWindows windows;
     GameUi* before = nullptr;
     networkWindow* lobby = nullptr;
 };
@@ -243,6 +263,15 @@ TEST_F(Lobby, AJoinerFollowsItsHost) {
     EXPECT_TRUE(profileOf(b)->isHosting);
     EXPECT_FALSE(NetworkingGlobals::user->isHosting);
     // The host grants Ann a power, renames the game and locks the set-up.
+    EXPECT_FALSE(lobby->optionalRulesButton->isEnabled()) << "the rules are the host's";
+    from(bob, GM::countryChoice, SetupMessages::encodeCountryChoice({QString::fromLatin1(ann), 2, true}));
+    EXPECT_EQ(NetworkingGlobals::user->countries, QVector<int>({2}));
+    // Ann gives the United Kingdom back: the host hears it, and takes it.
+    lobby->countryBox[5 + 2]->setChecked(false);
+    const auto release = receivedBy(bob, GM::countryChoice);
+    ASSERT_TRUE(release);
+    EXPECT_EQ(release->body, SetupMessages::encodeCountryChoice({QString::fromLatin1(ann), 2, false}));
+    EXPECT_TRUE(NetworkingGlobals::user->countries.isEmpty());
     from(bob, GM::countryChoice, SetupMessages::encodeCountryChoice({QString::fromLatin1(ann), 2, true}));
     EXPECT_EQ(NetworkingGlobals::user->countries, QVector<int>({2}));
     from(bob, GM::titleChanged, "Grand Game");
@@ -253,9 +282,13 @@ TEST_F(Lobby, AJoinerFollowsItsHost) {
     EXPECT_FALSE(lobby->exitButton->isEnabled());
     from(bob, GM::launchAborted, QByteArray());
     EXPECT_TRUE(lobby->countryBox[5 + 2]->isEnabled());
-    // The host leaves: the game is gone and Ann is told.
+    // The host leaves while a launch is pending: the game is gone, Ann is
+    // told and can leave the lobby again.
+    from(bob, GM::prepareLaunch, QByteArray());
+    EXPECT_FALSE(lobby->backButton->isEnabled());
     from(bob, GM::leaving, QByteArray());
     EXPECT_FALSE(BrimholtGlobals::game);
+    EXPECT_TRUE(lobby->backButton->isEnabled());
     ASSERT_FALSE(NetworkingGlobals::eventManager->alertQueue.isEmpty());
     EXPECT_EQ(NetworkingGlobals::eventManager->alertQueue.last().msg, "The game \"Grand Game\" has been canceled by its host.");
 }
@@ -315,6 +348,152 @@ TEST_F(Lobby, ASavedGameToHostIsReadWholeOrRefused) {
     gameAlert::modalHook = nullptr;
     EXPECT_EQ(told, "This file could not be read as a saved game.");
     EXPECT_EQ(g.status, GS::inProgress);
+
+    // Hosted, the saved game keeps the rules it was saved with.
+    const QString title = g.title;
+    const auto held = BrimholtGlobals::game;
+    held->changed = false;
+    ASSERT_TRUE(held->quitGame(false, QString()));
+    ASSERT_FALSE(BrimholtGlobals::game);
+    windows.fileToOpen = good;
+    lobby->loadButton->press();
+    ASSERT_TRUE(BrimholtGlobals::game);
+    EXPECT_EQ(BrimholtGlobals::game->title, title);
+    EXPECT_TRUE(lobby->exitButton->isEnabled());
+    EXPECT_FALSE(lobby->optionalRulesButton->isEnabled());
+}
+
+TEST_F(Lobby, TheHostsOptionalRulesReachEveryPlayer) {
+    hostWithBob();
+    catJoins();
+    ASSERT_TRUE(lobby->optionalRulesButton->isEnabled());
+    GameInstance& g = *BrimholtGlobals::game;
+    struct Case {
+        const char* how;
+        bool tick;
+        bool ok;
+        const char* sent; // nothing when null
+        bool noEconVictory;
+    } const cases[] = {
+        {"OK with nothing ticked", false, true, "False,False", false},
+        {"OK after ticking", true, true, "False,True", true},
+        {"OK with nothing changed", false, true, "False,True", true},
+        {"Cancel after ticking", true, false, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        // The dialog runs its own modal loop, as it does for the player.
+        QTimer::singleShot(0, [&] {
+            chooseRulesWindow* d = chooseRulesWindow::existing();
+            ASSERT_TRUE(d);
+            if (c.tick) d->noEconVictoryBox->setChecked(!d->noEconVictoryBox->isChecked());
+            (c.ok ? d->okButton : d->cancelButton)->press();
+        });
+        lobby->optionalRulesButton->press();
+        for (BareClient* who : {&bob, &cat}) {
+            const auto rules = receivedBy(*who, GM::optionalRules, c.sent ? 2000 : 300);
+            EXPECT_EQ(rules.has_value(), c.sent != nullptr) << c.how;
+            if (rules && c.sent) EXPECT_EQ(rules->body, c.sent) << c.how;
+        }
+        EXPECT_EQ(g.noEconVictory, c.noEconVictory) << c.how;
+        EXPECT_FALSE(g.dontLimitComplexes) << c.how;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(chooseRulesWindow::existing()) << c.how;
+    }
+}
+
+TEST_F(Lobby, TheHostsTitleIsCommittedCapitalisedAndNeverEmpty) {
+    hostWithBob();
+    GameInstance& g = *BrimholtGlobals::game;
+    lobby->show();
+    QApplication::setActiveWindow(lobby);
+    ASSERT_TRUE(lobby->eGameField->isVisible());
+    int beeps = 0;
+    WidgetKit::beepHook = [&] { ++beeps; };
+    const auto edit = [&](const char* typed) {
+        lobby->eGameField->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(lobby->eGameField, Qt::LeftButton);
+        EXPECT_EQ(lobby->eGameField->selectedText(), lobby->eGameField->text()) << "the first click takes it all";
+        QTest::mouseClick(lobby->eGameField, Qt::LeftButton);
+        EXPECT_FALSE(lobby->eGameField->hasSelectedText()) << "the second places the caret";
+        lobby->eGameField->selectAll();
+        QTest::keyClicks(lobby->eGameField, typed);
+        if (!*typed) QTest::keyClick(lobby->eGameField, Qt::Key_Backspace);
+    };
+    const auto announced = [&] {
+        // The server lists the title the lobby announced.
+        for (const auto& u : cat.userListOf(3))
+            if (u.serverID == ann) return QString::fromUtf8(u.title);
+        return QString();
+    };
+
+    edit("my game");
+    QTest::keyClick(lobby->eGameField, Qt::Key_Return);
+    EXPECT_FALSE(lobby->eGameField->hasFocus());
+    EXPECT_EQ(g.title, "My game");
+    EXPECT_EQ(lobby->eGameField->text(), "My game");
+    const auto renamed = receivedBy(bob, GM::titleChanged);
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->body, "My game");
+    EXPECT_TRUE(waitFor([&] { return announced() == "My game"; }));
+
+    // Emptied, Return beeps and keeps the field; leaving it brings the title back.
+    edit("");
+    QTest::keyClick(lobby->eGameField, Qt::Key_Return);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(lobby->eGameField->hasFocus());
+    lobby->setFocus();
+    EXPECT_EQ(lobby->eGameField->text(), "My game");
+    EXPECT_EQ(g.title, "My game");
+    // The same title again is no change.
+    edit("My game");
+    QTest::keyClick(lobby->eGameField, Qt::Key_Return);
+    EXPECT_TRUE(getsNo(bob, GM::titleChanged));
+
+    // The lobby coming back to the front commits a title being edited.
+    edit("grand game");
+    auto* elsewhere = new QWidget;
+    elsewhere->show();
+    QApplication::setActiveWindow(elsewhere);
+    EXPECT_EQ(g.title, "My game") << "another window in front ends nothing";
+    QApplication::setActiveWindow(lobby);
+    EXPECT_EQ(g.title, "Grand game");
+    EXPECT_FALSE(lobby->eGameField->hasFocus());
+    const auto again = receivedBy(bob, GM::titleChanged);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->body, "Grand game");
+    delete elsewhere;
+    WidgetKit::beepHook = nullptr;
+}
+
+// A release is sent by whoever gives the power up, to every other player;
+// no one passes it on.
+TEST_F(Lobby, AReleasedPowerIsFreeOnEveryCopy) {
+    hostWithBob();
+    catJoins();
+    GameInstance& g = *BrimholtGlobals::game;
+    const QString annID = QString::fromLatin1(ann), bobID = QString::fromLatin1(b);
+    lobby->countryBox[1]->setChecked(true);
+    from(bob, GM::countryChoice, SetupMessages::encodeCountryChoice({bobID, 0, true}));
+    for (BareClient* who : {&bob, &cat})
+        for (int grants = 0; grants < 2; ++grants) ASSERT_TRUE(receivedBy(*who, GM::countryChoice));
+
+    lobby->countryBox[1]->setChecked(false);
+    for (BareClient* who : {&bob, &cat}) {
+        const auto release = receivedBy(*who, GM::countryChoice);
+        ASSERT_TRUE(release);
+        EXPECT_EQ(release->body, SetupMessages::encodeCountryChoice({annID, 1, false}));
+    }
+    EXPECT_TRUE(NetworkingGlobals::user->countries.isEmpty());
+    EXPECT_FALSE(lobby->countryBox[1]->isChecked());
+    EXPECT_FALSE(lobby->launchButton->isEnabled());
+    EXPECT_EQ(g.controllerOf(1), nullptr);
+
+    // Bob's own release reaches Ann, who frees the power and keeps quiet.
+    from(bob, GM::countryChoice, SetupMessages::encodeCountryChoice({bobID, 0, false}));
+    EXPECT_TRUE(profileOf(b)->countries.isEmpty());
+    EXPECT_FALSE(lobby->countryBox[5]->isChecked());
+    EXPECT_TRUE(getsNo(cat, GM::countryChoice));
+    EXPECT_TRUE(getsNo(bob, GM::countryChoice));
 }
 
 TEST_F(Lobby, APeersQuitIsToldByItsNameOnly) {
