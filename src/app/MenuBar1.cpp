@@ -1,15 +1,17 @@
 #include "app/MenuBar1.h"
 
+#include "app/App.h"
 #include "app/WindowList.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QVBoxLayout>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -140,39 +142,30 @@ void MenuBar1::rebuildForTests() {
 }
 
 MenuBar1::MenuBar1() {
-    // The strip: a frameless window along the top edge, above the game's
-    // windows, that never takes the keyboard from them.
-    stripWindow = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                           Qt::WindowDoesNotAcceptFocus);
-    stripWindow->setAttribute(Qt::WA_ShowWithoutActivating);
-    stripWindow->setObjectName(QStringLiteral("MenuStrip"));
-    WindowList::ignore(stripWindow);
-    auto* layout = new QVBoxLayout(stripWindow);
-    layout->setContentsMargins(0, 0, 0, 0);
-    menuBar = new QMenuBar(stripWindow);
-    menuBar->setObjectName(QStringLiteral("MenuBar1"));
-    menuBar->setNativeMenuBar(false);
-    layout->addWidget(menuBar);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        stripWindow->setGeometry(area.left(), area.top(), area.width(), menuBar->sizeHint().height());
-    }
     build();
+    qApp->installEventFilter(this);
 }
 
-// The strip owns the bar, its menus and their actions.
-MenuBar1::~MenuBar1() { delete stripWindow; }
+// The bars in the windows go with their windows; the menus are the bar's own.
+MenuBar1::~MenuBar1() {
+    for (const QPointer<QMenuBar>& bar : std::as_const(bars)) delete bar.data();
+    qDeleteAll(topMenus);
+}
 
 void MenuBar1::build() {
     for (const MenuEntry& entry : menuTable()) {
         const QString name = QString::fromLatin1(entry.name);
         if (entry.kind == K::menu) {
-            QMenu* m = menuBar->addMenu(QString::fromUtf8(entry.caption));
+            auto* m = new QMenu(QString::fromUtf8(entry.caption));
             m->setObjectName(name);
             m->menuAction()->setObjectName(name);
+            topMenus.append(m);
             menus.insert(name, m);
             connect(m, &QMenu::aboutToShow, this, &MenuBar1::updateEnabling);
-            connect(m, &QMenu::aboutToHide, this, &MenuBar1::armShortcuts);
+            connect(m, &QMenu::aboutToHide, this, [this] {
+                // The bar waits for its menu to close before it follows the pointer again.
+                QTimer::singleShot(0, this, &MenuBar1::refreshBar);
+            });
             continue;
         }
         QMenu* parent = menus.value(QString::fromLatin1(entry.parent));
@@ -190,13 +183,24 @@ void MenuBar1::build() {
     const auto roles = {std::pair{"AboutItem", QAction::AboutRole}, {"Preferences", QAction::PreferencesRole},
                         {"FileQuit", QAction::QuitRole}};
     for (auto [name, role] : roles) item(QString::fromLatin1(name))->setMenuRole(role);
-    armShortcuts();
 }
 
-void MenuBar1::armShortcuts() {
-    for (const QList<QAction*>& elements : std::as_const(actions))
-        for (QAction* action : elements)
-            if (!action->shortcut().isEmpty()) action->setEnabled(true);
+QMenuBar* MenuBar1::barIn(QWidget* window) {
+    for (const QPointer<QMenuBar>& bar : std::as_const(bars))
+        if (bar && bar->parentWidget() == window) return bar;
+    auto* bar = new QMenuBar(window);
+    bar->setObjectName(QStringLiteral("MenuBar1"));
+    bar->setNativeMenuBar(false);
+    bar->hide();
+    for (QMenu* m : std::as_const(topMenus)) bar->addMenu(m);
+    bars.append(bar);
+    return bar;
+}
+
+QWidget* MenuBar1::shownIn() const {
+    for (const QPointer<QMenuBar>& bar : std::as_const(bars))
+        if (bar && bar->isVisible()) return bar->parentWidget();
+    return nullptr;
 }
 
 QAction* MenuBar1::addAction(QMenu* parent, const MenuEntry& entry, int index) {
@@ -208,9 +212,8 @@ QAction* MenuBar1::addAction(QMenu* parent, const MenuEntry& entry, int index) {
     action->setProperty(indexProperty, index);
     if (*entry.shortcut) {
         action->setShortcut(QKeySequence(qtShortcut(QString::fromLatin1(entry.shortcut))));
-        // The bar is in its own window: its shortcuts serve every window.
+        // The bar is in one window at a time: its shortcuts serve every window.
         action->setShortcutContext(Qt::ApplicationShortcut);
-        action->setEnabled(true); // armed: see armShortcuts
     }
     actions[name].append(action);
     if (entry.kind != K::separator) connectAction(action);
@@ -286,9 +289,7 @@ void MenuBar1::dispatch(const QString& name, int index) {
     // A shortcut at the wrong moment does nothing: the rule is asked again.
     updateEnabling();
     QAction* action = item(name, index);
-    const bool enabled = action && action->isEnabled();
-    armShortcuts();
-    if (!enabled) return;
+    if (!action || !action->isEnabled()) return;
     if (MenuHandler* window = menuWindow())
         if (window->handlesMenuItem(name) && window->menuAction(name, index)) return;
     const auto handler = appHandlers.find(name);
@@ -299,38 +300,122 @@ void MenuBar1::dispatch(const QString& name, int index) {
 }
 
 void MenuBar1::setMenuBarVisible(QWidget* window, bool visible) {
-    if (!window) return;
-    window->setProperty(menuBarVisibleProperty, visible);
-    if (theBar) theBar->refreshStrip();
+    setMenuBarEdge(window, visible ? BarEdge::top : BarEdge::none);
 }
 
-bool MenuBar1::menuBarVisible(const QWidget* window) { return window && window->property(menuBarVisibleProperty).toBool(); }
+void MenuBar1::setMenuBarEdge(QWidget* window, BarEdge edge) {
+    if (!window) return;
+    window->setProperty(menuBarVisibleProperty, static_cast<int>(edge));
+    if (theBar) theBar->refreshBar();
+}
 
-void MenuBar1::refreshStrip() {
-    // A menu that is open keeps its bar until it closes.
-    if (menuBar->activeAction()) return;
+BarEdge MenuBar1::menuBarEdge(const QWidget* window) {
+    return window ? static_cast<BarEdge>(window->property(menuBarVisibleProperty).toInt()) : BarEdge::none;
+}
+
+bool MenuBar1::menuBarVisible(const QWidget* window) { return menuBarEdge(window) != BarEdge::none; }
+
+bool MenuBar1::menuOpen() const {
+    for (const QPointer<QMenuBar>& bar : bars)
+        if (bar && bar->isVisible() && bar->activeAction()) return true;
+    return false;
+}
+
+QWidget* MenuBar1::hostFor(BarEdge edge) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return nullptr;
+    const QRect area = screen->geometry();
+    const int row = edge == BarEdge::top ? area.top() : area.bottom();
     const WindowList& list = WindowList::instance();
-    bool wanted = false;
     for (int i = 0; i < list.count(); ++i) {
         QWidget* window = list.at(i);
         if (!window || !window->isVisible() || WindowList::kind(window) == WindowKind::floating) continue;
-        wanted = menuBarVisible(window);
-        break;
+        const QRect frame = window->geometry();
+        if (frame.top() <= row && frame.bottom() >= row && frame.left() < area.right() && frame.right() > area.left())
+            return window;
     }
-    if (wanted == stripWindow->isVisible()) return;
-    if (wanted) {
-        stripWindow->show();
-        stripWindow->raise();
-    } else {
-        stripWindow->hide();
-    }
+    return nullptr;
 }
 
-bool MenuBar1::menuBarWantedAt(int y, int height, bool requireOptionKey, bool optionHeld) {
-    // Linux has no dock along the bottom: the bottom edge shows nothing, and
-    // the strip would only cover the map while a button there is pressed.
-    (void)height;
-    (void)requireOptionKey;
-    (void)optionHeld;
-    return y < 25;
+void MenuBar1::place(QMenuBar* bar, BarEdge edge) const {
+    // Along the screen's edge, over the part of the screen the window covers.
+    QWidget* window = bar->parentWidget();
+    const QRect area = QGuiApplication::primaryScreen()->geometry();
+    const QRect frame = window->geometry();
+    const int height = bar->sizeHint().height();
+    const int left = std::max(area.left(), frame.left());
+    const int right = std::min(area.right(), frame.right());
+    const int top = edge == BarEdge::top ? std::max(area.top(), frame.top())
+                                         : std::min(area.bottom(), frame.bottom()) + 1 - height;
+    bar->setGeometry(QRect(left - frame.left(), top - frame.top(), right + 1 - left, height));
+}
+
+void MenuBar1::refreshBar() {
+    // A menu that is open keeps its bar until it closes.
+    if (menuOpen()) return;
+    const WindowList& list = WindowList::instance();
+    BarEdge edge = BarEdge::none;
+    for (int i = 0; i < list.count(); ++i) {
+        QWidget* window = list.at(i);
+        if (!window || !window->isVisible() || WindowList::kind(window) == WindowKind::floating) continue;
+        edge = menuBarEdge(window);
+        break;
+    }
+    QWidget* host = edge == BarEdge::none ? nullptr : hostFor(edge);
+    QMenuBar* shown = host ? barIn(host) : nullptr;
+    for (const QPointer<QMenuBar>& bar : std::as_const(bars))
+        if (bar && bar != shown) bar->hide();
+    if (!shown) return;
+    place(shown, edge);
+    shown->raise();
+    shown->show();
+}
+
+BarEdge MenuBar1::menuBarEdgeAt(int y, int height, bool requireAltKey, bool altHeld) {
+    if (y < 25) return BarEdge::top;
+    if (y > height - 25 && requireAltKey && altHeld) return BarEdge::bottom;
+    return BarEdge::none;
+}
+
+void MenuBar1::followPointer(QWidget* whose, QPoint global, bool altHeld) {
+    if (!whose) return;
+    // The pointer on the bar keeps it, Alt let go or not.
+    if (theBar)
+        if (QWidget* host = theBar->shownIn())
+            if (QMenuBar* bar = theBar->barIn(host); bar->rect().contains(bar->mapFromGlobal(global))) return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect();
+    const App* app = App::instance();
+    setMenuBarEdge(whose, menuBarEdgeAt(global.y() - area.top(), area.height(),
+                                        app && app->requireOptionKeyForDock, altHeld));
+}
+
+bool MenuBar1::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        // Qt looks the shortcut up right after this, among enabled actions only.
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) updateEnabling();
+        break;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        // A key event reaches the filter once for every widget it passes on
+        // to; the first is enough.
+        const bool held = event->type() == QEvent::KeyPress;
+        if (key->key() != Qt::Key_Alt || held == altHeld) break;
+        altHeld = held;
+        const WindowList& list = WindowList::instance();
+        for (int i = 0; i < list.count(); ++i) {
+            QWidget* window = list.at(i);
+            if (!window || !window->isVisible() || WindowList::kind(window) == WindowKind::floating) continue;
+            followPointer(window, QCursor::pos(), held);
+            break;
+        }
+        break;
+    }
+    default: break;
+    }
+    return QObject::eventFilter(watched, event);
 }

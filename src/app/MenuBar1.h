@@ -1,18 +1,24 @@
 #pragma once
 // The one menu bar: File, Edit, Game, Unit Action and Network.
 //
-// Linux has no global menu bar, so the bar lives in a thin strip window along
-// the top of the screen, above every window of the program. It shows only
-// while the front-most non-floating window asks for it (its menu-bar-visible
-// setting; the windows set it while the pointer is near the top edge).
+// Linux has no global menu bar, so the bar is shown inside a window of the
+// program: the front-most window that reaches the screen's edge (the full-screen
+// main window, or the backdrop behind a smaller window), as a row of its own
+// along that edge. A window manager stacks it with that window, so it is never
+// hidden behind another of ours. It shows only while the front-most non-floating
+// window asks for it (its menu-bar-visible setting; the windows set it as the
+// pointer nears the screen's edges, and when Alt is pressed or let go).
 //
-// Every entry is a QAction whose objectName is the entry's name. Choosing an
-// entry, by mouse or shortcut, goes to the front window's handler of that name
-// (a MenuHandler), else to the application's, else to the entry's default;
-// before a menu opens and before a choice acts, the enabling rule runs.
+// Every entry is a QAction whose objectName is the entry's name, and the bar of
+// each window holds the same menus and entries. Choosing an entry, by mouse or
+// shortcut, goes to the front window's handler of that name (a MenuHandler),
+// else to the application's, else to the entry's default; the enabling rule
+// runs before a menu opens, before a shortcut is looked up and before a choice
+// acts.
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -58,17 +64,23 @@ public:
     virtual void enableMenuItems() {}
 };
 
+// Where a window wants the bar: nowhere, along the screen's top edge, or
+// along its bottom edge.
+enum class BarEdge { none, top, bottom };
+
 class MenuBar1 : public QObject {
     Q_OBJECT
 public:
     // The one bar, built on first use.
     static MenuBar1& instance();
-    // Builds a fresh bar for a test; the strip window is not shown.
+    // Builds a fresh bar for a test.
     static void rebuildForTests();
     ~MenuBar1() override;
 
-    QMenuBar* bar() const { return menuBar; }
-    QWidget* strip() const { return stripWindow; }
+    // The bar row inside a window, made on first use; it holds the menus.
+    QMenuBar* barIn(QWidget* window);
+    // The window whose bar is on screen, or none.
+    QWidget* shownIn() const;
 
     // An entry by name; an item array's element by name and index.
     QAction* item(const QString& name, int index = 0) const;
@@ -86,35 +98,43 @@ public:
 
     // The enabling rule: every entry off, auto-enabled entries on where a
     // handler is reachable, then the application's and the front window's
-    // enabling handlers.
+    // enabling handlers. It runs before a menu opens and, through an
+    // application event filter, before Qt looks a shortcut up, so a shortcut
+    // acts exactly when its entry would be enabled.
     void updateEnabling();
     // A choice of an entry: front window, then application, then default.
     // The enabling rule runs first, so a disabled entry does nothing.
     void dispatch(const QString& name, int index);
-    // Qt looks a shortcut up before any handler of ours could run the
-    // enabling rule, and ignores the shortcut of a disabled action. So while
-    // no menu is open every entry with a shortcut stays enabled for Qt, and
-    // dispatch() decides.
-    void armShortcuts();
 
     // Qt acts on a shortcut only while a widget holding its action is shown,
-    // and the strip is mostly hidden: the backdrop, shown for the whole run,
+    // and the bars are mostly hidden: the backdrop, shown for the whole run,
     // holds the shortcuts too.
     void attachShortcutsTo(QWidget* window);
 
-    // The menu-bar-visible setting of a window, and the strip that follows the
-    // front-most non-floating window's setting.
+    // The menu-bar-visible setting of a window (visible: along the top), and
+    // the bar that follows the front-most non-floating window's setting.
     static void setMenuBarVisible(QWidget* window, bool visible);
+    static void setMenuBarEdge(QWidget* window, BarEdge edge);
     static bool menuBarVisible(const QWidget* window);
-    void refreshStrip();
-    // The edge rule the windows share: shown in the top 25 rows of the
-    // screen. The bottom edge, where a dock would be, shows nothing on Linux,
-    // whatever the dock key.
-    static bool menuBarWantedAt(int y, int height, bool requireOptionKey, bool optionHeld);
+    static BarEdge menuBarEdge(const QWidget* window);
+    void refreshBar();
+    // The edge rule the windows share, y counted from the screen's top: the
+    // top 25 rows show the bar; the bottom 24 rows show it only while Alt is
+    // held and the preference asks for the key (Linux has no dock there, and
+    // a bar that came at every pass would cover the window's bottom row).
+    static BarEdge menuBarEdgeAt(int y, int height, bool requireAltKey, bool altHeld);
+    // The rule applied to a window's setting for the pointer where it is now;
+    // a bar on screen stays while the pointer is on it.
+    static void followPointer(QWidget* whose, QPoint global, bool altHeld);
     // The window whose handlers the entries reach: the front-most visible
     // window, passing over floating panels that handle nothing; none while
     // a window that handles nothing (an alert) is in front.
     static MenuHandler* menuWindow();
+
+protected:
+    // Runs the enabling rule before a shortcut is looked up, and lets Alt
+    // show or hide the bar.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     MenuBar1();
@@ -122,12 +142,18 @@ private:
     QAction* addAction(QMenu* parent, const MenuEntry& entry, int index);
     bool reachable(const QString& name) const;
     void connectAction(QAction* action);
+    bool menuOpen() const;
+    // The window whose bar shows along an edge: the front-most visible
+    // non-floating window that reaches it.
+    static QWidget* hostFor(BarEdge edge);
+    void place(QMenuBar* bar, BarEdge edge) const;
 
-    QWidget* stripWindow = nullptr;
-    QMenuBar* menuBar = nullptr;
+    QList<QMenu*> topMenus;                 // in the bar's order
+    QList<QPointer<QMenuBar>> bars;         // one in each window that showed it
     QHash<QString, QMenu*> menus;
     QHash<QString, QList<QAction*>> actions; // name -> elements by index
     QHash<QString, AppHandler> appHandlers;
     std::function<void()> appEnabler;
     QList<QPointer<QWidget>> shortcutHolders;
+    bool altHeld = false;
 };

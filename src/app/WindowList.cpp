@@ -6,7 +6,6 @@
 
 namespace {
 const char* const kindProperty = "brimholtWindowKind";
-const char* const ignoredProperty = "brimholtNotInWindowList";
 } // namespace
 
 WindowList& WindowList::instance() {
@@ -77,7 +76,6 @@ WindowKind WindowList::kind(const QWidget* window) {
 
 void WindowList::setKind(QWidget* window, WindowKind kind) { window->setProperty(kindProperty, static_cast<int>(kind)); }
 
-void WindowList::ignore(QWidget* window) { window->setProperty(ignoredProperty, true); }
 
 void WindowList::clear() { windows.clear(); }
 
@@ -91,7 +89,6 @@ int WindowList::level(const QWidget* window) {
 
 bool WindowList::tracked(const QWidget* window) const {
     if (!window || !window->isWindow()) return false;
-    if (window->property(ignoredProperty).toBool()) return false;
     const Qt::WindowType type = window->windowType();
     return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop && type != Qt::SplashScreen;
 }

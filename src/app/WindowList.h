@@ -39,8 +39,6 @@ public:
     static WindowKind kind(const QWidget* window);
     // Marks a window's kind where its Qt flags do not tell it.
     static void setKind(QWidget* window, WindowKind kind);
-    // Keeps a window out of the list (the menu strip, for one).
-    static void ignore(QWidget* window);
 
     // Forgets every window; tests start from an empty list.
     void clear();

@@ -107,7 +107,6 @@ void blackBackground::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void blackBackground::eventMouseMove(int x, int y) {
-    (void)x;
     const WindowList& list = WindowList::instance();
     QWidget* front = list.frontMost();
     // The splash keeps the menu bar hidden wherever the pointer goes.
@@ -119,14 +118,13 @@ void blackBackground::eventMouseMove(int x, int y) {
             return;
         }
     }
-    const App* app = App::instance();
-    const bool optionHeld = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
-    const bool shown = MenuBar1::menuBarWantedAt(y, height(), app && app->requireOptionKeyForDock, optionHeld);
-    MenuBar1::setMenuBarVisible(this, shown);
+    const bool altHeld = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+    MenuBar1::followPointer(this, mapToGlobal(QPoint(x, y)), altHeld);
+    const BarEdge edge = MenuBar1::menuBarEdge(this);
     for (int i = 0; i < list.count(); ++i) {
         QWidget* window = list.at(i);
         if (!window || WindowList::kind(window) == WindowKind::floating) continue;
-        MenuBar1::setMenuBarVisible(window, shown);
+        MenuBar1::setMenuBarEdge(window, edge);
         break;
     }
 }

@@ -150,12 +150,7 @@ QWidget* logoCanvas(QWidget* parent, QRect at) {
 QRect within(const QWidget* panel, QRect windowRect) { return windowRect.translated(-panel->pos()); }
 
 void menuBarFollowsPointer(QWidget* whose, const QMouseEvent* event) {
-    const QPoint global = event->globalPosition().toPoint();
-    const int height = QGuiApplication::primaryScreen()->geometry().height();
-    const App* app = App::instance();
-    MenuBar1::setMenuBarVisible(whose, MenuBar1::menuBarWantedAt(global.y(), height,
-                                                                 app && app->requireOptionKeyForDock,
-                                                                 KeyCodes::optionHeld(event->modifiers())));
+    MenuBar1::followPointer(whose, event->globalPosition().toPoint(), KeyCodes::optionHeld(event->modifiers()));
 }
 
 int centredTop(int screenHeight, int windowHeight) {

@@ -248,12 +248,7 @@ bool mapWindow::mapCanvas_ConstructContextualMenu(QMenu& base, QPoint at) {
 void mapWindow::pointerMoved() {
     // The path follows the pointer here, so the paint only draws it.
     if (view.selectedUnit) updateMovePath(mapCanvas->mapFromGlobal(QCursor::pos()));
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int h = screen ? screen->geometry().height() : 0;
-    const bool requireOption = App::instance() && App::instance()->requireOptionKeyForDock;
-    const bool show = MenuBar1::menuBarWantedAt(QCursor::pos().y(), h, requireOption,
-                                                KeyCodes::optionHeld(QGuiApplication::queryKeyboardModifiers()));
-    if (show != MenuBar1::menuBarVisible(this)) MenuBar1::setMenuBarVisible(this, show);
+    MenuBar1::followPointer(this, QCursor::pos(), KeyCodes::optionHeld(QGuiApplication::queryKeyboardModifiers()));
 }
 
 void mapWindow::mouseMoveEvent(QMouseEvent* event) {

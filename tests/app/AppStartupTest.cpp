@@ -80,6 +80,14 @@ TEST(StartUp, AShortcutActsOnlyWhenTheFrontWindowEnablesItsEntry) {
     window.saveAllowed = true;
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(window.chosen, QStringList{"FileSaveGame"});
+
+    // The rule run at another moment (a selection changes, say) while the
+    // entry was off leaves the shortcut answering once the entry is on.
+    window.saveAllowed = false;
+    MenuBar1::instance().updateEnabling();
+    window.saveAllowed = true;
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(window.chosen, (QStringList{"FileSaveGame", "FileSaveGame"}));
     WindowList::instance().clear();
 }
 

@@ -88,7 +88,8 @@ TEST_F(MenuBarTest, EveryEntryHasItsCaptionShortcutAndPlace) {
     }
     // The six menus in order, then 41 entries in all (separators included).
     QStringList menus;
-    for (QAction* a : bar.bar()->actions()) menus.append(a->objectName());
+    QWidget window;
+    for (QAction* a : bar.barIn(&window)->actions()) menus.append(a->objectName());
     EXPECT_EQ(menus, (QStringList{"FileMenu", "EditMenu", "Game_Menu", "ActionMenu", "NetworkMenu", "HelpMenu"}));
     int entries41 = 0;
     for (const MenuEntry& e : menuTable()) entries41 += e.kind != MenuEntry::menu;
@@ -165,19 +166,23 @@ TEST_F(MenuBarTest, ItemArraysGrowWithTheNextIndex) {
     EXPECT_EQ(window.chosen, QStringList{"SplitOption2"});
 }
 
-TEST(MenuBarEdges, ShownOnlyNearTheTopEdge) {
+TEST(MenuBarEdges, TheTopEdgeAlwaysTheBottomOnlyWithAltWhenThePreferenceAsks) {
     const int h = 900;
+    using E = BarEdge;
     struct Case {
         int y;
-        bool requireOption, optionHeld, shown;
+        bool requireAlt, altHeld;
+        E edge;
     };
     const Case cases[] = {
-        {0, false, false, true},       {24, false, false, true},      {25, false, false, false},
-        {h - 25, false, false, false}, {h - 24, false, false, false}, {h - 1, true, true, false},
-        {h - 1, false, false, false},  {450, false, true, false},
+        {0, false, false, E::top},      {24, false, false, E::top},    {25, false, false, E::none},
+        {24, true, true, E::top},       {450, true, true, E::none},    {h - 25, true, true, E::none},
+        {h - 24, true, true, E::bottom}, {h - 1, true, true, E::bottom}, {h - 1, true, false, E::none},
+        {h - 1, false, true, E::none},  {h - 1, false, false, E::none},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MenuBar1::menuBarWantedAt(c.y, h, c.requireOption, c.optionHeld), c.shown) << c.y;
+        EXPECT_EQ(MenuBar1::menuBarEdgeAt(c.y, h, c.requireAlt, c.altHeld), c.edge)
+            << c.y << ' ' << c.requireAlt << c.altHeld;
 }
 
 TEST_F(MenuBarTest, SelectMoreOrFewerFitsTheStackAndOnlyGrows) {

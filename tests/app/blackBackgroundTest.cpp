@@ -7,6 +7,7 @@
 #include "screens/aboutBox.h"
 #include "widgets/WindowCloseBox.h"
 
+#include <QMenuBar>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -102,17 +103,32 @@ TEST_F(Backdrop, NoBattleNoBattleRule) {
     EXPECT_EQ(order(), before);
 }
 
-TEST_F(Backdrop, MenuBarShowsNearTheTopAndGoesToTheFrontDocumentWindow) {
+TEST_F(Backdrop, MenuBarShowsNearTheTopInsideTheWindowThatReachesIt) {
+    MenuBar1& menus = MenuBar1::instance();
     QWidget* start = window("start", false);
+    start->setGeometry(backdrop->width() / 4, backdrop->height() / 4, backdrop->width() / 2, backdrop->height() / 2);
     window("palette", true);
     backdrop->eventMouseMove(300, 24);
     EXPECT_TRUE(MenuBar1::menuBarVisible(backdrop));
     EXPECT_TRUE(MenuBar1::menuBarVisible(start)) << "the first window that is not floating";
     EXPECT_FALSE(MenuBar1::menuBarVisible(windows[1].get()));
-    EXPECT_TRUE(MenuBar1::instance().strip()->isVisible());
+    // The start window keeps clear of the top: the bar stands on the black,
+    // along the whole top edge.
+    EXPECT_EQ(menus.shownIn(), backdrop);
+    EXPECT_EQ(menus.barIn(backdrop)->geometry(), QRect(0, 0, backdrop->width(), menus.barIn(backdrop)->height()));
     backdrop->eventMouseMove(300, 25);
     EXPECT_FALSE(MenuBar1::menuBarVisible(start));
-    EXPECT_FALSE(MenuBar1::instance().strip()->isVisible());
+    EXPECT_EQ(menus.shownIn(), nullptr);
+
+    // A window over the whole screen holds the bar itself, so nothing of ours
+    // can stack above it.
+    QWidget* map = window("map", false);
+    map->setGeometry(backdrop->geometry());
+    MenuBar1::setMenuBarVisible(map, true);
+    EXPECT_EQ(menus.shownIn(), map);
+    EXPECT_FALSE(menus.barIn(backdrop)->isVisible());
+    backdrop->eventMouseMove(300, 300);
+    EXPECT_EQ(menus.shownIn(), nullptr);
 }
 
 TEST_F(Backdrop, TheSplashKeepsTheMenuBarHiddenEverywhere) {
@@ -121,7 +137,7 @@ TEST_F(Backdrop, TheSplashKeepsTheMenuBarHiddenEverywhere) {
     WindowList::instance().show(splash);
     backdrop->eventMouseMove(300, 3);
     EXPECT_FALSE(MenuBar1::menuBarVisible(backdrop));
-    EXPECT_FALSE(MenuBar1::instance().strip()->isVisible());
+    EXPECT_EQ(MenuBar1::instance().shownIn(), nullptr);
     splash->dismissBox->show(); // the about box proper
     backdrop->eventMouseMove(300, 3);
     EXPECT_TRUE(MenuBar1::menuBarVisible(backdrop));
