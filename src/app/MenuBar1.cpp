@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/WindowList.h"
+#include "app/blackBackground.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QPalette>
 #include <QTimer>
 #include <QWidget>
 
@@ -191,6 +193,13 @@ QMenuBar* MenuBar1::barIn(QWidget* window) {
     auto* bar = new QMenuBar(window);
     bar->setObjectName(QStringLiteral("MenuBar1"));
     bar->setNativeMenuBar(false);
+    // The application's colours, not the window's: the backdrop's black
+    // background would be the bar's too.
+    QPalette colours = QApplication::palette();
+    for (const auto role : {QPalette::Window, QPalette::WindowText, QPalette::Button, QPalette::ButtonText})
+        colours.setColor(role, colours.color(role)); // set, so not inherited
+    bar->setPalette(colours);
+    bar->setAutoFillBackground(true);
     bar->hide();
     for (QMenu* m : std::as_const(topMenus)) bar->addMenu(m);
     bars.append(bar);
@@ -258,10 +267,13 @@ void MenuBar1::registerAppHandler(const QString& name, AppHandler handler) { app
 MenuHandler* MenuBar1::menuWindow() {
     // Floating panels carry the bar but handle no entry of their own: the
     // entries belong to the first window behind them that is not floating.
+    // The backdrop comes to the front when its own bar is clicked; the
+    // entries still belong to the window that was in front of it.
     const WindowList& list = WindowList::instance();
     for (int i = 0; i < list.count(); ++i) {
         QWidget* window = list.at(i);
         if (!window || !window->isVisible()) continue;
+        if (blackBackground::exists() && window == blackBackground::instance()) continue;
         if (auto* handler = dynamic_cast<MenuHandler*>(window)) return handler;
         if (WindowList::kind(window) != WindowKind::floating) return nullptr;
     }

@@ -2,6 +2,7 @@
 #include "app/SplitStackMenuHeader.h"
 
 #include "app/WindowList.h"
+#include "app/blackBackground.h"
 
 #include <QAction>
 #include <QMenu>
@@ -142,13 +143,18 @@ TEST_F(MenuBarTest, FloatingPanelsLeaveTheEntriesToTheWindowBehindThem) {
     ASSERT_EQ(WindowList::instance().frontMost(), &panel);
     bar.dispatch("FileSaveGame", 0);
     EXPECT_EQ(window.chosen, QStringList{"FileSaveGame0"});
+    // A click on the bar along the backdrop brings the backdrop to the front.
+    WindowList::instance().show(blackBackground::instance());
+    bar.dispatch("FileSaveGame", 0);
+    EXPECT_EQ(window.chosen.size(), 2) << "the entries stay with the window that was in front";
+    blackBackground::instance()->hide();
     // A window in front that handles nothing and does not float (an alert)
     // holds every entry.
     QWidget alert;
     alert.setWindowModality(Qt::ApplicationModal);
     WindowList::instance().show(&alert);
     bar.dispatch("FileSaveGame", 0);
-    EXPECT_EQ(window.chosen.size(), 1);
+    EXPECT_EQ(window.chosen.size(), 2);
     EXPECT_EQ(MenuBar1::menuWindow(), nullptr);
 }
 

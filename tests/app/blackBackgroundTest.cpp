@@ -116,6 +116,8 @@ TEST_F(Backdrop, MenuBarShowsNearTheTopInsideTheWindowThatReachesIt) {
     // along the whole top edge.
     EXPECT_EQ(menus.shownIn(), backdrop);
     EXPECT_EQ(menus.barIn(backdrop)->geometry(), QRect(0, 0, backdrop->width(), menus.barIn(backdrop)->height()));
+    EXPECT_NE(menus.barIn(backdrop)->palette().color(QPalette::Window), QColor(Qt::black))
+        << "the bar keeps its own colours on the black";
     backdrop->eventMouseMove(300, 25);
     EXPECT_FALSE(MenuBar1::menuBarVisible(start));
     EXPECT_EQ(menus.shownIn(), nullptr);
