@@ -57,6 +57,24 @@ bool isTransport(const Unit& u) { return dynamic_cast<const Transport*>(&u) != n
 
 } // namespace
 
+Band attackersBand() { return {attackerBarCentre + barHalfWidth - combatantsLeft, innerEdge(true)}; }
+// Two columns of the widest land pictures just reach the defender's bar: the
+// outer one may touch its outermost red pixel.
+Band defendersBand() { return {innerEdge(false), defenderBarCentre - barHalfWidth - combatantsLeft + 1}; }
+Band casualtyBand() { return {defenderBarCentre + barHalfWidth - casualtyLineLeft, casualtyCaptionLeft - casualtyLineLeft}; }
+Band transportBand() { return {0, attackerBarCentre - barHalfWidth - transportsLeft}; }
+
+double casualtyScale(const Unit& unit) {
+    const double w = double(unit.altRect.width);
+    return w > casualtyBand().width() ? casualtyBand().width() / w : 1.0;
+}
+
+QRectF drawnRect(const Unit& unit, Canvas canvas) {
+    const KestRect& r = unit.altRect;
+    const double s = canvas == Canvas::casualtyLine ? casualtyScale(unit) : 1.0;
+    return QRectF(double(r.left), double(r.top), double(r.width) * s, double(r.height) * s);
+}
+
 int colHeight(int numCols) { return canvasHeight / std::max(1, numCols); }
 
 int bandTop(int band, int colHeight) { return (band - 1) * (colHeight + 1); }
@@ -99,19 +117,12 @@ void positionUnits(Units& units, int band, int colHeight, int whoseTurn) {
             slot = 1;
         }
     }
-    // Only the last unit's outer edge is tested: it stands in the outermost
-    // column.
-    const Unit& last = *units.last();
-    const int64_t e = attackers ? last.altRect.left : rightOf(last);
-    const int64_t c = attackers ? 0 : canvasWidth;
-    if (e < 0 || e > canvasWidth) {
-        const int64_t d = std::min<int64_t>(std::abs(c - e), maxShift);
-        for (const auto& u : units) u->altRect.left += attackers ? d : -d;
-    }
-    // Defenders keep their inner column where the move put it.
-    int64_t innerLeft = units.first()->altRect.left;
-    for (const auto& u : units) innerLeft = std::min(innerLeft, u->altRect.left);
-    closeUp(units, attackers, attackers ? 0 : innerLeft, canvasWidth);
+    // Columns that run past the side's bar close up, the inner one staying
+    // beside the badges.
+    if (attackers)
+        closeUp(units, true, attackersBand().left, attackersBand().right);
+    else
+        closeUp(units, false, defendersBand().left, defendersBand().right);
 }
 
 void layoutBoard(const Units& attackers, const Units& defenders, const Units& bombarders, int numCols,
@@ -134,26 +145,31 @@ void layoutCasualtyBand(const Units& casualties, int defense, int colHeight) {
     Units band;
     for (const auto& u : casualties)
         if (u->defense == defense) band.append(u);
-    const Unit* latest = nullptr;
+    if (band.isEmpty()) return;
+    // One column down the middle of the line, in the order taken, centred in
+    // the band while it fits and drawn closer, overlapping, once it does not.
+    const Band line = casualtyBand();
+    QVector<double> heights, offsets; // natural offsets from the column's top
+    double offset = 0;
     for (const auto& u : band) {
-        double x = 0;
-        double y = bandTop(defense, colHeight);
-        if (defense == 2 || defense == 3) x += 17;
-        if (dynamic_cast<const LandUnit*>(u.get()))
-            y += (colHeight - 2.0 * double(u->area.height) - unitGap) / 2.0;
-        if (latest) {
-            const KestRect& r = latest->altRect;
-            if (r.top + r.height + unitGap + u->altRect.height <= y + colHeight) {
-                x = double(r.left);
-                y = double(r.top + r.height + unitGap);
-            } else {
-                x = double(r.left + r.width + 1);
-            }
-        }
-        u->altRect.setStartPoint(QPointF(x, y));
-        latest = u.get();
+        offsets.append(offset);
+        heights.append(drawnRect(*u, Canvas::casualtyLine).height());
+        offset += heights.last() + unitGap;
     }
-    closeUp(band, false, 0, stripWidth);
+    // Too long for the band: the offsets shrink alike, as far as the picture
+    // that would run out of the band furthest needs.
+    double squeeze = 1;
+    for (qsizetype i = 1; i < band.size(); ++i)
+        if (offsets[i] + heights[i] > colHeight) squeeze = std::min(squeeze, std::max(0.0, colHeight - heights[i]) / offsets[i]);
+    double bottom = 0;
+    for (qsizetype i = 0; i < band.size(); ++i) bottom = std::max(bottom, offsets[i] * squeeze + heights[i]);
+    const double top = bandTop(defense, colHeight) + std::max(0.0, (colHeight - bottom) / 2);
+    for (qsizetype i = 0; i < band.size(); ++i) {
+        Unit& u = *band[i];
+        const double w = drawnRect(u, Canvas::casualtyLine).width();
+        u.altRect.setStartPoint(
+            QPointF(std::floor(line.left + (line.width() - w) / 2), std::floor(top + offsets[i] * squeeze)));
+    }
 }
 
 void putBehindLine(const std::shared_ptr<Unit>& unit, Units& casualties, int colHeight) {
@@ -165,18 +181,18 @@ void putBehindLine(const std::shared_ptr<Unit>& unit, Units& casualties, int col
 bool adjustUnitPositions(const Units& attackers, const Units& defenders, int numCols, int colHeight,
                          bool attackersLost, int whoseTurn) {
     const Units& side = attackersLost ? attackers : defenders;
-    const int64_t inner = innerEdge(attackersLost);
     for (int v = 1; v <= numCols; ++v) {
         Units band;
         for (const auto& u : side) {
             if (attackersLost ? (u->attack == v && !isTransport(*u)) : (u->defense == v && !u->isCasualty))
                 band.append(u);
         }
-        // A band that had to move or close up to fit gets the room its lost
-        // unit left.
-        const bool moved = std::any_of(band.begin(), band.end(), [&](const auto& u) {
-            return attackersLost ? rightOf(*u) > inner : u->altRect.left < inner;
-        });
+        // A band whose columns had to close up to fit (so that units lie
+        // over one another) gets the room its lost unit left.
+        bool moved = false;
+        for (qsizetype i = 0; i < band.size() && !moved; ++i)
+            for (qsizetype j = i + 1; j < band.size() && !moved; ++j)
+                moved = band[i]->altRect.overlaps(band[j]->altRect);
         if (moved) {
             positionUnits(band, v, colHeight, whoseTurn);
             return true;
@@ -190,25 +206,22 @@ void positionAttackingTransports(const Units& attackers) {
     for (const auto& u : attackers)
         if (isTransport(*u)) ts.append(u);
     if (ts.isEmpty()) return;
-    const int rows = int((ts.size() + 1) / 2);
+    // One column down the strip beside the attacker's bar; rows close up
+    // when the strip cannot hold them all.
+    const Band strip = transportBand();
+    const int n = int(ts.size());
     const int64_t h = ts.first()->altRect.height;
     int64_t step = h + transportGap;
-    int64_t block = rows * h + (rows - 1) * transportGap;
-    if (block > canvasHeight && rows > 1) {
-        // Too many rows for the strip: they overlap, every row still shows.
-        step = (canvasHeight - h) / (rows - 1);
-        block = (rows - 1) * step + h;
+    int64_t block = n * h + (n - 1) * transportGap;
+    if (block > canvasHeight && n > 1) {
+        step = (canvasHeight - h) / (n - 1);
+        block = (n - 1) * step + h;
     }
     const int64_t top0 = (canvasHeight - block) / 2;
     for (qsizetype i = 0; i < ts.size(); ++i) {
         KestRect& r = ts[i]->altRect;
-        if (i % 2 == 0) {
-            r.left = 0;
-            r.top = i == 0 ? top0 : ts[i - 1]->altRect.top + step;
-        } else {
-            r.left = r.width;
-            r.top = ts[i - 1]->altRect.top;
-        }
+        r.left = strip.left + std::max<int64_t>(0, (strip.width() - r.width) / 2);
+        r.top = top0 + i * step;
     }
 }
 

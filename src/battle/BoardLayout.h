@@ -11,9 +11,10 @@
 // Band v (1 = top) of numCols holds the attackers whose attack is v and the
 // defenders whose defense is v that are not behind the casualty line.
 // Attackers stand left of the middle, defenders right, in columns growing
-// outwards. A band too wide for the canvas first moves towards the middle
-// (at most 47 pixels, which already covers the value badges); if it still
-// runs over, its columns close up so every unit keeps a visible part.
+// outwards from the value badges towards the side bars. A band with more
+// columns than room closes them up, so every unit keeps a visible part and
+// none covers a badge, a bar or the edge of the board.
+#include <QRectF>
 #include <QVector>
 #include <memory>
 
@@ -27,12 +28,41 @@ using Units = QVector<std::shared_ptr<Unit>>;
 inline constexpr int canvasWidth = 328;  // combatant canvas
 inline constexpr int canvasHeight = 438; // every canvas
 inline constexpr int stripWidth = 54;    // casualty line and transport strip
-inline constexpr int maxShift = 47;      // farthest a band moves to fit
 inline constexpr int unitGap = 5;        // between units of one column
 inline constexpr int transportGap = 3;   // between rows of transports
 
 // Which canvas draws a unit.
 enum class Canvas { combatants, casualtyLine, transports };
+
+// The board window's backdrop, in window pixels: where the canvases stand,
+// the two side bars ("ATTACKER", "DEFENDER") centred on the lines between the
+// canvases, and the casualty line's caption.
+inline constexpr int canvasTop = 16;
+inline constexpr int transportsLeft = 16;
+inline constexpr int combatantsLeft = 71;
+inline constexpr int casualtyLineLeft = 400;
+inline constexpr int attackerBarCentre = 70;
+inline constexpr int defenderBarCentre = 399;
+inline constexpr int barHalfWidth = 17; // the red edges included
+inline constexpr int casualtyCaptionLeft = 434;
+inline constexpr int casualtyCaptionTop = 135;
+
+// The columns of a canvas in which its units stand, in the canvas's own
+// pixels: clear of the side bars, of the value badges and of the casualty
+// caption. Nothing of a unit is drawn outside them.
+struct Band {
+    int left;  // first column
+    int right; // one past the last
+    int width() const { return right - left; }
+};
+Band attackersBand();  // between the attacker's bar and the attacker badges
+Band defendersBand();  // between the defender badges and the defender's bar
+Band casualtyBand();   // between the defender's bar and the caption
+Band transportBand();  // the strip left of the attacker's bar
+// A unit behind the casualty line is drawn shrunk to the line's width.
+double casualtyScale(const Unit& unit);
+// Where a unit of the board is drawn, in its canvas's pixels.
+QRectF drawnRect(const Unit& unit, Canvas canvas);
 
 // Band height for a number of bands: 109 for four, 87 for five.
 int colHeight(int numCols);

@@ -24,6 +24,10 @@ namespace {
 
 QPointer<battleBoard> theBoard;
 
+// The layout's bands follow the backdrop drawn here.
+static_assert(BoardLayout::defenderBarCentre == battleBoard::windowSize - 71);
+static_assert(BoardLayout::casualtyLineLeft + BoardLayout::stripWidth + 16 == battleBoard::windowSize);
+
 const QColor red(200, 0, 0);
 const QColor darkBlue(0, 50, 120);
 
@@ -49,13 +53,17 @@ battleBoard::battleBoard() : BattleGroupWindow("battleBoard", QSize(windowSize, 
     dismissBox->hide();
     connect(dismissBox, &CustomButton::action, this, &battleBoard::dismissBox_Action);
     using BoardLayout::Canvas;
-    auto* combatants = new BattleCanvas(this, QRect(71, 16, BoardLayout::canvasWidth, BoardLayout::canvasHeight),
+    using BoardLayout::canvasTop;
+    auto* combatants = new BattleCanvas(this, QRect(BoardLayout::combatantsLeft, canvasTop, BoardLayout::canvasWidth,
+                                                    BoardLayout::canvasHeight),
                                         [this](QPainter& g) { paintCanvas(g, Canvas::combatants); });
     combatants->pressed = [this](QPoint p) { combatantCanv_MouseDown(p); };
     combatantCanv = combatants;
-    deadCanv = new BattleCanvas(this, QRect(400, 16, BoardLayout::stripWidth, BoardLayout::canvasHeight),
+    deadCanv = new BattleCanvas(this, QRect(BoardLayout::casualtyLineLeft, canvasTop, BoardLayout::stripWidth,
+                                            BoardLayout::canvasHeight),
                                 [this](QPainter& g) { paintCanvas(g, Canvas::casualtyLine); });
-    auto* transports = new BattleCanvas(this, QRect(16, 16, BoardLayout::stripWidth, BoardLayout::canvasHeight),
+    auto* transports = new BattleCanvas(this, QRect(BoardLayout::transportsLeft, canvasTop, BoardLayout::stripWidth,
+                                                    BoardLayout::canvasHeight),
                                         [this](QPainter& g) { paintCanvas(g, Canvas::transports); });
     transports->pressed = [this](QPoint p) { transportCanv_MouseDown(p); };
     transportCanv = transports;
@@ -84,15 +92,15 @@ void battleBoard::closeGroup() {
 void battleBoard::composeBackdrop(QPainter& g) {
     BrimholtGlobals::drawCombatWindowBackground(g);
     g.setPen(Qt::black);
-    g.drawLine(70, 15, 70, height() - 16);
-    g.drawLine(width() - 71, 15, width() - 71, height() - 16);
+    g.drawLine(BoardLayout::attackerBarCentre, 15, BoardLayout::attackerBarCentre, height() - 16);
+    g.drawLine(BoardLayout::defenderBarCentre, 15, BoardLayout::defenderBarCentre, height() - 16);
     drawSideLabels(g);
-    g.drawImage(434, 135, CasuLabel());
+    g.drawImage(BoardLayout::casualtyCaptionLeft, BoardLayout::casualtyCaptionTop, CasuLabel());
 }
 
 void battleBoard::drawSideLabels(QPainter& g) {
     for (int side = 0; side < 2; ++side) {
-        const int a = side == 0 ? 70 : width() - 71;
+        const int a = side == 0 ? BoardLayout::attackerBarCentre : BoardLayout::defenderBarCentre;
         g.save();
         g.setRenderHint(QPainter::Antialiasing, false);
         g.fillRect(a - 17, 99, 34, 272, red);
@@ -140,7 +148,18 @@ void battleBoard::paintCanvas(QPainter& g, BoardLayout::Canvas which) {
             if (!u->isCasualty) u->drawSelf(g, true);
         for (const auto& u : battle->bombarders) u->drawSelf(g, true);
     } else if (which == Canvas::casualtyLine) {
-        for (const auto& u : battle->casualties) u->drawSelf(g, true);
+        // Shrunk to the line's width, the count badge with it.
+        for (const auto& u : battle->casualties) {
+            const QPointF corner = u->altRect.startPoint();
+            const double s = BoardLayout::casualtyScale(*u);
+            g.save();
+            g.translate(corner);
+            g.scale(s, s);
+            g.translate(-corner);
+            g.setRenderHint(QPainter::SmoothPixmapTransform, s < 1);
+            u->drawSelf(g, true);
+            g.restore();
+        }
     } else {
         for (const auto& u : battle->attackers)
             if (dynamic_cast<Transport*>(u.get())) u->drawSelf(g, true);

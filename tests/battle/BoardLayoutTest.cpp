@@ -61,10 +61,10 @@ TEST_F(Layout, ColumnsGrowOutwardsFromTheMiddleAndMoveInWhenTheyRunOver) {
     const struct { int count; int owner; int band; QStringList lefts; QString first; } cases[] = {
         {1, 0, 1, {"57"}, "57,39"},
         {5, 0, 1, {"57", "16"}, "57,4"},
-        {9, 0, 1, {"82", "41", "0"}, "82,4"},         // moved right by 25
+        {9, 0, 1, {"57", "36", "16"}, "57,4"},        // closed up short of the bar
         {1, 1, 1, {"231"}, "231,39"},
         {5, 1, 2, {"231", "272"}, "231,114"},
-        {9, 1, 2, {"206", "247", "288"}, "206,114"},   // moved left by 25
+        {9, 1, 2, {"231", "252", "272"}, "231,114"},   // closed up short of the bar
     };
     for (const auto& c : cases) {
         Units units = many(c.count, UnitTypes::infantry, c.owner);
@@ -110,59 +110,59 @@ TEST_F(Layout, HeightGroupsAndTypesShareColumns) {
     EXPECT_EQ(places(tall), QStringList({"231,57", "272,57"}));
 }
 
-TEST_F(Layout, CasualtiesStandInTheirBandOfTheLine) {
-    Units casualties;
-    Units subs = many(4, UnitTypes::submarine, 1);
-    for (const auto& s : subs) putBehindLine(s, casualties, 109);
-    EXPECT_TRUE(subs[0]->isCasualty);
-    EXPECT_EQ(subs[0]->altRect.top, 110);
-    EXPECT_EQ(subs[1]->altRect.top, 145);
-    EXPECT_EQ(subs[2]->altRect.top, 180);
+TEST_F(Layout, CasualtiesStandInOneColumnOfTheirBandShrunkToTheLine) {
+    // Three 30 x 30 pictures shrink to 18 x 18 and stand centred in band 2.
     Units three;
     for (int i = 0; i < 3; ++i) putBehindLine(sized(UnitTypes::submarine, 1, 30, 30), three, 109);
-    EXPECT_EQ(places(three), QStringList({"17,110", "17,145", "17,180"}));
-    // The fourth no longer fits below and starts a column of its own; the
-    // two columns close up to stay on the line, each still showing.
-    EXPECT_EQ(subs[0]->altRect.left, 0);
-    EXPECT_GT(subs[3]->altRect.left, subs[0]->altRect.left);
-    EXPECT_EQ(subs[3]->altRect.left + 40, stripWidth);
-    EXPECT_EQ(subs[3]->altRect.top, 110);
+    EXPECT_TRUE(three[0]->isCasualty);
+    EXPECT_EQ(places(three), QStringList({"16,132", "16,155", "16,178"}));
+    EXPECT_EQ(drawnRect(*three[0], Canvas::casualtyLine), QRectF(16, 132, 18, 18));
+    EXPECT_EQ(drawnRect(*three[0], Canvas::combatants), QRectF(16, 132, 30, 30)) << "shrunk on the line alone";
 
-    Units line;
-    auto bomber1 = sized(UnitTypes::bomber, 1), bomber2 = sized(UnitTypes::bomber, 1);
-    auto carrier = sized(UnitTypes::carrier, 1, 30, 30), fighter = sized(UnitTypes::fighter, 1);
-    bomber1->defense = bomber2->defense = 1;
-    carrier->defense = 3;
-    fighter->defense = 4;
-    for (const auto& u : {bomber1, bomber2, carrier, fighter}) putBehindLine(u, line, 109);
-    EXPECT_EQ(places(line), QStringList({"0,0", "0,35", "17,220", "0,330"}));
+    // However many a band takes, and whatever their pictures, every one is
+    // drawn between the defender's bar and the caption, inside its band, in
+    // the order taken.
+    const struct { int type, w, h, count, defense; } kinds[] = {
+        {UnitTypes::submarine, 11, 44, 9, 2}, {UnitTypes::carrier, 22, 70, 4, 3},
+        {UnitTypes::bomber, 38, 48, 6, 1},   {UnitTypes::infantry, 30, 30, 2, 2}, {UnitTypes::fighter, 27, 30, 7, 4}};
+    for (int numCols : {4, 5}) {
+        const int h = colHeight(numCols);
+        Units line;
+        for (const auto& k : kinds)
+            for (int i = 0; i < k.count; ++i) {
+                auto u = sized(k.type, 1, k.w, k.h);
+                u->defense = k.defense;
+                putBehindLine(u, line, h);
+            }
+        for (const auto& u : line) {
+            const QRectF r = drawnRect(*u, Canvas::casualtyLine);
+            const int top = bandTop(u->defense, h);
+            EXPECT_GE(r.left(), casualtyBand().left) << u->type;
+            EXPECT_LE(r.right(), casualtyBand().right) << u->type;
+            EXPECT_GE(r.top(), top) << u->type << " in " << numCols;
+            EXPECT_LE(r.bottom(), top + h) << u->type << " in " << numCols;
+        }
+        for (qsizetype i = 1; i < line.size(); ++i)
+            if (line[i]->defense == line[i - 1]->defense) EXPECT_GT(line[i]->altRect.top, line[i - 1]->altRect.top);
+    }
 }
 
-TEST_F(Layout, ALandStackOnTheLineIsCentredByItsMapPicture) {
-    Units line;
-    auto stack = sized(UnitTypes::infantry, 1, 30, 30);
-    stack->area.height = 20;
-    auto sub = sized(UnitTypes::submarine, 1, 30, 30);
-    putBehindLine(stack, line, 109);
-    putBehindLine(sub, line, 109);
-    EXPECT_EQ(places(line), QStringList({"17,142", "17,177"}));
-}
-
-TEST_F(Layout, TransportsStandInRowsOfTwoAndRowsCloseUpWhenMany) {
+TEST_F(Layout, TransportsStandInOneColumnBesideTheAttackersBarAndCloseUpWhenMany) {
     const struct { int count; QStringList places; } cases[] = {
-        {1, {"0,204"}},
-        {3, {"0,187", "46,187", "0,220"}},
+        {1, {"5,196"}},
+        {3, {"5,147", "5,196", "5,245"}},
     };
     for (const auto& c : cases) {
-        Units attackers = many(c.count, UnitTypes::transport, 0, 46, 30);
+        Units attackers = many(c.count, UnitTypes::transport, 0, 27, 46);
         positionAttackingTransports(attackers);
         EXPECT_EQ(places(attackers), c.places) << c.count;
+        for (const auto& t : attackers) EXPECT_LE(t->altRect.left + 27, transportBand().right);
     }
     Units lots = many(40, UnitTypes::transport, 0, 27, 46);
     positionAttackingTransports(lots);
     EXPECT_GE(lots.first()->altRect.top, 0);
     EXPECT_LE(lots.last()->altRect.top + 46, canvasHeight);
-    EXPECT_GT(lots[2]->altRect.top, lots[0]->altRect.top); // every row apart
+    EXPECT_GT(lots[1]->altRect.top, lots[0]->altRect.top); // every row apart
 }
 
 TEST_F(Layout, AfterACasualtyOnlyTheFirstBandThatHadToMoveIsLaidOutAgain) {
@@ -172,7 +172,7 @@ TEST_F(Layout, AfterACasualtyOnlyTheFirstBandThatHadToMoveIsLaidOutAgain) {
     Units band2 = defenders, band4 = fighters;
     positionUnits(band2, 2, 109, 0);
     positionUnits(band4, 4, 109, 0);
-    ASSERT_EQ(defenders.first()->altRect.left, 206);
+    ASSERT_EQ(lefts(defenders), QStringList({"231", "252", "272"})); // closed up
     const QStringList fightersBefore = places(fighters);
     Units all = defenders + fighters;
     all.removeOne(defenders.last());
@@ -202,7 +202,7 @@ TEST_F(Layout, TheWholeBoardWithFiveBandsAndTheBombarders) {
     EXPECT_EQ(places({jet}).first(), QStringLiteral("231,380"));    // band 5
     EXPECT_EQ(places({battleship}).first(), QStringLiteral("79,277")); // band 4, beside the attack-4 units
     EXPECT_EQ(lost->altRect.left, -999);                          // behind the line: not in a band
-    EXPECT_EQ(places({transport}).first(), QStringLiteral("0,196"));
+    EXPECT_EQ(places({transport}).first(), QStringLiteral("5,196"));
 }
 
 } // namespace
