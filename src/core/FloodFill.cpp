@@ -2,11 +2,37 @@
 
 #include "core/BrimholtError.h"
 
+#include <algorithm>
+#include <bit>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace FloodFill {
 
-qsizetype fill(QImage& image, QPoint seed, QRgb match, QRgb paint) {
+namespace {
+
+// The first x from `x` on whose pixel is not `match` (alpha ignored), or w.
+// Four pixels at a time where the processor can: runs on the map are long.
+int runEnd(const QRgb* line, int x, int w, QRgb match) {
+#if defined(__SSE2__)
+    const __m128i rgb = _mm_set1_epi32(0xFFFFFF);
+    const __m128i want = _mm_set1_epi32(int(match));
+    for (; x + 4 <= w; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+        const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(v, rgb), want)));
+        if (same != 0xF) return x + std::countr_one(unsigned(same));
+    }
+#endif
+    while (x < w && (line[x] & 0xFFFFFF) == match) ++x;
+    return x;
+}
+
+} // namespace
+
+qsizetype fill(QImage& image, QPoint seed, QRgb match, QRgb paint, QRect* bounds) {
     // Map pictures are opaque, and an opaque pixel reads the same in all
     // three 32-bit layouts.
     const QImage::Format format = image.format();
@@ -28,37 +54,73 @@ qsizetype fill(QImage& image, QPoint seed, QRgb match, QRgb paint) {
 
     if (!matches(row(seed.y()), seed.x())) return 0;
 
-    // Scanline fill: each stack entry is a seed pixel; the run through it is
-    // painted whole and the rows above and below are scanned once for new runs.
-    std::vector<QPoint> stack;
+    // Span fill: each stack entry is a run [left, right] painted on row
+    // y - dy, whose pixels on row y are still to be looked at. A run found on
+    // row y is painted whole; only the part of it that reaches past its
+    // parent run is looked at again on the parent's row, so each pixel is
+    // read about twice at most.
+    struct Span {
+        int y, left, right, dy;
+    };
+    std::vector<Span> stack;
     stack.reserve(256);
-    stack.push_back(seed);
     qsizetype painted = 0;
-    while (!stack.empty()) {
-        const QPoint p = stack.back();
-        stack.pop_back();
-        QRgb* line = row(p.y());
-        if (!matches(line, p.x())) continue;
-        int left = p.x();
-        while (left > 0 && matches(line, left - 1)) --left;
-        int right = p.x();
-        while (right + 1 < w && matches(line, right + 1)) ++right;
-        for (int x = left; x <= right; ++x) line[x] = paint;
+    int top = seed.y(), bottom = seed.y(), leftmost = seed.x(), rightmost = seed.x();
+    auto push = [&](int y, int left, int right, int dy) {
+        if (y + dy < 0 || y + dy >= h) return;
+        stack.push_back({y + dy, left, right, dy});
+        // The row is read soon; a row of the full map is a page of its own.
+        __builtin_prefetch(row(y + dy) + left);
+    };
+    auto paintRun = [&](QRgb* line, int left, int right, int y) {
+        std::fill(line + left, line + right + 1, paint);
         painted += right - left + 1;
-        for (int ny : {p.y() - 1, p.y() + 1}) {
-            if (ny < 0 || ny >= h) continue;
-            const QRgb* next = row(ny);
-            bool inRun = false;
-            for (int x = left; x <= right; ++x) {
-                if (matches(next, x)) {
-                    if (!inRun) stack.emplace_back(x, ny);
-                    inRun = true;
-                } else {
-                    inRun = false;
-                }
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        leftmost = std::min(leftmost, left);
+        rightmost = std::max(rightmost, right);
+    };
+    {
+        // The seed's own run, then its rows above and below.
+        QRgb* line = row(seed.y());
+        int left = seed.x();
+        while (left > 0 && matches(line, left - 1)) --left;
+        const int right = runEnd(line, seed.x(), w, match) - 1;
+        paintRun(line, left, right, seed.y());
+        push(seed.y(), left, right, 1);
+        push(seed.y(), left, right, -1);
+    }
+    while (!stack.empty()) {
+        const Span s = stack.back();
+        stack.pop_back();
+        QRgb* line = row(s.y);
+        int x = s.left;
+        // A run that starts at the parent's left end may reach further left.
+        if (matches(line, x)) {
+            int left = x;
+            while (left > 0 && matches(line, left - 1)) --left;
+            x = runEnd(line, x, w, match) - 1;
+            paintRun(line, left, x, s.y);
+            if (left < s.left - 1) push(s.y, left, s.left - 2, -s.dy);
+            push(s.y, left, x, s.dy);
+            if (x > s.right + 1) push(s.y, s.right + 2, x, -s.dy);
+            x += 2;
+        }
+        // The other runs over the parent run.
+        while (x <= s.right) {
+            if (!matches(line, x)) {
+                ++x;
+                continue;
             }
+            const int left = x;
+            x = runEnd(line, x, w, match) - 1;
+            paintRun(line, left, x, s.y);
+            push(s.y, left, x, s.dy);
+            if (x > s.right + 1) push(s.y, s.right + 2, x, -s.dy);
+            x += 2;
         }
     }
+    if (bounds) *bounds = QRect(QPoint(leftmost, top), QPoint(rightmost, bottom));
     return painted;
 }
 

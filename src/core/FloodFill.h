@@ -5,6 +5,7 @@
 // direct neighbours only: a one-pixel border line, even a diagonal one, holds.
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QRgb>
 
 namespace FloodFill {
@@ -14,7 +15,9 @@ namespace FloodFill {
 // painted. Nothing happens when the seed lies outside the picture, its pixel
 // is not `match`, or `match` equals `paint`. The picture must be 32-bit
 // (RGB32, ARGB32 or ARGB32_Premultiplied) and is taken as opaque; painted
-// pixels get alpha 255. Any other format throws BrimholtError.
-qsizetype fill(QImage& image, QPoint seed, QRgb match, QRgb paint);
+// pixels get alpha 255. Any other format throws BrimholtError. Where bounds
+// is given and something was painted, it receives the painted area's
+// bounding rectangle.
+qsizetype fill(QImage& image, QPoint seed, QRgb match, QRgb paint, QRect* bounds = nullptr);
 
 } // namespace FloodFill

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 using namespace BrimholtGlobals;
 
@@ -94,10 +95,15 @@ bool MapView::artworkInto(int mapSize, QImage& into) {
 }
 
 bool MapView::drawPlainMap() {
-    if (!artworkInto(mapSize, plainMap)) return false;
+    // The template first: it loads the artwork, and a missing file leaves
+    // every picture as it was.
+    if (!artworkInto(mapSize, templateMap)) return false;
     viewport.seamOffset = MapViewport::seamOffsetFor(mapSize);
-    copyPixels(plainMap, templateMap);
+    // The plain map is the artwork as it stands: it is copied beside the
+    // zone fills of the template, which never read it.
+    std::thread plain([] { artworkInto(mapSize, plainMap); });
     for (const auto& zone : territories) zone->changeColor(0xAAAAAA, true);
+    plain.join();
     return true;
 }
 

@@ -112,3 +112,49 @@ TEST(FloodFill, FollowsALongWindingCorridorWithoutRecursion) {
     EXPECT_EQ(FloodFill::fill(image, {0, 0}, land, zoneColor), corridor);
     EXPECT_EQ(countColor(image, land), 0);
 }
+
+namespace {
+
+// The fill as stated, one pixel at a time: every 4-connected pixel of the
+// seed's colour.
+QImage referenceFill(QImage image, QPoint seed, QRgb match, QRgb paint) {
+    std::vector<QPoint> todo{seed};
+    while (!todo.empty()) {
+        const QPoint p = todo.back();
+        todo.pop_back();
+        if (!image.valid(p) || (image.pixel(p) & 0xFFFFFF) != (match & 0xFFFFFF)) continue;
+        image.setPixel(p, paint);
+        for (QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) todo.push_back(p + d);
+    }
+    return image;
+}
+
+} // namespace
+
+// Speckled pictures make ragged areas full of holes, bays and overhangs that
+// a run-by-run fill must follow exactly.
+TEST(FloodFill, PaintsExactlyTheConnectedAreaOnRaggedShapes) {
+    for (int density : {30, 45, 55}) {
+        QImage image(97, 61, QImage::Format_RGB32);
+        quint32 state = 12345u + quint32(density);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                state = state * 1664525u + 1013904223u;
+                image.setPixel(x, y, int(state >> 24) % 100 < density ? border : land);
+            }
+        for (QPoint seed : {QPoint(48, 30), QPoint(0, 0), QPoint(96, 60), QPoint(10, 50)}) {
+            if (image.pixel(seed) != land) image.setPixel(seed, land);
+            const QImage want = referenceFill(image, seed, land, zoneColor);
+            QImage got = image;
+            QRect bounds;
+            const qsizetype painted = FloodFill::fill(got, seed, land, zoneColor, &bounds);
+            EXPECT_EQ(got, want) << density << " " << seed.x() << "," << seed.y();
+            EXPECT_EQ(painted, countColor(want, zoneColor) - countColor(image, zoneColor));
+            QRect wantBounds;
+            for (int y = 0; y < want.height(); ++y)
+                for (int x = 0; x < want.width(); ++x)
+                    if (want.pixel(x, y) != image.pixel(x, y)) wantBounds |= QRect(x, y, 1, 1);
+            EXPECT_EQ(bounds, wantBounds) << "the painted area's bounds";
+        }
+    }
+}
