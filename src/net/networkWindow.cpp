@@ -176,6 +176,7 @@ networkWindow::networkWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
     launchButton->providePressableFeedback = true;
     gameField = label(this, QString(), QRect(305, 323, 370, 26), 18, Qt::AlignHCenter, false);
     gameField->useContent = true;
+    gameField->setFont(); // the title reads in the content font on every copy
     eGameField = new StandardTextField(this);
     eGameField->setGeometry(305, 323, 370, 28);
     eGameField->setMaxLength(SetupMessages::maxTitleChars);
@@ -645,6 +646,26 @@ void networkWindow::closeEvent(QCloseEvent* event) {
     WindowList::instance().show(mainMenu::instance());
 }
 
+std::pair<QString, QString> networkWindow::lostPlayersNotice(const QVector<Profile>& lost, bool loggedIn) {
+    const bool one = lost.size() == 1;
+    const QString name = one ? lost.first()->userName : QString();
+    const QString message = one ? QStringLiteral("Communication with the player \"") + name + QStringLiteral("\" has been interrupted.")
+                                : QStringLiteral("Communication with other players has been interrupted.");
+    QString explanation;
+    if (loggedIn)
+        explanation = one ? name + QStringLiteral(" has dropped off the network unexpectedly (that is, without properly quitting).")
+                          : QStringLiteral("Some of the other players in the game have dropped off the network unexpectedly "
+                                           "(that is, without properly quitting).");
+    else
+        explanation = QStringLiteral("Your connection to the ") + ServerLink::serverName +
+                      QStringLiteral("--and thus to all other players") +
+                      (one ? QStringLiteral(", including ") + name : QString()) +
+                      QStringLiteral("--has been lost (you may have lost your internet connection, or the server may be "
+                                     "experiencing a problem).");
+    explanation += QStringLiteral("  As a result, it is not possible to continue the game at this time.");
+    return {message, explanation};
+}
+
 void networkWindow::handleMissingPlayers(const QVector<Profile>& lost) {
     const auto g = game();
     if (!g || lost.isEmpty()) return;
@@ -657,22 +678,7 @@ void networkWindow::handleMissingPlayers(const QVector<Profile>& lost) {
         for (const auto& p : lost) losePlayerBeforeLaunch(p, true);
         return;
     }
-    const bool one = lost.size() == 1;
-    const QString name = lost.first()->userName;
-    const QString message = one ? QStringLiteral("Communication with the player \"") + name + QStringLiteral("\" has been interrupted.")
-                                : QStringLiteral("Communication with other players has been interrupted.");
-    QString explanation;
-    if (NetworkingGlobals::loggedIn())
-        explanation = one ? name + QStringLiteral(" has dropped off the network unexpectedly (that is, without properly quitting).")
-                          : QStringLiteral("Some of the other players in the game have dropped off the network unexpectedly "
-                                           "(that is, without properly quitting).");
-    else
-        explanation = QStringLiteral("Your connection to the ") + ServerLink::serverName +
-                      QStringLiteral("--and thus to all other players") +
-                      (one ? QStringLiteral(", including ") + name : QString()) +
-                      QStringLiteral("--has been lost (you may have lost your internet connection, or the server may be "
-                                     "experiencing a problem).");
-    explanation += QStringLiteral("  As a result, it is not possible to continue the game at this time.");
+    const auto [message, explanation] = lostPlayersNotice(lost, NetworkingGlobals::loggedIn());
     if (NetworkingGlobals::eventManager)
         NetworkingGlobals::eventManager->queueGamerMsg(nullptr, GM::quit, (message + QChar(13) + explanation).toUtf8());
 }

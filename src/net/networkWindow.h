@@ -61,6 +61,9 @@ public:
     void clearSetupDisplay();
     void updateGameStatus();
     void handleMissingPlayers(const QVector<Profile>& lost);
+    // The notice that ends a game under way when players are lost: its
+    // message and explanation, by whether this copy is still logged in.
+    static std::pair<QString, QString> lostPlayersNotice(const QVector<Profile>& lost, bool loggedIn);
     // Hosts a saved game the player picks (from the automatic saves when asked).
     void associateSavedGame(bool autoSave);
     // The bytes of a saved game to host, read and checked whole; none, with

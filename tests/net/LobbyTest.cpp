@@ -277,6 +277,7 @@ TEST_F(Lobby, AJoinerFollowsItsHost) {
     from(bob, GM::titleChanged, "Grand Game");
     EXPECT_EQ(g.title, "Grand Game");
     EXPECT_EQ(lobby->gameField->text(), "Grand Game");
+    EXPECT_EQ(lobby->gameField->font().family(), lobby->eGameField->font().family()) << "one font for the title";
     from(bob, GM::prepareLaunch, QByteArray());
     EXPECT_FALSE(lobby->countryBox[5 + 2]->isEnabled());
     EXPECT_FALSE(lobby->exitButton->isEnabled());
@@ -642,4 +643,35 @@ TEST_F(Lobby, TheFileMenuHostsOrLeavesAsTheSetUpAllows) {
     EXPECT_FALSE(enabled("FileLoadGame"));
     EXPECT_FALSE(enabled("FileRestoreAutoSave"));
     EXPECT_TRUE(enabled("FileExit"));
+}
+
+TEST(LostPlayers, TheNoticeSaysWhoWasLostAndWhetherTheServerWentWithThem) {
+    auto named = [](const char* name) {
+        auto p = std::make_shared<GamerProfile>();
+        p->userName = QString::fromLatin1(name);
+        return p;
+    };
+    const QVector<std::shared_ptr<GamerProfile>> one{named("Bob")}, two{named("Bob"), named("Cat")};
+    const QString end = "  As a result, it is not possible to continue the game at this time.";
+    const QString lostLink = "Your connection to the Quillon Software Games Server--and thus to all other players%1--has "
+                             "been lost (you may have lost your internet connection, or the server may be experiencing a "
+                             "problem).";
+    struct Case {
+        const QVector<std::shared_ptr<GamerProfile>>& lost;
+        bool loggedIn;
+        QString message, explanation;
+    } const cases[] = {
+        {one, true, "Communication with the player \"Bob\" has been interrupted.",
+         "Bob has dropped off the network unexpectedly (that is, without properly quitting)." + end},
+        {two, true, "Communication with other players has been interrupted.",
+         "Some of the other players in the game have dropped off the network unexpectedly (that is, without properly "
+         "quitting)." + end},
+        {one, false, "Communication with the player \"Bob\" has been interrupted.", lostLink.arg(", including Bob") + end},
+        {two, false, "Communication with other players has been interrupted.", lostLink.arg(QString()) + end},
+    };
+    for (const Case& c : cases) {
+        const auto [message, explanation] = networkWindow::lostPlayersNotice(c.lost, c.loggedIn);
+        EXPECT_EQ(message, c.message) << c.lost.size() << c.loggedIn;
+        EXPECT_EQ(explanation, c.explanation) << c.lost.size() << c.loggedIn;
+    }
 }
