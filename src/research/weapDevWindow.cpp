@@ -405,7 +405,7 @@ double wrappedHeight(const QFont& font, const QString& text, int width) {
 } // namespace
 
 int weapDevWindow::paragraphSize() const {
-    const int wrapWidth = msgCanvas->width() - 8;
+    const int wrapWidth = msgCanvas->width() - 2 * paragraphMargin;
     int size = 13;
     if (wrappedHeight(AppFonts::font(AppFonts::contentFont, size), message, wrapWidth) > 32) size = 12;
     // Three lines fit the panel; a longer text shrinks, but never below a
@@ -423,10 +423,11 @@ void weapDevWindow::drawMultiLine(QPainter& g) {
     const QFont font = AppFonts::font(AppFonts::contentFont, paragraphSize());
     g.setFont(font);
     const QFontMetricsF metrics(font);
-    const double wrapped = wrappedHeight(font, message, w - 8);
+    const double wrapped = wrappedHeight(font, message, w - 2 * paragraphMargin);
     const int baseline = int(metrics.height() + (h - wrapped) / 2 - 3);
     // The box's top puts the first line's baseline there.
-    g.drawText(QRectF(4, baseline - metrics.ascent(), w - 8, h), Qt::TextWordWrap, message);
+    g.drawText(QRectF(paragraphMargin, baseline - metrics.ascent(), w - 2 * paragraphMargin, h), Qt::TextWordWrap,
+               message);
 }
 
 void weapDevWindow::drawSubMsg(QPainter& g) {

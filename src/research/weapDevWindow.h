@@ -49,6 +49,9 @@ public:
     static constexpr int dragBand = 17;
     // The paragraph form never shrinks its text below this size.
     static constexpr int smallestParagraphSize = 10;
+    // A paragraph keeps this clear of the message panel's edges (its shadow
+    // takes the right two pixels).
+    static constexpr int paragraphMargin = 10;
 
     // The message panel's texts: a text that begins with a blank is a wrapped
     // paragraph, any other centred lines; the sub line goes under it.

@@ -249,6 +249,25 @@ TEST_F(ResearchWindows, TheParagraphShrinksNoFurtherThanAReadableSize) {
     });
 }
 
+TEST_F(ResearchWindows, TheResultIsWrappedInsideThePanelsMargins) {
+    research([&](weapDevWindow& w) {
+        const QVector<QVector<int>> gains = {
+            {Weaps::rockets}, {Weaps::rockets, Weaps::heavyBombers},
+            {Weaps::jetPower, Weaps::rockets, Weaps::heavyBombers},
+            {Weaps::longRangeAircraft, Weaps::industrialTechnology, Weaps::superSubmarines}};
+        for (const auto& gained : gains) {
+            w.message = Research::advancesGainedText(gained);
+            const QImage drawn = picture(w.msgCanvas);
+            const int edge = weapDevWindow::paragraphMargin - 2;
+            // Only the panel's colour in the margins, the shadow apart.
+            for (int y = 0; y < drawn.height() - 2; ++y)
+                for (int x = 0; x < drawn.width() - 2; x = x == edge - 1 ? drawn.width() - edge : x + 1)
+                    ASSERT_EQ(pixelAt(drawn, x, y), 0x6E3700u) << w.message.toStdString() << " at " << x << "," << y;
+        }
+        w.dismissBox->press();
+    });
+}
+
 TEST_F(ResearchWindows, UnsettledResearchKeepsTheTurnInPurchaseUnits) {
     mapWindow& map = *mapWindow::existing();
     power().devDice = 1;
