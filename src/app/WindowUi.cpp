@@ -11,6 +11,7 @@
 #include "attacks/unitActionDlog.h"
 #include "core/BrimholtGlobals.h"
 #include "core/FileTypes.h"
+#include "core/GameMessages.h"
 #include "game/EventMgmtTimer.h"
 #include "game/NetworkingGlobals.h"
 #include "frontend/mainMenu.h"
@@ -189,6 +190,26 @@ void WindowUi::pressPhaseButton(int phase) {
     if (w && phase >= 0 && phase < w->phaseButton.size()) w->phaseButton[phase]->press();
 }
 
+void WindowUi::phaseChanging(int phase) {
+    if (mapWindow* w = mapWindow::existing()) w->phaseChanging(phase);
+}
+
+void WindowUi::phaseEntered() {
+    if (mapWindow* w = mapWindow::existing()) w->phaseEntered();
+}
+
+void WindowUi::gameMessageApplied(int kind) {
+    if (mapWindow* w = mapWindow::existing()) w->gameMessageApplied(kind);
+}
+
+void WindowUi::newUnitPlaced(const std::shared_ptr<GamePiece>& piece) {
+    if (mapWindow* w = mapWindow::existing()) w->newUnitPlaced(piece);
+}
+
+void WindowUi::receivedMoveStarting(Unit& unit, const QPointF& destination) {
+    if (mapWindow* w = mapWindow::existing()) w->receivedMoveStarting(unit, destination);
+}
+
 void WindowUi::hidePhaseButtons() {
     if (mapWindow* w = mapWindow::existing()) w->hidePhaseButtons();
 }
@@ -289,10 +310,12 @@ bool WindowUi::sendToGamer(const std::shared_ptr<GamerProfile>& recipient, int k
     return ServerLink::instance().sendToGamer(recipient, kind, body);
 }
 
-void WindowUi::dispatchGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) {
-    if (networkWindow* lobby = networkWindow::existing()) lobby->dispatchGamerMsg(sender, kind, body);
-    else GamerMessageDispatch::dispatchGamerMsg(sender, kind, body);
+void WindowUi::applyLobbyMessage(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) {
+    if (kind == GM::chat) GamerMessageDispatch::chat(sender, body);
+    else if (networkWindow* lobby = networkWindow::existing()) lobby->applySetupMessage(sender, kind, body);
 }
+
+void WindowUi::alertDismissedByPeer() { gameAlert::dismissedByPeer(); }
 
 void WindowUi::handleMissingPlayers(const QVector<std::shared_ptr<GamerProfile>>& lost) {
     if (networkWindow* lobby = networkWindow::existing()) lobby->handleMissingPlayers(lost);

@@ -38,6 +38,11 @@ public:
     void drawMiniMap() override;
     void centerMapOn(const MapZone& zone) override;
     void pressPhaseButton(int phase) override;
+    void phaseChanging(int phase) override;
+    void phaseEntered() override;
+    void gameMessageApplied(int kind) override;
+    void newUnitPlaced(const std::shared_ptr<GamePiece>& piece) override;
+    void receivedMoveStarting(Unit& unit, const QPointF& destination) override;
     void hidePhaseButtons() override;
     void showGameOverField() override;
     void updateStagingArea() override;
@@ -64,7 +69,10 @@ public:
     bool inputBlockerInFront() override;
     void hideFrontWindow() override;
     bool sendToGamer(const std::shared_ptr<GamerProfile>& recipient, int kind, const QByteArray& body) override;
-    void dispatchGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) override;
+    // The lobby's kinds go to the lobby; chat reaches the chat windows with
+    // or without it.
+    void applyLobbyMessage(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) override;
+    void alertDismissedByPeer() override;
     void openMessageWindow(const std::shared_ptr<GamerProfile>& partner) override;
     void handleMissingPlayers(const QVector<std::shared_ptr<GamerProfile>>& lost) override;
     void networkWindowClearSetupDisplay() override;

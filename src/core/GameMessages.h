@@ -61,6 +61,13 @@ enum class MayAct {
     Self         // a player speaking for itself (or the host granting it)
 };
 
+// Where a received kind takes effect.
+enum class AppliedBy {
+    lobby,    // the lobby window: the set-up of a game, and chat
+    game,     // the game under way, in the model (GameMessageApply)
+    transport // the connection itself (acknowledgements never reach a game)
+};
+
 struct MessageKind {
     int kind;
     const char* name;
@@ -68,47 +75,48 @@ struct MessageKind {
     bool gameSpecific; // accepted only from a player of the current game
     bool gameAction;   // carries the game's iteration and is dropped when it differs
     MayAct mayAct;
+    AppliedBy appliedBy;
 };
 
 inline constexpr MessageKind messageKinds[] = {
-    {GM::joinRequest, "joinRequest", true, false, false, MayAct::Anyone},
-    {GM::joinReply, "joinReply", false, false, false, MayAct::Anyone},
-    {GM::playerJoined, "playerJoined", true, true, false, MayAct::Host},
-    {GM::titleChanged, "titleChanged", true, true, false, MayAct::Host},
-    {GM::countryChoice, "countryChoice", true, true, false, MayAct::Self},
-    {GM::optionalRules, "optionalRules", true, true, false, MayAct::Host},
-    {GM::leaving, "leaving", false, true, false, MayAct::Player},
-    {GM::prepareLaunch, "prepareLaunch", true, true, false, MayAct::Host},
-    {GM::launchAborted, "launchAborted", false, true, false, MayAct::Host},
-    {GM::launch, "launch", false, true, false, MayAct::Host},
-    {GM::autoStackPref, "autoStackPref", true, true, false, MayAct::Player},
-    {GM::phaseButton, "phaseButton", true, true, true, MayAct::TurnPlayer},
-    {GM::devDice, "devDice", true, true, true, MayAct::TurnPlayer},
-    {GM::devSixes, "devSixes", true, true, true, MayAct::TurnPlayer},
-    {GM::advances, "advances", true, true, true, MayAct::TurnPlayer},
-    {GM::buyUnit, "buyUnit", true, true, true, MayAct::TurnPlayer},
-    {GM::pieceMove, "pieceMove", true, true, true, MayAct::TurnPlayer},
-    {GM::undo, "undo", true, true, true, MayAct::TurnPlayer},
-    {GM::intendedMove, "intendedMove", true, true, true, MayAct::TurnPlayer},
-    {GM::bombComplex, "bombComplex", true, true, true, MayAct::TurnPlayer},
-    {GM::rocketAttack, "rocketAttack", true, true, true, MayAct::TurnPlayer},
-    {GM::bombarder, "bombarder", true, true, true, MayAct::TurnPlayer},
-    {GM::diceResults, "diceResults", true, true, true, MayAct::Roller},
-    {GM::casualtyChoice, "casualtyChoice", true, true, true, MayAct::HitSide},
-    {GM::waiveSubWithdrawal, "waiveSubWithdrawal", true, true, true, MayAct::SubDefender},
-    {GM::retreat, "retreat", true, true, true, MayAct::TurnPlayer},
-    {GM::dismissOrReset, "dismissOrReset", true, true, true, MayAct::TurnPlayer},
-    {GM::strandedZone, "strandedZone", true, true, true, MayAct::TurnPlayer},
-    {GM::selectFighter, "selectFighter", true, true, true, MayAct::Player},
-    {GM::killStrandedPlane, "killStrandedPlane", true, true, true, MayAct::FighterOwner},
-    {GM::alertDismissed, "alertDismissed", false, true, false, MayAct::Player},
-    {GM::splitNewStack, "splitNewStack", true, true, true, MayAct::TurnPlayer},
-    {GM::placeNewUnit, "placeNewUnit", true, true, true, MayAct::TurnPlayer},
-    {GM::restart, "restart", true, true, false, MayAct::Host},
-    {GM::revert, "revert", true, true, false, MayAct::Host},
-    {GM::quit, "quit", false, true, false, MayAct::Player},
-    {GM::chat, "chat", false, false, false, MayAct::Anyone},
-    {GM::ack, "ack", false, false, false, MayAct::Anyone},
+    {GM::joinRequest, "joinRequest", true, false, false, MayAct::Anyone, AppliedBy::lobby},
+    {GM::joinReply, "joinReply", false, false, false, MayAct::Anyone, AppliedBy::lobby},
+    {GM::playerJoined, "playerJoined", true, true, false, MayAct::Host, AppliedBy::lobby},
+    {GM::titleChanged, "titleChanged", true, true, false, MayAct::Host, AppliedBy::lobby},
+    {GM::countryChoice, "countryChoice", true, true, false, MayAct::Self, AppliedBy::lobby},
+    {GM::optionalRules, "optionalRules", true, true, false, MayAct::Host, AppliedBy::lobby},
+    {GM::leaving, "leaving", false, true, false, MayAct::Player, AppliedBy::lobby},
+    {GM::prepareLaunch, "prepareLaunch", true, true, false, MayAct::Host, AppliedBy::lobby},
+    {GM::launchAborted, "launchAborted", false, true, false, MayAct::Host, AppliedBy::lobby},
+    {GM::launch, "launch", false, true, false, MayAct::Host, AppliedBy::lobby},
+    {GM::autoStackPref, "autoStackPref", true, true, false, MayAct::Player, AppliedBy::game},
+    {GM::phaseButton, "phaseButton", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
+    {GM::devDice, "devDice", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
+    {GM::devSixes, "devSixes", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
+    {GM::advances, "advances", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
+    {GM::buyUnit, "buyUnit", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
+    {GM::pieceMove, "pieceMove", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
+    {GM::undo, "undo", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
+    {GM::intendedMove, "intendedMove", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
+    {GM::bombComplex, "bombComplex", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
+    {GM::rocketAttack, "rocketAttack", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
+    {GM::bombarder, "bombarder", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
+    {GM::diceResults, "diceResults", true, true, true, MayAct::Roller, AppliedBy::game},
+    {GM::casualtyChoice, "casualtyChoice", true, true, true, MayAct::HitSide, AppliedBy::game},
+    {GM::waiveSubWithdrawal, "waiveSubWithdrawal", true, true, true, MayAct::SubDefender, AppliedBy::game},
+    {GM::retreat, "retreat", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
+    {GM::dismissOrReset, "dismissOrReset", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
+    {GM::strandedZone, "strandedZone", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
+    {GM::selectFighter, "selectFighter", true, true, true, MayAct::Player, AppliedBy::game},
+    {GM::killStrandedPlane, "killStrandedPlane", true, true, true, MayAct::FighterOwner, AppliedBy::game},
+    {GM::alertDismissed, "alertDismissed", false, true, false, MayAct::Player, AppliedBy::game},
+    {GM::splitNewStack, "splitNewStack", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
+    {GM::placeNewUnit, "placeNewUnit", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
+    {GM::restart, "restart", true, true, false, MayAct::Host, AppliedBy::game},
+    {GM::revert, "revert", true, true, false, MayAct::Host, AppliedBy::game},
+    {GM::quit, "quit", false, true, false, MayAct::Player, AppliedBy::game},
+    {GM::chat, "chat", false, false, false, MayAct::Anyone, AppliedBy::lobby},
+    {GM::ack, "ack", false, false, false, MayAct::Anyone, AppliedBy::transport},
 };
 static_assert(sizeof(messageKinds) / sizeof(messageKinds[0]) == GM::last - GM::first + 1,
               "every kind from the first to the last has one row");

@@ -19,6 +19,7 @@
 
 class AirUnit;
 class AntiAircraft;
+class GamePiece;
 class GamerProfile;
 class MapZone;
 class NiceMemoryBlock;
@@ -71,9 +72,12 @@ public:
     virtual bool sendToGamer(const std::shared_ptr<GamerProfile>& recipient, int kind, const QByteArray& body) {
         return false;
     }
-    // networkWindow.dispatchGamerMsg: applies one received game message (the
-    // sender is none for a message made on this machine).
-    virtual void dispatchGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) {}
+    // The lobby applies a received set-up or chat message (the kinds the
+    // table gives to the lobby); a body it cannot apply throws ReadError.
+    // Headless: nothing.
+    virtual void applyLobbyMessage(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) {}
+    // The program's alert was dismissed on another player's machine.
+    virtual void alertDismissedByPeer() {}
     // networkWindow.handleMissingPlayers: players of the game who are no
     // longer online.
     virtual void handleMissingPlayers(const QVector<std::shared_ptr<GamerProfile>>& lost) {}
@@ -99,6 +103,17 @@ public:
     virtual void centerMapOn(const MapZone& zone) {}
     // Presses a phase button, which enters the phase.
     virtual void pressPhaseButton(int phase) {}
+    // A phase button's press, here or on the acting machine, before the game
+    // enters the phase: the button shows as current, the purchase panel and
+    // the selection make ready. Then, once it is entered, the banner and the
+    // buttons show it.
+    virtual void phaseChanging(int phase) {}
+    virtual void phaseEntered() {}
+    // Another player's action of this kind has been applied to the game: the
+    // windows repaint what it changed.
+    virtual void gameMessageApplied(int kind) {}
+    // Another player's purchased piece stands on the map.
+    virtual void newUnitPlaced(const std::shared_ptr<GamePiece>& piece) {}
     virtual void hidePhaseButtons() {}
     // The label that reads "Game" above "Over".
     virtual void showGameOverField() {}
@@ -132,6 +147,9 @@ public:
     // mapWindow.adjustScrollage: scrolls to keep a moving unit and its target
     // in view; duringTick: only when the unit has left the canvas.
     virtual void adjustScrollage(Unit& unit, const QPointF& target, bool duringTick, bool keepStart) {}
+    // Another player's move is about to start: the map follows the piece and
+    // input waits until it has ended.
+    virtual void receivedMoveStarting(Unit& unit, const QPointF& destination) {}
     // mapWindow.cleanupFromUnitMove: ends a move (deselects, re-layers,
     // redraws, closes the input blocker, marks the game changed).
     virtual void cleanupFromUnitMove(Unit& unit) {}

@@ -4,11 +4,12 @@
 #include "core/GameUi.h"
 #include "core/StandardGlobals.h"
 #include "game/GameInstance.h"
+#include "game/GameMessageApply.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
 #include "pieces/AirUnit.h"
 
-EventMgmtTimer::EventMgmtTimer() {
+EventMgmtTimer::EventMgmtTimer() : apply(GameMessageApply::receive) {
     setInterval(periodMs);
     setSingleShot(false);
     connect(this, &QTimer::timeout, this, &EventMgmtTimer::Event_Action);
@@ -66,7 +67,7 @@ void EventMgmtTimer::queueGamerMsg(const std::shared_ptr<GamerProfile>& sender, 
     }
     const bool isBlocked = blocked();
     if (!isBlocked && !interrupts && gameMsgQueue.isEmpty()) {
-        ui.dispatchGamerMsg(sender, kind, body);
+        apply(sender, kind, body);
         return;
     }
     if (interrupts && !isBlocked && !quitException(kind)) ui.hideFrontWindow();
@@ -96,7 +97,7 @@ void EventMgmtTimer::Event_Action() {
         // Taken out before it is applied, so a nested tick never applies it twice.
         const GMRecord next = gameMsgQueue.takeFirst();
         if (gameMsgQueue.isEmpty() && alertQueue.isEmpty()) stop();
-        ui.dispatchGamerMsg(next.sender, next.ID, next.msg);
+        apply(next.sender, next.ID, next.msg);
         return;
     }
     stop();

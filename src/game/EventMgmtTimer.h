@@ -17,6 +17,7 @@
 #include <QList>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class AirUnit;
@@ -65,6 +66,10 @@ public:
     bool inLocalAction() const { return localActions > 0; }
 
     static bool interrupting(int kind);
+
+    // What a message is handed to when its time comes: the model's one door
+    // (GameMessageApply::receive); tests of the queue alone put a recorder here.
+    std::function<void(const std::shared_ptr<GamerProfile>&, int, const QByteArray&)> apply;
 
     QList<GMRecord> gameMsgQueue;
     QList<AlertRecord> alertQueue;

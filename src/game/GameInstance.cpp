@@ -204,6 +204,20 @@ void GameInstance::enterPhase(int phase) {
     }
 }
 
+void GameInstance::pressPhase(int phase) {
+    brimholtCheck(phase >= 0 && phase < Phases::count, "no such phase");
+    GameUi& ui = BrimholtGlobals::ui();
+    turnPhase = phase;
+    ui.phaseChanging(phase);
+    enterPhase(phase);
+    if (BrimholtGlobals::game.get() != this) return;
+    ui.phaseEntered();
+    if (status == GS::inProgress || status == GS::gameOver) {
+        BrimholtGlobals::clearUndoQueue();
+        changed = true;
+    }
+}
+
 int GameInstance::victoryKind() const {
     auto holds = [this](int power) {
         const auto capital = BrimholtGlobals::country(power)->capital.lock();

@@ -61,6 +61,14 @@ public:
     // drops purchases that fit nowhere, End Turn rolls the turn). The window
     // and the replay of another player's press both come through here.
     void enterPhase(int phase);
+    // A phase button pressed, here (after its message has gone out) or on the
+    // acting machine: the windows make ready, the phase is entered, and in a
+    // game going on the undo queue starts afresh.
+    void pressPhase(int phase);
+    // Combat pressed with no battle left (a stale press) changes nothing.
+    bool phaseButtonIgnored(int phase) const {
+        return phase == Phases::combat && conflictZones.isEmpty() && status == GS::inProgress;
+    }
     // Tests for victory at the end of a turn and, when one is found, ends the
     // game and announces it.
     virtual bool victoryConditionsMet();

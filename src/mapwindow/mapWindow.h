@@ -79,8 +79,7 @@ public:
     // --- Selection.
     void toggleSelectedStatus(const std::shared_ptr<Unit>& unit, bool redraw);
     void setMover(const std::shared_ptr<Unit>& unit);
-    // The end of a move: deselected, re-layered, redrawn, marked changed;
-    // moves that arrived meanwhile are replayed next.
+    // The end of a move: deselected, re-layered, redrawn, marked changed.
     void cleanupFromUnitMove(Unit& unit);
 
     // --- Unit movement (mapWindowMovement.cpp, mapWindowActions.cpp).
@@ -96,13 +95,9 @@ public:
     // zone. An undo point, the anti-aircraft dice, the message to the other
     // players (no move when it cannot be sent), then the animated move.
     void prepUnitMove(const std::shared_ptr<Unit>& unit, const QPointF& point);
-    // The replays of another player's actions, from the message bodies. A
-    // body that cannot be replayed throws ReadError and nothing changes; a
-    // move that arrives while one is under way waits for it to end.
-    void replayPieceMove(const QByteArray& body);
-    void replayIntendedMove(const QByteArray& body);
-    void replayBombing(const QByteArray& body);
-    void replayRocketAttack(const QByteArray& body);
+    // Another player's move, applied by the model, is about to start: the
+    // map follows the piece and the input blocker stands until it ends.
+    void receivedMoveStarting(Unit& unit, const QPointF& destination);
     // Lets the chosen cargo stay aboard, a split pair joined again.
     void clearDisembarker();
     // The entry of the Unit Action menu the piece offers now, fitted to it,
@@ -117,6 +112,14 @@ public:
     void launchRocketAttack(const std::shared_ptr<MapZone>& target);
 
     // --- Phases.
+    // A phase button's press here (phaseButton_Action): the message goes out
+    // first when the turn is played here, then the game takes the phase
+    // (GameInstance::pressPhase), which calls the two steps below.
+    void phaseChanging(int phase);
+    void phaseEntered();
+    // What another player's action changed, repainted.
+    void gameMessageApplied(int kind);
+    void newUnitPlaced(const std::shared_ptr<GamePiece>& piece);
     void updateButtonStatuses();
     void hidePhaseButtons();
     void showGameOverField();
@@ -126,12 +129,6 @@ public:
     void setBuyButtonStatuses();
     // Lays the strip of pieces bought this turn out again, with its boxes.
     void updateStagingArea();
-    // The replays of another player's purchase or return, split and
-    // placement, from the message bodies. A body that cannot be replayed
-    // throws ReadError and nothing changes.
-    void replayPurchase(const QByteArray& body);
-    void replaySplit(const QByteArray& body);
-    void replayPlacement(const QByteArray& body);
 
     // --- Menus (MenuHandler).
     bool handlesMenuItem(const QString& name) const override;
@@ -229,8 +226,7 @@ private:
     void pointerMoved();
     void nextPlane();
     // Unit movement's own steps.
-    void replayMoveNow(const QByteArray& body);
-    void replayPendingMoves();
+    void clearFeedbackForMove();
     void startMoveOnMap(const std::shared_ptr<Unit>& unit, const QPointF& dest, const std::shared_ptr<Unit>& target);
     QVector<int64_t> feedbackViewKey() const;
     void paintMoveFeedback(QPainter& g);
@@ -262,7 +258,6 @@ private:
     MoveFeedback feedback;
     QVector<int64_t> feedbackView; // where the view stood when it was planned
     QPointF lastPointer;
-    QList<QByteArray> pendingMoves;
     PurchasePanel::StripLayout stripLayout;
     bool stripDragging = false;
     std::shared_ptr<MapZone> ringZone;

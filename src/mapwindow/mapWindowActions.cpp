@@ -1,7 +1,7 @@
 // The one special action a selected piece offers in the Unit Action menu and
 // the contextual menu, and the actions themselves: a carrier's intended move,
-// a bomber's raid and a gun's rocket, made here and replayed from another
-// player's message.
+// a bomber's raid and a gun's rocket, made here (another player's are applied
+// by the model, GameMessageApply).
 #include "mapwindow/mapWindow.h"
 
 #include "app/SplitStackMenuHeader.h"
@@ -162,14 +162,6 @@ void mapWindow::recordPromise(bool cancel) {
     g->changed = true;
 }
 
-void mapWindow::replayIntendedMove(const QByteArray& body) {
-    GameInstance* g = game.get();
-    if (!g) throw ReadError("A carrier's intended move arrived while no game is shown.");
-    IntendedMove::decode(body, *g).apply();
-    updateButtonStatuses();
-    g->changed = true;
-}
-
 void mapWindow::showPromisedMove(QPainter& g) {
     const auto carrier = std::dynamic_pointer_cast<Carrier>(view.selectedUnit);
     const auto dest = carrier ? carrier->promisedDest.lock() : nullptr;
@@ -208,13 +200,6 @@ void mapWindow::bombComplex() {
     fireOnComplex(raid);
 }
 
-void mapWindow::replayBombing(const QByteArray& body) {
-    GameInstance* g = game.get();
-    if (!g) throw ReadError("A bombing raid arrived while no game is shown.");
-    const SpecialAttacks::Raid raid = SpecialAttacks::Raid::decode(body, *g);
-    fireOnComplex(raid);
-}
-
 void mapWindow::launchRocketAttack(const std::shared_ptr<MapZone>& target) {
     GameInstance* g = game.get();
     const auto gun = std::dynamic_pointer_cast<AntiAircraft>(view.selectedUnit);
@@ -229,13 +214,6 @@ void mapWindow::launchRocketAttack(const std::shared_ptr<MapZone>& target) {
     fireOnComplex(attack);
 }
 
-void mapWindow::replayRocketAttack(const QByteArray& body) {
-    GameInstance* g = game.get();
-    if (!g) throw ReadError("A rocket attack arrived while no game is shown.");
-    const SpecialAttacks::RocketAttack attack = SpecialAttacks::RocketAttack::decode(body, *g);
-    fireOnComplex(attack);
-}
-
 void mapWindow::fireOnComplex(const SpecialAttacks::Raid& raid) {
     SpecialAttacks::commit(raid, *game);
     attackCommitted();
@@ -246,6 +224,15 @@ void mapWindow::fireOnComplex(const SpecialAttacks::RocketAttack& attack) {
     SpecialAttacks::commit(attack, *game);
     attackCommitted();
     SpecialAttack::begin(SpecialAttack::rocket(attack));
+}
+
+void mapWindow::gameMessageApplied(int kind) {
+    switch (kind) {
+    case GM::intendedMove: updateButtonStatuses(); return;
+    case GM::bombComplex:
+    case GM::rocketAttack: attackCommitted(); return;
+    default: return;
+    }
 }
 
 void mapWindow::attackCommitted() {

@@ -96,43 +96,24 @@ void mapWindow::prepUnitMove(const std::shared_ptr<Unit>& unit, const QPointF& p
     startMoveOnMap(unit, dest, target);
 }
 
-void mapWindow::startMoveOnMap(const std::shared_ptr<Unit>& unit, const QPointF& dest,
-                               const std::shared_ptr<Unit>& target) {
+void mapWindow::clearFeedbackForMove() {
     const QRect before = feedback.bounds();
     feedback = MoveFeedback();
     planner.forget();
     if (!before.isEmpty()) mapCanvas->update(before);
     cheapTrickWindow::instance();
+}
+
+void mapWindow::startMoveOnMap(const std::shared_ptr<Unit>& unit, const QPointF& dest,
+                               const std::shared_ptr<Unit>& target) {
+    clearFeedbackForMove();
     unit->startMove(dest, target);
 }
 
-void mapWindow::replayPieceMove(const QByteArray& body) {
-    // One move at a time: a record that arrives during a move is read
-    // against the board that move leaves behind.
-    if (Unit::moveUnderWay() || !pendingMoves.isEmpty()) {
-        pendingMoves.append(body);
-        return;
-    }
-    replayMoveNow(body);
-}
-
-void mapWindow::replayMoveNow(const QByteArray& body) {
-    GameInstance* g = game.get();
-    if (!g || map.isNull()) throw ReadError("A move from another player arrived while no game is shown.");
-    const PieceMoveReplay::Start start = PieceMoveReplay::begin(body, *g, QSizeF(map.size()));
-    adjustScrollage(*start.mover, start.destination, false, true);
-    startMoveOnMap(start.mover, start.destination, start.target);
-}
-
-void mapWindow::replayPendingMoves() {
-    while (!pendingMoves.isEmpty() && !Unit::moveUnderWay()) {
-        try {
-            replayMoveNow(pendingMoves.takeFirst());
-        } catch (const ReadError& e) {
-            BrimholtGlobals::ui().gameAlertNotify(QStringLiteral("A move from another player could not be replayed."),
-                                                  QString::fromStdString(e.what()), -1);
-        }
-    }
+void mapWindow::receivedMoveStarting(Unit& unit, const QPointF& destination) {
+    if (!haveMap()) return;
+    adjustScrollage(unit, destination, false, true);
+    clearFeedbackForMove();
 }
 
 void mapWindow::cleanupFromUnitMove(Unit& unit) {
@@ -148,8 +129,6 @@ void mapWindow::cleanupFromUnitMove(Unit& unit) {
     updateButtonStatuses();
     if (game) game->changed = true;
     planner.forget();
-    // Moves that arrived meanwhile run once this one has quite ended.
-    if (!pendingMoves.isEmpty()) QTimer::singleShot(0, this, [this] { replayPendingMoves(); });
 }
 
 // --- The cargo chosen to leave the selected transport.

@@ -219,12 +219,6 @@ void mapWindow::buyUnit(const PurchaseRecord& purchase) {
     moneyCanv->update();
 }
 
-void mapWindow::replayPurchase(const QByteArray& body) {
-    GameInstance* g = game.get();
-    if (!g) throw ReadError("A purchase from another player arrived while no game is shown.");
-    buyUnit(PurchaseRecord::decode(body, *g));
-}
-
 // --- The cash box and the weapons-development button.
 
 void mapWindow::moneyCanv_Paint(QPainter& g) {
@@ -362,12 +356,6 @@ void mapWindow::divBox_Action(int slot) {
     if (moreButton->isCurrentButton) allNewUnitsWindow::configureIfOpen();
 }
 
-void mapWindow::replaySplit(const QByteArray& body) {
-    GameInstance* g = game.get();
-    if (!g) throw ReadError("A split from another player arrived while no game is shown.");
-    SplitRecord::decode(body, *g).apply(*g);
-}
-
 void mapWindow::moreButton_Action() {
     moreButton->setAsCurrent();
     allNewUnitsWindow::open();
@@ -492,12 +480,9 @@ void mapWindow::placeNewUnit(const std::shared_ptr<GamePiece>& piece, const std:
     if (!g->turnIsLocal()) turnTaker->checkForUnplaceableUnits(false);
 }
 
-void mapWindow::replayPlacement(const QByteArray& body) {
-    GameInstance* g = game.get();
-    if (!g || !haveMap()) throw ReadError("A placement from another player arrived while no game is shown.");
-    const PlacementRecord placement = PlacementRecord::decode(body, *g);
-    placeNewUnit(placement.piece(*g), placement.zone, placement.producing,
-                 GamePiece::mapPointOf(placement.fractions, QSizeF(map.size())));
+void mapWindow::newUnitPlaced(const std::shared_ptr<GamePiece>& piece) {
+    if (auto unit = std::dynamic_pointer_cast<Unit>(piece)) view.updateUnitLayering(unit);
+    drawMap(false, false);
 }
 
 // --- The production chart.

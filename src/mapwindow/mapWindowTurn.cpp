@@ -37,15 +37,18 @@ using namespace BrimholtGlobals;
 
 void mapWindow::phaseButton_Action(int i) {
     GameInstance* g = game.get();
-    if (!g || i < 0 || i >= Phases::count) return;
-    // Combat with no battle left (a stale message) changes nothing.
-    if (i == Phases::combat && g->conflictZones.isEmpty() && g->status == GS::inProgress) return;
-    g->turnPhase = i;
-    if (i < Phases::endTurn) phaseButton[i]->setAsCurrent();
+    if (!g || i < 0 || i >= Phases::count || g->phaseButtonIgnored(i)) return;
     // Every machine enters Purchase Units by itself when the turn passes; the
     // other presses go out before anything happens here.
     if (g->networked && g->turnIsLocal() && g->status == GS::inProgress && i != Phases::purchaseUnits)
         g->sendToAllPlayers(GM::phaseButton, QByteArray::number(i));
+    if (game.get() != g) return;
+    g->pressPhase(i);
+}
+
+void mapWindow::phaseChanging(int i) {
+    if (i < 0 || i >= phaseButton.size()) return;
+    if (i < Phases::endTurn) phaseButton[i]->setAsCurrent();
     setBuyButtonStatuses();
     updateStagingArea();
     // Every phase button closes the list of purchases.
@@ -56,15 +59,12 @@ void mapWindow::phaseButton_Action(int i) {
         if (view.selectedUnit) toggleSelectedStatus(view.selectedUnit, true);
     }
     if (i == Phases::placeNewUnits) updateButtonStatuses();
-    g->enterPhase(i);
-    if (game.get() != g) return;
+}
+
+void mapWindow::phaseEntered() {
     symbolCanv->update();
     turnCanv->update();
     updateButtonStatuses();
-    if (g->status == GS::inProgress || g->status == GS::gameOver) {
-        clearUndoQueue();
-        g->changed = true;
-    }
 }
 
 void mapWindow::updateButtonStatuses() {

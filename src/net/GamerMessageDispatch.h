@@ -1,6 +1,6 @@
 #pragma once
-// Applies a received game message: one case for each kind, after the
-// transport has checked the envelope, the sender and the game.
+// A chat message received: shown in the sender's chat window, opened for it
+// when there is none. A body that is no chat text throws ReadError.
 #include <QByteArray>
 #include <memory>
 
@@ -8,6 +8,6 @@ class GamerProfile;
 
 namespace GamerMessageDispatch {
 
-void dispatchGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body);
+void chat(const std::shared_ptr<GamerProfile>& sender, const QByteArray& body);
 
 } // namespace GamerMessageDispatch

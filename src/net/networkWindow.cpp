@@ -3,7 +3,6 @@
 #include "app/App.h"
 #include "app/MenuBar1.h"
 #include "app/WindowList.h"
-#include "app/gameAlert.h"
 #include "core/BrimholtError.h"
 #include "core/GameMessages.h"
 #include "core/NiceMemoryBlock.h"
@@ -22,14 +21,6 @@
 #include "game/SetupMessages.h"
 #include "game/GameFiles.h"
 #include "game/SavedGameFormat.h"
-#include "game/PlacementRecord.h"
-#include "game/PurchaseRecord.h"
-#include "game/ResearchMessages.h"
-#include "game/SplitRecord.h"
-#include "game/StrandedFighterMessages.h"
-#include "battle/Battle.h"
-#include "mapwindow/mapWindow.h"
-#include "net/GamerMessageDispatch.h"
 #include "net/ServerLink.h"
 #include "net/messageWindow.h"
 #include "widgets/CustomButton.h"
@@ -360,8 +351,6 @@ void networkWindow::updateSetupDisplay() {
     while (playerNameField.size() < rows) addRow();
     while (playerNameField.size() > std::max(rows, 1)) removeLastRow();
     fieldCount = std::max(rows, 1) - 1;
-    int held = 0;
-    for (const auto& p : g->players) held += int(p->countries.size());
     for (int n = 0; n < rows; ++n) {
         const auto& player = g->players[n];
         playerNameField[n]->setText(player->userName);
@@ -374,7 +363,6 @@ void networkWindow::updateSetupDisplay() {
             box->setEnabled(mine && (ticked || (!g->controllerOf(p) && player->countries.size() <= 3)));
         }
     }
-    (void)held;
 }
 
 void networkWindow::clearSetupDisplay() {
@@ -819,169 +807,54 @@ void networkWindow::prepareToLaunch(bool unlock) {
     for (StandardCheckbox* box : countryBox) box->setEnabled(false);
 }
 
-void networkWindow::dispatchGamerMsg(const Profile& sender, int kind, const QByteArray& body) {
+void networkWindow::applySetupMessage(const Profile& sender, int kind, const QByteArray& body) {
     const auto g = game();
-    if (sender && !MessageSender::entitled(kind, sender, g.get())) {
-        qWarning().noquote() << "a" << messageKind(kind)->name << "message from" << sender->userName
-                             << "was refused: the sender may not send it";
-        return;
-    }
-    try {
-        switch (kind) {
-        case GM::joinRequest:
-            handleJoinRequest(sender, body);
-            return;
-        case GM::joinReply:
-            joinGame(sender, body);
-            return;
-        case GM::playerJoined:
-            addPlayerToGame(body);
-            return;
-        case GM::countryChoice:
-            assignCountry(sender, body);
-            return;
-        case GM::titleChanged:
-            g->title = SetupMessages::decodeTitle(body);
-            gameField->setText(g->title);
-            return;
-        case GM::optionalRules: {
-            const SetupMessages::OptionalRules rules = SetupMessages::decodeOptionalRules(body);
-            g->dontLimitComplexes = rules.dontLimitComplexes;
-            g->noEconVictory = rules.noEconVictory;
-            return;
-        }
-        case GM::leaving:
-            SetupMessages::decodeEmpty(body);
-            // After the launch a player who leaves is a lost player.
-            if (g->status == GS::notStarted) losePlayerBeforeLaunch(sender, false);
-            else handleMissingPlayers({sender});
-            return;
-        case GM::prepareLaunch:
-            SetupMessages::decodeEmpty(body);
-            prepareToLaunch(false);
-            return;
-        case GM::launchAborted:
-            SetupMessages::decodeEmpty(body);
-            prepareToLaunch(true);
-            return;
-        case GM::launch:
-            if (g->status != GS::notStarted) throw ReadError("a launch of a game already under way");
-            launchGame(body);
-            return;
-        case GM::quit:
-            // A peer's quit is told by the name the server lists, never by
-            // text of its own; only this machine's own notice has lines.
-            if (g) g->quitGame(false, sender ? sender->userName : QString::fromUtf8(body));
-            return;
-        case GM::chat:
-            GamerMessageDispatch::dispatchGamerMsg(sender, kind, body);
-            return;
-        default:
-            applyGameMessage(*g, sender, kind, body);
-        }
-    } catch (const ReadError& e) {
-        qWarning().noquote() << "a" << messageKind(kind)->name << "message was refused:" << e.what();
-        // In a game under way a message its sender may send but that cannot
-        // be applied would let the copies drift apart: the game ends here.
-        if (g && g == game() && g->status == GS::inProgress && kind >= GM::autoStackPref && kind != GM::quit &&
-            NetworkingGlobals::eventManager) {
-            const QString message = QStringLiteral("A message from \"") + (sender ? sender->userName : QString()) +
-                                    QStringLiteral("\" could not be applied to this game.");
-            NetworkingGlobals::eventManager->queueGamerMsg(
-                nullptr, GM::quit,
-                (message + QChar(13) +
-                 QStringLiteral("The copies of the game no longer agree, so the game cannot be continued."))
-                    .toUtf8());
-        }
-    }
-}
-
-void networkWindow::applyGameMessage(GameInstance& g, const Profile& sender, int kind, const QByteArray& body) {
-    // Game actions belong to a game under way; the set-up has none.
-    if (g.status != GS::inProgress && kind != GM::autoStackPref && kind != GM::alertDismissed)
-        throw ReadError("a game action for a game that is not under way");
-    mapWindow* map = mapWindow::existing();
     switch (kind) {
-    case GM::autoStackPref:
-        sender->autoStackPref = AutoStackMessage::decode(body);
+    case GM::joinRequest:
+        handleJoinRequest(sender, body);
         return;
-    case GM::phaseButton: {
-        if (body.size() != 1 || body[0] < '0' || body[0] >= char('0' + Phases::count))
-            throw ReadError("a phase that does not exist");
-        if (map) map->phaseButton_Action(body[0] - '0');
+    case GM::joinReply:
+        joinGame(sender, body);
         return;
-    }
-    case GM::devDice:
-    case GM::devSixes:
-    case GM::advances:
-        ResearchMessages::receive(kind, body, g);
+    case GM::playerJoined:
+        addPlayerToGame(body);
         return;
-    case GM::buyUnit:
-        // The main window repaints the cash it shows; without one the game
-        // alone changes.
-        if (map)
-            map->replayPurchase(body);
-        else
-            PurchaseRecord::decode(body, g).apply(g);
+    case GM::countryChoice:
+        assignCountry(sender, body);
         return;
-    case GM::pieceMove:
-        if (map) map->replayPieceMove(body);
+    case GM::titleChanged:
+        if (!g) throw ReadError("a title for no game");
+        g->title = SetupMessages::decodeTitle(body);
+        gameField->setText(g->title);
         return;
-    case GM::undo: {
-        NiceMemoryBlock block(body);
-        g.restore(block, true);
+    case GM::optionalRules: {
+        if (!g) throw ReadError("optional rules for no game");
+        const SetupMessages::OptionalRules rules = SetupMessages::decodeOptionalRules(body);
+        g->dontLimitComplexes = rules.dontLimitComplexes;
+        g->noEconVictory = rules.noEconVictory;
         return;
     }
-    case GM::intendedMove:
-        if (map) map->replayIntendedMove(body);
-        return;
-    case GM::bombComplex:
-        if (map) map->replayBombing(body);
-        return;
-    case GM::rocketAttack:
-        if (map) map->replayRocketAttack(body);
-        return;
-    case GM::bombarder:
-    case GM::diceResults:
-    case GM::casualtyChoice:
-    case GM::waiveSubWithdrawal:
-    case GM::retreat:
-    case GM::dismissOrReset:
-        Battle::receive(kind, body, sender);
-        return;
-    case GM::strandedZone:
-    case GM::selectFighter:
-    case GM::killStrandedPlane:
-        StrandedFighterMessages::receive(kind, body, g, sender);
-        if (map) map->drawMap(false, false);
-        return;
-    case GM::alertDismissed:
+    case GM::leaving:
+        if (!g) throw ReadError("a player leaving no game");
         SetupMessages::decodeEmpty(body);
-        gameAlert::dismissedByPeer();
+        // After the launch a player who leaves is a lost player.
+        if (g->status == GS::notStarted) losePlayerBeforeLaunch(sender, false);
+        else handleMissingPlayers({sender});
         return;
-    case GM::splitNewStack:
-        if (map)
-            map->replaySplit(body);
-        else
-            SplitRecord::decode(body, g).apply(g);
-        return;
-    case GM::placeNewUnit:
-        // The main window draws the piece into its layer of the map and
-        // drops what can no longer be placed anywhere.
-        if (map)
-            map->replayPlacement(body);
-        else
-            PlacementRecord::decode(body, g).apply(g);
-        return;
-    case GM::restart:
+    case GM::prepareLaunch:
         SetupMessages::decodeEmpty(body);
-        g.restart();
+        prepareToLaunch(false);
         return;
-    case GM::revert:
-        g.revert(body);
+    case GM::launchAborted:
+        SetupMessages::decodeEmpty(body);
+        prepareToLaunch(true);
+        return;
+    case GM::launch:
+        if (!g || g->status != GS::notStarted) throw ReadError("a launch of a game already under way");
+        launchGame(body);
         return;
     default:
-        qWarning().noquote() << "a" << messageKind(kind)->name << "message is not applied on this copy yet";
+        throw ReadError("a kind of message the lobby does not apply");
     }
 }
 

@@ -3,8 +3,8 @@
 // games. It shows the link to the games server, the games that can be
 // joined and the users online, and the set-up of the game being formed (its
 // title, one row per player with a box for each power, the optional rules and
-// the launch). It stays, hidden, while a network game is played: every game
-// message is sent and applied through it.
+// the launch). It stays, hidden, while a network game is played; the
+// messages of the game under way are applied by the model (GameMessageApply).
 #include "app/MenuBar1.h"
 #include "game/GamerProfile.h"
 
@@ -77,7 +77,10 @@ public:
 
     // --- Game messages.
     bool sendToGamer(const Profile& recipient, int kind, const QByteArray& body);
-    void dispatchGamerMsg(const Profile& sender, int kind, const QByteArray& body);
+    // Applies a received set-up message, after the sender's rule of its kind
+    // (GameMessageApply::receive). A body its codec refuses, or one that
+    // cannot be applied to the set-up, throws ReadError.
+    void applySetupMessage(const Profile& sender, int kind, const QByteArray& body);
 
     SunkenCanvas* statusCanvas = nullptr;
     CustomButton* connectButton = nullptr;
@@ -132,8 +135,6 @@ private:
     void losePlayerBeforeLaunch(const Profile& player, bool unexpected);
     void prepareToLaunch(bool unlock);
     void launchGame(const QByteArray& body);
-    // The messages of a game under way, each through its subsystem's codec.
-    void applyGameMessage(GameInstance& g, const Profile& sender, int kind, const QByteArray& body);
 
     Profile askedToJoin; // the host last asked to join, until it answers
     bool titleSelectsOnClick = false; // no click in the title since it took the focus

@@ -4,6 +4,7 @@
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "game/GameMessageApply.h"
 #include "core/GameUi.h"
 #include "core/UnitRecord.h"
 #include "pieces/AnimationTimer.h"
@@ -255,6 +256,7 @@ bool Unit::moveUnderWay() { return movingUnit != nullptr; }
 
 void Unit::abandonMoves() {
     waitingMoves.clear();
+    GameMessageApply::dropWaitingMoves();
     if (auto unit = std::exchange(movingUnit, nullptr)) {
         AnimationTimer::retire(std::move(unit->animationManager));
         unit->moveDropTarget.reset();
@@ -319,4 +321,7 @@ void Unit::endMove() {
         next.unit->path = next.path;
         next.unit->startMove(next.dropPoint, next.dropTarget);
     }
+    // Received moves that waited for this one are read against the board it
+    // left behind.
+    if (!movingUnit) GameMessageApply::movesEnded();
 }

@@ -9,6 +9,7 @@
 #include "game/EventMgmtTimer.h"
 #include "game/GameInfoBlock.h"
 #include "game/GameInstance.h"
+#include "game/GameMessageApply.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
 #include "support/TestSupport.h"
@@ -31,15 +32,10 @@ struct NetUi : GameUi {
     bool modal = false;
     bool blocker = false;
     int stackPref = AutoStack::ifOverlapping;
-    std::function<void(int)> onDispatch;
 
     bool sendToGamer(const Profile& to, int kind, const QByteArray& body) override {
         sent << QStringLiteral("%1 %2 %3").arg(to->serverID).arg(kind).arg(QString::fromUtf8(body));
         return !unreachable.contains(to->serverID);
-    }
-    void dispatchGamerMsg(const Profile& from, int kind, const QByteArray& body) override {
-        dispatched << QStringLiteral("%1 %2").arg(kind).arg(QString::fromUtf8(body));
-        if (onDispatch) onDispatch(kind);
     }
     void handleMissingPlayers(const QVector<Profile>& lost) override { lostPlayers = lost; }
     bool frontWindowIsMovableModal() override { return modal; }
@@ -306,6 +302,9 @@ protected:
     void SetUp() override {
         NetworkGame::SetUp();
         game->status = GS::inProgress;
+        queue.apply = [this](const Profile&, int kind, const QByteArray& body) {
+            ui.dispatched << QStringLiteral("%1 %2").arg(kind).arg(QString::fromUtf8(body));
+        };
     }
     EventMgmtTimer queue;
 };
@@ -393,4 +392,42 @@ TEST_F(EventQueue, OrdinaryMessagesGoOnUnderAModalWindowButAlertsWait) {
     queue.Event_Action();
     EXPECT_EQ(ui.shown, QStringList({"first", "second"}));
     EXPECT_FALSE(queue.isActive());
+}
+
+// --- The one answer to a message that cannot be applied.
+
+TEST_F(EventQueue, AMessageThatCannotBeAppliedEndsAGameUnderWayAndOnlyThat) {
+    auto bob = online("2", "Bob", {Powers::soviet});
+    auto carl = online("3", "Carl", {Powers::germany});
+    game->players = {NetworkingGlobals::user, bob, carl};
+    game->whoseTurn = Powers::soviet;
+    EventMgmtTimer* const before = std::exchange(NetworkingGlobals::eventManager, &queue);
+    struct Case {
+        const char* what;
+        Profile sender;
+        int kind;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"a sender the kind's rule refuses", carl, GM::phaseButton, "1"},
+        {"a body its codec refuses", bob, GM::phaseButton, "9"},
+        {"a target that is gone", bob, GM::diceResults, "1"},
+        {"a purchase that does not fit", bob, GM::buyUnit, "x"},
+    };
+    for (const Case& c : cases) {
+        for (const int status : {GS::inProgress, GS::notStarted}) {
+            ui.dispatched.clear();
+            game->status = status;
+            GameMessageApply::receive(c.sender, c.kind, c.body);
+            if (status == GS::notStarted) {
+                EXPECT_TRUE(ui.dispatched.isEmpty()) << c.what << ": logged only before the launch";
+                continue;
+            }
+            ASSERT_EQ(ui.dispatched.size(), 1) << c.what;
+            EXPECT_TRUE(ui.dispatched[0].startsWith(QStringLiteral("45 A message from \"%1\" could not be applied")
+                                                        .arg(c.sender->userName)))
+                << c.what << ": " << ui.dispatched[0].toStdString();
+        }
+    }
+    NetworkingGlobals::eventManager = before;
 }

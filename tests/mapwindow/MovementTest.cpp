@@ -16,6 +16,7 @@
 #include "core/GameMessages.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "game/GameMessageApply.h"
 #include "game/PieceMoveRecord.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "pieces/AnimationTimer.h"
@@ -328,13 +329,13 @@ TEST_F(Movement, AReceivedMoveIsReplayedAfterTheMoveUnderWayAndABadOneMovesNothi
         return r.encode();
     };
     const int before = g().lastUnitID;
-    EXPECT_THROW(w().replayPieceMove(record(*first, {karelia, germany})), ReadError);
+    EXPECT_THROW(GameMessageApply::apply(g(), nullptr, GM::pieceMove, record(*first, {karelia, germany})), ReadError);
     EXPECT_EQ(first->zone.lock(), zone(karelia));
     EXPECT_EQ(g().lastUnitID, before);
 
-    w().replayPieceMove(record(*first, {karelia, archangel}));
+    GameMessageApply::apply(g(), nullptr, GM::pieceMove, record(*first, {karelia, archangel}));
     ASSERT_TRUE(Unit::moveUnderWay());
-    w().replayPieceMove(record(*second, {russia, urals}));
+    GameMessageApply::apply(g(), nullptr, GM::pieceMove, record(*second, {russia, urals}));
     EXPECT_EQ(second->zone.lock(), zone(russia)) << "it waits for the first to end";
     drive();
     EXPECT_EQ(first->zone.lock(), zone(archangel));

@@ -9,7 +9,9 @@
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
+#include "core/GameMessages.h"
 #include "game/GameInstance.h"
+#include "game/GameMessageApply.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "mapwindow/allNewUnitsWindow.h"
 #include "mapwindow/mapWindow.h"
@@ -313,23 +315,23 @@ TEST_F(PurchasePanelTest, TheUnitsPurchasedWindowListsAndReturnsEverything) {
 
 TEST_F(PurchasePanelTest, AnotherPlayersPurchaseSplitAndPlacementReplayHere) {
     us().cashOnHand = 30;
-    w().replayPurchase("0,3,True");
-    w().replayPurchase("0,3,True");
+    GameMessageApply::apply(game(), nullptr, GM::buyUnit, "0,3,True");
+    GameMessageApply::apply(game(), nullptr, GM::buyUnit, "0,3,True");
     EXPECT_EQ(us().cashOnHand, 24);
-    EXPECT_THROW(w().replayPurchase("0,2,True"), ReadError) << "not this game's price";
+    EXPECT_THROW(GameMessageApply::apply(game(), nullptr, GM::buyUnit, "0,2,True"), ReadError) << "not this game's price";
     EXPECT_EQ(us().cashOnHand, 24);
     enterPlacement();
-    w().replaySplit("0");
+    GameMessageApply::apply(game(), nullptr, GM::splitNewStack, "0");
     ASSERT_EQ(us().newUnits.size(), 2);
     const auto single = std::dynamic_pointer_cast<Unit>(us().newUnits[1]);
     const auto russia = BrimholtGlobals::territories[0];
     const QPointF at = russia->basePoint[BrimholtGlobals::mapSize] + QPointF(0, 30);
     const QSizeF size = BrimholtGlobals::map.size();
-    w().replayPlacement(QStringLiteral("1,0,0,%1,%2").arg(at.x() / size.width(), 0, 'g', 17).arg(at.y() / size.height(), 0, 'g', 17).toLatin1());
+    GameMessageApply::apply(game(), nullptr, GM::placeNewUnit, QStringLiteral("1,0,0,%1,%2").arg(at.x() / size.width(), 0, 'g', 17).arg(at.y() / size.height(), 0, 'g', 17).toLatin1());
     EXPECT_EQ(single->zone.lock(), russia);
     EXPECT_TRUE(game().allUnits.contains(single));
     EXPECT_EQ(us().newUnits.size(), 1);
-    EXPECT_THROW(w().replayPlacement("5,0,0,0.5,0.5"), ReadError);
+    EXPECT_THROW(GameMessageApply::apply(game(), nullptr, GM::placeNewUnit, "5,0,0,0.5,0.5"), ReadError);
     EXPECT_EQ(us().newUnits.size(), 1);
 }
 

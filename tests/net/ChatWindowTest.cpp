@@ -8,7 +8,7 @@
 #include "game/ChatText.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
-#include "net/GamerMessageDispatch.h"
+#include "game/GameMessageApply.h"
 #include "net/MessageMenuHeader.h"
 #include "net/messageWindow.h"
 #include "widgets/CustomButton.h"
@@ -80,7 +80,7 @@ TEST_F(Chat, ANewWindowStartsEmptyWithSendDisabled) {
 }
 
 TEST_F(Chat, IncomingTextIsShownPlainInThePartnersColour) {
-    GamerMessageDispatch::dispatchGamerMsg(bob, GM::chat, QStringLiteral("<b>Grüße</b>, ok").toUtf8());
+    GameMessageApply::receive(bob, GM::chat, QStringLiteral("<b>Grüße</b>, ok").toUtf8());
     auto* w = dynamic_cast<messageWindow*>(bob->msgWin);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->msgField->toPlainText(), QStringLiteral("Bob: <b>Grüße</b>, ok\n"));
@@ -89,8 +89,8 @@ TEST_F(Chat, IncomingTextIsShownPlainInThePartnersColour) {
 }
 
 TEST_F(Chat, BodiesNoSenderWritesAreRefusedWhole) {
-    GamerMessageDispatch::dispatchGamerMsg(bob, GM::chat, QByteArray("\xFF\xFE", 2));
-    GamerMessageDispatch::dispatchGamerMsg(bob, GM::chat, QByteArray(ChatText::maxChars * 4 + 1, 'x'));
+    GameMessageApply::receive(bob, GM::chat, QByteArray("\xFF\xFE", 2));
+    GameMessageApply::receive(bob, GM::chat, QByteArray(ChatText::maxChars * 4 + 1, 'x'));
     EXPECT_EQ(bob->msgWin, nullptr);
     EXPECT_EQ(ChatText::decode(QByteArray("a\x01" "b\nc")), QStringLiteral("ab\nc"));
 }
@@ -186,7 +186,7 @@ TEST_F(Chat, TheSubmenuListsThisProgramsUsersAndGrowsOnly) {
 // With BRIMHOLT_WIDGET_GALLERY set to a folder, the window's picture goes
 // there too, to be looked at.
 TEST_F(Chat, TheWindowDrawsItsOwnFace) {
-    GamerMessageDispatch::dispatchGamerMsg(bob, GM::chat, QStringLiteral("Grüße, ok").toUtf8());
+    GameMessageApply::receive(bob, GM::chat, QStringLiteral("Grüße, ok").toUtf8());
     auto* w = dynamic_cast<messageWindow*>(bob->msgWin);
     ASSERT_NE(w, nullptr);
     QTest::keyClicks(w->entryField, "Hello Bob");

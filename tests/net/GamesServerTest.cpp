@@ -4,6 +4,7 @@
 #include "core/GameUi.h"
 #include "game/EventMgmtTimer.h"
 #include "game/GameInstance.h"
+#include "game/GameMessageApply.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
 #include "net/LoopbackServer.h"
@@ -285,7 +286,7 @@ namespace {
 
 struct RecordingUi : GameUi {
     QStringList dispatched;
-    void dispatchGamerMsg(const std::shared_ptr<GamerProfile>& from, int kind, const QByteArray& body) override {
+    void record(const std::shared_ptr<GamerProfile>& from, int kind, const QByteArray& body) {
         dispatched << QStringLiteral("%1 %2 %3").arg(from ? from->userName : QString()).arg(kind).arg(QString::fromUtf8(body));
     }
 };
@@ -299,6 +300,9 @@ protected:
         if (!NetworkingGlobals::eventManager) NetworkingGlobals::eventManager = new EventMgmtTimer;
         queue().gameMsgQueue.clear();
         queue().alertQueue.clear();
+        queue().apply = [this](const std::shared_ptr<GamerProfile>& from, int kind, const QByteArray& body) {
+            ui.record(from, kind, body);
+        };
         qputenv("BRIMHOLT_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(server.port));
         NetworkingGlobals::user = std::make_shared<GamerProfile>();
         NetworkingGlobals::user->appID = applicationID;
@@ -318,6 +322,7 @@ protected:
         queue().gameMsgQueue.clear();
         queue().alertQueue.clear();
         queue().stop();
+        queue().apply = GameMessageApply::receive;
         qunsetenv("BRIMHOLT_SERVER");
         ServerCommunicationSocket::responseWaitMs = 5000;
         BrimholtGlobals::registerUi(before);

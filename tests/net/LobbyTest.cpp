@@ -318,10 +318,20 @@ TEST_F(Lobby, TheHostLaunchesAndAPlayersTurnActionsAreAppliedOnlyFromThePlayerOn
     bob.sendFrame(SM::relay, encodeRelayEnvelope({ann, b, GM::phaseButton, wireIteration(g.iteration - 1), "1"}));
     from(bob, GM::phaseButton, "1");
     EXPECT_EQ(g.turnPhase, Phases::combatMovement);
-    // Not Bob's turn: his press is refused.
+    // Not Bob's turn: his press is refused, and as the copies no longer
+    // agree the game ends with the alert that says so.
     g.whoseTurn = Powers::germany;
+    g.changed = false;
+    QString told;
+    gameAlert::modalHook = [&](gameAlert& alert) {
+        told = alert.messageField->text();
+        alert.okButton->press();
+    };
     from(bob, GM::phaseButton, "3");
-    EXPECT_EQ(g.turnPhase, Phases::combatMovement);
+    waitFor([&] { return !told.isEmpty(); });
+    gameAlert::modalHook = nullptr;
+    EXPECT_EQ(told, "A message from \"Bob\" could not be applied to this game.");
+    EXPECT_FALSE(BrimholtGlobals::game);
 }
 
 TEST_F(Lobby, ASavedGameToHostIsReadWholeOrRefused) {

@@ -78,12 +78,13 @@ std::pair<std::shared_ptr<Carrier>, QPointF> deckIn(const MapZone& zone, int pow
 
 bool stillOnBoard(const std::shared_ptr<Unit>& u) { return game->allUnits.contains(u); }
 
-// Runs the move under way to its end, leg by leg, as the timer would.
-void finishMoves() {
+} // namespace
+
+void RandomPlayer::finishMoves() {
     for (int guard = 0; Unit::moveUnderWay(); ++guard) {
         if (guard > stepLimit) throw GameFault(QStringLiteral("a move never ended"));
         bool ticked = false;
-        for (const auto& u : game->allUnits)
+        for (const auto& u : BrimholtGlobals::game->allUnits)
             if (auto leg = u->animationManager) {
                 leg->Event_Action();
                 ticked = true;
@@ -92,8 +93,6 @@ void finishMoves() {
         if (!ticked) break;
     }
 }
-
-} // namespace
 
 GameInstance& RandomPlayer::game() { return *BrimholtGlobals::game; }
 

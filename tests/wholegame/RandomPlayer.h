@@ -25,6 +25,10 @@ public:
     // has passed (or the game is over).
     void playTurn();
 
+    // Runs the move under way (and those waiting behind it) to its end, leg
+    // by leg, as the timer would.
+    static void finishMoves();
+
 private:
     GameInstance& game();
     int below(int n);

@@ -15,6 +15,7 @@
 #include "core/StandardGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "game/GameMessageApply.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
 #include "pieces/IndustrialComplex.h"
@@ -22,7 +23,6 @@
 #include "world/MapZone.h"
 #include "support/TestSupport.h"
 #include "wholegame/GameInvariants.h"
-#include "wholegame/MessageReplay.h"
 #include "wholegame/RandomPlayer.h"
 
 #include <gtest/gtest.h>
@@ -144,7 +144,8 @@ protected:
             for (const auto& [kind, body] : messages) {
                 ++n;
                 try {
-                    MessageReplay::apply(kind, body, host);
+                    GameMessageApply::apply(g, host, kind, body);
+                    RandomPlayer::finishMoves();
                 } catch (const std::exception& e) {
                     throw GameFault(QStringLiteral("the other copy could not apply message %1 of %2 (%3 \"%4\"): %5")
                                         .arg(n)

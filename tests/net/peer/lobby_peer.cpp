@@ -27,13 +27,13 @@ namespace {
 
 class PeerUi : public WindowUi {
 public:
-    void dispatchGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) override {
+    void applyLobbyMessage(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) override {
         if (kind == GM::chat && body.startsWith("save ")) {
             const QString path = QString::fromUtf8(body.mid(5));
             if (BrimholtGlobals::game) GameFiles::writeWhole(path, BrimholtGlobals::game->savedGameBytes());
             return;
         }
-        WindowUi::dispatchGamerMsg(sender, kind, body);
+        WindowUi::applyLobbyMessage(sender, kind, body);
     }
     // No one answers questions here.
     void gameAlertNotify(const QString& message, const QString&, int) override { qInfo("alert: %s", qPrintable(message)); }

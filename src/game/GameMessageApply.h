@@ -1,0 +1,46 @@
+#pragma once
+// The one door through which a message from another copy of the game takes
+// effect here. The event queue hands every message it lets through to
+// `receive`: the sender's rule of the kind is checked, the set-up and chat
+// kinds go to the lobby (through GameUi), and every kind of the game under
+// way is applied by `apply`, here in the model, through the kind's codec.
+// The windows hear of what changed through GameUi and only repaint or
+// animate, so a copy with no windows (the tests, a game shown elsewhere)
+// applies exactly what the program applies.
+//
+// A message that cannot be applied (a sender the kind's rule refuses, a body
+// its codec refuses, a target that is gone) gets one answer, whatever its
+// kind: it is logged and changes nothing; in a game under way the copies can
+// no longer agree, so the game ends with the alert that says so.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class GameInstance;
+class GamerProfile;
+
+namespace GameMessageApply {
+
+// The event queue's door (the sender is none for a notice made here).
+void receive(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body);
+
+// Applies one message of the game under way to the game. A body that cannot
+// be applied throws ReadError and nothing has changed. A piece's move that
+// arrives while another is under way waits and is read against the board
+// that move leaves behind.
+void apply(GameInstance& game, const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body);
+
+// The one answer to a message that cannot be applied.
+void refuse(const std::shared_ptr<GamerProfile>& sender, int kind, const QString& why);
+
+// --- Received moves that wait for the move under way.
+// Called when a move has ended: the waiting moves run once it has quite
+// ended (on the next turn of the event loop).
+void movesEnded();
+// Runs the waiting moves now, while no move is under way.
+void runWaitingMoves();
+// Drops the waiting moves with the game they belong to.
+void dropWaitingMoves();
+bool movesWaiting();
+
+} // namespace GameMessageApply
