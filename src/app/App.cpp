@@ -18,6 +18,7 @@
 #include "frontend/mainMenu.h"
 #include "screens/aboutBox.h"
 #include "widgets/FontChanger.h"
+#include "widgets/WidgetKit.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,12 +31,13 @@ const QString App::debuggingAlertText = QStringLiteral(
     "Debugging alert!  A thing has happened that shouldn't have!  Fix this problem (which I designate as 23B)!");
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
+    WidgetKit::faultReport = &App::reportFault;
     setApplicationName(QStringLiteral("Brimholt"));
     setApplicationVersion(QStringLiteral("1.7"));
     connect(this, &QGuiApplication::applicationStateChanged, this, &App::applicationStateChanged);
 }
 
-App::~App() = default;
+App::~App() { WidgetKit::faultReport = nullptr; }
 
 App* App::instance() { return qobject_cast<App*>(QCoreApplication::instance()); }
 
@@ -43,12 +45,16 @@ bool App::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "brimholt: %s\n", error.what());
+        reportFault(error.what());
     } catch (...) {
-        std::fprintf(stderr, "brimholt: unknown exception\n");
+        reportFault("unknown exception");
     }
-    showDebuggingAlert();
     return false;
+}
+
+void App::reportFault(const char* what) {
+    std::fprintf(stderr, "brimholt: %s\n", what);
+    showDebuggingAlert();
 }
 
 void App::showDebuggingAlert() {

@@ -22,6 +22,9 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // An internal fault: logged, then the plain box. Controls report what
+    // their owners' handlers throw here too (WidgetKit::runHandler).
+    static void reportFault(const char* what);
     // The plain box shown for an internal fault.
     static void showDebuggingAlert();
     static const QString debuggingAlertText;

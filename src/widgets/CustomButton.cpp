@@ -172,7 +172,7 @@ void CustomButton::mouseReleaseEvent(QMouseEvent* event) {
     // A button disabled while it was held fires nothing.
     if (mouseOver && isEnabled()) {
         status = fired;
-        Q_EMIT action();
+        WidgetKit::runHandler([this] { Q_EMIT action(); });
     }
 }
 

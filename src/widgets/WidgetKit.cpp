@@ -39,6 +39,11 @@ void waitTicks(int count) {
     loop.exec();
 }
 
+void reportFault(const char* what) {
+    if (faultReport) return faultReport(what);
+    std::fprintf(stderr, "brimholt: %s\n", what);
+}
+
 void reportLayoutError(const QString& message) {
     if (layoutErrorHook) return layoutErrorHook(message);
     std::fprintf(stderr, "brimholt: %s\n", qPrintable(message));

@@ -4,6 +4,7 @@
 // its own rule. Each has a hook so that tests drive it by hand.
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -31,5 +32,23 @@ inline std::function<void(int count)> waitHook;
 // aborts, since nobody would close the box.
 void reportLayoutError(const QString& message);
 inline std::function<void(const QString& message)> layoutErrorHook;
+
+// Reports a fault through faultReport (the application's report of last
+// resort), or on the standard error when none is set.
+void reportFault(const char* what);
+inline void (*faultReport)(const char* what) = nullptr;
+
+// Runs an owner's handler from inside one of a control's events. What the
+// handler throws is caught here and reported, for no exception may unwind
+// through Qt's event delivery: Qt's frames are not written for it.
+template <class Handler> void runHandler(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        reportFault(error.what());
+    } catch (...) {
+        reportFault("unknown exception");
+    }
+}
 
 } // namespace WidgetKit

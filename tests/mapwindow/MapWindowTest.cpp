@@ -51,6 +51,7 @@ protected:
         BrimholtGlobals::setApplicationDataFolder(dataFolder.path());
         BrimholtGlobals::registerUi(&ui);
         BrimholtGlobals::clearUndoQueue();
+        scaleBefore = BrimholtGlobals::mapSize;
         BrimholtGlobals::mapSize = 1;
         App::instance()->scrollRate = 200;
         App::instance()->backwardsScrolling = false;
@@ -68,6 +69,7 @@ protected:
         BrimholtGlobals::clearUndoQueue();
         BrimholtGlobals::registerUi(nullptr);
         BrimholtGlobals::setApplicationDataFolder(QString());
+        BrimholtGlobals::mapSize = scaleBefore;
     }
     static mapWindow& window() { return *mapWindow::existing(); }
     static GameInstance& game() { return *BrimholtGlobals::game; }
@@ -80,6 +82,7 @@ protected:
     }
     WindowUi ui;
     QTemporaryDir dataFolder;
+    int scaleBefore = 0;
 };
 
 } // namespace

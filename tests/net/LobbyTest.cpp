@@ -55,6 +55,10 @@ protected:
         ShippedWorld::load();
     }
     void SetUp() override {
+        // The copies compare their saved bytes, and each keeps a piece's place
+        // to the pixel of its own map picture: the host takes the scale the
+        // copies in other processes start with, whatever a test before chose.
+        BrimholtGlobals::mapSize = 0;
         BrimholtGlobals::setApplicationDataFolder(dataFolder.path());
         ASSERT_TRUE(server.running());
         before = &BrimholtGlobals::ui();

@@ -54,6 +54,7 @@ protected:
         power(Powers::soviet)->cashOnHand = 0;
     }
     void TearDown() override {
+        BrimholtGlobals::mapSize = 0;
         Unit::abandonMoves();
         BrimholtGlobals::registerUi(nullptr);
         game().terminate(false);

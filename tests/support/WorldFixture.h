@@ -85,6 +85,7 @@ protected:
         game().turnCount = 1;
     }
     void TearDown() override {
+        BrimholtGlobals::mapSize = 0;
         BrimholtGlobals::registerUi(nullptr);
         if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(true);
         BrimholtGlobals::game.reset();

@@ -102,10 +102,14 @@ TEST(CustomButton, ButtonDisabledWhileHeldFiresNothingAndShowsReleased) {
 TEST(CustomButton, FailingActionHandlerLeavesTheButtonReleased) {
     ButtonFixture f;
     QObject::connect(&f.button, &CustomButton::action, [] { throw std::runtime_error("handler failed"); });
-    // The application's last-resort handler catches what escapes a mouse event.
+    // The failure is reported as the program's last resort reports one, and
+    // nothing unwinds out of the button's event into Qt.
+    failedReleases = 0;
     App::debuggingAlertHook = [] { ++failedReleases; };
     pressAt(&f.button, {10, 10});
-    releaseAt(&f.button, {10, 10});
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), f.button.mapToGlobal(QPointF(10, 10)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_NO_THROW(static_cast<QObject&>(f.button).event(&release));
     App::debuggingAlertHook = nullptr;
     EXPECT_EQ(failedReleases, 1);
     expectLook(f.look(), normal, "after a failed release");

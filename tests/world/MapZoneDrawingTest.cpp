@@ -218,6 +218,7 @@ TEST(ShippedMap, EveryZonePaintsItsOwnBasePointInTheTemplateAtEveryScale) {
         EXPECT_EQ(plainMap.pixel(seed), qRgb(0x12, 0x34, 0x56)) << scale;
     }
     templateMap = plainMap = QImage();
+    BrimholtGlobals::mapSize = 0;
     BrimholtGlobals::setResourcesFolder(QString());
     BrimholtGlobals::resetDataFileReaders();
 }

@@ -32,8 +32,9 @@ struct Scale {
     QImage templ;
 };
 
-// The world, the pictures and the templates, made once per test program:
-// the full-size pictures are large.
+// The pictures and the templates, made once per test program from the
+// shipped world: the full-size pictures are large. The world itself is read
+// again for every test (ShippedMapTest::SetUp), since other tests replace it.
 struct ShippedMap {
     bool present = false;
     Scale scales[4];
@@ -51,10 +52,6 @@ struct ShippedMap {
 
 private:
     void make() {
-        BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
-        BrimholtGlobals::resetDataFileReaders();
-        if (BrimholtGlobals::MapData().isEmpty()) return;
-        BrimholtGlobals::initializeAppGlobals();
         for (int s = 0; s < 3; ++s) scales[s].plain = QImage(BrimholtGlobals::resourcePath(mapFiles[s]));
         const QImage west(BrimholtGlobals::resourcePath("FullSizeMapWest.png"));
         const QImage east(BrimholtGlobals::resourcePath("FullSizeMapEast.png"));
@@ -122,7 +119,16 @@ QSet<QPair<int, int>> straits() {
 class ShippedMapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!ShippedMap::get().present) GTEST_SKIP() << "no shipped map in resources/";
+        BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
+        BrimholtGlobals::resetDataFileReaders();
+        if (BrimholtGlobals::MapData().isEmpty() || !BrimholtGlobals::initializeAppGlobals() ||
+            !ShippedMap::get().present)
+            GTEST_SKIP() << "no shipped map in resources/";
+    }
+    void TearDown() override {
+        BrimholtGlobals::game.reset();
+        BrimholtGlobals::setResourcesFolder(QString());
+        BrimholtGlobals::resetDataFileReaders();
     }
     const Scale& scale(int s) { return ShippedMap::get().scales[s]; }
 };
