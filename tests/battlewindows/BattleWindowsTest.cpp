@@ -31,8 +31,10 @@
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -238,6 +240,15 @@ TEST_F(BattleWindowsTest, TheChoiceDialogListsKeysAndDoubleClick) {
     };
     EXPECT_EQ(battleChoiceDlog::chooseRetreatZone({a, b}), b);
     EXPECT_EQ(rows, QStringList({"Finland", "Eastern Europe"}));
+    // In the dialog's own modal loop the choice outlives the dialog's end.
+    battleChoiceDlog::modalHook = nullptr;
+    QTimer::singleShot(0, [] {
+        auto* d = dynamic_cast<battleChoiceDlog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        d->zoneList->setListIndex(1);
+        d->okButton->press();
+    });
+    EXPECT_EQ(battleChoiceDlog::chooseRetreatZone({a, b}), b);
     battleChoiceDlog::modalHook = [](battleChoiceDlog& d) {
         d.zoneList->setListIndex(0);
         d.handleKey(27); // Escape: nothing, whatever is selected
