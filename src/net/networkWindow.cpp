@@ -904,8 +904,10 @@ void networkWindow::paintEvent(QPaintEvent*) {
 
 void networkWindow::keyPressEvent(QKeyEvent* event) {
     const char16_t code = KeyCodes::codeOf(KeyCodes::keyString(event));
+    // Escape leaves the lobby even while a launch holds the set-up: Main
+    // Menu is pressed whatever its state.
     if (code == KeyCodes::returnKey && launchButton->isEnabled()) launchButton->visiblyPress();
-    else if (code == KeyCodes::escape && backButton->isEnabled()) backButton->visiblyPress();
+    else if (code == KeyCodes::escape) backButton->visiblyPress();
     else QWidget::keyPressEvent(event);
 }
 

@@ -7,6 +7,7 @@
 #include "app/cheapTrickWindow.h"
 #include "app/gameAlert.h"
 #include "frontend/chooseRulesWindow.h"
+#include "frontend/mainMenu.h"
 #include "support/ShippedWorldWindows.h"
 #include "widgets/StandardLabel.h"
 #include <QFile>
@@ -143,6 +144,20 @@ protected:
         ASSERT_EQ(BrimholtGlobals::game->players.size(), 2);
     }
 
+    // Ann joins the game Bob hosts, in which Bob holds nothing yet and
+    // economic victory is off.
+    void joinBobsGame() {
+        bob.sendFrame(SM::gameStatus, "Bob's Game");
+        ASSERT_TRUE(waitFor([&] { return lobby->gameList->rowCount() == 1; }));
+        lobby->gameList->setListIndex(0);
+        ASSERT_TRUE(lobby->joinButton->isEnabled());
+        NiceMemoryBlock block;
+        writeGameInfo(block, {"Bob's Game", false, true, {{QString::fromLatin1(b), {}, 2}}});
+        lobby->joinButton->press();
+        ASSERT_TRUE(receivedBy(bob, GM::joinRequest));
+        from(bob, GM::joinReply, block.allData());
+        ASSERT_TRUE(BrimholtGlobals::game);
+    }
     // The windows, with the file the player picks scripted.
     struct LobbyWindows : WindowUi {
         QString fileToOpen;
@@ -247,20 +262,7 @@ TEST_F(Lobby, APlayerWhoLeavesBeforeTheLaunchLeavesTheSetUp) {
 }
 
 TEST_F(Lobby, AJoinerFollowsItsHost) {
-    bob.sendFrame(SM::gameStatus, "Bob's Game");
-    ASSERT_TRUE(waitFor([&] { return lobby->gameList->rowCount() == 1; }));
-    lobby->gameList->setListIndex(0);
-    ASSERT_TRUE(lobby->joinButton->isEnabled());
-    // Bob answers the request with his game: himself, holding nothing yet.
-    bob.autoAck = true;
-    NiceMemoryBlock block;
-    writeGameInfo(block, {"Bob's Game", false, true, {{QString::fromLatin1(b), {}, 2}}});
-    QObject::connect(&bob.socket, &QTcpSocket::readyRead, [&] {});
-    lobby->joinButton->press();
-    const auto request = receivedBy(bob, GM::joinRequest);
-    ASSERT_TRUE(request);
-    from(bob, GM::joinReply, block.allData());
-    ASSERT_TRUE(BrimholtGlobals::game);
+    joinBobsGame();
     auto& g = *BrimholtGlobals::game;
     EXPECT_TRUE(g.noEconVictory);
     EXPECT_EQ(g.players, QVector<std::shared_ptr<GamerProfile>>({profileOf(b), NetworkingGlobals::user}));
@@ -296,6 +298,22 @@ TEST_F(Lobby, AJoinerFollowsItsHost) {
     EXPECT_TRUE(lobby->backButton->isEnabled());
     ASSERT_FALSE(NetworkingGlobals::eventManager->alertQueue.isEmpty());
     EXPECT_EQ(NetworkingGlobals::eventManager->alertQueue.last().msg, "The game \"Grand Game\" has been canceled by its host.");
+}
+
+TEST_F(Lobby, EscapeLeavesTheLobbyEvenWhileALaunchIsPending) {
+    joinBobsGame();
+    from(bob, GM::prepareLaunch, QByteArray());
+    ASSERT_FALSE(lobby->backButton->isEnabled());
+    WidgetKit::waitHook = [](int) {};
+    QTest::keyClick(lobby, Qt::Key_Escape);
+    WidgetKit::waitHook = nullptr;
+    EXPECT_TRUE(receivedBy(bob, GM::leaving));
+    EXPECT_FALSE(BrimholtGlobals::game);
+    EXPECT_FALSE(NetworkingGlobals::user);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(networkWindow::existing());
+    lobby = nullptr;
+    if (mainMenu* start = mainMenu::existing()) start->close();
 }
 
 TEST_F(Lobby, TheHostLaunchesAndAPlayersTurnActionsAreAppliedOnlyFromThePlayerOnTurn) {
