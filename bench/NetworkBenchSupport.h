@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QThread>
@@ -36,7 +37,10 @@ public:
                                          : QProcess::nullDevice());
         process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/brimholt-server"),
                       QStringList{QStringLiteral("--address"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                                  QStringLiteral("0")} + extra);
+                                  QStringLiteral("0"),
+                                  // Every client of a benchmark comes from one address.
+                                  QStringLiteral("--max-connections-per-address"), QStringLiteral("1000")} +
+                          extra);
         process.waitForStarted(5000);
         QByteArray line;
         while (!line.contains('\n') && process.waitForReadyRead(5000)) line += process.readAllStandardOutput();
@@ -50,19 +54,48 @@ public:
     uint16_t port = 0;
 };
 
+// The resident and the peak memory of a process, in MB, from /proc.
+struct Memory {
+    double residentMB = 0, peakMB = 0;
+};
+inline Memory memoryOf(qint64 pid) {
+    Memory m;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return m;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const auto kB = [&] { return line.simplified().split(' ').value(1).toDouble() / 1024.0; };
+        if (line.startsWith("VmRSS:")) m.residentMB = kB();
+        if (line.startsWith("VmHWM:")) m.peakMB = kB();
+    }
+    return m;
+}
+
 class Client {
 public:
-    explicit Client(uint16_t port) {
-        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Connects at once, or with wait false starts connecting and returns.
+    explicit Client(uint16_t port, bool wait = true) {
+        QObject::connect(&socket, &QTcpSocket::connected, [this] {
+            // Only a socket that exists takes the option.
+            socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        });
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
-            reader.append(socket.readAll());
+            const QByteArray bytes = socket.readAll();
+            received += bytes.size();
+            reader.append(bytes);
             while (auto f = reader.next()) {
                 if (f->kind == SM::hello) helloSeen = true;
                 onFrame(*f);
             }
         });
         socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        socket.waitForConnected(5000);
+        if (wait) socket.waitForConnected(5000);
+    }
+    // Reads nothing more from the network, and lets the system hold little
+    // for it, so what is sent to it waits in the server.
+    void stopReading() {
+        QObject::disconnect(&socket, &QTcpSocket::readyRead, nullptr, nullptr);
+        socket.setReadBufferSize(1);
+        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
     }
     void send(int kind, const QByteArray& body) {
         socket.write(Wire::encodeFrame(kind, body));
@@ -84,6 +117,7 @@ public:
     Wire::FrameReader reader;
     QByteArray serverID;
     bool helloSeen = false;
+    qint64 received = 0; // bytes read in all
 };
 
 } // namespace NetBench

@@ -9,12 +9,16 @@
 #include "net/ServerLink.h"
 
 #include <QTcpServer>
+#include <algorithm>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 #include <benchmark/benchmark.h>
 
 using namespace NetBench;
@@ -30,9 +34,9 @@ void BareTcpEcho(benchmark::State& state) {
     QTcpServer listener;
     listener.listen(QHostAddress::LocalHost);
     QTcpSocket client;
-    client.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     client.connectToHost(QStringLiteral("127.0.0.1"), listener.serverPort());
     client.waitForConnected();
+    client.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     listener.waitForNewConnection(5000);
     QTcpSocket* accepted = listener.nextPendingConnection();
     const int fd = dup(int(accepted->socketDescriptor()));
@@ -132,6 +136,150 @@ void RelayedMessages(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * batch);
 }
 BENCHMARK(RelayedMessages)->UseRealTime();
+
+// --- A crowd: 500 clients that connect at once.
+
+constexpr int crowdSize = 500;
+
+class Crowd {
+public:
+    enum Mode { greeted, loggedIn };
+    enum Names { shortNames, longNames };
+    // "Crowd 7", or the same filled up to the longest name.
+    static QByteArray name(int i, Names names) {
+        const QByteArray plain = "Crowd " + QByteArray::number(i);
+        return names == shortNames ? plain : plain.leftJustified(Wire::maxUserNameBytes, '.');
+    }
+    Crowd(uint16_t port, Mode mode, Names names = shortNames) {
+        for (int i = 0; i < crowdSize; ++i) {
+            clients.push_back(std::make_unique<Client>(port, false));
+            Client* c = clients.back().get();
+            c->onFrame = [this, c, mode, names, i](const Wire::Frame& f) {
+                if (f.kind == SM::hello) {
+                    ++greetedCount;
+                    if (mode != greeted) c->send(SM::logIn, Wire::encodeLogIn({Wire::applicationID, name(i, names)}));
+                } else if (f.kind == SM::logInConfirmed) {
+                    ++confirmedCount;
+                } else if (f.kind == SM::userList) {
+                    listed[i] = int(f.body.count('\n')) + 1;
+                }
+            };
+        }
+    }
+    int greetedCount = 0, confirmedCount = 0;
+    std::map<int, int> listed; // users on each client's latest list
+    bool allListEveryone() const {
+        return int(listed.size()) == crowdSize &&
+               std::all_of(listed.begin(), listed.end(), [](const auto& l) { return l.second == crowdSize; });
+    }
+    double receivedMB() const {
+        qint64 bytes = 0;
+        for (const auto& c : clients) bytes += c->received;
+        return bytes / 1e6;
+    }
+    std::vector<std::unique_ptr<Client>> clients;
+};
+
+// The yardstick of the crowd: 500 clients connect at once and are greeted.
+void CrowdConnects(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto server = std::make_unique<Server>();
+        state.ResumeTiming();
+        Crowd crowd(server->port, Crowd::greeted);
+        if (!spin([&] { return crowd.greetedCount == crowdSize; }, 30000)) {
+            state.SkipWithError("not every client was greeted");
+            break;
+        }
+        state.PauseTiming();
+        crowd.clients.clear();
+        server.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(CrowdConnects)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 500 clients connect and log in at once: the time until every log-in is
+// confirmed, and the bytes the crowd receives until every client holds the
+// list of all 500 (the benchmark's time).
+void CrowdLogsIn(benchmark::State& state) {
+    double confirmedS = 0, receivedMB = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto server = std::make_unique<Server>();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        Crowd crowd(server->port, Crowd::loggedIn);
+        if (!spin([&] { return crowd.confirmedCount == crowdSize; }, 30000)) {
+            state.SkipWithError("not every log-in was confirmed");
+            break;
+        }
+        confirmedS += clock.nsecsElapsed() / 1e9;
+        if (!spin([&] { return crowd.allListEveryone(); }, 30000)) {
+            state.SkipWithError("not every client got the whole list");
+            break;
+        }
+        state.PauseTiming();
+        spin([] { return false; }, 200); // any list still on its way
+        receivedMB += crowd.receivedMB();
+        crowd.clients.clear();
+        server.reset();
+        state.ResumeTiming();
+    }
+    state.counters["all_confirmed_s"] = confirmedS / double(state.iterations());
+    state.counters["received_MB"] = receivedMB / double(state.iterations());
+}
+BENCHMARK(CrowdLogsIn)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The server's memory a second after 500 users with names of the longest
+// (64 bytes) have logged in: beside a crowd that logs in at once and reads
+// (the yardstick, slow:0), a crowd that logs in one after another, each
+// arrival sending the list to everyone, each of whom stops reading as soon as
+// its log-in is confirmed (slow:1).
+void CrowdServerMemory(benchmark::State& state) {
+    const bool slow = state.range(0) != 0;
+    Memory memory;
+    for (auto _ : state) {
+        Server server;
+        if (!slow) {
+            Crowd crowd(server.port, Crowd::loggedIn, Crowd::longNames);
+            if (!spin([&] { return crowd.allListEveryone(); }, 30000)) {
+                state.SkipWithError("not every client got the whole list");
+                return;
+            }
+            spin([] { return false; }, 1000);
+            memory = memoryOf(server.process.processId());
+            continue;
+        }
+        std::vector<std::unique_ptr<Client>> crowd;
+        for (int i = 0; i < crowdSize; ++i) {
+            crowd.push_back(std::make_unique<Client>(server.port));
+            crowd.back()->logIn(Crowd::name(i, Crowd::longNames));
+            if (crowd.back()->serverID.isEmpty()) {
+                state.SkipWithError("a log-in was not confirmed");
+                return;
+            }
+            crowd.back()->stopReading();
+        }
+        spin([] { return false; }, 1000);
+        memory = memoryOf(server.process.processId());
+        // Dropping the slow would be a cheap way to save memory: a late
+        // user's list shows whom the server kept.
+        Client late(server.port);
+        int listed = 0;
+        late.logIn("Late");
+        late.onFrame = [&](const Wire::Frame& f) {
+            if (f.kind == SM::userList) listed = int(f.body.count('\n')) + 1;
+        };
+        late.send(SM::gameStatus, "Counting"); // a change, so a list comes now
+        spin([&] { return listed > 0; });
+        state.counters["slow_kept"] = listed - 1;
+    }
+    state.counters["server_MB"] = memory.residentMB;
+    state.counters["server_peak_MB"] = memory.peakMB;
+}
+BENCHMARK(CrowdServerMemory)->ArgName("slow")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -32,7 +32,11 @@ void keepAlive(QTcpSocket* socket) {
 } // namespace
 
 GamesServer::GamesServer(ServerSettings settings) : settings(settings) {
-    server.setMaxPendingConnections(256);
+    // Many clients may connect at once (a crowd after the server restarts):
+    // the system queues that many unanswered connections rather than make
+    // them try again a second later.
+    server.setListenBacklogSize(1024);
+    server.setMaxPendingConnections(1024);
     connect(&server, &QTcpServer::newConnection, this, &GamesServer::accept);
     userListDue.setSingleShot(true);
     userListDue.setInterval(0);
@@ -78,10 +82,15 @@ void GamesServer::accept() {
             if (auto it = clients.find(socket); it != clients.end()) readFrom(*it->second);
         });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket](qint64 n) {
-            if (auto it = clients.find(socket); it != clients.end()) {
-                it->second->queued -= n;
-                queuedOutput -= n;
-            }
+            const auto it = clients.find(socket);
+            if (it == clients.end()) return;
+            Client& c = *it->second;
+            c.queued -= n;
+            queuedOutput -= n;
+            // A list held back while the client lagged goes now that its
+            // output has drained: one turn later, so that nothing is written
+            // from inside this report.
+            if (behind(c) && socket->bytesToWrite() == 0 && !userListDue.isActive()) userListDue.start();
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { gone(socket); });
         QTimer::singleShot(settings.logInDeadlineMs, socket, [this, socket] {
@@ -161,29 +170,44 @@ void GamesServer::relay(Client& client, const QByteArray& envelope) {
         log(client, QStringLiteral("relay to %1 dropped: no such user").arg(QString::fromLatin1(address.recipient)));
         return;
     }
-    send(*to->second, SM::relay, envelope);
+    Client& recipient = *to->second;
+    // A recipient whose list is held back gets it first, so that it knows
+    // every sender it hears from.
+    if (behind(recipient) && !write(recipient, userListFrame())) return;
+    recipient.listSent = listVersion;
+    // The envelope goes on as it came: only the frame's head is new.
+    write(recipient, Wire::frameHead(SM::relay, envelope.size()), envelope);
 }
 
-void GamesServer::send(Client& client, int kind, const QByteArray& body) {
+void GamesServer::send(Client& client, int kind, const QByteArray& body) { write(client, Wire::encodeFrame(kind, body)); }
+
+bool GamesServer::write(Client& client, const QByteArray& bytes, const QByteArray& more) {
     QTcpSocket* socket = client.socket;
-    if (socket->state() != QAbstractSocket::ConnectedState) return;
-    const qint64 written = socket->write(Wire::encodeFrame(kind, body));
-    if (written > 0) {
-        client.queued += written;
-        queuedOutput += written;
+    if (socket->state() != QAbstractSocket::ConnectedState) return false;
+    for (const QByteArray* part : {&bytes, &more}) {
+        const qint64 written = part->isEmpty() ? 0 : socket->write(*part);
+        if (written > 0) {
+            client.queued += written;
+            queuedOutput += written;
+        }
     }
     if (socket->bytesToWrite() > settings.maxOutput) {
         refuse(client, QStringLiteral("it does not read what it is sent"));
-        return;
+        return false;
     }
     // Past the server's cap, the clients that lag most are dropped first, so
     // one that reads gets even the largest message.
+    bool kept = true;
     while (queuedOutput > settings.maxTotalOutput && !clients.empty()) {
         Client* most = nullptr;
         for (const auto& [s, c] : clients)
             if (!most || c->queued > most->queued) most = c.get();
+        kept = kept && most != &client;
         refuse(*most, QStringLiteral("the server's output is full and it reads least of all"));
     }
+    // Out now rather than on the next turn of the event loop.
+    if (kept) socket->flush();
+    return kept;
 }
 
 void GamesServer::refuse(Client& client, const QString& why) {
@@ -214,19 +238,35 @@ void GamesServer::gone(QTcpSocket* socket) {
 }
 
 void GamesServer::userListChanged() {
+    ++listVersion;
     if (!userListDue.isActive()) userListDue.start();
 }
 
+bool GamesServer::behind(const Client& client) const { return !client.serverID.isEmpty() && client.listSent != listVersion; }
+
+const QByteArray& GamesServer::userListFrame() {
+    if (listFrameVersion != listVersion) {
+        QList<Wire::ListedUser> users;
+        for (const auto& [number, c] : loggedInOrder) users.append({c->appID, c->serverID, c->userName, c->title});
+        listFrame = Wire::encodeFrame(SM::userList, Wire::encodeUserList(users));
+        listFrameVersion = listVersion;
+    }
+    return listFrame;
+}
+
 void GamesServer::sendUserList() {
-    QList<Wire::ListedUser> users;
-    for (const auto& [number, c] : loggedInOrder) users.append({c->appID, c->serverID, c->userName, c->title});
-    const QByteArray body = Wire::encodeUserList(users);
-    // A client dropped while the list goes out leaves the list; it is sent
-    // again without it.
+    // Each user gets the newest list once; a user whose output has not
+    // drained (it has not read what it was sent) gets it when it has, so a
+    // slow reader holds one list at most however often the list changes.
+    // A client dropped while the list goes out leaves the list; the next
+    // turn sends it again without it.
     std::vector<int> recipients;
-    for (const auto& [number, c] : loggedInOrder) recipients.push_back(number);
+    for (const auto& [number, c] : loggedInOrder)
+        if (behind(*c) && c->socket->bytesToWrite() == 0) recipients.push_back(number);
     for (int number : recipients) {
         const auto it = loggedInOrder.find(number);
-        if (it != loggedInOrder.end()) send(*it->second, SM::userList, body);
+        if (it == loggedInOrder.end() || !behind(*it->second)) continue;
+        it->second->listSent = listVersion;
+        write(*it->second, userListFrame());
     }
 }

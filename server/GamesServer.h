@@ -64,6 +64,7 @@ private:
         QByteArray title;
         int number = 0;
         int64_t queued = 0; // bytes written to the socket and not yet sent on
+        int64_t listSent = 0; // the version of the user list it was last sent
     };
 
     void accept();
@@ -71,10 +72,15 @@ private:
     void handle(Client& client, const Wire::Frame& frame);
     void relay(Client& client, const QByteArray& envelope);
     void send(Client& client, int kind, const QByteArray& body);
+    // Writes and sends out at once; false when this dropped the client.
+    bool write(Client& client, const QByteArray& bytes, const QByteArray& more = QByteArray());
     void refuse(Client& client, const QString& why);
     void gone(QTcpSocket* socket);
     void userListChanged();
     void sendUserList();
+    // Logged in, and not yet sent the newest list.
+    bool behind(const Client& client) const;
+    const QByteArray& userListFrame();
     void log(const Client& client, const QString& what) const;
     static void log(const QString& what);
 
@@ -90,5 +96,8 @@ private:
     // Every change of the user list in one turn of the event loop is sent
     // as one list.
     QTimer userListDue;
+    int64_t listVersion = 0; // counts the changes
+    QByteArray listFrame;    // the newest list, framed, once per version
+    int64_t listFrameVersion = -1;
     int nextNumber = 1;
 };

@@ -15,6 +15,9 @@
 #endif
 
 int main(int argc, char** argv) {
+    // The server needs nothing of GLib's main loop, and Qt's own turns faster:
+    // every relayed message passes through it twice.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brimholt-server"));
     QCommandLineParser parser;

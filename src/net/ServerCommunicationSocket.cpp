@@ -28,7 +28,10 @@ ServerCommunicationSocket::ServerCommunicationSocket(QObject* parent) : QTcpSock
 
 void ServerCommunicationSocket::send(int kind, const QByteArray& body) {
     if (state() != QAbstractSocket::ConnectedState) return;
-    write(Wire::encodeFrame(kind, body));
+    // The body is written as it is, after its head: a large one is not
+    // copied again.
+    write(Wire::frameHead(kind, body.size()));
+    write(body);
     flush();
 }
 

@@ -17,15 +17,18 @@ int decodeKind(const char* two) {
     return (two[0] - '0') * 10 + (two[1] - '0');
 }
 
-QByteArray encodeFrame(int kind, const QByteArray& body) {
-    const int64_t n = kindBytes + int64_t(body.size());
+QByteArray frameHead(int kind, int64_t bodyBytes) {
+    const int64_t n = kindBytes + bodyBytes;
     brimholtCheck(n <= maxFrameLength, "a message too long for a frame");
-    QByteArray frame;
-    frame.reserve(lengthBytes + n);
     char length[lengthBytes];
     qToBigEndian<int32_t>(int32_t(n), length);
-    frame.append(length, lengthBytes);
-    frame.append(kindDigits(kind));
+    return QByteArray(length, lengthBytes) + kindDigits(kind);
+}
+
+QByteArray encodeFrame(int kind, const QByteArray& body) {
+    QByteArray frame;
+    frame.reserve(lengthBytes + kindBytes + body.size());
+    frame.append(frameHead(kind, body.size()));
     frame.append(body);
     return frame;
 }

@@ -35,6 +35,9 @@ struct Frame {
 
 // One frame, ready to write. kind must be 10 to 99.
 QByteArray encodeFrame(int kind, const QByteArray& body);
+// The length and kind that go before a body of that many bytes, for a body
+// written on its own.
+QByteArray frameHead(int kind, int64_t bodyBytes);
 
 // The two digits of a kind; ReadError for anything else.
 int decodeKind(const char* twoBytes);

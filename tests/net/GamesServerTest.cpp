@@ -13,6 +13,7 @@
 #include "wire/RelayEnvelope.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QTcpServer>
 #include <tuple>
 #include <gtest/gtest.h>
@@ -69,6 +70,27 @@ TEST_F(GamesServerTest, RelaysArriveUnchangedAndInOrderAndPingsAreAnswered) {
     }
     ann.sendFrame(SM::ping, QByteArray());
     EXPECT_TRUE(ann.take(SM::pingReply));
+}
+
+TEST_F(GamesServerTest, AUserHearsANewcomerOnlyAfterAListThatNamesIt) {
+    BareClient ann(server.port), bob(server.port);
+    const QByteArray a = ann.logIn("Ann");
+    ann.userListOf(1);
+    // Bob logs in and speaks at once, in one write (a fresh server numbers
+    // its connections from 1, so he knows the id he will get).
+    const QByteArray b = QByteArray::number(a.toInt() + 1);
+    bob.take(SM::hello);
+    bob.sendRaw(encodeFrame(SM::logIn, encodeLogIn({applicationID, "Bob"})) +
+                encodeFrame(SM::relay, relayed(a, b, GM::chat, "at once")));
+    ASSERT_TRUE(waitFor([&] {
+        return std::any_of(ann.frames.begin(), ann.frames.end(), [](const Frame& f) { return f.kind == SM::relay; });
+    }));
+    bool known = false;
+    for (const Frame& f : ann.frames) {
+        if (f.kind == SM::relay) break;
+        if (f.kind == SM::userList) known = decodeUserList(f.body).size() == 2;
+    }
+    EXPECT_TRUE(known);
 }
 
 TEST_F(GamesServerTest, FramesSplitAtEveryByteOrCoalescedAreRead) {
