@@ -151,14 +151,16 @@ void readInto(GameInstance& game, NiceMemoryBlock& in) {
     }
 
     game.combatStatus = readShort(in, CS::noBattle, CS::decided, "state of the battle");
+    // A zone ID is two bytes: a single byte more is no zone cut short but a
+    // byte after the end.
     if (game.combatStatus > CS::noBattle) {
         game.battle = Battle::read(in);
-    } else if (!in.atEnd()) {
+    } else if (in.remaining() >= 2) {
         auto zone = readZone(in, "zone of stranded fighters");
         if (!zone->isSeaZone) throw ReadError("The file strands fighters over land.");
         game.strandedFighterZone = std::move(zone);
     }
-    if (!in.atEnd()) throw ReadError("The file goes on after the end of the game.");
+    if (!in.atEnd()) throw ReadError("The file has bytes after the end of the game.");
 }
 
 } // namespace

@@ -358,6 +358,21 @@ TEST_F(SavedGame, DamagedFilesAreRefusedAndTheGameGoesOnUntouched) {
     EXPECT_EQ(saved(), good);
 }
 
+TEST_F(SavedGame, BytesAfterTheEndAreToldAsSuch) {
+    SampleGames::setUpRichGame(Phases::combatMovement);
+    const QByteArray good = saved();
+    // One byte, a stranded zone and a byte, a stranded zone and two.
+    for (const QByteArray& extra : {bytes({0}), bytes({0, 8, 0}), bytes({0, 8, 0, 8})}) {
+        NiceMemoryBlock block(good + extra);
+        try {
+            game().restore(block, false);
+            ADD_FAILURE() << extra.size() << " bytes more were read";
+        } catch (const ReadError& e) {
+            EXPECT_STREQ(e.what(), "The file has bytes after the end of the game.") << extra.size();
+        }
+    }
+}
+
 TEST_F(SavedGame, SavingNamesTheFileAfterTheTurnAndTitlesAnUntitledGame) {
     ui.fileToSave = pathIn(QStringLiteral("Local Game (USSR's 1st Turn).brhsg"));
     game().changed = true;
