@@ -94,7 +94,8 @@ Battle& Battle::open(const std::shared_ptr<MapZone>& zone) {
 }
 
 bool Battle::receive(int kind, const QByteArray& body, const std::shared_ptr<GamerProfile>& sender) {
-    if (kind < GM::bombarder || kind > GM::dismissOrReset) return false;
+    const MessageKind* row = messageKind(kind);
+    if (!row || !row->battle) return false;
     Battle* battle = current();
     // A battle message never opens a board of its own.
     if (!battle) throw ReadError("A battle message came while no battle is on the board.");

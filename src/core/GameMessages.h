@@ -68,6 +68,15 @@ enum class AppliedBy {
     transport // the connection itself (acknowledgements never reach a game)
 };
 
+// What a kind does to the event queue when it comes in. Both kinds of
+// interruption put a modal window aside (the host's unsaved game excepted
+// for a quit).
+enum class Interrupts {
+    none,
+    dropsAlerts,    // the waiting alerts are dropped (an attack, a plane lost)
+    dropsEverything // every waiting message and alert is dropped and the game is interrupted
+};
+
 struct MessageKind {
     int kind;
     const char* name;
@@ -76,47 +85,49 @@ struct MessageKind {
     bool gameAction;   // carries the game's iteration and is dropped when it differs
     MayAct mayAct;
     AppliedBy appliedBy;
+    Interrupts interrupts;
+    bool battle;       // a step of the battle on the board (Battle::receive)
 };
 
 inline constexpr MessageKind messageKinds[] = {
-    {GM::joinRequest, "joinRequest", true, false, false, MayAct::Anyone, AppliedBy::lobby},
-    {GM::joinReply, "joinReply", false, false, false, MayAct::Anyone, AppliedBy::lobby},
-    {GM::playerJoined, "playerJoined", true, true, false, MayAct::Host, AppliedBy::lobby},
-    {GM::titleChanged, "titleChanged", true, true, false, MayAct::Host, AppliedBy::lobby},
-    {GM::countryChoice, "countryChoice", true, true, false, MayAct::Self, AppliedBy::lobby},
-    {GM::optionalRules, "optionalRules", true, true, false, MayAct::Host, AppliedBy::lobby},
-    {GM::leaving, "leaving", false, true, false, MayAct::Player, AppliedBy::lobby},
-    {GM::prepareLaunch, "prepareLaunch", true, true, false, MayAct::Host, AppliedBy::lobby},
-    {GM::launchAborted, "launchAborted", false, true, false, MayAct::Host, AppliedBy::lobby},
-    {GM::launch, "launch", false, true, false, MayAct::Host, AppliedBy::lobby},
-    {GM::autoStackPref, "autoStackPref", true, true, false, MayAct::Player, AppliedBy::game},
-    {GM::phaseButton, "phaseButton", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
-    {GM::devDice, "devDice", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
-    {GM::devSixes, "devSixes", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
-    {GM::advances, "advances", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
-    {GM::buyUnit, "buyUnit", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
-    {GM::pieceMove, "pieceMove", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
-    {GM::undo, "undo", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
-    {GM::intendedMove, "intendedMove", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
-    {GM::bombComplex, "bombComplex", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
-    {GM::rocketAttack, "rocketAttack", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
-    {GM::bombarder, "bombarder", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
-    {GM::diceResults, "diceResults", true, true, true, MayAct::Roller, AppliedBy::game},
-    {GM::casualtyChoice, "casualtyChoice", true, true, true, MayAct::HitSide, AppliedBy::game},
-    {GM::waiveSubWithdrawal, "waiveSubWithdrawal", true, true, true, MayAct::SubDefender, AppliedBy::game},
-    {GM::retreat, "retreat", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
-    {GM::dismissOrReset, "dismissOrReset", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
-    {GM::strandedZone, "strandedZone", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
-    {GM::selectFighter, "selectFighter", true, true, true, MayAct::Player, AppliedBy::game},
-    {GM::killStrandedPlane, "killStrandedPlane", true, true, true, MayAct::FighterOwner, AppliedBy::game},
-    {GM::alertDismissed, "alertDismissed", false, true, false, MayAct::Player, AppliedBy::game},
-    {GM::splitNewStack, "splitNewStack", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
-    {GM::placeNewUnit, "placeNewUnit", true, true, true, MayAct::TurnPlayer, AppliedBy::game},
-    {GM::restart, "restart", true, true, false, MayAct::Host, AppliedBy::game},
-    {GM::revert, "revert", true, true, false, MayAct::Host, AppliedBy::game},
-    {GM::quit, "quit", false, true, false, MayAct::Player, AppliedBy::game},
-    {GM::chat, "chat", false, false, false, MayAct::Anyone, AppliedBy::lobby},
-    {GM::ack, "ack", false, false, false, MayAct::Anyone, AppliedBy::transport},
+    {GM::joinRequest, "joinRequest", true, false, false, MayAct::Anyone, AppliedBy::lobby, Interrupts::none, false},
+    {GM::joinReply, "joinReply", false, false, false, MayAct::Anyone, AppliedBy::lobby, Interrupts::none, false},
+    {GM::playerJoined, "playerJoined", true, true, false, MayAct::Host, AppliedBy::lobby, Interrupts::none, false},
+    {GM::titleChanged, "titleChanged", true, true, false, MayAct::Host, AppliedBy::lobby, Interrupts::none, false},
+    {GM::countryChoice, "countryChoice", true, true, false, MayAct::Self, AppliedBy::lobby, Interrupts::none, false},
+    {GM::optionalRules, "optionalRules", true, true, false, MayAct::Host, AppliedBy::lobby, Interrupts::none, false},
+    {GM::leaving, "leaving", false, true, false, MayAct::Player, AppliedBy::lobby, Interrupts::none, false},
+    {GM::prepareLaunch, "prepareLaunch", true, true, false, MayAct::Host, AppliedBy::lobby, Interrupts::none, false},
+    {GM::launchAborted, "launchAborted", false, true, false, MayAct::Host, AppliedBy::lobby, Interrupts::none, false},
+    {GM::launch, "launch", false, true, false, MayAct::Host, AppliedBy::lobby, Interrupts::none, false},
+    {GM::autoStackPref, "autoStackPref", true, true, false, MayAct::Player, AppliedBy::game, Interrupts::none, false},
+    {GM::phaseButton, "phaseButton", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
+    {GM::devDice, "devDice", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
+    {GM::devSixes, "devSixes", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
+    {GM::advances, "advances", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
+    {GM::buyUnit, "buyUnit", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
+    {GM::pieceMove, "pieceMove", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
+    {GM::undo, "undo", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
+    {GM::intendedMove, "intendedMove", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
+    {GM::bombComplex, "bombComplex", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::dropsAlerts, false},
+    {GM::rocketAttack, "rocketAttack", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::dropsAlerts, false},
+    {GM::bombarder, "bombarder", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, true},
+    {GM::diceResults, "diceResults", true, true, true, MayAct::Roller, AppliedBy::game, Interrupts::none, true},
+    {GM::casualtyChoice, "casualtyChoice", true, true, true, MayAct::HitSide, AppliedBy::game, Interrupts::none, true},
+    {GM::waiveSubWithdrawal, "waiveSubWithdrawal", true, true, true, MayAct::SubDefender, AppliedBy::game, Interrupts::none, true},
+    {GM::retreat, "retreat", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, true},
+    {GM::dismissOrReset, "dismissOrReset", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, true},
+    {GM::strandedZone, "strandedZone", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
+    {GM::selectFighter, "selectFighter", true, true, true, MayAct::Player, AppliedBy::game, Interrupts::none, false},
+    {GM::killStrandedPlane, "killStrandedPlane", true, true, true, MayAct::FighterOwner, AppliedBy::game, Interrupts::dropsAlerts, false},
+    {GM::alertDismissed, "alertDismissed", false, true, false, MayAct::Player, AppliedBy::game, Interrupts::none, false},
+    {GM::splitNewStack, "splitNewStack", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
+    {GM::placeNewUnit, "placeNewUnit", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
+    {GM::restart, "restart", true, true, false, MayAct::Host, AppliedBy::game, Interrupts::dropsEverything, false},
+    {GM::revert, "revert", true, true, false, MayAct::Host, AppliedBy::game, Interrupts::dropsEverything, false},
+    {GM::quit, "quit", false, true, false, MayAct::Player, AppliedBy::game, Interrupts::dropsEverything, false},
+    {GM::chat, "chat", false, false, false, MayAct::Anyone, AppliedBy::lobby, Interrupts::none, false},
+    {GM::ack, "ack", false, false, false, MayAct::Anyone, AppliedBy::transport, Interrupts::none, false},
 };
 static_assert(sizeof(messageKinds) / sizeof(messageKinds[0]) == GM::last - GM::first + 1,
               "every kind from the first to the last has one row");
@@ -127,6 +138,12 @@ constexpr const MessageKind* messageKind(int kind) {
     return &messageKinds[kind - GM::first];
 }
 
+// Whether a kind puts a modal window aside and drops what waits.
+constexpr bool interruptsWait(int kind) {
+    const MessageKind* row = messageKind(kind);
+    return row && row->interrupts != Interrupts::none;
+}
+
 namespace GM {
 constexpr bool tableInOrder() {
     for (int i = first; i <= last; ++i)
@@ -134,4 +151,15 @@ constexpr bool tableInOrder() {
     return true;
 }
 static_assert(tableInOrder(), "the rows are in the order of their kinds");
+constexpr bool columnsAgree() {
+    for (const MessageKind& row : messageKinds) {
+        // What the queue interrupts for and the battle's steps are applied
+        // to a game; the battle's steps carry the iteration.
+        if ((row.interrupts != Interrupts::none || row.battle) && row.appliedBy != AppliedBy::game) return false;
+        if (row.battle && !row.gameAction) return false;
+        if (row.appliedBy == AppliedBy::game && !row.gameSpecific) return false;
+    }
+    return true;
+}
+static_assert(columnsAgree(), "interrupting and battle kinds are game kinds, and game kinds need a game");
 } // namespace GM

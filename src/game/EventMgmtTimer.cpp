@@ -15,20 +15,6 @@ EventMgmtTimer::EventMgmtTimer() : apply(GameMessageApply::receive) {
     connect(this, &QTimer::timeout, this, &EventMgmtTimer::Event_Action);
 }
 
-bool EventMgmtTimer::interrupting(int kind) {
-    switch (kind) {
-    case GM::bombComplex:
-    case GM::rocketAttack:
-    case GM::killStrandedPlane:
-    case GM::restart:
-    case GM::revert:
-    case GM::quit:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool EventMgmtTimer::blocked() const { return localActions > 0 || BrimholtGlobals::ui().inputBlockerInFront(); }
 
 bool EventMgmtTimer::modalOrSaving() const {
@@ -53,10 +39,12 @@ void EventMgmtTimer::endLocalAction() {
 void EventMgmtTimer::queueGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) {
     GameUi& ui = BrimholtGlobals::ui();
     bool interrupts = false;
-    if (kind == GM::bombComplex || kind == GM::rocketAttack || kind == GM::killStrandedPlane) {
+    const MessageKind* row = messageKind(kind);
+    const Interrupts effect = row ? row->interrupts : Interrupts::none;
+    if (effect == Interrupts::dropsAlerts) {
         alertQueue.clear();
         interrupts = ui.frontWindowIsMovableModal();
-    } else if (kind == GM::restart || kind == GM::revert || kind == GM::quit) {
+    } else if (effect == Interrupts::dropsEverything) {
         alertQueue.clear();
         gameMsgQueue.clear();
         interrupts = modalOrSaving();
@@ -88,7 +76,7 @@ void EventMgmtTimer::Event_Action() {
     if (modalOrSaving()) {
         if (gameMsgQueue.isEmpty()) return;
         const int kind = gameMsgQueue.first().ID;
-        if (interrupting(kind)) {
+        if (interruptsWait(kind)) {
             if (!quitException(kind)) ui.hideFrontWindow();
             return;
         }

@@ -9,10 +9,10 @@
 // dialog, and this machine's own action while it waits for an
 // acknowledgement: a message never runs in the middle of a local handler.
 //
-// Six kinds change the course of the game: a raid, a rocket attack and a
-// stranded plane's loss drop the waiting alerts; a restart, a revert and a
-// quit drop everything waiting and interrupt the game. They put a modal
-// window aside.
+// The kinds that change the course of the game (the table's `interrupts`
+// column: a raid, a rocket attack and a stranded plane's loss drop the waiting
+// alerts; a restart, a revert and a quit drop everything waiting and interrupt
+// the game) put a modal window aside.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -65,7 +65,6 @@ public:
     void endLocalAction();
     bool inLocalAction() const { return localActions > 0; }
 
-    static bool interrupting(int kind);
 
     // What a message is handed to when its time comes: the model's one door
     // (GameMessageApply::receive); tests of the queue alone put a recorder here.

@@ -20,18 +20,11 @@ bool entitled(int kind, const std::shared_ptr<GamerProfile>& sender, const GameI
         return hostOf(*game) == sender;
     case MayAct::TurnPlayer:
         return game->controllerOf(game->whoseTurn) == sender;
-    case MayAct::Player:
-    case MayAct::Self:
-    // Decided with the body (the side hit, the fighter's owner, the roller).
-    case MayAct::HitSide:
-    case MayAct::SubDefender:
-    case MayAct::FighterOwner:
-    case MayAct::Roller:
-        return true;
-    case MayAct::Anyone:
+    default:
+        // Any player; the rest is decided with the body (the side hit, the
+        // fighter's owner, the roller, a power chosen for oneself).
         return true;
     }
-    return false;
 }
 
 } // namespace MessageSender
