@@ -3,6 +3,7 @@
 #include "battle/Battle.h"
 #include "battle/Die.h"
 #include "core/BrimholtError.h"
+#include "core/MessageFields.h"
 #include "core/NiceMemoryBlock.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
@@ -20,25 +21,14 @@ GameInstance& game() {
     return *BrimholtGlobals::game;
 }
 
-// A whole decimal number: an optional minus and one to nine digits, nothing
-// else (no blanks, no sign of plus, no fraction).
-int toInt(const QByteArray& text, const char* what) {
-    int i = text.startsWith('-') ? 1 : 0;
-    const qsizetype digits = text.size() - i;
-    if (digits < 1 || digits > 9) throw ReadError(std::string("The ") + what + " is not a number.");
-    for (; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9') throw ReadError(std::string("The ") + what + " is not a number.");
-    return text.toInt();
-}
-
 std::shared_ptr<Unit> unitWithID(const QByteArray& text, const char* what) {
-    const auto unit = game().getUnit(toInt(text, what));
-    if (!unit) throw ReadError(std::string("The ") + what + " names no unit on the board.");
+    const auto unit = game().getUnit(MessageFields::unitID(text, what));
+    if (!unit) throw ReadError(std::string(what) + " names no unit on the board.");
     return unit;
 }
 
 std::shared_ptr<MapZone> zoneWithID(const QByteArray& text, const char* what) {
-    return MapZone::byID(toInt(text, what));
+    return MapZone::byID(MessageFields::zoneID(text, what));
 }
 
 void battleQuiet(const Battle& battle, const char* what) {
@@ -50,7 +40,7 @@ void battleQuiet(const Battle& battle, const char* what) {
 QByteArray encodeBombarder(const Unit& battleship) { return QByteArray::number(battleship.ID); }
 
 BombarderMsg decodeBombarder(const QByteArray& body, const Battle& battle) {
-    BombarderMsg m{unitWithID(body, "bombarding battleship")};
+    BombarderMsg m{unitWithID(body, "A bombardment choice")};
     if (game().combatStatus != CS::setUp) throw ReadError("A bombardment choice came after the first roll.");
     if (!battle.isBombarder(*m.battleship) && !battle.mayBombard(*m.battleship))
         throw ReadError("A bombardment choice names a unit that may not bombard this battle.");
@@ -106,7 +96,7 @@ CasualtyMsg decodeCasualty(const QByteArray& body, const Battle& battle, const s
     const QList<QByteArray> fields = body.split(',');
     if (fields.size() > 2 || (fields.size() == 2 && !fields[1].isEmpty()))
         throw ReadError("A casualty choice has more than a unit.");
-    CasualtyMsg m{unitWithID(fields[0], "casualty"), fields.size() == 2};
+    CasualtyMsg m{unitWithID(fields[0], "A casualty choice"), fields.size() == 2};
     const Unit& unit = *m.unit;
     if (battle.attackHits > 0) {
         if (!battle.isDefender(unit) || unit.isCasualty)
@@ -150,7 +140,7 @@ QByteArray encodeRetreat(const MapZone& zone) { return QByteArray::number(zone.I
 
 RetreatMsg decodeRetreat(const QByteArray& body, const Battle& battle) {
     battleQuiet(battle, "retreat");
-    RetreatMsg m{zoneWithID(body, "retreat zone")};
+    RetreatMsg m{zoneWithID(body, "A retreat")};
     if (!battle.buttons[Battle::retreatButton].enabled) throw ReadError("A retreat came when none is offered.");
     if (!battle.retreatZones().contains(m.zone))
         throw ReadError("A retreat names a zone the retreating units may not enter.");
@@ -163,7 +153,7 @@ QByteArray encodeDismissOrReset(const std::shared_ptr<MapZone>& next) {
 
 DismissMsg decodeDismissOrReset(const QByteArray& body, const Battle& battle) {
     battleQuiet(battle, "change of battle");
-    const int id = toInt(body, "next battle");
+    const int id = MessageFields::number(body, "The next battle");
     const GameInstance& g = game();
     if (g.combatStatus != CS::setUp && g.combatStatus != CS::decided)
         throw ReadError("A change of battle came in the middle of a battle.");

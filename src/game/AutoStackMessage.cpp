@@ -2,6 +2,7 @@
 
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
+#include "core/MessageFields.h"
 
 namespace AutoStackMessage {
 
@@ -15,9 +16,7 @@ QByteArray encode(int autoStackPref) {
 }
 
 int decode(const QByteArray& body) {
-    if (body.size() != 1 || body[0] < '0' || body[0] > '9')
-        throw ReadError("A player's automatic-stacking preference is not one digit.");
-    const int pref = body[0] - '0';
+    const int pref = MessageFields::count(body, "A player's automatic-stacking preference");
     if (!valid(pref)) throw ReadError("A player's automatic-stacking preference is not 0, 1 or 2.");
     return pref;
 }

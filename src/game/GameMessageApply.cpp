@@ -13,6 +13,7 @@
 #include "game/IntendedMoveRecord.h"
 #include "game/MessageSender.h"
 #include "game/NetworkingGlobals.h"
+#include "game/PhaseButtonMessage.h"
 #include "game/PieceMoveRecord.h"
 #include "game/PlacementRecord.h"
 #include "game/PurchaseRecord.h"
@@ -110,9 +111,7 @@ void apply(GameInstance& g, const std::shared_ptr<GamerProfile>& sender, int kin
         sender->autoStackPref = AutoStackMessage::decode(body);
         return;
     case GM::phaseButton: {
-        if (body.size() != 1 || body[0] < '0' || body[0] >= char('0' + Phases::count))
-            throw ReadError("a phase that does not exist");
-        const int phase = body[0] - '0';
+        const int phase = PhaseButtonMessage::decode(body);
         if (!g.phaseButtonIgnored(phase)) g.pressPhase(phase);
         return;
     }

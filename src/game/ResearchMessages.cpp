@@ -1,6 +1,7 @@
 #include "game/ResearchMessages.h"
 
 #include "core/BrimholtError.h"
+#include "core/MessageFields.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "game/GameGlobals.h"
@@ -18,15 +19,7 @@ namespace {
 
 [[noreturn]] void refuse(const std::string& why) { throw ReadError("A research message " + why + "."); }
 
-// A decimal number written as the sender writes one: no blanks, no sign but
-// a minus, no leading zeros.
-int number(const QByteArray& field) {
-    bool ok = false;
-    const int n = field.toInt(&ok);
-    if (!ok || QByteArray::number(n) != field)
-        refuse("holds \"" + field.left(20).toStdString() + "\" where a number belongs");
-    return n;
-}
+int number(const QByteArray& field) { return MessageFields::number(field, "A research message"); }
 
 const CountryObj& powerOnTurn(const GameInstance& game) {
     if (game.whoseTurn < 0 || game.whoseTurn >= Powers::playable) refuse("came while no power is on turn");

@@ -2,6 +2,7 @@
 
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
+#include "core/MessageFields.h"
 #include "game/AutoStackMessage.h"
 #include "wire/RelayEnvelope.h"
 
@@ -48,9 +49,9 @@ QByteArray encodeCountryChoice(const CountryChoice& m) {
 
 CountryChoice decodeCountryChoice(const QByteArray& body) {
     const auto f = fields(body, 3, "a power choice without its three fields");
-    if (f[1].size() != 1 || f[1][0] < '0' || f[1][0] >= char('0' + Powers::playable))
-        throw ReadError("a power choice of a power that does not play");
-    return {readServerID(f[0]), f[1][0] - '0', readFlag(f[2])};
+    const int power = MessageFields::count(f[1], "A power choice");
+    if (power >= Powers::playable) throw ReadError("a power choice of a power that does not play");
+    return {readServerID(f[0]), power, readFlag(f[2])};
 }
 
 QByteArray encodeOptionalRules(const OptionalRules& m) {

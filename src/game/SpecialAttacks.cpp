@@ -1,6 +1,7 @@
 #include "game/SpecialAttacks.h"
 
 #include "core/BrimholtError.h"
+#include "core/MessageFields.h"
 #include "battle/Die.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
@@ -19,33 +20,16 @@ namespace SpecialAttacks {
 
 namespace {
 
-[[noreturn]] void refuse(const char* what, const std::string& why) {
-    throw ReadError(std::string(what) + " from another player " + why + ".");
-}
-
-// A whole decimal number, or a refusal.
-int number(const QByteArray& field, const char* what) {
-    bool ok = false;
-    const int n = field.trimmed().toInt(&ok);
-    if (!ok || field.trimmed() != field) refuse(what, "holds \"" + field.left(20).toStdString() + "\" for a number");
-    return n;
-}
+using MessageFields::refuse;
 
 QVector<int> facesOf(const QByteArray& field, const char* what) {
-    QVector<int> faces;
-    for (const QByteArray& f : field.split('~')) {
-        const int face = number(f, what);
-        if (!Die::isResultFace(face, false)) refuse(what, "carries a die face that no die has");
-        faces.append(face);
-    }
+    const QVector<int> faces = MessageFields::dieFaces(field, Die::faceCount, what);
+    for (int face : faces)
+        if (!Die::isResultFace(face, false)) refuse(what, "carries a die face that no die rests on");
     return faces;
 }
 
-QByteArray facesText(const QVector<int>& faces) {
-    QList<QByteArray> parts;
-    for (int face : faces) parts.append(QByteArray::number(face));
-    return parts.join('~');
-}
+QByteArray facesText(const QVector<int>& faces) { return MessageFields::dieFacesText(faces); }
 
 QVector<int> roll(int dice) {
     QVector<int> faces;
@@ -89,10 +73,9 @@ QByteArray Raid::encode() const {
 
 Raid Raid::decode(const QByteArray& body, const GameInstance& game) {
     constexpr const char* what = "A bombing raid";
-    const QList<QByteArray> fields = body.split(',');
-    if (fields.size() != 2) refuse(what, "does not have its two fields");
+    const QList<QByteArray> fields = MessageFields::split(body, 2, what);
     Raid r;
-    const int id = number(fields[0], what);
+    const int id = MessageFields::unitID(fields[0], what);
     r.bomber = std::dynamic_pointer_cast<Bomber>(game.getUnit(id));
     if (!r.bomber) refuse(what, "names unit " + std::to_string(id) + ", which is no bomber on the board");
     if (!mayRaid(*r.bomber, game)) refuse(what, "comes from a bomber that may not raid now");
@@ -108,17 +91,16 @@ QByteArray RocketAttack::encode() const {
 
 RocketAttack RocketAttack::decode(const QByteArray& body, const GameInstance& game) {
     constexpr const char* what = "A rocket attack";
-    const QList<QByteArray> fields = body.split(',');
-    if (fields.size() != 3) refuse(what, "does not have its three fields");
+    const QList<QByteArray> fields = MessageFields::split(body, 3, what);
     RocketAttack r;
-    const int id = number(fields[0], what);
+    const int id = MessageFields::unitID(fields[0], what);
     r.gun = std::dynamic_pointer_cast<AntiAircraft>(game.getUnit(id));
     if (!r.gun) refuse(what, "names unit " + std::to_string(id) + ", which is no anti-aircraft gun on the board");
     r.faces = facesOf(fields[1], what);
     if (r.faces.size() != 1) refuse(what, "does not carry the one die a rocket rolls");
-    const int zoneID = number(fields[2], what);
+    const int zoneID = MessageFields::zoneID(fields[2], what);
     const auto& zones = BrimholtGlobals::territories;
-    if (zoneID < 0 || zoneID >= zones.size() || !zones[zoneID])
+    if (zoneID >= zones.size() || !zones[zoneID])
         refuse(what, "names zone " + std::to_string(zoneID) + ", which is not on the map");
     r.target = zones[zoneID];
     if (!mayLaunchRocket(*r.gun, r.target, game)) refuse(what, "comes from a gun that may not fire at that zone now");

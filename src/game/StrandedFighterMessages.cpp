@@ -3,6 +3,7 @@
 #include "core/BrimholtError.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
+#include "core/MessageFields.h"
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
 #include "pieces/Fighter.h"
@@ -13,13 +14,7 @@ namespace StrandedFighterMessages {
 
 namespace {
 
-int number(const QByteArray& text) {
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    if (!ok || text.isEmpty() || text.size() > 6 || text.startsWith('+') || text.contains(' '))
-        throw ReadError("a stranded-fighter message with a field that is not a number");
-    return n;
-}
+constexpr const char* what = "A stranded-fighter message";
 
 // A fighter of the stranded zone, by its unit ID.
 std::shared_ptr<Fighter> strandedFighter(const GameInstance& game, int id) {
@@ -50,7 +45,7 @@ void receive(int kind, const QByteArray& body, GameInstance& game, const std::sh
     const bool fromTurnPlayer = game.controllerOf(game.whoseTurn) == sender;
     switch (kind) {
     case GM::strandedZone: {
-        const int id = number(body);
+        const int id = MessageFields::number(body, what);
         if (id == -1) {
             game.strandedFighterZone.reset();
             return;
@@ -68,18 +63,17 @@ void receive(int kind, const QByteArray& body, GameInstance& game, const std::sh
             return;
         } else {
             if (!fromTurnPlayer) throw ReadError("a fighter offered by a player not on turn");
-            const auto fighter = strandedFighter(game, number(body));
+            const auto fighter = strandedFighter(game, MessageFields::unitID(body, what));
             if (!game.locallyControlled(fighter->owner)) throw ReadError("a fighter offered to a player who does not fly it");
             BrimholtGlobals::ui().toggleSelectedStatus(*fighter, true);
             return;
         }
     case GM::killStrandedPlane: {
         if (!fromTurnPlayer) throw ReadError("a fighter lost by a player not on turn");
-        const QList<QByteArray> f = body.split(',');
-        if (f.size() != 2) throw ReadError("a lost fighter without its two fields");
-        const int count = number(f[1]);
+        const QList<QByteArray> f = MessageFields::split(body, 2, what);
+        const int count = MessageFields::count(f[1], what);
         if (count < 1 || count > 1000) throw ReadError("a count of lost fighters out of range");
-        game.killStrandedPlane(lostFighter(game, number(f[0])), count);
+        game.killStrandedPlane(lostFighter(game, MessageFields::unitID(f[0], what)), count);
         return;
     }
     default:

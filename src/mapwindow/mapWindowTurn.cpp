@@ -10,6 +10,7 @@
 #include "app/cheapTrickWindow.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameInstance.h"
+#include "game/PhaseButtonMessage.h"
 #include "game/Research.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
@@ -41,7 +42,7 @@ void mapWindow::phaseButton_Action(int i) {
     // Every machine enters Purchase Units by itself when the turn passes; the
     // other presses go out before anything happens here.
     if (g->networked && g->turnIsLocal() && g->status == GS::inProgress && i != Phases::purchaseUnits)
-        g->sendToAllPlayers(GM::phaseButton, QByteArray::number(i));
+        g->sendToAllPlayers(GM::phaseButton, PhaseButtonMessage::encode(i));
     if (game.get() != g) return;
     g->pressPhase(i);
 }
