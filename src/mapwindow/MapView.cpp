@@ -160,6 +160,18 @@ void MapView::drawMiscMapLabels(QPainter& g) const {
 }
 
 void MapView::drawMiscMapLabels(QPainter& g, const QStringList& lines, int scale, const QString& family) {
+    // A label running over the east or west edge goes on beyond the seam:
+    // it is drawn again one map width over, a seam step lower or higher, so
+    // it reads whole on both sides.
+    const int w = g.device() ? g.device()->width() : 0;
+    const int seam = MapViewport::seamOffsetFor(scale);
+    const auto drawText = [&](const QPointF& at, const QString& text) {
+        g.drawText(at, text);
+        if (w <= 0) return;
+        const double width = g.fontMetrics().horizontalAdvance(text);
+        if (at.x() + width > w) g.drawText(at + QPointF(-w, seam), text);
+        if (at.x() < 0) g.drawText(at + QPointF(w, -seam), text);
+    };
     g.save();
     QFont font(family);
     font.setPixelSize(scale == 0 ? 18 : scale == 3 ? 36 : 24);
@@ -170,7 +182,7 @@ void MapView::drawMiscMapLabels(QPainter& g, const QStringList& lines, int scale
     for (int r = 0; r < 5; ++r) {
         if (5 * r + scale + 1 >= lines.size()) break;
         const QPoint at = labelPosition(lines[5 * r + scale + 1]);
-        g.drawText(at, lines[5 * r]);
+        drawText(at, lines[5 * r]);
     }
     // Two two-word labels, each word centred on x, the second a line lower.
     const int size = scale == 0 ? 5 : 9;
@@ -184,9 +196,9 @@ void MapView::drawMiscMapLabels(QPainter& g, const QStringList& lines, int scale
         QPoint at = labelPosition(lines[5 * r + scale + 1]);
         const QStringList words = lines[5 * r].split(u' ');
         for (int i = 0; i < 2 && i < words.size(); ++i) {
-            const int w = int(metrics.horizontalAdvance(words[i]));
+            const int wordWidth = int(metrics.horizontalAdvance(words[i]));
             if (i == 1) at.ry() += size;
-            g.drawText(QPointF(at.x() - w / 2.0, at.y()), words[i]);
+            drawText(QPointF(at.x() - wordWidth / 2.0, at.y()), words[i]);
         }
     }
     g.restore();

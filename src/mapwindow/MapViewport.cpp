@@ -12,6 +12,16 @@ int MapViewport::seamOffsetFor(int mapSize) {
     return offsets[std::clamp(mapSize, 0, 3)];
 }
 
+int MapViewport::canvasHeightFor(int available, int mapH, int seamOffset) {
+    return std::max(0, std::min(available, mapH - seamOffset));
+}
+
+int64_t MapViewport::limitTop(int64_t wanted) const {
+    const int64_t lowest = int64_t(canvasH) - mapH + seamOffset;
+    if (lowest > 0) return truncated((canvasH - mapH) / 2.0);
+    return std::clamp<int64_t>(wanted, lowest, 0);
+}
+
 QPoint MapViewport::scrollMap(int64_t dx, int64_t dy) {
     mLeft += dx;
     // However far the step, the picture's left edge ends within (−W, 0], one
@@ -27,12 +37,13 @@ QPoint MapViewport::scrollMap(int64_t dx, int64_t dy) {
             mTop -= widths * seamOffset;
         }
     }
-    // A map that fits the canvas stays where it is centred.
+    // A map that fits the canvas stays where it is; a seam step that would
+    // bare a row is taken back too.
     if (disallowVerticalScrolling) dy = 0;
-    if (dy != 0) {
-        if (mTop + dy > verticalSlack) dy = verticalSlack - mTop;
-        if (mTop + dy < canvasH - mapH - verticalSlack) dy = canvasH - mapH - verticalSlack - mTop;
-        mTop += dy;
+    if (mapH > 0) {
+        const int64_t wrapped = mTop;
+        mTop = limitTop(mTop + dy);
+        dy = mTop - wrapped;
     }
     updateMidPercents();
     return QPoint(int(dx), int(dy));
@@ -67,15 +78,8 @@ QPointF MapViewport::convertToCanvCoords(const QPointF& mapPoint) const {
 }
 
 MapViewport::CanvasPlace MapViewport::configureMapDisplay(int windowWidth) {
-    if (mapH <= canvasH) {
-        mTop = truncated((canvasH - mapH) / 2.0);
-        disallowVerticalScrolling = true;
-    } else {
-        mTop = truncated(canvasH / 2.0 - mapH * midPercentY);
-        if (mTop > verticalSlack) mTop = verticalSlack;
-        if (mTop < canvasH - mapH - verticalSlack) mTop = canvasH - mapH - verticalSlack;
-        disallowVerticalScrolling = false;
-    }
+    disallowVerticalScrolling = mapH - seamOffset <= canvasH;
+    mTop = limitTop(truncated(canvasH / 2.0 - mapH * midPercentY));
     midPercentY = (canvasH / 2.0 - mTop) / mapH;
     canvasW = std::min(mapW, windowWidth - 20);
     const int left = int(truncated((windowWidth - canvasW) / 2.0));

@@ -20,20 +20,23 @@
 
 class MapViewport {
 public:
-    // Background allowed above the map's top or below its bottom.
-    static constexpr int verticalSlack = 15;
     // The mini map's fixed scale: the whole world in 250 × 140 pixels.
     static constexpr int miniWidth = 250;
     static constexpr int miniHeight = 140;
 
     // The vertical step of the wrap seam at a map scale 0 to 3.
     static int seamOffsetFor(int mapSize);
+    // The canvas's height in a space of this height: no taller than the
+    // rows the picture and its copy beyond the seam both cover, so the view
+    // never shows what is not map.
+    static int canvasHeightFor(int available, int mapH, int seamOffset);
 
     // Moves the picture by dx, dy: positive dx shows more of the west,
     // positive dy more of the north. The view wraps east–west as many times as
-    // needed; the vertical move is limited to the slack, and while the whole
-    // map fits the canvas it is dropped. Returns the shift the canvas's
-    // contents actually made.
+    // needed; vertically it stops where the map's top or bottom (on either
+    // side of the seam) reaches the canvas's edge, and while the whole map
+    // fits the canvas it stays put. Returns the shift the canvas's contents
+    // actually made.
     QPoint scrollMap(int64_t dx, int64_t dy);
 
     // A canvas point to the map; x always ends within [0, W).
@@ -88,4 +91,8 @@ public:
 
 private:
     void updateMidPercents();
+    // The nearest allowed top to the one wanted: the picture and its east
+    // copy (seamOffset higher) both reach past the canvas's top and bottom;
+    // a map too short for that is centred.
+    int64_t limitTop(int64_t wanted) const;
 };

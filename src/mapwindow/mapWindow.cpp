@@ -325,9 +325,12 @@ void mapWindow::configureMapDisplay() {
     MapViewport& v = view.viewport;
     v.mapW = BrimholtGlobals::map.width();
     v.mapH = BrimholtGlobals::map.height();
-    v.canvasH = mapCanvas->height();
+    // A map shorter than the space for it gets a canvas of its own height,
+    // in the middle of that space.
+    const QRect space = MapWindowLayout::forSize(size()).mapCanvas;
+    v.canvasH = MapViewport::canvasHeightFor(space.height(), v.mapH, v.seamOffset);
     const auto place = v.configureMapDisplay(width());
-    mapCanvas->setGeometry(place.left, mapCanvas->y(), place.width, mapCanvas->height());
+    mapCanvas->setGeometry(place.left, space.top() + (space.height() - v.canvasH) / 2, place.width, v.canvasH);
 }
 
 void mapWindow::drawMap(bool redrawZones, bool reloadBaseMap) {

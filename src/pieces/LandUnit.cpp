@@ -12,6 +12,7 @@
 #include "world/PowerInfo.h"
 
 #include <QFontMetricsF>
+#include <cmath>
 #include <QPainter>
 
 namespace {
@@ -54,6 +55,21 @@ QFont LandUnit::placeBadge(const KestRect& rect, QPointF& badge, QPointF& select
     return font;
 }
 
+double LandUnit::contrast(const QColor& a, const QColor& b) {
+    // Relative luminance of the screen's colours, then the ratio of the
+    // lighter to the darker, with a little ambient light on both.
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor LandUnit::badgeNumberColour(const QColor& badge) {
+    return contrast(badge, Qt::black) >= contrast(badge, Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 void LandUnit::drawSelf(QPainter& g, bool alt) {
     Unit::drawSelf(g, alt);
     if (count == 1) return;
@@ -79,6 +95,7 @@ void LandUnit::drawSelf(QPainter& g, bool alt) {
 
     font.setBold(true);
     g.setFont(font);
+    g.setPen(badgeNumberColour(colour));
     const QString number = QString::number(count);
     const QFontMetricsF bold(font, g.device());
     g.drawText(QPointF(badge.x() + badgeSize / 2.0 - bold.horizontalAdvance(number) / 2,

@@ -8,6 +8,8 @@
 // unit ID, so every machine that replays the same moves numbers alike.
 #include "pieces/GroundedUnit.h"
 
+#include <QColor>
+
 #include <QFont>
 
 class LandUnit : public GroundedUnit {
@@ -61,6 +63,12 @@ public:
     static constexpr int badgeSize = 13;
     static constexpr int badgeSilhouetteSize = 11;
     static constexpr int badgeFontSize = 9; // points
+    // The count's colour on a badge of this colour: black or white, whichever
+    // stands out more, so every power's count reads.
+    static QColor badgeNumberColour(const QColor& badge);
+    // How far apart two colours stand for the eye: 1 (alike) to 21 (black
+    // and white).
+    static double contrast(const QColor& a, const QColor& b);
 
 protected:
     // The count in a record's class part: 1 when there is none. A count below

@@ -143,6 +143,22 @@ TEST_F(Composition, TwoWordLabelsAreCentredOneAboveTheOther) {
     EXPECT_EQ(labelsOn({}, 1), labelsOn({QString()}, 1));
 }
 
+TEST_F(Composition, ALabelOverTheSeamIsDrawnWholeOnBothSides) {
+    // "Mmm Mmm" centred on x 395 at the 40 per cent scale (seam step 2) on a
+    // map 400 wide: each word runs past the east edge and on at the west.
+    const QImage seam = labelsOn(labelData("Mmm Mmm", "395~50"), 1);
+    const QRect east = inkBounds(seam, QRect(370, 30, 30, 21));
+    const QRect west = inkBounds(seam, QRect(0, 30, 30, 23));
+    ASSERT_FALSE(east.isEmpty());
+    ASSERT_FALSE(west.isEmpty());
+    EXPECT_EQ(east.right(), 399);
+    EXPECT_EQ(west.left(), 0);
+    EXPECT_EQ(west.bottom(), east.bottom() + 2) << "a seam step lower";
+    // Together the two parts are the word drawn away from the seam.
+    const QRect whole = inkBounds(labelsOn(labelData("Mmm Mmm", "200~50"), 1), QRect(150, 30, 100, 21));
+    EXPECT_EQ(east.width() + west.width(), whole.width());
+}
+
 TEST_F(Composition, TheLocatorBoxWrapsOnTheMiniMapAndIsOpenMidSide) {
     place({"0~0~5~0~0~0~0~False~~1"});
     square(qRgb(255, 0, 0), 10, 10);

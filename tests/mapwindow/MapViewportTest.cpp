@@ -42,19 +42,38 @@ TEST(MapViewport, ScrollingWrapsAtTheSeamAndStepsByItsOffset) {
     }
 }
 
-TEST(MapViewport, VerticalScrollStopsFifteenPixelsPastTheEdges) {
+TEST(MapViewport, VerticalScrollStopsWhereTheMapsEdgesReachTheCanvas) {
+    // The east copy stands two pixels higher: its bottom is the one that
+    // stops a scroll south, the picture's top one north.
     MapViewport v = view(1000, 600, 800, 400);
-    v.mTop = 10;
+    v.mTop = -5;
     EXPECT_EQ(v.scrollMap(0, 20), QPoint(0, 5));
-    EXPECT_EQ(v.mTop, 15);
+    EXPECT_EQ(v.mTop, 0);
     v.mTop = -180;
-    EXPECT_EQ(v.scrollMap(0, -50), QPoint(0, -35));
-    EXPECT_EQ(v.mTop, -215);
-    // A sideways scroll across the seam is not limited.
-    v.mTop = 15;
+    EXPECT_EQ(v.scrollMap(0, -50), QPoint(0, -18));
+    EXPECT_EQ(v.mTop, -198);
+    // A sideways scroll across the seam at the top is held there too.
+    v.mTop = 0;
     v.mLeft = -3;
-    v.scrollMap(5, 0);
-    EXPECT_EQ(v.mTop, 17);
+    EXPECT_EQ(v.scrollMap(5, 0), QPoint(5, -2));
+    EXPECT_EQ(v.mTop, 0);
+}
+
+TEST(MapViewport, TheViewNeverShowsWhatIsNotMap) {
+    for (int seam : {1, 2, 4, 6}) {
+        MapViewport v = view(1000, 600, 800, MapViewport::canvasHeightFor(900, 600, seam), seam);
+        v.configureMapDisplay(820);
+        const QPoint steps[] = {{-300, 0}, {0, 500}, {700, 0}, {-990, -40}, {450, -900}, {1999, 13}, {-5, 900}};
+        for (int round = 0; round < 20; ++round)
+            for (const QPoint& d : steps) {
+                v.scrollMap(d.x(), d.y());
+                // The picture and its east copy both cover every row of the canvas.
+                EXPECT_LE(v.mTop, 0) << seam;
+                EXPECT_GE(v.mTop - seam + 600, v.canvasH) << seam;
+            }
+    }
+    EXPECT_EQ(MapViewport::canvasHeightFor(900, 600, 4), 596);
+    EXPECT_EQ(MapViewport::canvasHeightFor(500, 600, 4), 500);
 }
 
 TEST(MapViewport, AMapThatFitsTheCanvasStaysPutVertically) {
@@ -118,7 +137,12 @@ TEST(MapViewport, FittingCentresTheCanvasAndDecidesVerticalScrolling) {
     EXPECT_EQ(place.left, 200);
     EXPECT_EQ(v.mTop, 0);
     EXPECT_TRUE(v.disallowVerticalScrolling);
-    MapViewport w = view(1000, 401, 0, 400);
+    // With the seam's step of two, a map two rows taller still fits.
+    MapViewport fits = view(1000, 402, 0, 400);
+    fits.configureMapDisplay(900);
+    EXPECT_TRUE(fits.disallowVerticalScrolling);
+    EXPECT_EQ(fits.mTop, 0);
+    MapViewport w = view(1000, 403, 0, 400);
     place = w.configureMapDisplay(900);
     EXPECT_EQ(place.width, 880);
     EXPECT_EQ(place.left, 10);
@@ -135,7 +159,8 @@ TEST(MapViewport, CentringTakesTheShortWayAndKeepsAFittingMapLevel) {
     const QPoint d = v.centreScroll(QPointF(100, 200));
     EXPECT_EQ(d, QPoint(-400, 2));
     v.scrollMap(d.x(), d.y());
-    EXPECT_EQ(v.convertToCanvCoords(QPointF(100, 200)), QPointF(500, 200));
+    // Held at the top, two rows short of the middle.
+    EXPECT_EQ(v.convertToCanvCoords(QPointF(100, 200)), QPointF(500, 198));
     MapViewport fit = view(1000, 300, 800, 400);
     fit.configureMapDisplay(820);
     EXPECT_EQ(fit.centreScroll(QPointF(100, 10)).y(), 0);

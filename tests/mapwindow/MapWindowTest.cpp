@@ -296,7 +296,11 @@ TEST_F(MapWindowTest, TheWindowFitsItsScreenAndLaysItsControlsOutOnEveryResize) 
             EXPECT_TRUE(w.rect().contains(c->geometry())) << size.width();
         }
         EXPECT_LE(w.mapCanvas->geometry().right(), size.width() - 10);
-        EXPECT_EQ(w.mapCanvas->height(), l.mapCanvas.height());
+        // As tall as its space, or as the map shows without baring a row.
+        const auto& v = w.view.viewport;
+        EXPECT_EQ(w.mapCanvas->height(), MapViewport::canvasHeightFor(l.mapCanvas.height(), v.mapH, v.seamOffset));
+        EXPECT_GE(w.mapCanvas->y(), l.mapCanvas.top());
+        EXPECT_LE(w.mapCanvas->geometry().bottom(), l.mapCanvas.bottom());
     }
     // Showing the next game puts them in the same places.
     const QRect chart = w.productionChart->geometry();

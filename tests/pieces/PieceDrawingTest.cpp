@@ -118,6 +118,16 @@ TEST_F(Drawing, BadgeShowsTheCountAndThePartSelected) {
     EXPECT_GT(count(part, blue), 0);
 }
 
+TEST_F(Drawing, EveryPowersCountReadsOnItsBadge) {
+    for (int power = 0; power < Powers::playable; ++power) {
+        const QColor badge = QColor::fromRgb(powerInfoTable[power].mapColor);
+        EXPECT_GE(LandUnit::contrast(badge, LandUnit::badgeNumberColour(badge)), 4.5) << power;
+    }
+    EXPECT_EQ(LandUnit::badgeNumberColour(QColor(0x4A7236)), QColor(Qt::white)) << "the United States' dark green";
+    EXPECT_EQ(LandUnit::badgeNumberColour(QColor(0xFEC63B)), QColor(Qt::black)) << "Japan's yellow";
+    EXPECT_DOUBLE_EQ(LandUnit::contrast(Qt::black, Qt::white), 21);
+}
+
 TEST_F(Drawing, BadgeFollowsTheFacingOfTheRectangleItIsDrawnIn) {
     struct Probe : Infantry {
         using Infantry::Infantry;
