@@ -41,6 +41,7 @@
 #include "widgets/StandardLabel.h"
 #include "widgets/StandardListbox.h"
 #include "widgets/StandardTextField.h"
+#include "widgets/SunkenCanvas.h"
 #include "widgets/WidgetKit.h"
 #include "wire/RelayEnvelope.h"
 
@@ -656,6 +657,22 @@ TEST_F(Lobby, CopiesInOtherProcessesJoinAndStayInStep) {
     for (QProcess& peer : peers) {
         peer.kill();
         peer.waitForFinished(5000);
+    }
+}
+
+// Each power's symbol, 35 pixels across, stands over its column of boxes.
+TEST_F(Lobby, ThePowersSymbolsStandOverTheirColumns) {
+    const QImage panel = lobby->gameSetupCanv->grab().toImage();
+    for (int p = 0; p < 5; ++p) {
+        const int left = 150 + 50 * p, middle = left + 17;
+        const QRgb ground = panel.pixel(left - 6, 70);
+        EXPECT_NE(panel.pixel(middle, 55), ground) << p << ": near the top";
+        EXPECT_NE(panel.pixel(middle, 85), ground) << p << ": near the bottom";
+        EXPECT_EQ(panel.pixel(middle, 51), ground) << p << ": above it";
+        EXPECT_EQ(panel.pixel(middle, 90), ground) << p << ": below it";
+        // The column of boxes under it, in window coordinates.
+        const QRect box = lobby->countryBox[p]->geometry();
+        EXPECT_NEAR(box.center().x(), lobby->gameSetupCanv->x() + left + 17, 1) << p;
     }
 }
 
