@@ -6,6 +6,7 @@
 
 #include <QTcpSocket>
 #include <QTextStream>
+#include <vector>
 
 #ifdef Q_OS_LINUX
 #include <netinet/in.h>

@@ -9,6 +9,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+#include <algorithm>
+#include <type_traits>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
