@@ -1,7 +1,9 @@
 // The map view's hot paths beside a plain copy of the 100 % picture into one
 // already in use:
-// - the ordinary recomposition of the map at scale 3 with the starting
-//   units (goal: within 3 times the copy);
+// - the whole composition of the map at scale 3 with the starting units
+//   (goal: within 3 times the copy);
+// - the recomposition after a move, a capture and a placement, which
+//   redraws only what changed (goal: within 0.3 times the copy);
 // - the rebuild of the plain map and the zone template from the artwork at
 //   scale 3 (goal: within 4 times the copy);
 // - the paint of one scroll step at 1920 × 1080 (goal: under 4 ms).
@@ -10,6 +12,9 @@
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "mapwindow/MapView.h"
+#include "pieces/Unit.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -26,11 +31,77 @@ static void DrawMapScale3(benchmark::State& state) {
     mapView().drawMap(false, true, MapStyles::byColor);
     state.counters["units"] = double(BrimholtGlobals::game->allUnits.size());
     for (auto _ : state) {
+        // A picture written to from outside is composed whole.
+        BrimholtGlobals::map.bits();
         mapView().drawMap(false, false, MapStyles::byColor);
         benchmark::DoNotOptimize(BrimholtGlobals::map.constBits());
     }
 }
 BENCHMARK(DrawMapScale3)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The recomposition after a change made before each round, the change itself
+// not timed.
+template <class Change>
+void recomposeAfter(benchmark::State& state, Change change) {
+    if (!BenchSupport::startShippedGame(state, 3)) return;
+    mapView().drawMap(false, true, MapStyles::byColor);
+    bool flip = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        change(flip = !flip);
+        state.ResumeTiming();
+        mapView().drawMap(false, false, MapStyles::byColor);
+        benchmark::DoNotOptimize(BrimholtGlobals::map.constBits());
+    }
+}
+
+std::shared_ptr<Unit> firstUnitIn(int zoneID) {
+    for (const auto& unit : BrimholtGlobals::game->allUnits)
+        if (unit->zone.lock() == BrimholtGlobals::territories[zoneID]) return unit;
+    return nullptr;
+}
+
+} // namespace
+
+// A piece moves from Russia to Caucasus and back.
+static void RecomposeAfterMove(benchmark::State& state) {
+    recomposeAfter(state, [](bool out) {
+        static std::shared_ptr<Unit> unit = firstUnitIn(0);
+        const auto to = BrimholtGlobals::territories[out ? 1 : 0];
+        unit->placeOnMap(to->basePoint[3] + QPointF(10, 30), to, nullptr);
+    });
+}
+BENCHMARK(RecomposeAfterMove)->Unit(benchmark::kMillisecond);
+
+// Ukraine changes hands, back and forth.
+static void RecomposeAfterCapture(benchmark::State& state) {
+    recomposeAfter(state, [](bool taken) {
+        const auto& zone = BrimholtGlobals::territories[3];
+        zone->owner = taken ? Powers::germany : zone->startingOwner;
+        zone->changeColor(BrimholtGlobals::country(zone->owner)->mapColor, false);
+    });
+}
+BENCHMARK(RecomposeAfterCapture)->Unit(benchmark::kMillisecond);
+
+// A bought infantry is placed in Russia, then taken back.
+static void RecomposeAfterPlacement(benchmark::State& state) {
+    recomposeAfter(state, [](bool place) {
+        auto& units = BrimholtGlobals::game->allUnits;
+        if (!place) {
+            units.removeLast();
+            return;
+        }
+        const QPointF at = BrimholtGlobals::territories[0]->basePoint[3] + QPointF(-30, 20);
+        BrimholtGlobals::game->createUnits(QStringLiteral("0~0~0~%1~%2~0~0~False~~1")
+                                               .arg(at.x() / BrimholtGlobals::map.width())
+                                               .arg(at.y() / BrimholtGlobals::map.height()));
+        units.last()->setIcon(-1, false);
+        units.last()->calculateLocation();
+    });
+}
+BENCHMARK(RecomposeAfterPlacement)->Unit(benchmark::kMillisecond);
 
 static void TemplateRebuildScale3(benchmark::State& state) {
     if (!BenchSupport::startShippedGame(state, 3)) return;

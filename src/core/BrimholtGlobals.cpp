@@ -14,6 +14,7 @@ namespace BrimholtGlobals {
 QImage map;
 QImage plainMap;
 QImage templateMap;
+QRegion plainMapRecoloured;
 int mapSize = 0;
 
 QImage unitIcons[9][5][4][2];

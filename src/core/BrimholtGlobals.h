@@ -4,6 +4,7 @@
 // rule, the program's folders and the readers of the data files. The game in
 // progress, the powers and the zones are in game/GameGlobals.h.
 #include <QImage>
+#include <QRegion>
 #include <QString>
 #include <QVector>
 #include <array>
@@ -98,6 +99,9 @@ namespace BrimholtGlobals {
 extern QImage map;         // composed: symbols, names, labels and pieces
 extern QImage plainMap;    // every zone in its display colour
 extern QImage templateMap; // every pixel of zone n is RGB(n, 255, 255)
+// The parts of plainMap recoloured since the map was last composed: the
+// composition redraws only there (and where pieces changed).
+extern QRegion plainMapRecoloured;
 extern int mapSize;        // map scale 0..3: 20, 40, 60 and 100 per cent
 
 // [unit type 0..8][power 0..4][size 0..3][picture 0, mask 1]

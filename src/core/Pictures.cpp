@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -135,6 +136,16 @@ QImage nationalSymbol(int power, int diameter) {
     const bool smallGerman = power == Powers::germany && diameter == 15;
     const QImage& source = smallGerman ? SmallGermanyIcon() : sources[power]();
 
+    // Every zone of a power shows the same few symbols: each is made once
+    // from its source picture and shared.
+    struct Made {
+        qint64 from;
+        QImage symbol;
+    };
+    static QHash<QPair<int, int>, Made> made;
+    const auto key = qMakePair(power, diameter);
+    if (const auto it = made.constFind(key); it != made.cend() && it->from == source.cacheKey()) return it->symbol;
+
     QImage symbol(diameter, diameter, QImage::Format_ARGB32_Premultiplied);
     symbol.fill(Qt::transparent);
     QPainter g(&symbol);
@@ -144,6 +155,8 @@ QImage nationalSymbol(int power, int diameter) {
     g.setClipPath(disc);
     if (diameter == 84 || smallGerman) g.drawImage(0, 0, source);
     else g.drawImage(QRect(0, 0, diameter, diameter), source);
+    g.end();
+    made.insert(key, {source.cacheKey(), symbol});
     return symbol;
 }
 

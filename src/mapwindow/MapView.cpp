@@ -17,6 +17,8 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHashFunctions>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -124,7 +126,11 @@ MapView::Composition MapView::drawMap(bool redrawZones, bool reloadBaseMap, int 
         drawMiniMap();
         done.miniRedrawn = true;
     }
-    copyPixels(plainMap, map);
+    // Pieces take their places from the map picture's size.
+    if (map.size() != plainMap.size() || map.format() != plainMap.format()) {
+        map = QImage(plainMap.size(), plainMap.format());
+        drawn.reset();
+    }
 
     GameInstance* g = game.get();
     const bool needIcons = g && (reloadBaseMap || (!g->allUnits.isEmpty() && g->allUnits.first()->icon.isNull()));
@@ -139,20 +145,176 @@ MapView::Composition MapView::drawMap(bool redrawZones, bool reloadBaseMap, int 
             zone->complex->calculateLocation();
         }
     }
-    // Identifiers and complex of one zone before the next zone's.
-    for (const auto& zone : territories) {
-        zone->drawIdentifiers();
-        if (zone->complex) zone->complex->drawSelf();
+
+    DrawnMap now = look(style, drawn ? &*drawn : nullptr);
+    const bool whole = done.rebuilt || redrawZones || !drawn || drawn->setting != now.setting ||
+                       drawn->mapKey != map.cacheKey();
+    QRegion dirty;
+    if (!whole) dirty = (changes(*drawn, now) + plainMapRecoloured) & map.rect();
+    plainMapRecoloured = QRegion();
+    qint64 dirtyArea = 0;
+    for (const QRect& r : dirty) dirtyArea += qint64(r.width()) * r.height();
+    // Past a quarter of the map one whole composition is as quick.
+    if (whole || dirtyArea > qint64(map.width()) * map.height() / 4)
+        compose(now, nullptr);
+    else if (!dirty.isEmpty())
+        compose(now, &dirty);
+    now.mapKey = map.cacheKey();
+    drawn = std::move(now);
+    toDraw.clear();
+    if (g)
+        for (const auto& unit : g->allUnits) unit->dontDraw = false;
+    return done;
+}
+
+namespace {
+
+QRect pieceBounds(const KestRect& a) {
+    const int m = GamePiece::drawMargin;
+    return QRect(int(a.left) - m, int(a.top) - m, int(a.width) + 2 * m, int(a.height) + 2 * m);
+}
+
+} // namespace
+
+MapView::DrawnMap MapView::look(int style, const DrawnMap* before) {
+    GameUi& ui = BrimholtGlobals::ui();
+    const int zoneStyle = ui.territoryControlDisplayPref();
+    const int seam = ui.seamOffset();
+    const int w = map.width();
+    const int s = std::clamp(mapSize, 0, 3);
+    DrawnMap now;
+    now.setting = qHashMulti(0, mapSize, w, map.height(), style, zoneStyle, seam, territories.size(),
+                             contentFontFamily(), ui.contentFontFamily(), ui.labelFontFamily(),
+                             QGuiApplication::font().key());
+    const bool sameSetting = before && before->setting == now.setting;
+
+    // A piece hanging over the east or west edge is drawn a second time
+    // across the seam.
+    auto piece = [&](const GamePiece& p) {
+        DrawnItem item{p.drawnLook(), pieceBounds(p.area), QRect()};
+        const KestRect& a = p.area;
+        if (a.left < 0 || a.left + a.width > w) {
+            KestRect other = a;
+            other.left += a.left < 0 ? w : -w;
+            other.top += a.left < 0 ? -seam : seam;
+            item.wrapped = pieceBounds(other);
+        }
+        return item;
+    };
+
+    now.zones.reserve(size_t(territories.size()) * 2);
+    for (qsizetype i = 0; i < territories.size(); ++i) {
+        const MapZone& z = *territories[i];
+        DrawnItem ids;
+        if (!z.isSeaZone) {
+            bool stamped = false;
+            const int symbol = z.symbolToShow(zoneStyle, &stamped);
+            ids.look = qHashMulti(1, symbol, stamped, stamped ? z.owner : -1, z.IPCValue, z.isCapital, z.myName,
+                                  z.basePoint[s].x(), z.basePoint[s].y(), z.offset[s].x(), z.offset[s].y());
+            const size_t at = size_t(i) * 2;
+            if (sameSetting && before->zones.size() > at && before->zones[at].look == ids.look) {
+                ids.bounds = before->zones[at].bounds;
+            } else {
+                // Symbol, name and circle, with room for the ink that
+                // reaches past the text's boxes.
+                const MapZone::IdentifierBoxes boxes = z.identifierBoxes();
+                QRect area = boxes.circle;
+                for (const QRect& line : boxes.nameLines) area |= line;
+                if (symbol >= 0) {
+                    const int d = z.symbolDiameter();
+                    const QPoint c(int(z.basePoint[s].x()), int(z.basePoint[s].y()));
+                    area |= QRect(c.x() - d / 2, c.y() - d / 2, d, d);
+                }
+                ids.bounds = area.adjusted(-6, -6, 6, 6);
+            }
+        }
+        now.zones.push_back(ids);
+        now.zones.push_back(z.complex ? piece(*z.complex) : DrawnItem{});
     }
-    QPainter painter(&map);
-    drawMiscMapLabels(painter);
-    if (g) {
+
+    toDraw.clear();
+    if (const GameInstance* g = game.get()) {
+        now.units.reserve(size_t(g->allUnits.size()));
+        toDraw.reserve(size_t(g->allUnits.size()));
         for (const auto& unit : g->allUnits) {
-            if (!unit->dontDraw) unit->drawSelf(&painter);
-            unit->dontDraw = false;
+            if (unit->dontDraw) continue;
+            now.units.push_back(piece(*unit));
+            toDraw.push_back(unit.get());
         }
     }
-    return done;
+    return now;
+}
+
+QRegion MapView::changes(const DrawnMap& before, const DrawnMap& now) {
+    QRegion dirty;
+    auto add = [&dirty](const DrawnItem& item) {
+        if (!item.bounds.isEmpty()) dirty += item.bounds;
+        if (!item.wrapped.isEmpty()) dirty += item.wrapped;
+    };
+    for (size_t i = 0; i < now.zones.size() && i < before.zones.size(); ++i) {
+        if (now.zones[i] == before.zones[i]) continue;
+        add(before.zones[i]);
+        add(now.zones[i]);
+    }
+    // Units are matched in order; whatever is left unmatched, old or new, is
+    // redrawn. Any matching that keeps the order will do: outside the
+    // redrawn area the same pieces are drawn over each other in the same
+    // order as before. A short look ahead finds the piece after one that
+    // left the list, or one that joined it.
+    const auto& was = before.units;
+    const auto& is = now.units;
+    constexpr size_t lookAhead = 8;
+    size_t i = 0, j = 0;
+    while (i < was.size() && j < is.size()) {
+        if (was[i] == is[j]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        size_t k = 1;
+        for (; k <= lookAhead; ++k) {
+            if (i + k < was.size() && was[i + k] == is[j]) {
+                for (size_t n = i; n < i + k; ++n) add(was[n]);
+                i += k;
+                break;
+            }
+            if (j + k < is.size() && was[i] == is[j + k]) {
+                for (size_t n = j; n < j + k; ++n) add(is[n]);
+                j += k;
+                break;
+            }
+        }
+        if (k > lookAhead) {
+            add(was[i++]);
+            add(is[j++]);
+        }
+    }
+    for (; i < was.size(); ++i) add(was[i]);
+    for (; j < is.size(); ++j) add(is[j]);
+    return dirty;
+}
+
+void MapView::compose(const DrawnMap& now, const QRegion* only) {
+    if (!only) {
+        copyPixels(plainMap, map);
+    } else {
+        for (const QRect& r : *only) {
+            const size_t bytes = size_t(r.width()) * 4;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::memcpy(map.scanLine(y) + r.left() * 4, plainMap.constScanLine(y) + r.left() * 4, bytes);
+        }
+    }
+    QPainter painter(&map);
+    if (only) painter.setClipRegion(*only);
+    // Identifiers and complex of one zone before the next zone's.
+    for (qsizetype i = 0; i < territories.size(); ++i) {
+        const auto& zone = territories[i];
+        if (!only || now.zones[size_t(i) * 2].meets(*only)) zone->drawIdentifiers(&painter);
+        if (zone->complex && (!only || now.zones[size_t(i) * 2 + 1].meets(*only))) zone->complex->drawSelf(&painter);
+    }
+    drawMiscMapLabels(painter);
+    for (size_t i = 0; i < toDraw.size(); ++i)
+        if (!only || now.units[i].meets(*only)) toDraw[i]->drawSelf(&painter);
 }
 
 void MapView::drawMiscMapLabels(QPainter& g) const {

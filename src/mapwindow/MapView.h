@@ -12,10 +12,13 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class GroundedUnit;
 class MapZone;
@@ -47,7 +50,10 @@ public:
     // Recomposes BrimholtGlobals::map. redrawZones recolours every land zone
     // of the plain map by the display style first; reloadBaseMap rebuilds the
     // plain map from the artwork (a change of scale) and has every piece take
-    // its icon and place anew.
+    // its icon and place anew. Otherwise only where something changed since
+    // the last composition is redrawn (zones recoloured, identifiers and
+    // pieces that look different or stand elsewhere); the pixels are the
+    // same as a whole composition's.
     Composition drawMap(bool redrawZones, bool reloadBaseMap, int style);
 
     // The seven free labels of the label data at the current scale.
@@ -93,4 +99,27 @@ public:
 
     static constexpr QRgb canvasGrey = 0x787878;
     static constexpr QRgb selectionRed = 0xC80000;
+
+private:
+    // One thing the composition drew: a zone's identifiers, a complex, a unit.
+    struct DrawnItem {
+        size_t look = 0;
+        QRect bounds;  // where it drew
+        QRect wrapped; // its second copy across the seam; empty when none
+        bool operator==(const DrawnItem&) const = default;
+        bool meets(const QRegion& r) const { return r.intersects(bounds) || (!wrapped.isEmpty() && r.intersects(wrapped)); }
+    };
+    // What the last composition drew and with what.
+    struct DrawnMap {
+        size_t setting = 0;            // scale, sizes, style, fonts, seam
+        qint64 mapKey = 0;             // the map picture as it was left
+        std::vector<DrawnItem> zones;  // per zone: identifiers, then complex
+        std::vector<DrawnItem> units;  // in drawing order
+    };
+    DrawnMap look(int style, const DrawnMap* before);
+    static QRegion changes(const DrawnMap& before, const DrawnMap& now);
+    void compose(const DrawnMap& now, const QRegion* only);
+
+    std::optional<DrawnMap> drawn; // none: the next composition is whole
+    std::vector<Unit*> toDraw;     // the units of the composition under way
 };

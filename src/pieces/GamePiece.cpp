@@ -4,6 +4,7 @@
 #include "core/BrimholtGlobals.h"
 #include "core/GameUi.h"
 
+#include <QHashFunctions>
 #include <QPainter>
 #include <cmath>
 
@@ -63,6 +64,10 @@ void GamePiece::drawSelf(QPainter& g, bool alt) {
         g.drawImage(QPointF(altRect.startPoint()), altIcon);
     else
         g.drawImage(QPointF(area.startPoint()), icon);
+}
+
+size_t GamePiece::drawnLook() const {
+    return qHashMulti(0, area.left, area.top, area.width, area.height, icon.cacheKey());
 }
 
 void GamePiece::drawBlack(QPainter& g) {

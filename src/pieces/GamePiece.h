@@ -30,6 +30,13 @@ public:
     // Draws the picture unscaled at the rectangle's corner: the map picture
     // at area, or with alt the alternate picture at altRect.
     virtual void drawSelf(QPainter& g, bool alt);
+    // A number that changes whenever what drawSelf(g, false) draws on the map
+    // changes: the rectangle and picture here, and whatever else a subclass
+    // draws from. The map recomposes only the pieces whose look changed, so
+    // a subclass that draws from more state folds it in here.
+    virtual size_t drawnLook() const;
+    // Whatever drawSelf draws on the map lies within this many pixels of area.
+    static constexpr int drawMargin = 40;
     // Fits area to the current map picture from the stored fractions.
     virtual void calculateLocation();
     // The picture's silhouette in black at area (a piece dragged out of the

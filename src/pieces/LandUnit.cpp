@@ -113,6 +113,10 @@ void LandUnit::drawSelf(QPainter& g, bool alt) {
     g.restore();
 }
 
+size_t LandUnit::drawnLook() const {
+    return qHashMulti(Unit::drawnLook(), count, count == 1 ? 0 : numSelected, facing);
+}
+
 void LandUnit::drawBlack(QPainter& g) {
     GamePiece::drawBlack(g);
     if (count == 1) return;

@@ -24,6 +24,7 @@ public:
     // The piece, its count badge unless it is a single unit, and the number
     // selected when only part of the stack is.
     void drawSelf(QPainter& g, bool alt) override;
+    size_t drawnLook() const override;
     void drawBlack(QPainter& g) override;
     // Dropped on a like stack, absorbs it and takes its facing.
     void placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& zone,

@@ -108,6 +108,15 @@ void Transport::drawSelf(QPainter& g, bool alt) {
         draw(*cargo[0], 1);
 }
 
+size_t Transport::drawnLook() const {
+    size_t look = qHashMulti(SeaUnit::drawnLook(), facing);
+    for (const auto& unit : cargo) {
+        const auto pair = std::dynamic_pointer_cast<Infantry>(unit);
+        look = unit ? qHashMulti(look, unit->type, unit->owner, pair ? pair->count : 1) : qHashMulti(look, -1);
+    }
+    return look;
+}
+
 bool Transport::canUnloadTo(const std::shared_ptr<MapZone>& to, const Unit& unit) const {
     const auto here = zone.lock();
     if (!here || !to || !here->isAdjacentTo(*to) || to->isSeaZone) return false;

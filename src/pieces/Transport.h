@@ -21,6 +21,7 @@ public:
     bool selectable() const override;
     // The transport, then its cargo as small pictures on its deck.
     void drawSelf(QPainter& g, bool alt) override;
+    size_t drawnLook() const override;
     using SeaUnit::drawSelf;
 
     // The top-left corner of a cargo slot's small picture, on the map (area)

@@ -91,6 +91,10 @@ void Unit::drawSelf(QPainter& g, bool alt) {
     g.restore();
 }
 
+size_t Unit::drawnLook() const {
+    return qHashMulti(GamePiece::drawnLook(), drawMoveNum ? movesUsed + 1 : 0);
+}
+
 void Unit::placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& newZone, const std::shared_ptr<Unit>&) {
     GamePiece::placeOnMap(point, nullptr, nullptr);
     if (!newZone || newZone == zone.lock()) return;

@@ -34,6 +34,7 @@ public:
     using GamePiece::drawSelf;
     // The picture, then the number of the move just made when it is due.
     void drawSelf(QPainter& g, bool alt) override;
+    size_t drawnLook() const override;
     // Moves the picture; with a zone other than its own, the unit changes
     // zones (out of the old zone's occupants, into the new one's).
     void placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& zone,

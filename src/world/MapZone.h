@@ -84,10 +84,11 @@ public:
     // there is nothing to recolour.
     virtual void changeColor(unsigned int color, bool forTemplate);
     // A land zone's national symbol, name and I.P.C. circle on the composed
-    // map picture; nothing for a sea zone.
-    virtual void drawIdentifiers();
+    // map picture; nothing for a sea zone. Give the painter when one is
+    // already open on the map picture; its state is kept.
+    virtual void drawIdentifiers(QPainter* onMap = nullptr);
     // The name, centred under the anchor; the baseline of its last line.
-    int drawName();
+    int drawName(QPainter* onMap = nullptr);
     // Where the starting owner's symbol, each line of the name and the
     // I.P.C. circle stand on the map picture of the current scale, in that
     // order (a neutral zone has no symbol, a zone without income no circle).
@@ -97,9 +98,9 @@ public:
         QRect circle;
     };
     IdentifierBoxes identifierBoxes() const;
-    void drawNationalSymbol();
+    void drawNationalSymbol(QPainter* onMap = nullptr);
     // The black circle with the I.P.C. value below the height y.
-    void drawIPCCircle(int y);
+    void drawIPCCircle(int y, QPainter* onMap = nullptr);
     // The current owner's smaller symbol, outlined, in the middle of a
     // captured capital's symbol.
     void stampSymbol(QImage& picture);

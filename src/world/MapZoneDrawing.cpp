@@ -32,10 +32,26 @@ QFont contentFont(int pixelSize) {
     return font;
 }
 
-// Fills from a seed with the colour of the seed's own pixel.
-void fillFrom(QImage& target, const QPoint& seed, QRgb paint) {
+// Runs draw with the painter given, its state kept, or with a painter of
+// its own on the map picture.
+template <class Draw>
+void onMap(QPainter* given, Draw draw) {
+    if (!given) {
+        QPainter g(&BrimholtGlobals::map);
+        draw(g);
+        return;
+    }
+    given->save();
+    draw(*given);
+    given->restore();
+}
+
+// Fills from a seed with the colour of the seed's own pixel; the area
+// painted is added to changed.
+void fillFrom(QImage& target, const QPoint& seed, QRgb paint, QRegion* changed) {
     if (!target.valid(seed)) return;
-    FloodFill::fill(target, seed, target.pixel(seed), paint);
+    QRect painted;
+    if (FloodFill::fill(target, seed, target.pixel(seed), paint, &painted) > 0 && changed) *changed += painted;
 }
 
 } // namespace
@@ -55,7 +71,8 @@ void MapZone::changeColor(unsigned int color, bool forTemplate) {
 
     const std::optional<KestRect>& rect = altRect[s];
     const bool alwaysFlood = ID == 52 && s == 3; // a zone the wrap line cuts
-    if (!(skipRegularFloodFill && rect) || alwaysFlood) fillFrom(target, pixelOf(basePoint[s]), paint);
+    QRegion* changed = forTemplate ? nullptr : &plainMapRecoloured;
+    if (!(skipRegularFloodFill && rect) || alwaysFlood) fillFrom(target, pixelOf(basePoint[s]), paint, changed);
     if (!rect) return;
     if (rect->width > 0) {
         const QRect area = QRect(int(rect->left), int(rect->top), int(rect->width), int(std::max<int64_t>(0, rect->height)))
@@ -66,16 +83,17 @@ void MapZone::changeColor(unsigned int color, bool forTemplate) {
             for (int x = area.left(); x <= area.right(); ++x)
                 if ((in[x] | 0xFF000000) == match) out[x] = paint;
         }
+        if (changed) *changed += area;
     } else {
-        fillFrom(target, pixelOf(rect->startPoint()), paint);
+        fillFrom(target, pixelOf(rect->startPoint()), paint, changed);
     }
 }
 
-void MapZone::drawIdentifiers() {
+void MapZone::drawIdentifiers(QPainter* onMap) {
     if (isSeaZone) return;
-    drawNationalSymbol();
-    const int y = drawName();
-    if (IPCValue > 0) drawIPCCircle(y);
+    drawNationalSymbol(onMap);
+    const int y = drawName(onMap);
+    if (IPCValue > 0) drawIPCCircle(y, onMap);
 }
 
 int MapZone::symbolToShow(int style, bool* stamped) const {
@@ -89,7 +107,7 @@ int MapZone::symbolToShow(int style, bool* stamped) const {
     return style == MapStyles::withNationalSymbols || owner != startingOwner ? owner : -1;
 }
 
-void MapZone::drawNationalSymbol() {
+void MapZone::drawNationalSymbol(QPainter* painter) {
     using namespace BrimholtGlobals;
     const int d = symbolDiameter();
     const int half = d / 2;
@@ -99,8 +117,7 @@ void MapZone::drawNationalSymbol() {
     QImage symbol = nationalSymbol(power, d);
     if (stamped) stampSymbol(symbol);
     const QPoint s = pixelOf(basePoint[scale()]);
-    QPainter g(&map);
-    g.drawImage(s.x() - half, s.y() - half, symbol);
+    onMap(painter, [&](QPainter& g) { g.drawImage(s.x() - half, s.y() - half, symbol); });
 }
 
 void MapZone::stampSymbol(QImage& picture) {
@@ -173,14 +190,15 @@ static NameLayout layOutName(const MapZone& z, const QStringList& lines, int sym
     return out;
 }
 
-int MapZone::drawName() {
+int MapZone::drawName(QPainter* painter) {
     using namespace BrimholtGlobals;
     const NameLayout name = layOutName(*this, nameLines(), symbolDiameter());
     if (map.isNull()) return name.lastBaseline;
-    QPainter g(&map);
-    g.setPen(Qt::black);
-    g.setFont(name.font);
-    for (const NameLayout::Line& line : name.lines) g.drawText(line.at, line.text);
+    onMap(painter, [&](QPainter& g) {
+        g.setPen(Qt::black);
+        g.setFont(name.font);
+        for (const NameLayout::Line& line : name.lines) g.drawText(line.at, line.text);
+    });
     return name.lastBaseline;
 }
 
@@ -203,19 +221,20 @@ MapZone::IdentifierBoxes MapZone::identifierBoxes() const {
     return boxes;
 }
 
-void MapZone::drawIPCCircle(int y) {
+void MapZone::drawIPCCircle(int y, QPainter* painter) {
     using namespace BrimholtGlobals;
     if (map.isNull()) return;
     const QRect circle = ipcCircle(*this, y);
     const int cx = static_cast<int>((basePoint[scale()] + offset[scale()]).x());
-    QPainter g(&map);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(Qt::NoPen);
-    g.setBrush(Qt::black);
-    g.drawEllipse(circle);
-    g.setPen(Qt::white);
-    g.setFont(contentFont(scaleSizes[scale()].ipcText));
-    const QString value = QString::number(IPCValue);
-    const int w = QFontMetrics(g.font()).horizontalAdvance(value);
-    g.drawText(static_cast<int>(cx - w / 2.0), circle.bottom() + 1 - 4, value);
+    onMap(painter, [&](QPainter& g) {
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(Qt::NoPen);
+        g.setBrush(Qt::black);
+        g.drawEllipse(circle);
+        g.setPen(Qt::white);
+        g.setFont(contentFont(scaleSizes[scale()].ipcText));
+        const QString value = QString::number(IPCValue);
+        const int w = QFontMetrics(g.font()).horizontalAdvance(value);
+        g.drawText(static_cast<int>(cx - w / 2.0), circle.bottom() + 1 - 4, value);
+    });
 }

@@ -1,7 +1,12 @@
 // The composed map: pieces drawn in their layers, a piece taken out for one
-// composition, the pictures of each scale, and the free labels.
+// composition, the pictures of each scale, the free labels, and the redraw
+// of only what changed.
 #include "mapwindow/MapView.h"
+#include "pieces/LandUnit.h"
 #include "pieces/Unit.h"
+#include "support/ShippedWorldWindows.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
 #include "support/TestSupport.h"
 #include "support/WorldFixture.h"
 
@@ -185,4 +190,112 @@ TEST_F(Composition, TheLocatorBoxWrapsOnTheMiniMapAndIsOpenMidSide) {
     EXPECT_EQ(mini.pixel(249, 40), view.miniBackdrop.pixel(249, 40)) << "past the right edge the box continues";
     EXPECT_EQ(mini.pixel(50, 36), red) << "its top edge goes on at the left";
     EXPECT_EQ(mini.pixel(183, 36), red);
+}
+
+namespace {
+
+// The map as a whole composition draws it now, leaving the map picture the
+// view under test composed (the very same picture) in place.
+QImage wholeComposition() {
+    QImage kept = BrimholtGlobals::map;
+    BrimholtGlobals::map = QImage(kept.size(), kept.format());
+    MapView fresh;
+    fresh.drawMap(false, false, MapStyles::byColor);
+    const QImage whole = BrimholtGlobals::map;
+    BrimholtGlobals::map = kept;
+    return whole;
+}
+
+std::shared_ptr<LandUnit> firstLandUnitOf(int power, qsizetype after = 0) {
+    const auto& units = BrimholtGlobals::game->allUnits;
+    for (qsizetype i = after; i < units.size(); ++i)
+        if (auto land = std::dynamic_pointer_cast<LandUnit>(units[i]); land && land->owner == power) return land;
+    return nullptr;
+}
+
+} // namespace
+
+// Moves, stacks, captures, placements, selections and pieces on the seam,
+// each redrawn where it changed, leave the map exactly as a whole
+// composition draws it.
+TEST(IncrementalComposition, RedrawingWhatChangedLeavesTheMapAsAWholeCompositionDrawsIt) {
+    const QString folder = sourceResourcesFolder();
+    if (!QFileInfo::exists(folder + "/MapData.txt") || !QFileInfo::exists(folder + "/FullSizeMapEast.png"))
+        GTEST_SKIP() << "the shipped world is not there";
+    ShippedWorld::UserFolder user;
+    ShippedWorld::load();
+    for (int scale : {3, 0}) {
+        BrimholtGlobals::mapSize = scale;
+        BrimholtGlobals::map = QImage();
+        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+        BrimholtGlobals::game->initialize();
+        auto& units = BrimholtGlobals::game->allUnits;
+        MapView view;
+        view.drawMap(false, true, MapStyles::byColor);
+        const auto zones = BrimholtGlobals::territories;
+
+        // A one-shot change (a piece left out, a move number) lasts one
+        // composition: it is made again for the whole one.
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+            bool oneShot = false;
+        };
+        const Step steps[] = {
+            {"nothing changed", [] {}},
+            {"a piece moves to another zone",
+             [&] {
+                 const auto unit = firstLandUnitOf(Powers::soviet);
+                 const auto to = zones[unit->zone.lock()->ID == 1 ? 2 : 1];
+                 unit->placeOnMap(to->basePoint[scale] + QPointF(12, 25), to, nullptr);
+             }},
+            {"a piece joins a stack and leaves the list",
+             [&] {
+                 const auto stack = firstLandUnitOf(Powers::germany);
+                 const auto joining = firstLandUnitOf(Powers::germany, units.indexOf(stack) + 1);
+                 stack->count += 1;
+                 units.removeOne(joining);
+             }},
+            {"a zone changes hands",
+             [&] {
+                 const auto zone = firstLandUnitOf(Powers::britain)->zone.lock();
+                 zone->owner = Powers::japan;
+                 zone->changeColor(BrimholtGlobals::country(Powers::japan)->mapColor, false);
+             }},
+            {"a bought piece is placed",
+             [&] {
+                 const auto zone = zones[1];
+                 const QPointF at = zone->basePoint[scale] + QPointF(-20, 18);
+                 BrimholtGlobals::game->createUnits(QStringLiteral("1~1~1~%1~%2~0~0~False~~1")
+                                                        .arg(at.x() / BrimholtGlobals::map.width())
+                                                        .arg(at.y() / BrimholtGlobals::map.height()));
+                 units.last()->setIcon(-1, false);
+                 units.last()->calculateLocation();
+             }},
+            {"a piece is selected", [&] { view.toggleSelectedStatus(units[units.size() / 2], false); }},
+            {"a piece is left out for one composition", [&] { units[3]->dontDraw = true; }, true},
+            {"and comes back", [] {}},
+            {"a piece shows its move number", [&] { units[5]->drawMoveNum = true; }, true},
+            {"and hides it again", [] {}},
+            {"a piece hangs over the east edge",
+             [&] {
+                 const auto unit = firstLandUnitOf(Powers::usa);
+                 unit->placeOnMap(QPointF(BrimholtGlobals::map.width() - 3, unit->area.midPoint().y()), nullptr, nullptr);
+             }},
+            {"the layers change", [&] { units.move(0, units.size() - 1); }},
+        };
+        for (const Step& step : steps) {
+            step.change();
+            view.drawMap(false, false, MapStyles::byColor);
+            const QImage incremental = BrimholtGlobals::map.copy();
+            if (step.oneShot) step.change();
+            EXPECT_TRUE(incremental == wholeComposition()) << step.what << " at scale " << scale;
+        }
+        BrimholtGlobals::game->terminate(true);
+        BrimholtGlobals::game.reset();
+    }
+    BrimholtGlobals::map = QImage();
+    BrimholtGlobals::plainMap = QImage();
+    BrimholtGlobals::templateMap = QImage();
+    BrimholtGlobals::setResourcesFolder(QString());
 }
