@@ -328,8 +328,9 @@ BarEdge MenuBar1::menuBarEdge(const QWidget* window) {
 bool MenuBar1::menuBarVisible(const QWidget* window) { return menuBarEdge(window) != BarEdge::none; }
 
 bool MenuBar1::menuOpen() const {
-    for (const QPointer<QMenuBar>& bar : bars)
-        if (bar && bar->isVisible() && bar->activeAction()) return true;
+    // A bar left highlighted by the keyboard once its menu closed is not held.
+    for (const QMenu* m : topMenus)
+        if (m->isVisible()) return true;
     return false;
 }
 

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The program on a desktop as players have it: a virtual X display with a
+# window manager (openbox), driven with xdotool. It starts a hot-seat game,
+# brings up the menu bar at the top edge of the screen over the map and opens
+# a menu with a click on it, makes a move, takes it back with Ctrl+Shift+Z,
+# and opens the contextual menu of a selected piece. Each step waits for the
+# program's own account of itself (tests/desktop/DesktopProbe.cpp).
+#   tests/desktop/run.sh BUILD_DIR
+set -euo pipefail
+build=${1:?the build folder}
+program=$build/bin/brimholt_probed
+[ -x "$program" ] || { echo "desktop test: $program is missing" >&2; exit 1; }
+
+work=$(mktemp -d)
+pids=()
+finish() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap finish EXIT
+
+fail() {
+    echo "desktop test FAILED: $*" >&2
+    echo "--- what the program said of itself last:" >&2
+    cat "$work/state" >&2 2>/dev/null || true
+    echo "--- its output:" >&2
+    tail -n 30 "$work/program.log" >&2 2>/dev/null || true
+    exit 1
+}
+
+# Xvfb picks a free display itself and tells its number.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && break; sleep 0.05; done
+
+# A player of its own: no preferences, saves or undo data of anyone's.
+mkdir -p "$work/home" "$work/runtime"
+chmod 700 "$work/runtime"
+HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config \
+XDG_RUNTIME_DIR=$work/runtime BRIMHOLT_PROBE_FILE=$work/state QT_QPA_PLATFORM=xcb \
+    "$program" >"$work/program.log" 2>&1 &
+pids+=($!)
+program_pid=$!
+
+# One fact the program wrote, e.g. fact front; fact move.
+fact() {
+    local line
+    line=$(grep -m 1 "^$1 " "$work/state" 2>/dev/null || true)
+    echo "${line#"$1 "}"
+}
+# Waits until a command succeeds, up to SECONDS.
+wait_for() {
+    local what=$1 secs=$2; shift 2
+    local tries=$((secs * 20))
+    while ! "$@"; do
+        kill -0 "$program_pid" 2>/dev/null || fail "the program ended while waiting for $what"
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "$what"
+        sleep 0.05
+    done
+}
+is() { [ "$(fact "$1")" = "$2" ]; }
+starts() { [[ "$(fact "$1")" == "$2"* ]]; }
+has() { [ -n "$(fact "$1")" ]; }
+at() { xdotool mousemove "$1" "$2"; }
+click() { xdotool mousemove "$1" "$2" click "${3:-1}"; }
+
+# The start window, the splash skipped with a click.
+wait_for "a first window" 30 test -s "$work/state"
+if is front aboutBox; then click 640 400; fi
+wait_for "the start window in front" 20 is front mainMenu
+
+# The menu bar at the top edge, over the black beside the start window.
+at 640 300
+at 640 2
+wait_for "the menu bar at the top edge beside the start window" 5 starts bar "blackBackground 0 0 "
+
+# A hot-seat game: File > New Game by its shortcut, then Start Game.
+at 640 300
+xdotool key ctrl+n
+wait_for "the new game window" 5 is front startLocalGameWindow
+xdotool key Return
+wait_for "the main window with the game" 20 is front mapWindow
+wait_for "the game drawn" 20 has "phasebutton 3"
+wait_for "the map ready for input" 10 is blocked 0
+
+# The bar over the full-screen map, inside the map window, and a click on
+# it reaches it: its first menu opens.
+at 640 300
+at 640 2
+wait_for "the menu bar at the top edge over the map" 5 starts bar "mapWindow 0 0 "
+read -r _ bx by _ _ <<<"$(fact bar)"
+click $((bx + 12)) $((by + 8))
+wait_for "a menu of the bar opened by a click" 5 is popups 1
+xdotool key Escape
+wait_for "the menu closed" 5 is popups 0
+at 640 300
+wait_for "the bar gone once the pointer leaves the edge" 5 is bar none
+
+# A move in Non-Combat Movement.
+read -r px py <<<"$(fact "phasebutton 3")"
+click "$px" "$py"
+wait_for "Non-Combat Movement" 5 is phase 3
+read -r unit tx ty <<<"$(fact move)"
+[ -n "$unit" ] || fail "no land piece with a move to make"
+read -r zone ux uy <<<"$(fact "unit $unit")"
+click "$ux" "$uy"
+wait_for "the piece selected" 5 is selected "$unit"
+at $(((ux + tx) / 2)) $(((uy + ty) / 2))
+at "$tx" "$ty"
+sleep 0.3
+click "$tx" "$ty"
+wait_for "the move made" 10 is undo 1
+wait_for "the move over" 10 is blocked 0
+[ "$(fact "unit $unit" | cut -d' ' -f1)" != "$zone" ] || fail "the piece did not leave zone $zone"
+
+# Undo Last Action by its shortcut, after a move.
+xdotool key ctrl+shift+z
+wait_for "the move undone by Ctrl+Shift+Z" 10 is undo 0
+wait_for "the piece back in zone $zone" 10 starts "unit $unit" "$zone "
+
+# The contextual menu of a selected stack: Select More/Fewer.
+read -r stack sx sy <<<"$(fact stack)"
+[ -n "$stack" ] || fail "no stack of land units to offer a menu"
+click "$sx" "$sy"
+wait_for "the stack selected" 5 is selected "$stack"
+click "$sx" "$sy" 3
+wait_for "the contextual menu of the selected piece" 5 is popups 1
+xdotool key Escape
+wait_for "the contextual menu closed" 5 is popups 0
+
+echo "desktop test passed"
