@@ -80,6 +80,18 @@ bool stillOnBoard(const std::shared_ptr<Unit>& u) { return game->allUnits.contai
 
 } // namespace
 
+void RandomPlayer::fitPiecesToMap() {
+    for (const auto& unit : BrimholtGlobals::game->allUnits) {
+        unit->setIcon(-1, false);
+        unit->calculateLocation();
+    }
+    for (const auto& zone : BrimholtGlobals::territories)
+        if (zone->complex) {
+            zone->complex->setIcon(-1, false);
+            zone->complex->calculateLocation();
+        }
+}
+
 void RandomPlayer::finishMoves() {
     for (int guard = 0; Unit::moveUnderWay(); ++guard) {
         if (guard > stepLimit) throw GameFault(QStringLiteral("a move never ended"));

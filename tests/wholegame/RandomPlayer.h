@@ -29,6 +29,10 @@ public:
     // by leg, as the timer would.
     static void finishMoves();
 
+    // What the map window does to a game it shows: every piece takes its
+    // place on the map picture from its fractions.
+    static void fitPiecesToMap();
+
 private:
     GameInstance& game();
     int below(int n);

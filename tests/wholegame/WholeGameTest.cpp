@@ -30,20 +30,6 @@
 
 namespace {
 
-// What the map window does to a game it shows: every piece takes its place
-// on the map picture from its fractions.
-void fitPiecesToMap() {
-    for (const auto& unit : BrimholtGlobals::game->allUnits) {
-        unit->setIcon(-1, false);
-        unit->calculateLocation();
-    }
-    for (const auto& zone : BrimholtGlobals::territories)
-        if (zone->complex) {
-            zone->complex->setIcon(-1, false);
-            zone->complex->calculateLocation();
-        }
-}
-
 class WholeGame : public ::testing::Test {
 protected:
     // Every action the games took, by kind.
@@ -93,7 +79,7 @@ protected:
         }
         g.initialize();
         g.status = GS::inProgress; // as the window sets it once the game is shown
-        fitPiecesToMap();
+        RandomPlayer::fitPiecesToMap();
         RandomPlayer player(log);
         int turns = 0;
         try {
@@ -108,7 +94,7 @@ protected:
                 const QByteArray played = GameInvariants::saveRestoreSave();
                 if (twin) replayTurn(turnStart, played, log);
                 g.status = GS::inProgress; // as the window sets it once the restored game is shown
-                fitPiecesToMap();
+                RandomPlayer::fitPiecesToMap();
                 turnStart = played;
             }
         } catch (const std::exception& e) {
@@ -139,7 +125,7 @@ protected:
             NiceMemoryBlock start(turnStart);
             g.restore(start, false);
             g.status = GS::inProgress;
-            fitPiecesToMap();
+            RandomPlayer::fitPiecesToMap();
             int n = 0;
             for (const auto& [kind, body] : messages) {
                 ++n;
