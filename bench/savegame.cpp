@@ -1,7 +1,7 @@
 // Saving and restoring a whole game on the shipped world: the starting
 // position, and a crowded late game whose units need the long length form.
 // Beside them, a plain copy of the same number of bytes. Goal: each save and
-// each restore under 2 ms.
+// each restore of the crowded game (940 units) within 1 ms.
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"

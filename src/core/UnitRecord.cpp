@@ -5,15 +5,50 @@
 #include "core/BrimholtError.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace UnitRecord {
 
-QString number(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
+void appendNumber(QString& text, double value) {
+    // A fraction of the map picture, the common case, is written without
+    // Qt's general formatting: the shortest digits are the same, and in
+    // (-1, 1) both write them in fixed notation unless the shortest form has
+    // an exponent, which is left to Qt's own rule. Qt writes -0 as 0.
+    if (value == 0) {
+        text += u'0';
+        return;
+    }
+    if (value > -1 && value < 1) {
+        char buf[40];
+        const auto [end, error] = std::to_chars(buf, buf + sizeof buf, value);
+        if (error == std::errc() && std::find(buf, end, 'e') == end) {
+            text += QLatin1StringView(buf, end - buf);
+            return;
+        }
+    }
+    text += QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
 
-QString number(int value) { return QString::number(value); }
+void appendNumber(QString& text, int value) {
+    char buf[16];
+    const auto [end, error] = std::to_chars(buf, buf + sizeof buf, value);
+    text += QLatin1StringView(buf, end - buf);
+}
+
+QString number(double value) {
+    QString text;
+    appendNumber(text, value);
+    return text;
+}
+
+QString number(int value) {
+    QString text;
+    appendNumber(text, value);
+    return text;
+}
 
 QString flag(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
@@ -40,45 +75,58 @@ bool toNumber(QStringView text, double& value) {
     return ok && std::isfinite(value);
 }
 
-double readReal(const QString& field) {
+double readReal(QStringView field) {
     if (field.trimmed().isEmpty()) return 0;
     double value = 0;
     if (!toNumber(field, value))
-        throw ReadError("A unit record holds \"" + StandardGlobals::printableExcerpt(field).toStdString() +
+        throw ReadError("A unit record holds \"" + StandardGlobals::printableExcerpt(field.toString()).toStdString() +
                         "\" where a number belongs.");
     return value;
 }
 
-int readInt(const QString& field) {
+int readInt(QStringView field) {
     const double value = std::trunc(readReal(field));
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
         throw ReadError("A unit record holds a number too large to be read: " +
-                        StandardGlobals::printableExcerpt(field).toStdString());
+                        StandardGlobals::printableExcerpt(field.toString()).toStdString());
     return static_cast<int>(value);
 }
 
-bool readFlag(const QString& field) {
-    const QString f = field.trimmed();
-    if (f.isEmpty() || f == QStringLiteral("False")) return false;
-    if (f == QStringLiteral("True")) return true;
+bool readFlag(QStringView field) {
+    const QStringView f = field.trimmed();
+    if (f.isEmpty() || f == u"False") return false;
+    if (f == u"True") return true;
     // Anything else is a damaged record, a cut "False" among them.
-    throw ReadError("A unit record holds \"" + StandardGlobals::printableExcerpt(field).toStdString() +
+    throw ReadError("A unit record holds \"" + StandardGlobals::printableExcerpt(field.toString()).toStdString() +
                     "\" where True or False belongs.");
 }
 
 QString field(const QStringList& fields, int i) { return i < fields.size() ? fields.at(i) : QString(); }
 
+QStringView field(const QList<QStringView>& fields, int i) { return i < fields.size() ? fields.at(i) : QStringView(); }
+
 Line split(const QString& line) {
+    // One pass over the common part, as every unit of a saved game is read
+    // this way: a "~" ends a field, a second "~" right after it ends the part.
     Line out;
-    const qsizetype cut = line.indexOf(extraSeparator);
-    if (cut < 0) {
-        out.fields = line.split(fieldSeparator);
+    const QStringView whole(line);
+    const qsizetype size = whole.size();
+    out.fields.reserve(8);
+    qsizetype from = 0;
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+        if (whole[i] != u'~') continue;
+        out.fields.append(whole.sliced(from, i - from));
+        from = i + 1;
+        if (from < size && whole[from] == u'~') break;
+    }
+    if (i == size) {
+        out.fields.append(whole.sliced(from));
         return out;
     }
-    out.fields = line.left(cut).split(fieldSeparator);
-    const qsizetype start = cut + extraSeparator.size();
-    const qsizetype next = line.indexOf(extraSeparator, start);
-    out.extra = next < 0 ? line.mid(start) : line.mid(start, next - start);
+    const qsizetype start = i + 2;
+    const qsizetype next = whole.indexOf(extraSeparator, start);
+    out.extra = (next < 0 ? whole.sliced(start) : whole.sliced(start, next - start)).toString();
     return out;
 }
 

@@ -18,6 +18,9 @@ inline const QString extraSeparator = QStringLiteral("~~");
 // Decimal text that reads back to exactly the same number.
 QString number(double value);
 QString number(int value);
+// The same, appended to a record being built.
+void appendNumber(QString& text, double value);
+void appendNumber(QString& text, int value);
 // "True" or "False".
 QString flag(bool value);
 
@@ -28,19 +31,22 @@ bool toNumber(QStringView text, double& value);
 // Readers of one field. A missing or empty field is 0 or false; a field that
 // is not a decimal number (or too large for one), or a flag other than "True"
 // or "False", is a ReadError.
-double readReal(const QString& field);
-int readInt(const QString& field); // truncated toward zero
-bool readFlag(const QString& field);
+double readReal(QStringView field);
+int readInt(QStringView field); // truncated toward zero
+bool readFlag(QStringView field);
 
 // The i-th "~"-separated field of a text, or the empty text past the end.
 QString field(const QStringList& fields, int i);
+QStringView field(const QList<QStringView>& fields, int i);
 
 struct Line {
-    QStringList fields;           // the common part, split at "~"
+    QList<QStringView> fields;    // the common part, split at "~"; views of the line
     std::optional<QString> extra; // the class part; absent without "~~"
 };
 // Splits one record: the common part before the first "~~", the class part up
-// to the next "~~" or the end of the line.
+// to the next "~~" or the end of the line. The fields view the line, which
+// must outlive them.
 Line split(const QString& line);
+Line split(QString&& line) = delete;
 
 } // namespace UnitRecord

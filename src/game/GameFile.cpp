@@ -64,7 +64,7 @@ void checkBoard(const GameInstance& game, const QString& unitsText) {
     // A second complex record for a zone would quietly replace the first.
     int complexRecords = 0;
     for (const QString& line : unitsText.split(UnitRecord::lineEnd))
-        if (!line.trimmed().isEmpty() &&
+        if (!QStringView(line).trimmed().isEmpty() &&
             UnitRecord::readInt(UnitRecord::field(UnitRecord::split(line).fields, 0)) == UnitTypes::industrialComplex)
             ++complexRecords;
     int complexes = 0;

@@ -96,7 +96,7 @@ void GameInstance::createUnits(const QString& text) {
     try {
         for (const QString& line : source.split(lineEnd)) {
             ++lineNumber;
-            if (line.trimmed().isEmpty()) continue;
+            if (QStringView(line).trimmed().isEmpty()) continue;
             const Line rec = split(line);
             const int type = readInt(field(rec.fields, 0));
             // A record cut short would read its missing fields as zeros.

@@ -29,9 +29,9 @@ qint64 snapshotNumber(const QString& fileName) {
 // The newest snapshot's number, 0 for none.
 qint64 highestSnapshot(const QString& folder) {
     qint64 highest = 0;
-    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
-        if (FileTypes::UndoFile().matches(info.fileName()))
-            highest = std::max(highest, snapshotNumber(info.fileName()));
+    // Names alone, unsorted: this runs before every move.
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::NoSort))
+        if (FileTypes::UndoFile().matches(name)) highest = std::max(highest, snapshotNumber(name));
     return highest;
 }
 

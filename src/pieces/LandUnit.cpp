@@ -42,7 +42,9 @@ void LandUnit::readExtra(const std::optional<QString>& extra) {
 QString LandUnit::flatten() const { return flattenWithCount(count); }
 
 QString LandUnit::flattenWithCount(int n) const {
-    QString text = Unit::flatten() + UnitRecord::extraSeparator + UnitRecord::number(n);
+    QString text = Unit::flatten();
+    text += UnitRecord::extraSeparator;
+    UnitRecord::appendNumber(text, n);
     if (isAboard()) text += UnitRecord::fieldSeparator + QStringLiteral("*");
     return text;
 }

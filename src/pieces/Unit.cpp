@@ -124,9 +124,22 @@ void Unit::chooseFacingForAnimation(const QPointF& delta) {
 QString Unit::flatten() const {
     using namespace UnitRecord;
     const auto z = zone.lock();
-    return QStringList{number(type),     number(owner),  number(z ? z->ID : -1), number(percentX),
-                       number(percentY), number(facing), number(movesUsed),      flag(isCasualty)}
-        .join(fieldSeparator);
+    // Appended in place: every undo point writes every unit.
+    QString text;
+    text.reserve(64);
+    const auto field = [&](auto value) {
+        appendNumber(text, value);
+        text += fieldSeparator;
+    };
+    field(type);
+    field(owner);
+    field(z ? z->ID : -1);
+    field(percentX);
+    field(percentY);
+    field(facing);
+    field(movesUsed);
+    text += flag(isCasualty);
+    return text;
 }
 
 void Unit::erase() {

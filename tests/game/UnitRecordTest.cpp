@@ -8,6 +8,10 @@
 #include "pieces/Transport.h"
 #include "support/WorldFixture.h"
 
+#include <QLocale>
+#include <cmath>
+#include <vector>
+
 using namespace WorldFixture;
 
 namespace {
@@ -186,8 +190,30 @@ TEST(UnitRecordFields, NumbersAndFlags) {
     }
     EXPECT_TRUE(UnitRecord::readFlag(QStringLiteral("True")));
     EXPECT_FALSE(UnitRecord::readFlag(QString()));
-    const auto line = UnitRecord::split(QStringLiteral("1~2~~3~4~~5"));
-    EXPECT_EQ(line.fields, (QStringList{"1", "2"}));
+    const QString record = QStringLiteral("1~2~~3~4~~5");
+    const auto line = UnitRecord::split(record);
+    EXPECT_EQ(line.fields, (QList<QStringView>{u"1", u"2"}));
     EXPECT_EQ(line.extra, QStringLiteral("3~4"));
-    EXPECT_FALSE(UnitRecord::split(QStringLiteral("1~2")).extra.has_value());
+    const QString plain = QStringLiteral("1~2");
+    EXPECT_FALSE(UnitRecord::split(plain).extra.has_value());
+}
+
+TEST(UnitRecordFields, NumbersAreWrittenAsQtWritesTheirShortestForm) {
+    // Saved games keep the bytes they always had, whichever way a number is
+    // formatted: edge cases of the notation, then fractions of every size.
+    std::vector<double> values = {0,      -0.0,   1,      -1,     0.5,     1e-4,      1.5e-4,   9.9999e-5, 1e-5,
+                                  0.0001, 0.001,  0.1,    0.25,    1.0 / 3,   2.0 / 3,  0.999999,  12,
+                                  1e6,    1.2e6,  123456, 1e15,    1e16,      1e-300,   -0.0001,   -0.75};
+    uint64_t state = 1942;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double fraction = double(state >> 11) / double(1ULL << 53);
+        values.push_back(fraction);
+        values.push_back(std::round(fraction * 1e6) / 1e6);
+        values.push_back(fraction * std::pow(10.0, -int(state % 9)));
+    }
+    for (const double v : values)
+        ASSERT_EQ(UnitRecord::number(v), QString::number(v, 'g', QLocale::FloatingPointShortest)) << v;
+    for (const int n : {0, 7, -1, 32767, -2147483647 - 1, 2147483647})
+        EXPECT_EQ(UnitRecord::number(n), QString::number(n)) << n;
 }
