@@ -403,11 +403,13 @@ TEST_F(ShippedMapTest, NamesStandClearInTheirOwnZones) {
         BrimholtGlobals::game = std::make_shared<GameInstance>(false);
         BrimholtGlobals::game->initialize();
         QVector<QRect> pieces;
+        // Where the game itself puts each piece on a picture of this size.
+        const QImage mapWas = BrimholtGlobals::map;
+        BrimholtGlobals::map = QImage(t.size(), QImage::Format_RGB32);
         auto add = [&](GamePiece& p) {
             p.setIcon(-1, false);
-            const QSize size(int(p.area.width), int(p.area.height));
-            const QPoint c(int(p.percentX * t.width()), int(p.percentY * t.height()));
-            pieces.append(QRect(c - QPoint(size.width() / 2, size.height() / 2), size));
+            p.calculateLocation();
+            pieces.append(QRect(int(p.area.left), int(p.area.top), int(p.area.width), int(p.area.height)));
         };
         for (const auto& u : BrimholtGlobals::game->allUnits)
             if (!u->zone.expired()) add(*u);
@@ -415,6 +417,7 @@ TEST_F(ShippedMapTest, NamesStandClearInTheirOwnZones) {
             if (z->complex) add(*z->complex);
         BrimholtGlobals::game->terminate(true);
         BrimholtGlobals::game.reset();
+        BrimholtGlobals::map = mapWas;
 
         QHash<int, MapZone::IdentifierBoxes> shown;
         for (const auto& z : zones())
@@ -431,7 +434,8 @@ TEST_F(ShippedMapTest, NamesStandClearInTheirOwnZones) {
                             << z->myName.toStdString() << " covers " << zones()[it.key()]->myName.toStdString() << " at scale " << s;
                 }
                 for (const QRect& p : pieces)
-                    EXPECT_FALSE(line.intersects(p)) << z->myName.toStdString() << " is under a piece at scale " << s;
+                    EXPECT_FALSE(line.intersects(p)) << z->myName.toStdString() << " is under a piece at scale " << s
+                                                     << ", the piece at " << p.x() << "," << p.y();
                 const QPoint c = line.center();
                 ASSERT_TRUE(t.valid(c)) << z->myName.toStdString();
                 const QRgb here = t.pixel(c);
@@ -447,4 +451,73 @@ TEST_F(ShippedMapTest, NamesStandClearInTheirOwnZones) {
         }
     }
     BrimholtGlobals::mapSize = scaleWas;
+}
+
+// The same on the board as drawn: the names alone and the starting pieces
+// alone (their count badges, cargo and planes aboard included) drawn at each
+// scale, and no name's ink under a piece's.
+TEST_F(ShippedMapTest, NoNameIsHiddenByAPieceOnTheDrawnBoard) {
+    const int scaleWas = BrimholtGlobals::mapSize;
+    const QImage mapWas = BrimholtGlobals::map;
+    const auto blank = [](const QSize& size) {
+        QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        return picture;
+    };
+    for (int s = 0; s < 4; ++s) {
+        BrimholtGlobals::mapSize = s;
+        const QSize size = scale(s).plain.size();
+        BrimholtGlobals::map = blank(size);
+        for (const auto& z : zones())
+            if (!z->isSeaZone) z->drawName();
+        const QImage names = BrimholtGlobals::map;
+
+        BrimholtGlobals::map = blank(size);
+        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+        BrimholtGlobals::game->initialize();
+        for (const auto& u : BrimholtGlobals::game->allUnits) {
+            u->setIcon(-1, false);
+            u->calculateLocation();
+        }
+        for (const auto& z : zones())
+            if (z->complex) {
+                z->complex->setIcon(-1, false);
+                z->complex->calculateLocation();
+                z->complex->drawSelf();
+            }
+        for (const auto& u : BrimholtGlobals::game->allUnits) u->drawSelf();
+        const QImage pieces = BrimholtGlobals::map;
+        BrimholtGlobals::game->terminate(true);
+        BrimholtGlobals::game.reset();
+
+        for (const auto& z : zones()) {
+            if (z->isSeaZone) continue;
+            int hidden = 0;
+            for (const QRect& line : z->identifierBoxes().nameLines) {
+                const QRect box = line.intersected(names.rect());
+                for (int y = box.top(); y <= box.bottom(); ++y)
+                    for (int x = box.left(); x <= box.right(); ++x)
+                        if (qAlpha(names.pixel(x, y)) > 0 && qAlpha(pieces.pixel(x, y)) > 0) ++hidden;
+            }
+            EXPECT_EQ(hidden, 0) << z->myName.toStdString() << " has ink under a piece at scale " << s;
+        }
+    }
+    BrimholtGlobals::map = mapWas;
+    BrimholtGlobals::mapSize = scaleWas;
+}
+
+// Europe is drawn large enough to play on: at 40 % its median land zone
+// covers at least three times the 2,452 pixels it had on the first map.
+TEST_F(ShippedMapTest, EuropesZonesHaveRoomToPlay) {
+    const QImage& t = scale(1).templ;
+    // Karelia, Germany to Norway, the United Kingdom, Finland, Switzerland,
+    // Spain, Sweden and Eire.
+    const int europe[] = {2, 8, 9, 10, 11, 12, 13, 14, 15, 16, 57, 64, 65, 67, 68};
+    QHash<QRgb, int> pixels;
+    for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x) ++pixels[t.pixel(x, y) & 0xFFFFFF];
+    QVector<int> areas;
+    for (int id : europe) areas.append(pixels.value(idColor(id) & 0xFFFFFF));
+    std::sort(areas.begin(), areas.end());
+    EXPECT_GE(areas[areas.size() / 2], 3 * 2452);
 }

@@ -46,7 +46,7 @@ inline double periodicPlateau(double lon, double a, double b, double ramp) {
     return e;
 }
 inline double europeLon(double lon) { return periodicPlateau(lon, -12, 52, 14); }
-inline double europeStrength(double lat) { return 1.0 + 0.5 * plateau(lat, 34, 70, 40); }
+inline double europeStrength(double lat) { return 1.0 + 0.5 * plateau(lat, 34, 70, 40) + 0.55 * plateau(lat, 40, 68, 10); }
 // South-east Asia and the Indies: many small zones close together.
 inline double indiesLon(double lon) { return periodicPlateau(lon, 94, 130, 10); }
 inline double indiesStrength(double) { return 0.9; }

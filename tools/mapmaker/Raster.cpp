@@ -601,7 +601,7 @@ void placeZone(const TerritoryFile& t, ScaleMap& m, const Component& main, const
             if (x % step || y % step) continue;
             for (int k = 0; k < layouts.size(); ++k) {
                 double in = 0, all = 0, clash = 0, own = 0;
-                int astray = 0, covers = 0;
+                int astray = 0, covers = 0, underPiece = 0;
                 for (int b = 0; b < layouts[k].size(); ++b) {
                     const QRect r = layouts[k][b].translated(x, y);
                     const bool nameLine = b >= (z.owner != 5 ? 1 : 0) && b < layouts[k].size() - (z.ipc > 0 ? 1 : 0);
@@ -618,7 +618,8 @@ void placeZone(const TerritoryFile& t, ScaleMap& m, const Component& main, const
                         const QRect c = r.intersected(o.r);
                         if (c.isEmpty()) continue;
                         if (o.kind != Placed::piece) clash += weight * c.width() * c.height();
-                        if (nameLine ? o.kind != Placed::freeLabel : o.kind == Placed::name) ++covers;
+                        if (nameLine && o.kind == Placed::piece) ++underPiece;
+                        else if (nameLine ? o.kind != Placed::freeLabel : o.kind == Placed::name) ++covers;
                     }
                 }
                 // Inside the zone and clear of other names; then the stacked
@@ -626,7 +627,9 @@ void placeZone(const TerritoryFile& t, ScaleMap& m, const Component& main, const
                 // A name over another's or away from its zone is not read:
                 // those count far above the rest.
                 const double rule = held ? 20.0 : 2.0;
-                const double score = (in - 1.5 * clash) / all - rule * (covers + astray) + (k == 0 ? 0.03 : 0) +
+                // A name under a piece is lost at every scale.
+                const double score = (in - 1.5 * clash) / all - rule * (covers + astray) - 20.0 * underPiece +
+                                     (k == 0 ? 0.03 : 0) +
                                      0.002 * std::min(m.dist[p], 15.0f) - 0.6 * pressure * own / zoneArea;
                 if (score > bestScore) {
                     bestScore = score;
@@ -756,7 +759,7 @@ void placeNamesClearOfPieces(const TerritoryFile& t, ScaleMap& m, const PieceSiz
         QVector<Placed> placed = freeLabelsPlaced(t, m.scale);
         for (const ZoneSpec& z : t.zones)
             if (!z.isSea() && z.id != id) addIdentifiers(placed, z, m.scale, m.zones[z.id]);
-        for (const QRectF& r : m.pieceBoxes) placed.append({Placed::piece, r.toAlignedRect()});
+        for (const QRectF& r : m.pieceBoxes) placed.append({Placed::piece, r.toAlignedRect().adjusted(-1, 0, 1, 0)});
         placeZone(t, m, comps[id].first(), pieces, id, placed, true);
     }
 }

@@ -190,6 +190,29 @@ QRectF footprint(QPointF fraction, QSize size, const ScaleMap& m, double pad) {
                   size.height() + 2 * pad);
 }
 
+// What a piece covers as the game draws it: its picture and, for a land
+// stack, the count badge, which hangs outside the picture.
+QRectF drawnBox(const UnitGroup& g, int facing, QPointF fraction, QSize size, const ScaleMap& m, QSize fighter) {
+    // On the game's whole pixels: it centres a piece on its map fraction,
+    // dropping the fractions.
+    const QPointF c(fraction.x() * m.width, fraction.y() * m.height);
+    const QPointF corner(std::trunc(c.x() - std::floor(size.width() / 2.0)),
+                         std::trunc(c.y() - std::floor(size.height() / 2.0)));
+    const QRectF r(corner, QSizeF(size));
+    // Fighters aboard a carrier stand on its deck, taller than it.
+    if (g.type == 7 && !g.cargo.isEmpty())
+        return r.united(QRectF(corner.x(), c.y() - fighter.height() / 2.0 - 1, size.width(), fighter.height() + 2));
+    if ((g.type != 0 && g.type != 1) || g.count < 2) return r;
+    constexpr int badge = 13; // the game's badge diameter
+    const bool left = facing == 0, narrow = size.width() == 20;
+    QPointF at;
+    if (g.type == 0)
+        at = left ? (narrow ? QPointF(-4, 9) : QPointF(0, 15)) : (narrow ? QPointF(11, 9) : QPointF(17, 15));
+    else
+        at = QPointF(std::trunc(size.width() / 2.0 - (left ? 7 : 6)), narrow ? -7 : -4);
+    return r.united(QRectF(corner + at, QSizeF(badge + 1, badge + 1)));
+}
+
 double overlap(const QRectF& a, const QRectF& b) {
     const QRectF c = a.intersected(b);
     return c.isEmpty() ? 0 : c.width() * c.height();
@@ -212,9 +235,10 @@ QByteArray placeStartingUnits(const TerritoryFile& t, QVector<ScaleMap>& scales,
             const ZonePlace& p = scales[s].zones[z.id];
             const QVector<QRect> boxes = zoneIdentifierBoxes(z, s, p.base, p.offset);
             for (const QRect& r : boxes) labels[s].append(QRectF(r).adjusted(-1, -1, 1, 1));
-            if (!heldToRules(z, scales[s], boxes)) continue;
+            // Every name, at every scale, stays clear of the pieces.
             const auto [first, last] = nameLines(z, boxes);
-            for (int i = first; i < last; ++i) names[s].append(QRectF(boxes[i]));
+            // A pixel's margin: the game's text and pieces land on whole pixels.
+            for (int i = first; i < last; ++i) names[s].append(QRectF(boxes[i]).adjusted(-1, 0, 1, 0));
         }
     }
     for (ScaleMap& m : scales) m.pieceBoxes.clear(), m.pieceZones.clear();
@@ -245,7 +269,8 @@ QByteArray placeStartingUnits(const TerritoryFile& t, QVector<ScaleMap>& scales,
             for (const QRectF& r : names[s])
                 if (r.intersects(reach[s])) nearNames[s].append(r);
         }
-        auto pick = [&](int type) {
+        auto pick = [&](const UnitGroup& g) {
+            const int type = g.type;
             double best = -1e18;
             QPoint chosen = candidates.first();
             const double pad = type <= 1 || type == 8 ? 3 : 2;
@@ -269,7 +294,7 @@ QByteArray placeStartingUnits(const TerritoryFile& t, QVector<ScaleMap>& scales,
                     double covered = 0, crowded = 0;
                     for (const QRectF& l : nearLabels[s]) covered += overlap(r, l);
                     // A name under a piece is lost: that outweighs the rest.
-                    const QRectF drawn = footprint(f, pieceSizes.of(type, s), m, 0);
+                    const QRectF drawn = drawnBox(g, facing, f, pieceSizes.of(type, s), m, pieceSizes.of(2, s));
                     for (const QRectF& l : nearNames[s])
                         if (drawn.intersects(l)) score -= 100;
                     for (const QRectF& p : nearPieces[s]) crowded += overlap(r, p);
@@ -293,7 +318,7 @@ QByteArray placeStartingUnits(const TerritoryFile& t, QVector<ScaleMap>& scales,
             }
             const QPointF f = fractionOf(chosen, full);
             for (int s = 0; s < 4; ++s) {
-                scales[s].pieceBoxes.append(footprint(f, pieceSizes.of(type, s), scales[s], 0));
+                scales[s].pieceBoxes.append(drawnBox(g, facing, f, pieceSizes.of(type, s), scales[s], pieceSizes.of(2, s)));
                 scales[s].pieceZones.append(z.id);
             }
             return chosen;
@@ -314,7 +339,7 @@ QByteArray placeStartingUnits(const TerritoryFile& t, QVector<ScaleMap>& scales,
         };
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return area(a) > area(b); });
         QVector<QPoint> spot(z.units.size());
-        for (int i : order) spot[i] = pick(z.units[i].type);
+        for (int i : order) spot[i] = pick(z.units[i]);
         for (int i = 0; i < z.units.size(); ++i) {
             const UnitGroup& g = z.units[i];
             const QPoint p = spot[i];
@@ -453,10 +478,16 @@ QVector<PlacementProblem> placementProblems(const TerritoryFile& t, const QVecto
         }
         const QString at = QStringLiteral(" at %1 %").arg(int(scaleFactor[m.scale] * 100));
         for (const Shown& a : shown) {
-            if (!a.held) continue;
             const QString name = t.zones[a.zone].storedName;
             for (int i = a.firstName; i < a.lastName; ++i) {
                 const QRect line = a.boxes[i];
+                // No name, at any scale, lies under a piece.
+                for (int k = 0; k < m.pieceBoxes.size(); ++k)
+                    if (QRectF(line).adjusted(-1, 0, 1, 0).intersects(m.pieceBoxes[k])) {
+                        problems.append({m.scale, a.zone, true, name + "'s name is under a piece of " + t.zones[m.pieceZones[k]].storedName + at});
+                        break;
+                    }
+                if (!a.held) continue;
                 for (const Shown& b : shown) {
                     if (b.zone == a.zone) continue;
                     for (const QRect& o : b.boxes)
@@ -465,11 +496,6 @@ QVector<PlacementProblem> placementProblems(const TerritoryFile& t, const QVecto
                             break;
                         }
                 }
-                for (int k = 0; k < m.pieceBoxes.size(); ++k)
-                    if (QRectF(line).intersects(m.pieceBoxes[k])) {
-                        problems.append({m.scale, a.zone, true, name + "'s name is under a piece of " + t.zones[m.pieceZones[k]].storedName + at});
-                        break;
-                    }
                 // In its own zone, or over water nearer to it than to any
                 // other land.
                 if (!nameMayStand(m, a.zone, line.center()))

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         // A map whose names cannot be read is not written.
         // Names that break the rules move again, clear of the pieces too.
         QVector<PlacementProblem> problems = placementProblems(territories, scales);
-        for (int round = 0; round < 3 && !problems.isEmpty(); ++round) {
+        for (int round = 0; round < 6 && !problems.isEmpty(); ++round) {
             QVector<QSet<int>> moving(scales.size());
             for (const PlacementProblem& p : problems)
                 moving[p.scale].insert(p.zone);
