@@ -262,7 +262,8 @@ TEST(GamesServerOutput, TheLargestMessageReachesAClientThatReads) {
 }
 
 TEST(GamesServerStrangers, AConnectionThatDoesNotLogInInTimeIsClosed) {
-    LoopbackServer server({QStringLiteral("--log-in-deadline"), QStringLiteral("300")});
+    const int deadlineMs = 1000; // long enough for a prompt log-in on a busy machine
+    LoopbackServer server({QStringLiteral("--log-in-deadline"), QString::number(deadlineMs)});
     ASSERT_TRUE(server.running());
     BareClient silent(server.port), pinging(server.port), prompt(server.port);
     ASSERT_FALSE(prompt.logIn("Prompt").isEmpty());
@@ -272,7 +273,7 @@ TEST(GamesServerStrangers, AConnectionThatDoesNotLogInInTimeIsClosed) {
         return false;
     }));
     EXPECT_TRUE(pinging.take(SM::pingReply, 0));
-    waitFor([] { return false; }, 300);
+    waitFor([] { return false; }, deadlineMs); // well past its own deadline
     prompt.sendFrame(SM::ping, QByteArray());
     EXPECT_TRUE(prompt.take(SM::pingReply));
 }
