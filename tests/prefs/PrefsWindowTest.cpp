@@ -258,6 +258,11 @@ TEST_F(PrefsWindowTest, TheDefaultsOpenAsTheWindowShowsThem) {
     EXPECT_EQ(w.scrollRateSlider->maximum(), 8);
     EXPECT_FALSE(w.bassAckwardScrollBox->isChecked());
     EXPECT_FALSE(w.dockBox->isChecked());
+    // Linux has the Alt key and no dock.
+    for (const QString& text : {w.dockBox->text(), w.labelField[11]->text()}) {
+        EXPECT_TRUE(text.contains("Alt") && text.contains("menu bar")) << text.toStdString();
+        EXPECT_FALSE(text.contains("dock", Qt::CaseInsensitive) || text.contains("option", Qt::CaseInsensitive));
+    }
     EXPECT_TRUE(w.mapSizeButton[1]->isChecked());
     EXPECT_EQ(w.labelField[2]->text(), prefsWindow::styleNotes[0]);
     EXPECT_EQ(w.labelField[10]->text(), prefsWindow::scrollNoteOff);
