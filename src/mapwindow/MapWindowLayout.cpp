@@ -18,17 +18,19 @@ MapWindowLayout MapWindowLayout::forSize(const QSize& window) {
     MapWindowLayout l;
     const int w = std::max(window.width(), narrowestWidth);
     const int h = std::max(window.height(), lowestHeight);
-    const int miniX = w - 260;
     const int start = 115 + phaseSize.width(); // the phase buttons' right edge
-    const int room = miniX - 2 - start;
-    // One row while every panel fits with its gaps; else the chart goes
-    // below, then the slider column, then the mini map.
-    const int oneRowGap = (room - moneySize.width() - chartSize.width() - zoomerSize.width()) / 4;
-    const int twoRowGap = (room - moneySize.width() - zoomerSize.width()) / 3;
-    const bool chartBelow = oneRowGap < leastGap;
-    const bool zoomerBelow = chartBelow && twoRowGap < leastGap;
-    const bool miniBelow = zoomerBelow && room - moneySize.width() < 2 * leastGap;
-    l.rows = chartBelow ? 2 : 1;
+    const int miniX = w - 260;
+    const int money = moneySize.width(), chart = chartSize.width(), zoomer = zoomerSize.width();
+    // Everything in one row, the mini map at the right edge; else the mini
+    // map over the map, then the chart too, then a second row.
+    const int oneRowGap = (miniX - 2 - start - money - chart - zoomer) / 4;
+    const int room = w - 10 - start;
+    const int withChartGap = (room - money - chart - zoomer) / 3;
+    const int withoutChartGap = (room - money - zoomer) / 2;
+    l.miniOverMap = oneRowGap < leastGap;
+    const bool chartOut = l.miniOverMap && withChartGap < leastGap;
+    l.rows = chartOut && withoutChartGap < leastGap ? 2 : 1;
+    l.chartOverMap = chartOut && l.rows == 1;
     // Design tops are for the last row at the design height; the first row
     // stands a row higher when there are two.
     const int last = h - designHeight;
@@ -38,23 +40,30 @@ MapWindowLayout MapWindowLayout::forSize(const QSize& window) {
     l.symbolCanv = QRect(QPoint(8, 347 + first), symbolSize);
     l.turnCanv = QRect(QPoint(8, 447 + first), turnSize);
     l.turnPhaseCanvas = QRect(QPoint(115, 346 + first), phaseSize);
-    l.miniCanvas = QRect(QPoint(miniX, 350 + (miniBelow ? last : first)), miniSize);
-    if (!chartBelow) {
+    const QPoint mapCorner = l.mapCanvas.bottomRight();
+    if (!l.miniOverMap) {
+        l.miniCanvas = QRect(QPoint(miniX, 350 + first), miniSize);
         l.moneySpendCanvas = QRect(QPoint(start + oneRowGap, 346 + first), moneySize);
         l.productionChart = QRect(QPoint(l.moneySpendCanvas.right() + 1 + oneRowGap, 346 + first), chartSize);
         l.mapZoomer = QRect(QPoint(l.productionChart.right() + 1 + oneRowGap, 438 + first), zoomerSize);
-    } else if (!zoomerBelow) {
-        l.moneySpendCanvas = QRect(QPoint(start + twoRowGap, 346 + first), moneySize);
-        l.mapZoomer = QRect(QPoint(l.moneySpendCanvas.right() + 1 + twoRowGap, 438 + first), zoomerSize);
-        l.productionChart = QRect(QPoint(l.moneySpendCanvas.left(), 346 + last), chartSize);
     } else {
-        const int gap = miniBelow ? leastGap : (room - moneySize.width()) / 2;
-        l.moneySpendCanvas = QRect(QPoint(start + gap, 346 + first), moneySize);
-        // Below, from the phase buttons' left edge when the mini map is there
-        // too, else under the purchase panel.
-        const int below = miniBelow ? 115 : l.moneySpendCanvas.left();
-        l.productionChart = QRect(QPoint(below, 346 + last), chartSize);
-        l.mapZoomer = QRect(QPoint(l.productionChart.right() + 1 + 3 * leastGap, 438 + last), zoomerSize);
+        l.miniCanvas = QRect(mapCorner - QPoint(miniSize.width() - 1, miniSize.height() - 1), miniSize);
+        if (!chartOut) {
+            l.moneySpendCanvas = QRect(QPoint(start + withChartGap, 346 + first), moneySize);
+            l.productionChart =
+                QRect(QPoint(l.moneySpendCanvas.right() + 1 + withChartGap, 346 + first), chartSize);
+            l.mapZoomer = QRect(QPoint(l.productionChart.right() + 1 + withChartGap, 438 + first), zoomerSize);
+        } else if (l.rows == 1) {
+            l.moneySpendCanvas = QRect(QPoint(start + withoutChartGap, 346 + first), moneySize);
+            l.mapZoomer = QRect(QPoint(l.moneySpendCanvas.right() + 1 + withoutChartGap, 438 + first), zoomerSize);
+            l.productionChart = QRect(QPoint(l.mapCanvas.left(), mapCorner.y() - chartSize.height() + 1), chartSize);
+        } else {
+            // The chart and the slider column in the second row, from the
+            // phase buttons' left edge.
+            l.moneySpendCanvas = QRect(QPoint(start + leastGap, 346 + first), moneySize);
+            l.productionChart = QRect(QPoint(115, 346 + last), chartSize);
+            l.mapZoomer = QRect(QPoint(l.productionChart.right() + 1 + 3 * leastGap, 438 + last), zoomerSize);
+        }
     }
     l.buttonCanvas = QRect(QPoint(l.mapZoomer.left(), l.mapZoomer.top() - 75), buttonsSize);
     return l;

@@ -7,9 +7,11 @@
 // the production chart, the zoom slider under the Game Menu and Preferences
 // buttons, and the mini map against the right edge. The panels between the
 // phase buttons and the mini map spread evenly over the room between them.
-// A window too narrow for one row gets a second, and the map canvas gives up
-// the height: the production chart goes below the purchase panel, then the
-// slider and its buttons beside it, then the mini map too.
+// A window too narrow for that keeps the map its height: the mini map stands
+// over the map's bottom-right corner, then the production chart over its
+// bottom-left corner. Only a window too narrow for the purchase panel and the
+// slider column side by side gets a second row, with the chart and the
+// slider column in it.
 #include <QRect>
 #include <QSize>
 
@@ -17,7 +19,7 @@ struct MapWindowLayout {
     // The size the window was designed at, and the narrowest it lays out for.
     static constexpr int designWidth = 1241;
     static constexpr int designHeight = 500;
-    static constexpr int narrowestWidth = 760;
+    static constexpr int narrowestWidth = 600;
     static constexpr int lowestHeight = 480;
     // The least room between two panels of a row.
     static constexpr int leastGap = 8;
@@ -32,6 +34,9 @@ struct MapWindowLayout {
     QRect mapZoomer;
     QRect buttonCanvas;
     int rows = 1;
+    // Panels standing over the map canvas's corners.
+    bool miniOverMap = false;
+    bool chartOverMap = false;
 
     static MapWindowLayout forSize(const QSize& window);
 };

@@ -212,6 +212,9 @@ void mapWindow::layoutToSize() {
         {buttonCanvas, l.buttonCanvas},
     };
     for (const auto& [control, r] : places) control->setGeometry(r);
+    // Over the map when the strip has no room for them.
+    if (l.miniOverMap) miniCanvas->raise();
+    if (l.chartOverMap) productionChart->raise();
     if (!BrimholtGlobals::map.isNull()) {
         configureMapDisplay();
         view.drawLocaterBox();

@@ -7,25 +7,36 @@
 TEST(MapWindowLayout, EveryScreenGetsEveryPanelInsideAndNoneOverAnother) {
     const struct {
         QSize screen;
+        bool miniOverMap, chartOverMap;
         int rows;
-    } cases[] = {{{1920, 1080}, 1}, {{1241, 500}, 1}, {{1280, 800}, 1}, {{1200, 768}, 2},
-                 {{1024, 768}, 2},  {{900, 700}, 2},  {{800, 600}, 2},  {{760, 560}, 2}};
+    } cases[] = {{{1920, 1080}, false, false, 1}, {{1241, 500}, false, false, 1}, {{1280, 800}, false, false, 1},
+                 {{1200, 768}, true, false, 1},   {{1024, 768}, true, false, 1},  {{1024, 600}, true, false, 1},
+                 {{900, 700}, true, true, 1},     {{800, 600}, true, true, 1},    {{760, 560}, true, true, 1},
+                 {{700, 520}, true, false, 2},    {{640, 480}, true, false, 2},   {{600, 480}, true, false, 2}};
     for (const auto& c : cases) {
         const MapWindowLayout l = MapWindowLayout::forSize(c.screen);
+        const QString size = QStringLiteral("%1x%2").arg(c.screen.width()).arg(c.screen.height());
         const QRect window(QPoint(0, 0), c.screen);
-        EXPECT_EQ(l.rows, c.rows) << c.screen.width();
+        EXPECT_EQ(l.rows, c.rows) << size.toStdString();
+        EXPECT_EQ(l.miniOverMap, c.miniOverMap) << size.toStdString();
+        EXPECT_EQ(l.chartOverMap, c.chartOverMap) << size.toStdString();
         const QRect panels[] = {l.miniCanvas,       l.symbolCanv,      l.turnCanv,  l.turnPhaseCanvas,
                                 l.moneySpendCanvas, l.productionChart, l.mapZoomer, l.buttonCanvas};
         for (const QRect& r : panels) {
-            EXPECT_TRUE(window.contains(r)) << c.screen.width() << "x" << c.screen.height();
-            EXPECT_FALSE(r.intersects(l.mapCanvas)) << c.screen.width() << " a panel over the map";
+            EXPECT_TRUE(window.contains(r)) << size.toStdString();
+            const bool overMap = (r == l.miniCanvas && l.miniOverMap) || (r == l.productionChart && l.chartOverMap);
+            if (overMap)
+                EXPECT_TRUE(l.mapCanvas.contains(r)) << size.toStdString() << " a panel over the map stays on it";
+            else
+                EXPECT_FALSE(r.intersects(l.mapCanvas)) << size.toStdString() << " a panel over the map";
         }
         for (size_t i = 0; i < std::size(panels); ++i)
             for (size_t j = i + 1; j < std::size(panels); ++j)
-                EXPECT_FALSE(panels[i].intersects(panels[j])) << c.screen.width() << ": panels " << i << " and " << j;
+                EXPECT_FALSE(panels[i].intersects(panels[j])) << size.toStdString() << ": panels " << i << " and " << j;
         EXPECT_EQ(l.miniCanvas.right(), c.screen.width() - 11) << "the mini map against the right edge";
         EXPECT_EQ(l.mapCanvas.width(), c.screen.width() - 20);
-        EXPECT_GE(l.mapCanvas.height(), 60) << c.screen.width();
+        // The map keeps the window's height but for the strip of one row.
+        EXPECT_EQ(l.mapCanvas.height(), c.screen.height() - 172 - (c.rows - 1) * 156) << size.toStdString();
     }
 }
 
