@@ -1,6 +1,6 @@
 #include "GamesServer.h"
 
-#include "core/BrimholtError.h"
+#include "wire/BrimholtError.h"
 #include "wire/RelayEnvelope.h"
 #include "wire/ServerMessages.h"
 

@@ -1,6 +1,6 @@
 #include "wire/GamesServerFrame.h"
 
-#include "core/BrimholtError.h"
+#include "wire/BrimholtError.h"
 
 #include <QtEndian>
 

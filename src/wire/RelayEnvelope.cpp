@@ -1,7 +1,7 @@
 #include "wire/RelayEnvelope.h"
 
-#include "core/BrimholtError.h"
-#include "core/GameMessages.h"
+#include "wire/BrimholtError.h"
+#include "wire/GameMessages.h"
 #include "wire/GamesServerFrame.h"
 
 #include <QtEndian>

@@ -1,6 +1,6 @@
 #include "wire/ServerMessages.h"
 
-#include "core/BrimholtError.h"
+#include "wire/BrimholtError.h"
 #include "wire/RelayEnvelope.h"
 
 #include <QStringDecoder>
