@@ -1,5 +1,8 @@
 #include "app/WindowUi.h"
 
+#include "core/PictureResources.h"
+#include "core/Pictures.h"
+
 #include "battlewindows/BattleWindows.h"
 #include "battlewindows/battleBoard.h"
 
@@ -151,7 +154,15 @@ int WindowUi::animationRate() { return static_cast<int>(App::instance()->animati
 
 QString WindowUi::contentFontFamily() { return AppFonts::familyFor(AppFonts::contentFont); }
 
-void WindowUi::openMapWindow() { mapWindow::instance(); }
+void WindowUi::openMapWindow() {
+    // Start-up checked the picture files and left them decoding; one that
+    // would not decode is told before play, and the program ends.
+    if (const QString damaged = PictureResources::firstUndecodable(); !damaged.isEmpty()) {
+        BrimholtGlobals::showMissingResourcesAlert(damaged);
+        return;
+    }
+    mapWindow::instance();
+}
 
 void WindowUi::displayGame(bool keepView) {
     if (mapWindow* w = mapWindow::existing()) w->displayGame(keepView);

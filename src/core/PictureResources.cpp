@@ -3,6 +3,16 @@
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QThreadPool>
+#include <QtEndian>
+#include <array>
+#include <cstring>
+#include <future>
+#include <memory>
+
 namespace {
 
 enum class Treatment { plain, masked, whiteTransparent };
@@ -10,21 +20,24 @@ enum class Treatment { plain, masked, whiteTransparent };
 struct Resource {
     const char* file;
     Treatment treatment;
-    const QImage& (*mask)();
+    const Resource* mask; // the masked pictures' mask
     QImage slot;
+    std::shared_future<QImage> decoding; // under way in the background
 };
 
 // The mask threshold: JPEG leaves grey noise along the edges, so a mask is
 // black or white, never in between.
 constexpr int maskThreshold = 128;
 
-const QImage& load(Resource& r) {
-    if (!r.slot.isNull()) return r.slot;
-    QImage picture(BrimholtGlobals::resourcePath(QString::fromUtf8(r.file)));
-    switch (r.treatment) {
-    case Treatment::plain:
-        r.slot = picture;
-        break;
+QString pathOf(const Resource& r) { return BrimholtGlobals::resourcePath(QString::fromUtf8(r.file)); }
+QString maskPathOf(const Resource& r) { return r.mask ? pathOf(*r.mask) : QString(); }
+
+// The picture of a file as the game uses it. It touches nothing shared, so
+// it runs on the background threads too.
+QImage decode(const QString& path, Treatment treatment, const QString& maskPath) {
+    QImage picture(path);
+    switch (treatment) {
+    case Treatment::plain: return picture;
     case Treatment::whiteTransparent:
         if (!picture.isNull()) {
             picture = picture.convertToFormat(QImage::Format_ARGB32);
@@ -34,19 +47,83 @@ const QImage& load(Resource& r) {
                     if ((line[x] & 0xFFFFFF) == 0xFFFFFF) line[x] = 0;
             }
         }
-        r.slot = picture;
-        break;
+        return picture;
     case Treatment::masked:
         // Missing, it stays null like the others: start-up has refused such
         // an installation, and the alert saying so draws without it.
-        if (!picture.isNull()) r.slot = PictureResources::withMask(picture, r.mask());
-        break;
+        if (picture.isNull()) return picture;
+        return PictureResources::withMask(picture, QImage(maskPath));
     }
+    return picture;
+}
+
+const QImage& load(Resource& r) {
+    if (!r.slot.isNull()) return r.slot;
+    if (r.decoding.valid()) {
+        r.slot = r.decoding.get();
+        r.decoding = {};
+        if (!r.slot.isNull()) return r.slot;
+    }
+    r.slot = decode(pathOf(r), r.treatment, maskPathOf(r));
     return r.slot;
 }
 
+// The standard CRC-32 of PNG chunks.
+quint32 crc32(const char* data, qsizetype size) {
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (qsizetype i = 0; i < size; ++i) c = table[(c ^ quint8(data[i])) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+// Every chunk whole with its checksum right, up to the end chunk.
+bool pngWhole(const QByteArray& b) {
+    if (!b.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) return false;
+    qsizetype at = 8;
+    while (at + 12 <= b.size()) {
+        const quint32 length = qFromBigEndian<quint32>(b.constData() + at);
+        if (length > quint64(b.size() - at - 12)) return false;
+        const char* type = b.constData() + at + 4;
+        if (crc32(type, qsizetype(length) + 4) != qFromBigEndian<quint32>(type + 4 + length)) return false;
+        if (std::memcmp(type, "IEND", 4) == 0) return true;
+        at += 12 + qsizetype(length);
+    }
+    return false;
+}
+
+// The end-of-image marker at the end (a byte pair the coded data never
+// holds), give or take some padding.
+bool jpegWhole(const QByteArray& b) {
+    return b.startsWith("\xFF\xD8") && b.lastIndexOf("\xFF\xD9") >= b.size() - 64;
+}
+
+// Whether a picture file will decode, as far as can be told without
+// decoding it: a header giving a size, and for PNG and JPEG a file that is
+// whole. Other kinds are decoded.
+bool looksWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QByteArray bytes = file.readAll();
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid() || size.isEmpty()) return false;
+    const QByteArray format = reader.format();
+    if (format == "png") return pngWhole(bytes);
+    if (format == "jpeg" || format == "jpg") return jpegWhole(bytes);
+    return !QImage::fromData(bytes).isNull();
+}
+
 #define PLAIN(fn, file)                                                                                               \
-    Resource fn##Slot{file, Treatment::plain, nullptr, {}};
+    Resource fn##Slot{file, Treatment::plain, nullptr, {}, {}};
 PLAIN(ComplexMask, "ComplexMask.jpg")
 PLAIN(SmallComplexMask, "SmallComplexMask.jpg")
 PLAIN(LogoMask, "LogoMask.jpg")
@@ -77,10 +154,10 @@ PLAIN(AboutMap, "AboutMap.jpg")
 PLAIN(Blitz, "Blitz.jpg")
 PLAIN(Newspaper, "Newspaper.jpg")
 #undef PLAIN
-Resource QuillonSlot{"Quillon.png", Treatment::whiteTransparent, nullptr, {}};
-Resource ComplexIconSlot{"ComplexIcon.jpg", Treatment::masked, ComplexMask, {}};
-Resource SmallComplexIconSlot{"SmallComplexIcon.jpg", Treatment::masked, SmallComplexMask, {}};
-Resource LogoSlot{"Logo.jpg", Treatment::masked, LogoMask, {}};
+Resource QuillonSlot{"Quillon.png", Treatment::whiteTransparent, nullptr, {}, {}};
+Resource ComplexIconSlot{"ComplexIcon.jpg", Treatment::masked, &ComplexMaskSlot, {}, {}};
+Resource SmallComplexIconSlot{"SmallComplexIcon.jpg", Treatment::masked, &SmallComplexMaskSlot, {}, {}};
+Resource LogoSlot{"Logo.jpg", Treatment::masked, &LogoMaskSlot, {}, {}};
 
 Resource* const allResources[] = {
     &QuillonSlot,          &ComplexIconSlot,        &ComplexMaskSlot,          &SmallComplexIconSlot,
@@ -105,13 +182,47 @@ QStringList fileNames() {
 }
 
 QString firstUnreadable() {
+    QString first;
+    for (const Resource* r : allResources)
+        if (first.isEmpty() && !looksWhole(pathOf(*r))) first = QString::fromUtf8(r->file);
+    // The whole pictures come in the background: the small ones first, as
+    // the first windows show them; the maps last.
+    for (bool maps : {false, true}) {
+        for (Resource* r : allResources) {
+            const bool map = std::strstr(r->file, "Map.png") || std::strstr(r->file, "MapWest") ||
+                             std::strstr(r->file, "MapEast");
+            if (map != maps || !r->slot.isNull() || r->decoding.valid()) continue;
+            auto promise = std::make_shared<std::promise<QImage>>();
+            r->decoding = promise->get_future().share();
+            QThreadPool::globalInstance()->start(
+                [promise, path = pathOf(*r), treatment = r->treatment, mask = maskPathOf(*r)] {
+                    QImage picture;
+                    try {
+                        picture = decode(path, treatment, mask);
+                    } catch (...) {
+                        // Out of memory: null, and told as undecodable.
+                    }
+                    promise->set_value(picture);
+                });
+        }
+    }
+    return first;
+}
+
+QString firstUndecodable() {
     for (Resource* r : allResources)
         if (load(*r).isNull()) return QString::fromUtf8(r->file);
     return QString();
 }
 
+QSize storedSize(const QString& fileName) { return QImageReader(BrimholtGlobals::resourcePath(fileName)).size(); }
+
 void resetForTests() {
-    for (Resource* r : allResources) r->slot = QImage();
+    for (Resource* r : allResources) {
+        if (r->decoding.valid()) r->decoding.wait();
+        r->decoding = {};
+        r->slot = QImage();
+    }
 }
 
 QImage withMask(const QImage& picture, const QImage& mask) {

@@ -1,14 +1,15 @@
 #pragma once
 // The program's fixed artwork: one accessor per picture file of the
 // resources folder, named after the picture. A picture is decoded the first
-// time it is asked for and the same picture is handed out for the rest of the
-// run; a file that cannot be opened gives a null picture and is tried again at
-// the next call.
+// time it is asked for, or in the background after the start-up check, and
+// the same picture is handed out for the rest of the run; a file that cannot
+// be opened gives a null picture and is tried again at the next call.
 //
 // Three icons carry the mask of a companion picture (black shows, white
 // hides; JPEG masks are thresholded into the alpha channel once, at load), and
 // the maker's logo has its pure white pixels made transparent.
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -16,9 +17,17 @@ namespace PictureResources {
 
 // The file names of every picture resource, for the start-up check.
 QStringList fileNames();
-// Decodes every picture resource; the file name of the first that cannot be
-// read, or empty when all can.
+// Checks every picture resource's file without decoding it (a header giving
+// a size; for PNG and JPEG, a whole file) and starts decoding them all in the
+// background; the file name of the first that fails the check, or empty
+// when none does. An accessor waits for its picture.
 QString firstUnreadable();
+// Waits for every picture resource; the file name of the first that could
+// not be decoded, or empty when all were. Asked before play begins.
+QString firstUndecodable();
+// The size a picture file states in its header, without decoding it;
+// invalid when it cannot be read.
+QSize storedSize(const QString& fileName);
 // Forgets every loaded picture, so a test can load from another folder.
 void resetForTests();
 

@@ -6,6 +6,9 @@
 
 namespace BrimholtGlobals {
 
-bool loadPictureTables() { return loadUnitIcons() && loadDiceIcons() && loadColumnLabels(); }
+bool loadPictureTables() {
+    const PicturesDecodedAhead ahead({QStringLiteral("Unit Icons"), QStringLiteral("Dice"), QStringLiteral("Column Labels")});
+    return loadUnitIcons() && loadDiceIcons() && loadColumnLabels();
+}
 
 } // namespace BrimholtGlobals

@@ -6,6 +6,11 @@
 #include "core/PictureResources.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QThread>
+#include <algorithm>
+#include <thread>
+#include <vector>
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
@@ -20,7 +25,14 @@ struct MissingPicture {
     QString path;
 };
 
+// Pictures decoded beforehand, by clean path (PicturesDecodedAhead).
+QHash<QString, QImage> decodedAhead;
+
 QImage openPicture(const QString& path) {
+    if (!decodedAhead.isEmpty()) {
+        const QImage ahead = decodedAhead.take(QDir::cleanPath(path));
+        if (!ahead.isNull()) return ahead;
+    }
     QImage picture(path);
     if (picture.isNull()) throw MissingPicture{path};
     return picture;
@@ -118,6 +130,26 @@ void readColumnLabels() {
 int facingsOf(int unitType) {
     return unitType >= UnitTypes::submarine && unitType <= UnitTypes::carrier ? 4 : 2;
 }
+
+PicturesDecodedAhead::PicturesDecodedAhead(const QStringList& folders) {
+    QStringList files;
+    for (const QString& folder : folders) {
+        QDirIterator it(QDir(resourcesFolder()).filePath(folder), {QStringLiteral("*.jpg")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) files.append(QDir::cleanPath(it.next()));
+    }
+    std::vector<QImage> pictures(size_t(files.size()));
+    const qsizetype threads = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 8);
+    std::vector<std::thread> workers;
+    for (qsizetype w = 0; w < threads; ++w)
+        workers.emplace_back([&, w] {
+            for (qsizetype i = w; i < files.size(); i += threads) pictures[size_t(i)] = QImage(files[i]);
+        });
+    for (std::thread& worker : workers) worker.join();
+    for (qsizetype i = 0; i < files.size(); ++i) decodedAhead.insert(files[i], pictures[size_t(i)]);
+}
+
+PicturesDecodedAhead::~PicturesDecodedAhead() { decodedAhead.clear(); }
 
 bool loadUnitIcons() { return guarded(readUnitIcons); }
 bool loadDiceIcons() { return guarded(readDiceIcons); }

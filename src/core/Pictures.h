@@ -5,6 +5,7 @@
 // the program's window faces, and the face of the battle windows.
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 
@@ -16,6 +17,16 @@ namespace BrimholtGlobals {
 bool loadUnitIcons();
 bool loadDiceIcons();
 bool loadColumnLabels();
+// While one lives, the JPEG files under the given folders of the resources
+// folder are decoded beforehand, side by side on several threads, and the
+// loaders above take them from there.
+class PicturesDecodedAhead {
+public:
+    explicit PicturesDecodedAhead(const QStringList& folders);
+    ~PicturesDecodedAhead();
+    PicturesDecodedAhead(const PicturesDecodedAhead&) = delete;
+    PicturesDecodedAhead& operator=(const PicturesDecodedAhead&) = delete;
+};
 // The fatal alert of missing pictures, naming the file (relative to the
 // resources folder) when known, then the request to quit.
 void showMissingResourcesAlert(const QString& file = QString());

@@ -55,20 +55,21 @@ Problem picturesProblem() {
 }
 
 Problem mapSizesProblem(MapSizes& sizes) {
-    const QImage& west = FullSizeMapWest();
-    const QImage& east = FullSizeMapEast();
+    // Sizes from the files' headers: the pictures themselves are still
+    // being decoded.
+    const QSize west = PictureResources::storedSize(QStringLiteral("FullSizeMapWest.png"));
+    const QSize east = PictureResources::storedSize(QStringLiteral("FullSizeMapEast.png"));
     // The two halves are drawn side by side as two equal pictures.
-    if (west.size() != east.size())
+    if (west != east)
         return badPicture(QStringLiteral("FullSizeMapEast.png"),
-                          QStringLiteral(" is ") + sizeText(east.size()) + QStringLiteral(" pixels where its west half is ") +
-                              sizeText(west.size()) + QStringLiteral("."));
+                          QStringLiteral(" is ") + sizeText(east) + QStringLiteral(" pixels where its west half is ") +
+                              sizeText(west) + QStringLiteral("."));
     sizes[3] = QSize(west.width() * 2, west.height());
-    const QImage* scaled[3] = {&TwentyPercentMap(), &FortyPercentMap(), &SixtyPercentMap()};
     const char* names[3] = {"TwentyPercentMap.png", "FortyPercentMap.png", "SixtyPercentMap.png"};
     for (int s = 0; s < 3; ++s) {
         const double w = sizes[3].width() * scalePercent[s] / 100.0;
         const double h = sizes[3].height() * scalePercent[s] / 100.0;
-        const QSize got = scaled[s]->size();
+        const QSize got = PictureResources::storedSize(QString::fromLatin1(names[s]));
         // The smaller scales are the full map reduced, to the nearest pixel.
         if (std::abs(got.width() - w) >= 1 || std::abs(got.height() - h) >= 1)
             return badPicture(QString::fromLatin1(names[s]),

@@ -17,6 +17,7 @@
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "frontend/mainMenu.h"
+#include "mapwindow/mapWindow.h"
 #include "screens/aboutBox.h"
 
 #include <QAction>
@@ -151,6 +152,38 @@ TEST(StartUp, WithNoResourcesTheAlertDrawsWithoutThemAndStartUpEnds) {
     BrimholtGlobals::registerUi(nullptr);
     BrimholtGlobals::setResourcesFolder(QString());
     BrimholtGlobals::resetDataFileReaders();
+    PictureResources::resetForTests();
+}
+
+// The map pictures finish decoding after the first windows; one that does
+// not decode is told when a game would open the map window, which stays shut.
+TEST(StartUp, APictureThatDoesNotDecodeIsToldBeforePlay) {
+    QTemporaryDir copy;
+    const QDir shipped(sourceResourcesFolder());
+    for (const QString& name : shipped.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(shipped.filePath(name), QDir(copy.path()).filePath(name)));
+    QFile map(QDir(copy.path()).filePath(QStringLiteral("SixtyPercentMap.png")));
+    ASSERT_TRUE(map.open(QIODevice::ReadWrite));
+    const QByteArray damaged = pngWithPixelsZeroed(map.readAll());
+    map.seek(0);
+    map.write(damaged);
+    map.close();
+    CountingWindows windows;
+    BrimholtGlobals::registerUi(&windows);
+    BrimholtGlobals::setResourcesFolder(copy.path());
+    PictureResources::resetForTests();
+    AlertWatch watch;
+
+    EXPECT_EQ(PictureResources::firstUnreadable(), QString()) << "the file looks whole";
+    windows.openMapWindow();
+    ASSERT_EQ(watch.messages.size(), 1);
+    EXPECT_EQ(watch.messages[0], BrimholtGlobals::missingResourcesMessage);
+    EXPECT_TRUE(watch.explanations[0].contains(QStringLiteral("SixtyPercentMap.png")));
+    EXPECT_EQ(windows.quits, 1);
+    EXPECT_EQ(mapWindow::existing(), nullptr);
+
+    BrimholtGlobals::registerUi(nullptr);
+    BrimholtGlobals::setResourcesFolder(QString());
     PictureResources::resetForTests();
 }
 

@@ -186,6 +186,18 @@ TEST_F(DamagedInstallation, EachDamageGivesItsAlertNamingTheFileAndEndsStartUp) 
     }
 }
 
+// Start-up reads the pictures' headers and checks that the files are whole;
+// the pixels are decoded beside the rest, and a picture that does not decode
+// is named before play.
+TEST_F(DamagedInstallation, APictureThatLooksWholeButDoesNotDecodeIsNamedBeforePlay) {
+    write(QStringLiteral("TwentyPercentMap.png"), pngWithPixelsZeroed(read(QStringLiteral("TwentyPercentMap.png"))));
+    useFolder(folder.path());
+    EXPECT_TRUE(BrimholtGlobals::initializeAppGlobals());
+    EXPECT_TRUE(ui.alerts.isEmpty());
+    EXPECT_EQ(PictureResources::firstUndecodable(), QStringLiteral("TwentyPercentMap.png"));
+    EXPECT_TRUE(TwentyPercentMap().isNull());
+}
+
 TEST_F(DamagedInstallation, NoResourcesFolderAtAllIsToldToo) {
     useFolder(QDir(folder.path()).filePath(QStringLiteral("nowhere")));
     EXPECT_FALSE(BrimholtGlobals::initializeAppGlobals());

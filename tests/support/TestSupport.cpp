@@ -1,5 +1,8 @@
 #include "support/TestSupport.h"
 
+#include <QtEndian>
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +16,23 @@ QByteArray bytes(std::initializer_list<int> values) {
 }
 
 QString sourceResourcesFolder() { return QStringLiteral(BRIMHOLT_SOURCE_DIR "/resources"); }
+
+QByteArray pngWithPixelsZeroed(QByteArray png) {
+    auto crc = [](const char* data, qsizetype n) {
+        quint32 c = 0xFFFFFFFFu;
+        for (qsizetype i = 0; i < n; ++i) {
+            c ^= quint8(data[i]);
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return ~c;
+    };
+    const qsizetype at = png.indexOf("IDAT") - 4;
+    if (at < 0) return png;
+    const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+    std::fill(png.begin() + at + 8, png.begin() + at + 8 + length, '\0');
+    qToBigEndian(crc(png.constData() + at + 4, qsizetype(length) + 4), png.data() + at + 8 + length);
+    return png;
+}
 
 void isolateUserFolders() {
     static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/brimholt-test-XXXXXX"));

@@ -8,6 +8,9 @@
 QByteArray bytes(std::initializer_list<int> values);
 // The folder of the shipped data and pictures in the source tree.
 QString sourceResourcesFolder();
+// A PNG file with its compressed pixels zeroed, every chunk still whole with
+// its checksum right: only decoding it tells the damage.
+QByteArray pngWithPixelsZeroed(QByteArray png);
 // Points the user's data and settings folders at a fresh folder of this test
 // process, so tests running in parallel never share files.
 void isolateUserFolders();
