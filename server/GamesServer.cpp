@@ -113,6 +113,18 @@ void GamesServer::readFrom(Client& client) {
         }
     } catch (const ReadError& e) {
         refuse(client, QString::fromUtf8(e.what()));
+        return;
+    }
+    // What is left is one unfinished frame. Past the server's cap on those,
+    // the clients holding most are dropped first, so a client that sends
+    // a large message while others hold little gets it through.
+    heldInput += client.reader.pending() - client.held;
+    client.held = client.reader.pending();
+    while (heldInput > settings.maxTotalInput && !clients.empty()) {
+        Client* most = nullptr;
+        for (const auto& [s, c] : clients)
+            if (!most || c->held > most->held) most = c.get();
+        refuse(*most, QStringLiteral("the server holds too much of unfinished messages and it holds most"));
     }
 }
 
@@ -225,6 +237,7 @@ void GamesServer::gone(QTcpSocket* socket) {
     std::unique_ptr<Client> client = std::move(it->second);
     clients.erase(it);
     queuedOutput -= client->queued;
+    heldInput -= client->held;
     if (--connectionsFrom[client->address] == 0) connectionsFrom.erase(client->address);
     log(*client, QStringLiteral("gone"));
     const bool wasListed = !client->serverID.isEmpty();

@@ -13,7 +13,8 @@
 //
 // Strangers cannot exhaust it: before the log-in a connection may send only
 // frames as short as a log-in or a title, and must log in within a deadline;
-// output waiting to go out is capped per connection and in all; connections
+// output waiting to go out is capped per connection and in all, unfinished
+// frames in all; connections
 // are capped in all and per address, and the excess is closed at once.
 #include "wire/GamesServerFrame.h"
 
@@ -38,6 +39,10 @@ struct ServerSettings {
     // with the most waiting is dropped. Above one client's cap, so the
     // largest message reaches a client that reads while others lag.
     int64_t maxTotalOutput = 4 * Wire::maxFrameLength;
+    // Bytes of unfinished frames held for all clients together; past it the
+    // client holding most is dropped. Logging in costs a stranger nothing, so
+    // this is what bounds frames begun and never finished.
+    int64_t maxTotalInput = 4 * Wire::maxFrameLength;
     // Connections at once, in all and from one address.
     int maxConnections = 1000;
     int maxConnectionsPerAddress = 20;
@@ -64,6 +69,7 @@ private:
         QByteArray title;
         int number = 0;
         int64_t queued = 0; // bytes written to the socket and not yet sent on
+        int64_t held = 0;   // bytes of an unfinished frame, as counted in heldInput
         int64_t listSent = 0; // the version of the user list it was last sent
     };
 
@@ -93,6 +99,7 @@ private:
     std::map<int, Client*> loggedInOrder; // by connection number: the user list's order
     std::map<QString, int> connectionsFrom;
     int64_t queuedOutput = 0; // all clients' queued together
+    int64_t heldInput = 0;    // all clients' held together
     // Every change of the user list in one turn of the event loop is sent
     // as one list.
     QTimer userListDue;

@@ -1,6 +1,6 @@
 // brimholt-server: the games server that copies of Brimholt meet through.
 //   brimholt-server [--address ADDRESS] [--port PORT] [--max-output BYTES]
-//                   [--max-total-output BYTES] [--max-connections N]
+//                   [--max-total-output BYTES] [--max-total-input BYTES] [--max-connections N]
 //                   [--max-connections-per-address N] [--log-in-deadline MS]
 // It listens on every address, port 1844, unless told otherwise, prints
 // "listening on ADDRESS port PORT" and logs one line per connection event.
@@ -37,6 +37,11 @@ int main(int argc, char** argv) {
         QStringLiteral("max-total-output"),
         QStringLiteral("Bytes waiting for all clients before the one with the most is dropped (%1).").arg(defaults.maxTotalOutput),
         QStringLiteral("bytes"));
+    const QCommandLineOption maxTotalInput(
+        QStringLiteral("max-total-input"),
+        QStringLiteral("Bytes of unfinished messages held for all clients before the one with the most is dropped (%1).")
+            .arg(defaults.maxTotalInput),
+        QStringLiteral("bytes"));
     const QCommandLineOption maxConnections(QStringLiteral("max-connections"),
                                             QStringLiteral("Connections at once (%1).").arg(defaults.maxConnections),
                                             QStringLiteral("count"));
@@ -48,7 +53,7 @@ int main(int argc, char** argv) {
         QStringLiteral("log-in-deadline"),
         QStringLiteral("Milliseconds a new connection has to log in (%1).").arg(defaults.logInDeadlineMs),
         QStringLiteral("ms"));
-    parser.addOptions({address, port, maxOutput, maxTotalOutput, maxConnections, maxPerAddress, logInDeadline});
+    parser.addOptions({address, port, maxOutput, maxTotalOutput, maxTotalInput, maxConnections, maxPerAddress, logInDeadline});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -73,6 +78,7 @@ int main(int argc, char** argv) {
     constexpr qlonglong manyBytes = qlonglong(1) << 40;
     if (!number(port, 0, 65535, settings.port) || !number(maxOutput, 1024, manyBytes, settings.maxOutput) ||
         !number(maxTotalOutput, 1024, manyBytes, settings.maxTotalOutput) ||
+        !number(maxTotalInput, 1024, manyBytes, settings.maxTotalInput) ||
         !number(maxConnections, 1, 1'000'000, settings.maxConnections) ||
         !number(maxPerAddress, 1, 1'000'000, settings.maxConnectionsPerAddress) ||
         !number(logInDeadline, 1, 3'600'000, settings.logInDeadlineMs))

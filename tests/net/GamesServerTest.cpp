@@ -278,6 +278,23 @@ TEST(GamesServerStrangers, AConnectionThatDoesNotLogInInTimeIsClosed) {
     EXPECT_TRUE(prompt.take(SM::pingReply));
 }
 
+TEST(GamesServerStrangers, UnfinishedMessagesAreCappedInAll) {
+    LoopbackServer server({QStringLiteral("--max-total-input"), QStringLiteral("1048576")});
+    ASSERT_TRUE(server.running());
+    BareClient ann(server.port), bob(server.port), hoarder(server.port);
+    const QByteArray a = ann.logIn("Ann"), b = bob.logIn("Bob");
+    ASSERT_FALSE(hoarder.logIn("Hoarder").isEmpty());
+    // Begins the largest message and never finishes it.
+    hoarder.sendRaw(frameHead(SM::relay, maxFrameLength - kindBytes) + QByteArray(2 * 1024 * 1024, 'h'));
+    EXPECT_TRUE(hoarder.closedByServer());
+    // A message under the cap still passes whole.
+    const QByteArray large = relayed(b, a, GM::chat, QByteArray(768 * 1024, 'm'));
+    ann.sendFrame(SM::relay, large);
+    const auto frame = bob.take(SM::relay);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->body == large);
+}
+
 TEST(GamesServerStrangers, ConnectionsAreCappedInAllAndPerAddress) {
     LoopbackServer server({QStringLiteral("--max-connections"), QStringLiteral("3"),
                            QStringLiteral("--max-connections-per-address"), QStringLiteral("2")});
