@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <algorithm>
 
 BattleCanvas::BattleCanvas(QWidget* parent, QRect at, std::function<void(QPainter&)> painter)
     : QWidget(parent), painter(std::move(painter)) {
@@ -64,6 +66,19 @@ void BattleGroupWindow::moveGroup(QPoint delta) {
     move(pos() + delta);
     for (auto* w : members())
         if (w != this) w->move(w->pos() + delta);
+}
+
+QRect BattleGroupWindow::shownArea(const QWidget* map) {
+    QRect shown = map->rect();
+    if (const QScreen* screen = map->screen())
+        shown &= QRect(map->mapFromGlobal(screen->geometry().topLeft()), screen->geometry().size());
+    return shown;
+}
+
+QPoint BattleGroupWindow::keptInside(QRect wanted, QRect area) {
+    const int x = std::max(area.left(), std::min(wanted.left(), area.right() + 1 - wanted.width()));
+    const int y = std::max(area.top(), std::min(wanted.top(), area.bottom() + 1 - wanted.height()));
+    return QPoint(x, y);
 }
 
 void BattleGroupWindow::raiseGroup() {

@@ -7,6 +7,7 @@
 // close box while it shows, and every other key goes to the map.
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -46,6 +47,12 @@ public:
     static QVector<BattleGroupWindow*> members();
     // Brings the three forward, the board first and this one last.
     void raiseGroup();
+    // The part of the main game window on its screen, where the group stands.
+    static QRect shownArea(const QWidget* map);
+    // A window's top-left corner moved from where it is wanted just far
+    // enough for the whole window to lie in the area (its top-left corner
+    // when the area is too small).
+    static QPoint keptInside(QRect wanted, QRect area);
 
     // A button of the group's windows: never takes the keyboard, casts a
     // shadow of one colour; with greyWhenOff it greys as the palette's do

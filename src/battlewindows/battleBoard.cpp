@@ -68,16 +68,15 @@ battleBoard::battleBoard() : BattleGroupWindow("battleBoard", QSize(windowSize, 
     transports->pressed = [this](QPoint p) { transportCanv_MouseDown(p); };
     transportCanv = transports;
     // The whole group centred over the main window, which covers the
-    // screen, so the palette under the board stays in reach on a small one:
-    // the log stands 345 pixels left of the board, the palette 65 left of it
-    // and 235 below its bottom.
-    const QWidget* map = parentWidget();
-    QRect shown = map->rect();
-    if (const QScreen* screen = map->screen())
-        shown &= QRect(map->mapFromGlobal(screen->geometry().topLeft()), screen->geometry().size());
+    // screen: the log stands 345 pixels left of the board, the palette 65
+    // left of it and 235 below its bottom. On a screen too small for the
+    // group each window is kept on it (the palette and the log then stand
+    // over the board's edges).
+    const QRect shown = shownArea(parentWidget());
     const int groupWidth = 345 + 65 + 470, groupHeight = windowSize + 5 + 230;
-    move(shown.left() + std::max(345, (shown.width() - groupWidth) / 2 + 345),
-         shown.top() + std::max(0, (shown.height() - groupHeight) / 2));
+    const QPoint wanted(shown.left() + std::max(345, (shown.width() - groupWidth) / 2 + 345),
+                        shown.top() + std::max(0, (shown.height() - groupHeight) / 2));
+    move(keptInside(QRect(wanted, size()), shown));
 }
 
 void battleBoard::closeGroup() {

@@ -62,9 +62,10 @@ combatPalette::combatPalette() : BattleGroupWindow("combatPalette", QSize(window
     connect(retreatButton, &CustomButton::action, this, &combatPalette::retreatButton_Action);
     connect(rollArea, &RollSurface::doneRolling, this, &combatPalette::rollArea_DoneRolling);
     connect(rollArea, &RollSurface::paint, this, &combatPalette::drawLabels);
-    // Centred under the board, 5 pixels below it.
+    // Centred under the board, 5 pixels below it, on the screen.
     const battleBoard& board = battleBoard::instance();
-    move(board.x() - (width() - board.width()) / 2, board.y() + board.height() + 5);
+    const QPoint wanted(board.x() - (width() - board.width()) / 2, board.y() + board.height() + 5);
+    move(keptInside(QRect(wanted, size()), shownArea(parentWidget())));
 }
 
 void combatPalette::showButtons(Battle& battle) {

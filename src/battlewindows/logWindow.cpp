@@ -93,9 +93,9 @@ logWindow::logWindow() : BattleGroupWindow("logWindow", QSize(windowWidth, windo
     scroller->setSingleStep(20);
     scroller->setPageStep(267);
     connect(scroller, &QScrollBar::valueChanged, this, &logWindow::scroller_ValueChanged);
-    // Left of the board, 5 pixels apart, tops level.
+    // Left of the board, 5 pixels apart, tops level, on the screen.
     const battleBoard& board = battleBoard::instance();
-    move(board.x() - width() - 5, board.y());
+    move(keptInside(QRect(QPoint(board.x() - width() - 5, board.y()), size()), shownArea(parentWidget())));
 }
 
 void logWindow::refresh() {

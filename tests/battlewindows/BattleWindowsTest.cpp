@@ -130,13 +130,18 @@ TEST_F(BattleWindowsTest, TheThreeWindowsOpenTogetherAndMoveAsOne) {
     logWindow* log = logWindow::existing();
     ASSERT_TRUE(board && palette && log);
     EXPECT_TRUE(board->isVisible());
-    EXPECT_EQ(palette->pos(), board->pos() + QPoint(-65, board->height() + 5));
-    EXPECT_EQ(log->pos(), board->pos() + QPoint(-345, 0));
+    // The tests' screen is 800 pixels wide, too narrow for the group: every
+    // window stays whole on it, the palette's Defend button too.
+    const QRect shown = BattleGroupWindow::shownArea(board->parentWidget());
+    for (const QWidget* w : {static_cast<QWidget*>(board), static_cast<QWidget*>(palette), static_cast<QWidget*>(log)})
+        EXPECT_TRUE(shown.contains(w->geometry())) << w->objectName().toStdString();
+    EXPECT_TRUE(shown.contains(palette->defendButton->geometry().translated(palette->pos())));
+    const QPoint paletteOffset = palette->pos() - board->pos(), logOffset = log->pos() - board->pos();
     const QPoint before = board->pos();
     log->moveGroup(QPoint(-20, 30));
     EXPECT_EQ(board->pos(), before + QPoint(-20, 30));
-    EXPECT_EQ(palette->pos(), board->pos() + QPoint(-65, board->height() + 5));
-    EXPECT_EQ(log->pos(), board->pos() + QPoint(-345, 0));
+    EXPECT_EQ(palette->pos() - board->pos(), paletteOffset);
+    EXPECT_EQ(log->pos() - board->pos(), logOffset);
     // The edge bands that start a drag: 17 pixels on the board, 15 on the others.
     EXPECT_TRUE(board->inBand(QPoint(16, 200)));
     EXPECT_FALSE(board->inBand(QPoint(17, 200)));
@@ -150,6 +155,21 @@ TEST_F(BattleWindowsTest, TheThreeWindowsOpenTogetherAndMoveAsOne) {
     Battle::current()->log.zoneName = QStringLiteral("Anglo-Egyptian") + QChar(13) + QStringLiteral("Sudan Territory");
     log->refresh();
     EXPECT_EQ(log->zoneNameField->text(), QStringLiteral("Anglo-Egyptian\nSudan Territory"));
+}
+
+TEST(BattleGroupPlaces, AWindowMovesOnlyAsFarAsItsAreaNeeds) {
+    const QRect area(0, 0, 800, 600);
+    const struct {
+        QRect wanted;
+        QPoint at;
+    } cases[] = {
+        {{300, 100, 470, 470}, {300, 100}},  // inside: where it was wanted
+        {{345, 0, 470, 470}, {330, 0}},      // over the right edge
+        {{280, 475, 600, 230}, {200, 370}},  // over the right and bottom edges
+        {{-5, 50, 340, 470}, {0, 50}},       // over the left edge
+        {{100, 100, 900, 700}, {0, 0}},      // larger than the area
+    };
+    for (const auto& c : cases) EXPECT_EQ(BattleGroupWindow::keptInside(c.wanted, area), c.at) << c.wanted.x();
 }
 
 TEST_F(BattleWindowsTest, AttackTakeCasualtiesDefendAndWinWithClicks) {
