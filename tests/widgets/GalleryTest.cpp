@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QPainter>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -32,6 +33,11 @@ class Sheet {
 public:
     explicit Sheet(QString name) : name(std::move(name)) {}
     void add(const QString& state, QWidget* widget) { states.push_back({state, picture(widget)}); }
+    // A widget of no window's, deleted with the sheet.
+    template <class Widget> Widget* own(Widget* widget) {
+        owned.emplace_back(widget);
+        return widget;
+    }
     void add(const QString& state, const QImage& image) { states.push_back({state, image}); }
 
     QImage compose() const {
@@ -66,6 +72,7 @@ public:
 private:
     QString name;
     std::vector<State> states;
+    std::vector<std::unique_ptr<QWidget>> owned;
 };
 
 // A window that counts as active, so the hover look can show.
@@ -117,7 +124,7 @@ TEST(Gallery, LabelsInBothFonts) {
     content.open();
     sheet.add(QStringLiteral("content font"), &content);
     for (const QString& name : {QStringLiteral("Ann"), QStringLiteral("Bartholomew Fitzgerald-Smythe")}) {
-        auto* dotted = new DottedLabel;
+        auto* dotted = sheet.own(new DottedLabel);
         dotted->resize(130, 20);
         dotted->open();
         dotted->setFont(AppFonts::font(AppFonts::labelFont, 12));
@@ -131,6 +138,7 @@ TEST(Gallery, CloseAndPlusOrMinusBoxes) {
     KitHooks hooks;
     Sheet sheet(QStringLiteral("Boxes"));
     auto add = [&](const QString& name, CustomButton* box, int side, const std::function<void(CustomButton&)>& state) {
+        sheet.own(box);
         box->resize(side, side);
         box->open();
         state(*box);
@@ -165,7 +173,7 @@ TEST(Gallery, SlidersAtRestHeldAndDragged) {
     KitHooks hooks;
     Sheet sheet(QStringLiteral("IncrementalSlider"));
     auto make = [&](int w, int h, int lo, int hi, int value) {
-        auto* s = new IncrementalSlider;
+        auto* s = sheet.own(new IncrementalSlider);
         s->resize(w, h);
         QObject::connect(s, &IncrementalSlider::opened, [=] {
             s->setMinimum(lo);
@@ -193,8 +201,8 @@ TEST(Gallery, SlidersAtRestHeldAndDragged) {
 
 TEST(Gallery, PanelsWithRadioButtonsAndCheckBoxes) {
     Sheet sheet(QStringLiteral("Panels"));
-    auto panel = [](bool rounded, int arc) {
-        auto* p = new SunkenCanvas;
+    auto panel = [&](bool rounded, int arc) {
+        auto* p = sheet.own(new SunkenCanvas);
         p->rounded = rounded;
         p->arcWidthHeight = arc;
         p->resize(160, 90);
