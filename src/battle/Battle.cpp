@@ -269,9 +269,10 @@ void Battle::setup(const std::shared_ptr<MapZone>& battleZone, bool restoring) {
         // left out of it stays out when the battle is restored. A game saved
         // while the bombardment was rolling kept its battleships unretired:
         // they bombarded, so they retire now, as after any bombardment.
+        // The game is still being read: nothing is shown yet.
         if (g.combatStatus == CS::bombardment) {
             autoAddBombarders();
-            clearBombarders();
+            retireBombarders();
         }
         return;
     }
@@ -323,12 +324,16 @@ void Battle::autoAddBombarders() {
 }
 
 void Battle::clearBombarders() {
+    retireBombarders();
+    observer().boardChanged(*this);
+}
+
+void Battle::retireBombarders() {
     for (const auto& unit : bombarders) {
         if (auto* ship = dynamic_cast<Battleship*>(unit.get())) ship->cantBombard = true;
         unit->movesUsed = unit->range;
     }
     bombarders.clear();
-    observer().boardChanged(*this);
 }
 
 void Battle::assignActiveDefender() {

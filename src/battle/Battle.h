@@ -226,6 +226,9 @@ private:
     void placeOnBoard(const std::shared_ptr<Unit>& unit, bool asBombarder);
     void autoAddBombarders();
     void clearBombarders();
+    // Their bombardment over: the battleships neither bombard nor move again
+    // this turn, and leave the list.
+    void retireBombarders();
     void assignActiveDefender();
 
     // The step machine (combatPalette).
