@@ -6,6 +6,7 @@
 
 #include <QTcpSocket>
 #include <QTextStream>
+#include <utility>
 #include <vector>
 
 #ifdef Q_OS_LINUX
@@ -81,6 +82,7 @@ void GamesServer::accept() {
         log(c, QStringLiteral("opened from %1 port %2").arg(address).arg(socket->peerPort()));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             if (auto it = clients.find(socket); it != clients.end()) readFrom(*it->second);
+            sendWritten();
         });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket](qint64 n) {
             const auto it = clients.find(socket);
@@ -100,6 +102,7 @@ void GamesServer::accept() {
         });
         send(c, SM::hello, QByteArray());
     }
+    sendWritten();
 }
 
 void GamesServer::readFrom(Client& client) {
@@ -218,9 +221,15 @@ bool GamesServer::write(Client& client, const QByteArray& bytes, const QByteArra
         kept = kept && most != &client;
         refuse(*most, QStringLiteral("the server's output is full and it reads least of all"));
     }
-    // Out now rather than on the next turn of the event loop.
-    if (kept) socket->flush();
+    if (kept) written.insert(socket);
     return kept;
+}
+
+void GamesServer::sendWritten() {
+    // What was written while one event was handled goes out now, each
+    // connection's in one piece, rather than on the next turn of the loop.
+    for (QTcpSocket* socket : std::exchange(written, {}))
+        if (clients.contains(socket)) socket->flush();
 }
 
 void GamesServer::refuse(Client& client, const QString& why) {
@@ -283,4 +292,5 @@ void GamesServer::sendUserList() {
         it->second->listSent = listVersion;
         write(*it->second, userListFrame());
     }
+    sendWritten();
 }

@@ -78,8 +78,10 @@ private:
     void handle(Client& client, const Wire::Frame& frame);
     void relay(Client& client, const QByteArray& envelope);
     void send(Client& client, int kind, const QByteArray& body);
-    // Writes and sends out at once; false when this dropped the client.
+    // Writes, to go out at the end of the event being handled (sendWritten);
+    // false when this dropped the client.
     bool write(Client& client, const QByteArray& bytes, const QByteArray& more = QByteArray());
+    void sendWritten();
     void refuse(Client& client, const QString& why);
     void gone(QTcpSocket* socket);
     void userListChanged();
@@ -100,6 +102,7 @@ private:
     std::map<QString, int> connectionsFrom;
     int64_t queuedOutput = 0; // all clients' queued together
     int64_t heldInput = 0;    // all clients' held together
+    std::set<QTcpSocket*> written; // connections written to and not yet sent on
     // Every change of the user list in one turn of the event loop is sent
     // as one list.
     QTimer userListDue;
