@@ -157,17 +157,23 @@ int centredTop(int screenHeight, int windowHeight) {
     return static_cast<int>((static_cast<double>(screenHeight) - windowHeight) / 2.0);
 }
 
+QPoint placedOnScreen(QSize size, QRect screen) {
+    const int x = size.width() > screen.width() ? screen.left() : screen.left() + (screen.width() - size.width()) / 2;
+    const int y = size.height() > screen.height() ? screen.bottom() + 1 - size.height()
+                                                  : screen.top() + centredTop(screen.height(), size.height());
+    return {x, y};
+}
+
 void centreOnScreen(QWidget* window) {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    window->move(screen.left() + (screen.width() - window->width()) / 2,
-                 screen.top() + centredTop(screen.height(), window->height()));
+    window->move(placedOnScreen(window->size(), QGuiApplication::primaryScreen()->geometry()));
 }
 
 QPoint keptOnScreen(QPoint wanted, QSize size, QRect screen) {
     const int keepX = std::min(keepOnScreen, size.width());
     const int keepY = std::min(keepOnScreen, size.height());
     const int x = std::clamp(wanted.x(), screen.left() - (size.width() - keepX), screen.right() + 1 - keepX);
-    const int y = std::clamp(wanted.y(), screen.top(), screen.bottom() + 1 - keepY);
+    const int y = std::clamp(wanted.y(), std::min(screen.top(), screen.bottom() + 1 - size.height()),
+                             screen.bottom() + 1 - keepY);
     return {x, y};
 }
 

@@ -50,11 +50,17 @@ void menuBarFollowsPointer(QWidget* whose, const QMouseEvent* event);
 // The window's top when it is centred vertically on the main screen: half the
 // difference, truncated toward zero (negative on a screen lower than it).
 int centredTop(int screenHeight, int windowHeight);
-// Moves the window to the middle of the main screen, by the same halving.
+// Where a window opens on a screen: in the middle, by the same halving. A
+// window taller than the screen stands with its bottom edge on the screen's,
+// where its buttons are, and one wider with its left edge on the screen's;
+// dragging shows the rest.
+QPoint placedOnScreen(QSize size, QRect screen);
+// Moves the window there on the main screen.
 void centreOnScreen(QWidget* window);
 
 // Where a dragged window may stand on a screen: its top edge stays on the
-// screen, so the band that moves it stays in reach, and at least
+// screen, so the band that moves it stays in reach (a window taller than the
+// screen goes up until its bottom edge reaches the screen's), and at least
 // keepOnScreen pixels of its width and height stay on the screen.
 inline constexpr int keepOnScreen = 40;
 QPoint keptOnScreen(QPoint wanted, QSize size, QRect screen);

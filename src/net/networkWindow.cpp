@@ -113,7 +113,7 @@ networkWindow::networkWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
     setMouseTracking(true);
     setFixedSize(windowWidth, windowHeight);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.left() + (screen.width() - width()) / 2, screen.top() + centredTop(screen.height(), height()));
+    move(placedOnScreen(size(), screen));
     MenuBar1::setMenuBarVisible(this, false);
 
     FrontEndKit::logoCanvas(this, QRect(70, 70, 160, 160));

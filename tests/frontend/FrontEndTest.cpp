@@ -689,6 +689,15 @@ TEST(FrontEndDrag, ADraggedWindowNeverLeavesTheScreenWhole) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(FrontEndKit::keptOnScreen(c.wanted, size, screen), c.kept) << c.wanted.x() << "," << c.wanted.y();
+    // A window taller than the screen goes up until its bottom edge shows.
+    const QRect low(0, 0, 800, 600);
+    EXPECT_EQ(FrontEndKit::keptOnScreen({100, -500}, QSize(585, 701), low), QPoint(100, -101));
+    EXPECT_EQ(FrontEndKit::keptOnScreen({100, 50}, QSize(585, 701), low), QPoint(100, 50));
+    // Opening: in the middle, or with the bottom and left edges on the
+    // screen's when it is too small.
+    EXPECT_EQ(FrontEndKit::placedOnScreen(QSize(330, 370), screen), QPoint(347, 199));
+    EXPECT_EQ(FrontEndKit::placedOnScreen(QSize(585, 701), low), QPoint(107, -101));
+    EXPECT_EQ(FrontEndKit::placedOnScreen(QSize(902, 410), low), QPoint(0, 95));
     EXPECT_EQ(FrontEndKit::centredTop(900, 507), 196);
     EXPECT_EQ(FrontEndKit::centredTop(500, 540), -20);
     EXPECT_EQ(FrontEndKit::centredTop(501, 540), -19) << "truncated toward zero";
