@@ -2,7 +2,8 @@
 // main window: the units' new turn, the map recomposed, the next power's
 // capital brought into view and its purchase phase entered, the automatic
 // save. Measured beside one plain copy of the 100 % map picture into one
-// already in use. Goal: a median under 25 ms.
+// already in use. Goal: a median under 25 ms. The program's peak memory so
+// far is reported with it.
 #include "BenchSupport.h"
 #include "app/App.h"
 #include "app/WindowUi.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <sys/resource.h>
 #include <vector>
 #include <benchmark/benchmark.h>
 
@@ -68,6 +70,10 @@ static void EndTurnScale3(benchmark::State& state) {
     if (presses.empty()) return;
     state.counters["median_ms"] = presses[presses.size() / 2];
     state.counters["slowest_ms"] = presses.back();
+    // The whole program's peak so far: the main window and a game at 100 %.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(EndTurnScale3)->Unit(benchmark::kMillisecond)->Iterations(30);
 
