@@ -1,12 +1,15 @@
 #pragma once
 // What the benchmarks on the shipped world share: reading the world once, a
-// new game on it, and a main that runs under an offscreen GUI application.
+// new game on it, and mains that run under an offscreen GUI application or
+// the program's own.
+#include "app/App.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "mapwindow/MapView.h"
 
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace BenchSupport {
@@ -69,6 +72,20 @@ inline void plainCopyOfFullMap(benchmark::State& state) {
 inline int runUnderGuiApplication(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// Runs the benchmarks asked for under the program's own application,
+// offscreen, with the user's folders set aside.
+inline int runUnderProgramApplication(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    App app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
