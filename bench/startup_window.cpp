@@ -53,6 +53,20 @@ std::string self;
 class VirtualDisplay {
 public:
     VirtualDisplay() {
+        // On a busy machine Xvfb now and then dies as it starts (another
+        // server taking the same display); then another is started.
+        for (int attempt = 0; attempt < 5 && name.empty(); ++attempt) start();
+    }
+    ~VirtualDisplay() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    pid_t pid = 0;
+    std::string name;
+
+private:
+    void start() {
         int fds[2];
         if (pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]);
@@ -64,17 +78,23 @@ public:
             posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
-        char number[16] = {};
-        if (started && read(fds[0], number, sizeof number - 1) > 0) name = ":" + std::to_string(std::atoi(number));
+        std::string number;
+        char c = 0;
+        while (started && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
+        // Running, and its socket there.
+        const bool up = started && !number.empty() && waitpid(pid, nullptr, WNOHANG) == 0 &&
+                        QFileInfo::exists(QString::fromStdString("/tmp/.X11-unix/X" + number));
+        if (up) {
+            name = ":" + number;
+            return;
+        }
+        if (started && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = 0;
     }
-    ~VirtualDisplay() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    pid_t pid = 0;
-    std::string name;
 };
 
 } // namespace
@@ -101,7 +121,7 @@ static void StartupToFirstWindow(benchmark::State& state) {
     state.counters["ratio"] = median(programTimes) / median(bareTimes);
     state.SetLabel(qgetenv("QT_QPA_PLATFORM").toStdString());
 }
-BENCHMARK(StartupToFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(StartupToFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--child") == 0)

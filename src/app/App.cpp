@@ -114,7 +114,7 @@ bool App::eventOpen() {
     AppFonts::labelFont = QStringLiteral("System");
     // A damaged installation ends start-up here, told with the alert, rather
     // than in a game.
-    if (!BrimholtGlobals::initializeAppGlobals()) return false;
+    if (!BrimholtGlobals::initializeAppGlobals(BrimholtGlobals::PictureTables::inBackground)) return false;
     MenuBar1& bar = MenuBar1::instance();
     bar.menu(QStringLiteral("Game_Menu"))->menuAction()->setVisible(false);
     bar.menu(QStringLiteral("ActionMenu"))->menuAction()->setVisible(false);
@@ -125,6 +125,9 @@ bool App::eventOpen() {
 
 void App::eventNewDocument() {
     aboutBox::splash();
+    // The picture tables were read behind the first windows; a game needs
+    // them whole.
+    if (!BrimholtGlobals::finishPictureTables()) return;
     WindowList::instance().show(mainMenu::instance());
 }
 
@@ -138,6 +141,7 @@ void App::eventOpenDocument(const QString& file) {
         return;
     }
     aboutBox::splash();
+    if (!BrimholtGlobals::finishPictureTables()) return;
     QByteArray data;
     QString why = GameFiles::readWhole(file, data);
     if (why.isEmpty()) {

@@ -38,8 +38,13 @@ int run(int argc, char** argv, const std::function<void(App&)>& started) {
         }
         if (document.isEmpty()) app.eventNewDocument();
         else app.eventOpenDocument(document);
+        // A picture table found incomplete after the splash ended start-up.
+        if (!BrimholtGlobals::finishPictureTables()) startFailed = true;
     });
     const int result = app.exec();
+    // Tables still being read when the player quits are not torn down under
+    // the thread reading them.
+    BrimholtGlobals::waitForPictureTables();
     BattleWindows::uninstall();
     BrimholtGlobals::registerUi(nullptr);
     return startFailed ? 1 : result;

@@ -144,6 +144,14 @@ void setApplicationDataFolder(const QString& folder);
 // The picture tables of the start-up (unit icons, die faces, column labels);
 // false when one is missing (the fatal alert has been shown).
 bool loadPictureTables();
+// The same on a thread of its own, so that the first windows need not wait
+// (false, told, only when there is no resources folder at all): nothing may
+// use the tables until finishPictureTables(), asked before a game is made or
+// read, has waited for them; it tells a missing picture once (the fatal
+// alert) and answers false. waitForPictureTables() waits without a word.
+bool startPictureTables();
+bool finishPictureTables();
+void waitForPictureTables();
 // Deletes every undo snapshot; other files in the folder are left alone.
 void clearUndoQueue();
 // Removes this run's undo folder; done when the program ends.

@@ -4,11 +4,58 @@
 #include "core/BrimholtGlobals.h"
 #include "core/Pictures.h"
 
+#include <QDir>
+#include <future>
+
 namespace BrimholtGlobals {
 
+namespace {
+
+const QStringList tableFolders = {QStringLiteral("Unit Icons"), QStringLiteral("Dice"), QStringLiteral("Column Labels")};
+
+// The tables being read in the background: the missing picture, or empty.
+std::future<QString> reading;
+// What the last reading in the background found missing, and whether the
+// player has been told.
+QString found;
+bool told = false;
+
+} // namespace
+
 bool loadPictureTables() {
-    const PicturesDecodedAhead ahead({QStringLiteral("Unit Icons"), QStringLiteral("Dice"), QStringLiteral("Column Labels")});
+    waitForPictureTables();
+    found.clear();
+    const PicturesDecodedAhead ahead(tableFolders);
     return loadUnitIcons() && loadDiceIcons() && loadColumnLabels();
+}
+
+bool startPictureTables() {
+    waitForPictureTables();
+    found.clear();
+    told = false;
+    // No resources folder at all is told at once, as the loaders tell it.
+    if (const QDir folder(resourcesFolder()); !folder.exists()) {
+        showMissingResourcesAlert(folder.path());
+        return false;
+    }
+    reading = std::async(std::launch::async, [] {
+        // Two threads leave the rest of the machine to the first windows.
+        const PicturesDecodedAhead ahead(tableFolders, 2);
+        return missingFromPictureTables();
+    });
+    return true;
+}
+
+void waitForPictureTables() {
+    if (reading.valid()) found = reading.get();
+}
+
+bool finishPictureTables() {
+    waitForPictureTables();
+    if (found.isEmpty()) return true;
+    if (!told) showMissingResourcesAlert(found);
+    told = true;
+    return false;
 }
 
 } // namespace BrimholtGlobals

@@ -44,16 +44,24 @@ QDir folderIn(const QDir& parent, const QString& name) {
     return child;
 }
 
-bool guarded(void (*load)()) {
+// The missing picture as the alert names it, or empty when the loader found
+// everything. Touches no window, so it runs on a background thread too.
+QString missingFrom(void (*load)()) {
     try {
         load();
-        return true;
+        return QString();
     } catch (const MissingPicture& missing) {
         // With no resources folder at all, the folder is what to name.
         const QDir folder(resourcesFolder());
-        showMissingResourcesAlert(folder.exists() ? folder.relativeFilePath(missing.path) : folder.path());
-        return false;
+        return folder.exists() ? folder.relativeFilePath(missing.path) : folder.path();
     }
+}
+
+bool guarded(void (*load)()) {
+    const QString missing = missingFrom(load);
+    if (missing.isEmpty()) return true;
+    showMissingResourcesAlert(missing);
+    return false;
 }
 
 QString typeFolderPath(const QDir& icons, int type, int size) {
@@ -131,7 +139,7 @@ int facingsOf(int unitType) {
     return unitType >= UnitTypes::submarine && unitType <= UnitTypes::carrier ? 4 : 2;
 }
 
-PicturesDecodedAhead::PicturesDecodedAhead(const QStringList& folders) {
+PicturesDecodedAhead::PicturesDecodedAhead(const QStringList& folders, int threadCount) {
     QStringList files;
     for (const QString& folder : folders) {
         QDirIterator it(QDir(resourcesFolder()).filePath(folder), {QStringLiteral("*.jpg")}, QDir::Files,
@@ -139,7 +147,7 @@ PicturesDecodedAhead::PicturesDecodedAhead(const QStringList& folders) {
         while (it.hasNext()) files.append(QDir::cleanPath(it.next()));
     }
     std::vector<QImage> pictures(size_t(files.size()));
-    const qsizetype threads = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 8);
+    const qsizetype threads = threadCount > 0 ? threadCount : std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 8);
     std::vector<std::thread> workers;
     for (qsizetype w = 0; w < threads; ++w)
         workers.emplace_back([&, w] {
@@ -154,6 +162,12 @@ PicturesDecodedAhead::~PicturesDecodedAhead() { decodedAhead.clear(); }
 bool loadUnitIcons() { return guarded(readUnitIcons); }
 bool loadDiceIcons() { return guarded(readDiceIcons); }
 bool loadColumnLabels() { return guarded(readColumnLabels); }
+
+QString missingFromPictureTables() {
+    for (void (*load)() : {readUnitIcons, readDiceIcons, readColumnLabels})
+        if (QString missing = missingFrom(load); !missing.isEmpty()) return missing;
+    return QString();
+}
 
 void showMissingResourcesAlert(const QString& file) {
     QString explanation = missingResourcesExplanation;

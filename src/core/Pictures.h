@@ -17,12 +17,16 @@ namespace BrimholtGlobals {
 bool loadUnitIcons();
 bool loadDiceIcons();
 bool loadColumnLabels();
+// All three read without a word, on any thread while no one else uses the
+// tables: the missing picture as the alert names it, or empty.
+QString missingFromPictureTables();
 // While one lives, the JPEG files under the given folders of the resources
-// folder are decoded beforehand, side by side on several threads, and the
-// loaders above take them from there.
+// folder are decoded beforehand, side by side on several threads (as many as
+// the machine has, up to 8, unless told), and the loaders above take them
+// from there.
 class PicturesDecodedAhead {
 public:
-    explicit PicturesDecodedAhead(const QStringList& folders);
+    explicit PicturesDecodedAhead(const QStringList& folders, int threadCount = 0);
     ~PicturesDecodedAhead();
     PicturesDecodedAhead(const PicturesDecodedAhead&) = delete;
     PicturesDecodedAhead& operator=(const PicturesDecodedAhead&) = delete;

@@ -25,8 +25,11 @@ extern QVector<std::shared_ptr<MapZone>> territories;
 // The start-up of the world, once per run: the picture tables, then the
 // powers and every zone of the map data with its neighbours, and the names of
 // the advances. False when a picture was missing or the map could not be
-// read: the player has been told and the program quits.
-bool initializeAppGlobals();
+// read: the player has been told and the program quits. The program itself
+// has the picture tables read in the background, so that its first windows
+// need not wait, and asks finishPictureTables() before play.
+enum class PictureTables { now, inBackground };
+bool initializeAppGlobals(PictureTables tables = PictureTables::now);
 // Builds the world from a map data text, or tells the player why it cannot
 // (missing, damaged, a power without a capital) and asks the program to quit.
 bool loadWorld(const QString& mapData);

@@ -83,10 +83,10 @@ bool loadWorld(const QString& mapData) {
     return true;
 }
 
-bool initializeAppGlobals() {
+bool initializeAppGlobals(PictureTables tables) {
     // The one event queue lives for the whole run.
     if (!NetworkingGlobals::eventManager) NetworkingGlobals::eventManager = new EventMgmtTimer;
-    if (!loadPictureTables()) return false;
+    if (!(tables == PictureTables::inBackground ? startPictureTables() : loadPictureTables())) return false;
     if (!loadWorld(MapData())) return false;
     // Whatever a game will need is checked now, so that a damaged
     // installation ends here rather than in the middle of a game.

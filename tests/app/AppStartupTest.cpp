@@ -187,6 +187,42 @@ TEST(StartUp, APictureThatDoesNotDecodeIsToldBeforePlay) {
     PictureResources::resetForTests();
 }
 
+// The picture tables are read behind the first windows; one missing is told
+// after the splash, in place of the start window.
+TEST(StartUp, AMissingDieFaceIsToldAfterTheSplashInsteadOfTheStartWindow) {
+    QTemporaryDir copy;
+    copyFolder(sourceResourcesFolder(), copy.path());
+    ASSERT_TRUE(QFile::remove(QDir(copy.path()).filePath(QStringLiteral("Dice/17.jpg"))));
+    QTemporaryDir prefs;
+    AppPreferences::folderForTests = prefs.path();
+    CountingWindows windows;
+    BrimholtGlobals::registerUi(&windows);
+    BrimholtGlobals::setResourcesFolder(copy.path());
+    BrimholtGlobals::resetDataFileReaders();
+    PictureResources::resetForTests();
+    WindowList::instance().clear();
+    mainMenu::instance()->hide();
+    AlertWatch watch;
+
+    ASSERT_TRUE(App::instance()->eventOpen()) << "the first windows show";
+    aboutBox::fadeTickMilliseconds = 0;
+    App::instance()->eventNewDocument();
+    ASSERT_EQ(watch.messages.size(), 1);
+    EXPECT_EQ(watch.messages[0], BrimholtGlobals::missingResourcesMessage);
+    EXPECT_TRUE(watch.explanations[0].contains(QStringLiteral("17.jpg"))) << watch.explanations[0].toStdString();
+    EXPECT_EQ(windows.quits, 1);
+    EXPECT_FALSE(mainMenu::instance()->isVisible()) << "no start window";
+    EXPECT_FALSE(BrimholtGlobals::finishPictureTables()) << "start-up failed";
+    EXPECT_EQ(watch.messages.size(), 1) << "told once";
+
+    AppPreferences::folderForTests.clear();
+    BrimholtGlobals::registerUi(nullptr);
+    BrimholtGlobals::setResourcesFolder(QString());
+    BrimholtGlobals::resetDataFileReaders();
+    PictureResources::resetForTests();
+    WindowList::instance().clear();
+}
+
 TEST(StartUp, AnAlertQuotesDamagedTextPrintableAndWithinItsEdges) {
     AlertWatch watch;
     QString garbage;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
@@ -16,6 +17,17 @@ QByteArray bytes(std::initializer_list<int> values) {
 }
 
 QString sourceResourcesFolder() { return QStringLiteral(BRIMHOLT_SOURCE_DIR "/resources"); }
+
+void copyFolder(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
+        if (it.fileInfo().isDir()) QDir().mkpath(target);
+        else QFile::copy(path, target);
+    }
+}
 
 QByteArray pngWithPixelsZeroed(QByteArray png) {
     auto crc = [](const char* data, qsizetype n) {

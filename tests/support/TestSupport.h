@@ -8,6 +8,8 @@
 QByteArray bytes(std::initializer_list<int> values);
 // The folder of the shipped data and pictures in the source tree.
 QString sourceResourcesFolder();
+// Copies a folder with everything in it, to damage the copy.
+void copyFolder(const QString& from, const QString& to);
 // A PNG file with its compressed pixels zeroed, every chunk still whole with
 // its checksum right: only decoding it tells the damage.
 QByteArray pngWithPixelsZeroed(QByteArray png);
