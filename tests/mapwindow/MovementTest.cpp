@@ -30,9 +30,12 @@
 #include "pieces/Transport.h"
 #include "support/TestSupport.h"
 #include "widgets/CustomButton.h"
+#include "widgets/IncrementalSlider.h"
 #include "widgets/KeyCodes.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
+
+#include <QMenu>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -497,6 +500,30 @@ TEST_F(Movement, ACarrierPromisesTheEndOfItsPathAndCancelsIt) {
     const auto back = std::dynamic_pointer_cast<Carrier>(game->getUnit(carrier->ID));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->promisedDest.lock(), zone(hudsonBay)) << "undo brings the promise back";
+}
+
+TEST_F(Movement, TheSelectedPiecesMenuOpensWhereverItsPictureIsClicked) {
+    // A bomber over an enemy's complex, drawn over the pieces there, at every
+    // map scale: a contextual click on any spot of its picture offers the raid.
+    enterPhase(Phases::combatMovement);
+    for (int scale = 0; scale < 4; ++scale) {
+        w().mapZoomer->setValue(scale, true);
+        ASSERT_EQ(mapSize, scale);
+        const auto bomber = put<Bomber>(UnitTypes::bomber, Powers::soviet, germany);
+        select(bomber);
+        const KestRect& r = bomber->area;
+        const double left = r.left + 1, right = r.left + r.width - 2, top = r.top + 1, bottom = r.top + r.height - 2;
+        for (const QPointF spot : {r.midPoint(), QPointF(left, top), QPointF(right, top), QPointF(left, bottom),
+                                   QPointF(right, bottom)}) {
+            QMenu base;
+            const QPoint at = w().convertToCanvCoords(spot).toPoint();
+            ASSERT_EQ(w().view.unitClicked(QPointF(at), false), bomber) << scale << " the piece on top there";
+            EXPECT_TRUE(w().mapCanvas_ConstructContextualMenu(base, at)) << "scale " << scale;
+            ASSERT_EQ(base.actions().size(), 1);
+            EXPECT_EQ(base.actions().first()->objectName(), QStringLiteral("StrategicBomb"));
+        }
+        w().toggleSelectedStatus(bomber, true);
+    }
 }
 
 TEST_F(Movement, ARaidAndARocketEmptyTheUndoQueue) {
