@@ -7,7 +7,7 @@
 //
 // The items (the "SplitOption" array of the menu bar) only grow, to the
 // largest stack fitted since the program started; a smaller stack hides
-// the surplus.
+// the surplus. Each fit rewrites every item's caption and shortcut.
 class MenuBar1;
 
 class SplitStackMenuHeader {

@@ -201,8 +201,12 @@ TEST_F(MenuBarTest, SelectMoreOrFewerFitsTheStackAndOnlyGrows) {
         }
         return s.join(' ');
     };
+    // An element made outside the fit, with the entry's own caption, is
+    // captioned by its place.
+    bar.addArrayElement("SplitOption");
     SplitStackMenuHeader::configure(bar, 3, 3);
     EXPECT_EQ(shown(), "Select 1 Select 2 Select 3*");
+    EXPECT_EQ(bar.item("SplitOption", 1)->shortcut(), QKeySequence(qtShortcut("Cmd+2")));
     SplitStackMenuHeader::configure(bar, 3, 2);
     EXPECT_EQ(shown(), "Select 1 Select 2* Select 3");
     SplitStackMenuHeader::configure(bar, 3, 2);
