@@ -42,16 +42,12 @@ bool validUserName(const QByteArray& name) {
 
 bool validTitle(const QByteArray& title) { return title.size() <= maxTitleBytes && plainText(title); }
 
-namespace {
-
-// Control characters (line ends among them) become blanks, and so do commas
-// unless kept; the result is cut to maxTitleBytes at a character's boundary.
-QByteArray fitTitle(const QString& title, bool keepCommas) {
+QByteArray announceableTitle(const QString& title) {
     // No character takes less than a byte: the rest could never fit.
     QString clean = title.left(maxTitleBytes);
     if (clean.size() < title.size() && clean.back().isHighSurrogate()) clean.chop(1);
     for (QChar& c : clean)
-        if ((!keepCommas && c == QLatin1Char(',')) || c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+        if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
     QByteArray bytes = clean.toUtf8();
     while (bytes.size() > maxTitleBytes) {
         clean.chop(1);
@@ -60,10 +56,6 @@ QByteArray fitTitle(const QString& title, bool keepCommas) {
     }
     return bytes;
 }
-
-} // namespace
-
-QByteArray announceableTitle(const QString& title) { return fitTitle(title, false); }
 
 QByteArray encodeLogIn(const LogIn& logIn) { return QByteArray::number(logIn.appID) + ',' + logIn.userName; }
 
@@ -118,6 +110,6 @@ QList<ListedUser> decodeUserList(const QByteArray& body) {
     return users;
 }
 
-QByteArray decodeGameStatus(const QByteArray& body) { return fitTitle(QString::fromUtf8(body), true); }
+QByteArray decodeGameStatus(const QByteArray& body) { return announceableTitle(QString::fromUtf8(body)); }
 
 } // namespace Wire

@@ -40,8 +40,11 @@ bool validUserName(const QByteArray& name);
 // A title as the program reads it from the user list: at most 255 bytes of
 // UTF-8, no "," and no control character; empty means no joinable game.
 bool validTitle(const QByteArray& title);
-// A title made fit to announce: commas and control characters become
-// blanks, and it is cut to the limit at a character's boundary.
+// A title as the user list carries it, the one rule for the program that
+// announces it and the server that lists it: control characters (line ends
+// among them) become blanks, and it is cut to maxTitleBytes at a character's
+// boundary. Commas stay, as the title is the last field of its line; the
+// other users read it up to its first.
 QByteArray announceableTitle(const QString& title);
 
 struct LogIn {
@@ -72,9 +75,7 @@ QByteArray encodeUserList(const QList<ListedUser>& users);
 QList<ListedUser> decodeUserList(const QByteArray& body);
 
 // SM::gameStatus as the server lists it: a title or nothing, never refused.
-// Control characters (CR and LF among them) become blanks, bytes that are not
-// UTF-8 become U+FFFD, and it is cut to maxTitleBytes at a character's
-// boundary; commas stay, as the title is the last field of its line.
+// Bytes that are not UTF-8 become U+FFFD; the rest is announceableTitle's.
 QByteArray decodeGameStatus(const QByteArray& body);
 
 } // namespace Wire

@@ -393,6 +393,28 @@ TEST_F(ProgramLink, TheProgramLogsInAndKeepsTheUsersOnline) {
     EXPECT_EQ(profileOf(b)->userName, "Bob");
 }
 
+TEST_F(ProgramLink, AHostedTitleIsListedWithItsCommasAndReadUpToTheFirst) {
+    BareClient bob(server.port);
+    bob.logIn("Bob");
+    auto game = std::make_shared<GameInstance>(true);
+    game->title = QStringLiteral("War, and\nPeace"); // as a hosted saved game may hold it
+    game->players = {NetworkingGlobals::user};
+    NetworkingGlobals::user->isHosting = true;
+    BrimholtGlobals::game = game;
+    link->updateGameStatus();
+    QByteArray latest;
+    ASSERT_TRUE(waitFor([&] {
+        while (auto list = bob.take(SM::userList, 0)) latest = list->body;
+        return latest.contains("Peace");
+    })) << latest.constData();
+    const QByteArray a = NetworkingGlobals::user->serverID.toLatin1();
+    EXPECT_TRUE(latest.contains("2," + a + ",Ann,War, and Peace")) << latest.constData();
+    bool listed = false;
+    for (const ListedUser& u : decodeUserList(latest))
+        if (u.serverID == a) listed = u.title == "War";
+    EXPECT_TRUE(listed);
+}
+
 TEST_F(ProgramLink, ChatTravelsBothWaysUnacknowledged) {
     BareClient bob(server.port);
     const QByteArray b = bob.logIn("Bob");

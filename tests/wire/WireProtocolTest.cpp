@@ -191,7 +191,10 @@ TEST(ServerMessages, UserListsAreReadWholeOrNotAtAll) {
 }
 
 TEST(ServerMessages, TitlesAreMadeFitForTheUserList) {
-    EXPECT_EQ(announceableTitle(QStringLiteral("War, and\tPeace")), "War  and Peace");
+    EXPECT_EQ(announceableTitle(QStringLiteral("War, and\tPeace")), "War, and Peace");
+    // What the program announces, the server lists unchanged.
+    for (const QString& title : {QStringLiteral("War, and\tPeace"), QString(200, QChar(0x00FC)), QStringLiteral("Ост,\r\n")})
+        EXPECT_EQ(decodeGameStatus(announceableTitle(title)), announceableTitle(title)) << title.toStdString();
     const QByteArray cut = announceableTitle(QString(200, QChar(0x00FC)));
     EXPECT_LE(cut.size(), maxTitleBytes);
     EXPECT_TRUE(validTitle(cut));
