@@ -499,6 +499,27 @@ TEST_F(ProgramLink, TheServerKilledMidSessionTellsThePlayer) {
     EXPECT_EQ(queue().alertQueue.first().msg, "Communication with the Quillon Software Games Server has been interrupted.");
 }
 
+// The server answers a log-in under a name already online by closing the
+// connection; the program can only call that a lost connection.
+TEST_F(ProgramLink, ALogInUnderANameOnlineEndsAsALostConnection) {
+    link->disconnectFromServer();
+    BareClient watcher(server.port), other(server.port);
+    watcher.logIn("Watcher");
+    other.logIn("Ann");
+    link->connectToServer();
+    ASSERT_TRUE(waitFor([&] { return !queue().alertQueue.isEmpty(); }));
+    EXPECT_FALSE(NetworkingGlobals::loggedIn());
+    EXPECT_FALSE(link->tryingToConnect());
+    EXPECT_EQ(queue().alertQueue.first().msg, ServerLink::failureTexts(ServerLink::lost).first);
+    // Once the name is free, connecting again logs in.
+    other.socket.disconnectFromHost();
+    queue().alertQueue.clear();
+    ASSERT_EQ(watcher.userListOf(1).size(), 1);
+    link->connectToServer();
+    EXPECT_TRUE(waitFor([] { return NetworkingGlobals::loggedIn(); }));
+    EXPECT_TRUE(queue().alertQueue.isEmpty());
+}
+
 // The server keeps its name in every message; where it was looked for ends
 // the explanation of a connection never made.
 TEST(ProgramLinkFailures, EachFailureIsToldInItsOwnWords) {
