@@ -3,7 +3,7 @@
 //
 // The engine decides; the battle board, the combat palette and the battle log
 // show. The window side subclasses this and registers its object with
-// Battle::setObserver at start-up; tests and the games server keep the
+// Battle::setObserver at start-up; the model's tests keep the
 // default, which does nothing except where a headless game still has to go
 // on (a roll ends at once, retreating units simply change zones).
 //

@@ -4,7 +4,7 @@
 // The rules and the game state never include a widget header. Where they must
 // show something (redraw the map, show an alert, announce a victory), they
 // call this interface. The window side subclasses it and registers its object
-// at start-up; tests and the games server keep the default, which does
+// at start-up; the model's tests keep the default, which does
 // nothing, so the model runs with no window at all.
 //
 // Methods keep the names the windows give them; each default is the quiet

@@ -12,7 +12,7 @@
 #include "pieces/Fighter.h"
 #include "pieces/LandUnit.h"
 #include "pieces/Submarine.h"
-#include "support/BattleDice.h"
+#include "support/BattleFixture.h"
 #include "support/TestSupport.h"
 #include "support/WorldFixture.h"
 
@@ -24,29 +24,11 @@ namespace {
 
 using BattleDice::faceFor;
 
-class Battles : public World {
+class Battles : public BattleOnTheBoard {
 public:
-    void SetUp() override {
-        World::SetUp();
-        game().status = GS::inProgress;
-        game().turnPhase = Phases::combat;
-    }
-    Battle& open(int id, int turn) {
-        setTurn(turn);
-        if (!game().conflictZones.contains(zone(id))) game().conflictZones.append(zone(id));
-        return Battle::open(zone(id));
-    }
-    Battle& battle() {
-        Battle* b = Battle::current();
-        if (!b) throw BrimholtError("no battle on the board");
-        return *b;
-    }
-    // A roll of the step whose dice, in roll order, show these pips.
-    void roll(int status, const QVector<int>& pips) {
-        QVector<int> faces;
-        for (int p : pips) faces.append(faceFor(status, p));
-        battle().receiveRoll(BattleMessages::encodeDiceResults(status, faces));
-    }
+    using BattleOnTheBoard::battle;
+    using BattleOnTheBoard::open;
+    using BattleOnTheBoard::roll;
     std::shared_ptr<Unit> unit(int id) { return game().getUnit(id); }
     int pieces(const Battle::UnitList& list) {
         int n = 0;

@@ -5,7 +5,7 @@
 #include "battle/Die.h"
 #include "core/NiceMemoryBlock.h"
 #include "pieces/Unit.h"
-#include "support/BattleDice.h"
+#include "support/BattleFixture.h"
 #include "support/WorldFixture.h"
 
 #include <functional>
@@ -16,25 +16,9 @@ namespace {
 
 using BattleDice::faceFor;
 
-class Told : public World {
+class Told : public BattleOnTheBoard {
 protected:
-    void SetUp() override {
-        World::SetUp();
-        game().status = GS::inProgress;
-        game().turnPhase = Phases::combat;
-    }
-    Battle& open(int id, int turn) {
-        setTurn(turn);
-        if (!game().conflictZones.contains(zone(id))) game().conflictZones.append(zone(id));
-        return Battle::open(zone(id));
-    }
-    static Battle& battle() { return *Battle::current(); }
     static const NarratedBattleLog& log() { return battle().log; }
-    static void roll(int status, const QVector<int>& pips) {
-        QVector<int> faces;
-        for (int p : pips) faces.append(faceFor(status, p));
-        battle().receiveRoll(BattleMessages::encodeDiceResults(status, faces));
-    }
     static QStringList rows() {
         QStringList out;
         for (const auto& r : log().theRows) out << (r.smallText.isEmpty() ? r.mainText : r.mainText + " | " + r.smallText);

@@ -55,21 +55,12 @@ std::shared_ptr<MapZone> zoneNamed(const QString& name) {
     return nullptr;
 }
 
-class BattleWindowsTest : public ::testing::Test {
+class BattleWindowsTest : public ShippedWorld::GameOnTheMap {
 protected:
-    static void SetUpTestSuite() {
-        ShippedWorld::load();
-    }
     void SetUp() override {
-        BrimholtGlobals::setApplicationDataFolder(dataFolder.path());
-        BrimholtGlobals::registerUi(&ui);
         BattleWindows::install();
-        oldMapSize = BrimholtGlobals::mapSize;
-        BrimholtGlobals::mapSize = 1;
-        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
-        BrimholtGlobals::game->initialize();
-        ASSERT_NE(mapWindow::existing(), nullptr);
-        mapWindow::existing()->delayTimer_Action();
+        GameOnTheMap::SetUp();
+        if (HasFatalFailure()) return;
         GameInstance& g = game();
         g.whoseTurn = Powers::germany;
         BrimholtGlobals::turnTaker = BrimholtGlobals::country(Powers::germany);
@@ -78,16 +69,10 @@ protected:
     }
     void TearDown() override {
         if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(true);
-        BrimholtGlobals::game.reset();
         battleBoard::closeGroup();
-        mapWindow::closeWindow();
-        cheapTrickWindow::closeBlocker();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        GameOnTheMap::TearDown();
         BattleWindows::uninstall();
         BrimholtGlobals::turnTaker.reset();
-        BrimholtGlobals::mapSize = oldMapSize;
-        BrimholtGlobals::registerUi(nullptr);
-        BrimholtGlobals::setApplicationDataFolder(QString());
     }
     static GameInstance& game() { return *BrimholtGlobals::game; }
     std::shared_ptr<Unit> put(int type, int owner, const std::shared_ptr<MapZone>& zone, int count = 1) {
@@ -117,10 +102,7 @@ protected:
     static QPoint centreOf(const Unit& u) {
         return QPoint(int(u.altRect.left + u.altRect.width / 2), int(u.altRect.top + u.altRect.height / 2));
     }
-    WindowUi ui;
-    QTemporaryDir dataFolder;
     std::shared_ptr<MapZone> karelia;
-    int oldMapSize = 0;
 };
 
 TEST_F(BattleWindowsTest, TheThreeWindowsOpenTogetherAndMoveAsOne) {

@@ -41,35 +41,12 @@ namespace {
 // The input blocker stands over the screen (a closed one waits to be deleted).
 bool blockerUp() { return cheapTrickWindow::isOpen() && cheapTrickWindow::instance()->isVisible(); }
 
-class MapWindowTest : public ::testing::Test {
+class MapWindowTest : public ShippedWorld::GameOnTheMap {
 protected:
-    static void SetUpTestSuite() {
-        ShippedWorld::load();
-    }
     void SetUp() override {
-        // Automatic saves and undo snapshots of its own, apart from other tests.
-        BrimholtGlobals::setApplicationDataFolder(dataFolder.path());
-        BrimholtGlobals::registerUi(&ui);
-        BrimholtGlobals::clearUndoQueue();
-        scaleBefore = BrimholtGlobals::mapSize;
-        BrimholtGlobals::mapSize = 1;
         App::instance()->scrollRate = 200;
         App::instance()->backwardsScrolling = false;
-        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
-        BrimholtGlobals::game->initialize();
-        ASSERT_NE(mapWindow::existing(), nullptr) << "a new game opens the window";
-        window().delayTimer_Action();
-    }
-    void TearDown() override {
-        if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(true);
-        BrimholtGlobals::game.reset();
-        mapWindow::closeWindow();
-        cheapTrickWindow::closeBlocker();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        BrimholtGlobals::clearUndoQueue();
-        BrimholtGlobals::registerUi(nullptr);
-        BrimholtGlobals::setApplicationDataFolder(QString());
-        BrimholtGlobals::mapSize = scaleBefore;
+        GameOnTheMap::SetUp();
     }
     static mapWindow& window() { return *mapWindow::existing(); }
     static GameInstance& game() { return *BrimholtGlobals::game; }
@@ -80,9 +57,6 @@ protected:
         b->press();
         return true;
     }
-    WindowUi ui;
-    QTemporaryDir dataFolder;
-    int scaleBefore = 0;
 };
 
 } // namespace

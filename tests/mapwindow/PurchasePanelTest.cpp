@@ -96,30 +96,10 @@ TEST(PurchasePanelLayout, TheChartNarrowsItsBarsFromFiftySeven) {
 // --- The panel of the main game window.
 
 namespace {
-class PurchasePanelTest : public ::testing::Test {
+class PurchasePanelTest : public ShippedWorld::GameOnTheMap {
 protected:
-    static void SetUpTestSuite() {
-        ShippedWorld::load();
-    }
-    void SetUp() override {
-        BrimholtGlobals::setApplicationDataFolder(dataFolder.path());
-        BrimholtGlobals::registerUi(&ui);
-        BrimholtGlobals::clearUndoQueue();
-        BrimholtGlobals::mapSize = 1;
-        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
-        BrimholtGlobals::game->initialize();
-        ASSERT_NE(mapWindow::existing(), nullptr);
-        w().delayTimer_Action();
-    }
     void TearDown() override {
-        if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(true);
-        BrimholtGlobals::game.reset();
-        mapWindow::closeWindow();
-        cheapTrickWindow::closeBlocker();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        BrimholtGlobals::clearUndoQueue();
-        BrimholtGlobals::registerUi(nullptr);
-        BrimholtGlobals::setApplicationDataFolder(QString());
+        GameOnTheMap::TearDown();
         weapDevWindow::modalHook = nullptr;
     }
     static mapWindow& w() { return *mapWindow::existing(); }
@@ -147,8 +127,6 @@ protected:
         const KestRect& a = us().newUnits[index]->area;
         return a.midPoint().toPoint();
     }
-    WindowUi ui;
-    QTemporaryDir dataFolder;
 };
 } // namespace
 

@@ -4,6 +4,7 @@
 // of a game with the windows it leaves. Header-only, like the world fixture,
 // so each test folder takes what it needs.
 #include "app/AppPreferences.h"
+#include "app/WindowUi.h"
 #include "app/cheapTrickWindow.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace ShippedWorld {
 
@@ -56,6 +58,33 @@ public:
 
 private:
     QTemporaryDir folder;
+};
+
+// A new game on the shipped world, shown in the main game window at the
+// smallest map scale, with the program's window side, a user folder of its
+// own and an empty undo queue; ended with its windows afterwards.
+class GameOnTheMap : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { load(); }
+    void SetUp() override {
+        BrimholtGlobals::registerUi(&ui);
+        BrimholtGlobals::clearUndoQueue();
+        scaleBefore = BrimholtGlobals::mapSize;
+        BrimholtGlobals::mapSize = 1;
+        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+        BrimholtGlobals::game->initialize();
+        ASSERT_NE(mapWindow::existing(), nullptr) << "a new game opens the window";
+        mapWindow::existing()->delayTimer_Action();
+    }
+    void TearDown() override {
+        endGame();
+        BrimholtGlobals::clearUndoQueue();
+        BrimholtGlobals::registerUi(nullptr);
+        BrimholtGlobals::mapSize = scaleBefore;
+    }
+    WindowUi ui;
+    UserFolder userFolder;
+    int scaleBefore = 0;
 };
 
 } // namespace ShippedWorld
