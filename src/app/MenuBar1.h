@@ -50,16 +50,9 @@ public:
     virtual ~MenuHandler() = default;
     // True when the window has a handler for the entry; makes an
     // auto-enabled entry enabled while the window is in front.
-    virtual bool handlesMenuItem(const QString& name) const {
-        (void)name;
-        return false;
-    }
+    virtual bool handlesMenuItem(const QString& /*name*/) const { return false; }
     // The handler; index is the element of an item array. True: handled.
-    virtual bool menuAction(const QString& name, int index) {
-        (void)name;
-        (void)index;
-        return false;
-    }
+    virtual bool menuAction(const QString& /*name*/, int /*index*/) { return false; }
     // Enables the entries that are not auto-enabled, as the window's state allows.
     virtual void enableMenuItems() {}
 };
