@@ -19,7 +19,5 @@ inline std::function<bool()> localUserAwaitingLogin = [] { return false; };
 inline std::function<void()> configureMessageMenu;
 // Opens the chat window with the user of this server id, if still known.
 inline std::function<void(const QString& serverId)> showMessageWindow;
-// Tells the other players that the one-sided alert was dismissed here.
-inline std::function<void()> sendAlertDismissed;
 
 } // namespace ShellHooks

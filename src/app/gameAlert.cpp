@@ -1,8 +1,8 @@
 #include "app/gameAlert.h"
 
 #include "app/MenuBar1.h"
-#include "app/ShellHooks.h"
 #include "core/BrimholtGlobals.h"
+#include "core/GameMessages.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "core/PictureResources.h"
@@ -305,7 +305,9 @@ void gameAlert::checkOneSided() {
 void gameAlert::okButton_Action() {
     buttonPushed = DlgButton::ok;
     // Only the controller's answer speaks for every machine.
-    if (oneSidedDismissal && controllerHere && ShellHooks::sendAlertDismissed) ShellHooks::sendAlertDismissed();
+    if (oneSidedDismissal && controllerHere)
+        if (const std::shared_ptr<GameInstance> game = BrimholtGlobals::game)
+            game->sendToAllPlayers(GM::alertDismissed, QByteArray());
     hide();
 }
 

@@ -1,9 +1,12 @@
 #include "app/gameAlert.h"
 
-#include "app/ShellHooks.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
+#include "core/GameMessages.h"
+#include "core/GameUi.h"
 #include "game/GameInstance.h"
+#include "game/GamerProfile.h"
+#include "game/NetworkingGlobals.h"
 #include "world/CountryObj.h"
 #include "widgets/CustomButton.h"
 #include "widgets/StandardLabel.h"
@@ -29,11 +32,13 @@ protected:
         WidgetKit::waitHook = nullptr;
         WidgetKit::beepHook = nullptr;
         BrimholtGlobals::game.reset();
-        ShellHooks::sendAlertDismissed = nullptr;
+        NetworkingGlobals::user.reset();
+        if (savedUi) BrimholtGlobals::registerUi(savedUi);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     static void press(gameAlert& alert, int key) { QTest::keyClick(&alert, Qt::Key(key)); }
     int beeps = 0;
+    GameUi* savedUi = nullptr;
 };
 
 struct Layout {
@@ -42,10 +47,14 @@ struct Layout {
     QString okCaption;
 };
 
-// A network game in which this machine plays one power.
+// A network game in which this machine plays one power, with one other player.
 class NetworkGame : public GameInstance {
 public:
-    explicit NetworkGame(int mine) : GameInstance(true), mine(mine) { status = GS::inProgress; }
+    explicit NetworkGame(int mine) : GameInstance(true), mine(mine) {
+        status = GS::inProgress;
+        NetworkingGlobals::user = std::make_shared<GamerProfile>();
+        players = {NetworkingGlobals::user, std::make_shared<GamerProfile>()};
+    }
     bool locallyControlled(int power) const override { return power == mine; }
     int mine;
 };
@@ -175,8 +184,16 @@ TEST_F(AlertTest, APeerDismissalClosesOnlyTheLostFighterAlert) {
     BrimholtGlobals::buildWorld(QString());
     auto game = std::make_shared<NetworkGame>(Powers::soviet);
     BrimholtGlobals::game = game;
-    int sent = 0;
-    ShellHooks::sendAlertDismissed = [&] { ++sent; };
+    // What goes to the other players, through the game's one sending road.
+    struct Sent : GameUi {
+        QVector<std::pair<int, QByteArray>> messages;
+        bool sendToGamer(const std::shared_ptr<GamerProfile>&, int kind, const QByteArray& body) override {
+            messages.append({kind, body});
+            return true;
+        }
+    } wire;
+    savedUi = &BrimholtGlobals::ui();
+    BrimholtGlobals::registerUi(&wire);
 
     // A plain notice in front: a dismissal meant for another alert leaves it.
     gameAlert::modalHook = [](gameAlert& alert) {
@@ -198,7 +215,7 @@ TEST_F(AlertTest, APeerDismissalClosesOnlyTheLostFighterAlert) {
     };
     gameAlert::announceLostFighterAt("A fighter is lost.", "", Powers::germany, QPointF(600, 400));
     EXPECT_FALSE(okShown);
-    EXPECT_EQ(sent, 0);
+    EXPECT_TRUE(wire.messages.isEmpty());
 
     // On the controller's machine OK tells the others.
     QPoint placed;
@@ -208,7 +225,7 @@ TEST_F(AlertTest, APeerDismissalClosesOnlyTheLostFighterAlert) {
     };
     game->mine = Powers::germany;
     gameAlert::announceLostFighterAt("A fighter is lost.", "", Powers::germany, QPointF(600, 400));
-    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(wire.messages, (QVector<std::pair<int, QByteArray>>{{GM::alertDismissed, QByteArray()}}));
     EXPECT_EQ(placed, QPoint(600 - 30 - 450, int(400 - 153 / 2.0)));
 }
 

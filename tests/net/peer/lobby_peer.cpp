@@ -1,11 +1,16 @@
-// A second copy of the program for the network tests, in a process of its
-// own and with no one at its controls:
-//   lobby_peer NAME POWER DATAFOLDER
+// A further copy of the program for the network tests, in a process of its
+// own, played by a robot:
+//   lobby_peer NAME POWER DATAFOLDER [MAPSCALE]
 // It logs in as NAME, joins the first game it sees listed, takes POWER, and
-// follows the game from then on. A chat message "save PATH" from the host
+// follows the game from then on, showing the map at MAPSCALE (0 to 3). In a
+// battle it does what the side it plays must: it rolls its defence, chooses
+// its casualties and waives its submarines' withdrawal; and it answers every
+// alert that has an OK button. A chat message "save PATH" from the host
 // writes its copy of the game to PATH (written beside it, then renamed).
 #include "app/App.h"
 #include "app/WindowUi.h"
+#include "app/gameAlert.h"
+#include "battle/Battle.h"
 #include "core/BrimholtGlobals.h"
 #include "core/GameMessages.h"
 #include "game/GameGlobals.h"
@@ -16,11 +21,14 @@
 #include "net/NetworkShell.h"
 #include "net/ServerLink.h"
 #include "net/networkWindow.h"
+#include "pieces/Unit.h"
 #include "widgets/CustomButton.h"
 #include "widgets/StandardCheckbox.h"
+#include "widgets/StandardLabel.h"
 #include "widgets/StandardListbox.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -35,9 +43,24 @@ public:
         }
         WindowUi::applyLobbyMessage(sender, kind, body);
     }
-    // No one answers questions here.
+    // No one reads notices here.
     void gameAlertNotify(const QString& message, const QString&, int) override { qInfo("alert: %s", qPrintable(message)); }
 };
+
+// The part of a battle that falls to this copy's side, one step at a time.
+void playBattle(Battle& battle) {
+    if (battle.rolling()) return;
+    if (battle.roll(CS::defenderFire)) return;
+    if (battle.canWaiveSubWithdrawal()) {
+        battle.waiveSubWithdrawal();
+        return;
+    }
+    for (const auto& unit : battle.defenders)
+        if (battle.canChooseCasualty(*unit)) {
+            battle.chooseCasualty(unit);
+            return;
+        }
+}
 
 } // namespace
 
@@ -45,11 +68,12 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     App app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4) return 2;
+    if (args.size() != 4 && args.size() != 5) return 2;
     const QString name = args[1];
     const int power = args[2].toInt();
     BrimholtGlobals::setApplicationDataFolder(args[3]);
     BrimholtGlobals::setResourcesFolder(QStringLiteral(BRIMHOLT_SOURCE_DIR "/resources"));
+    if (args.size() == 5) BrimholtGlobals::mapSize = std::clamp(args[4].toInt(), 0, 3);
     PeerUi windows;
     BrimholtGlobals::registerUi(&windows);
     NetworkShell::install();
@@ -59,10 +83,23 @@ int main(int argc, char** argv) {
     NetworkingGlobals::user->userName = name;
     networkWindow* lobby = networkWindow::instance();
     lobby->connect();
-    bool asked = false, took = false;
+    bool asked = false, took = false, hadGame = false, busy = false;
     QTimer step;
     QObject::connect(&step, &QTimer::timeout, [&] {
+        // An alert is answered even while a step waits inside it.
+        if (gameAlert* alert = gameAlert::current(); alert && alert->okButton->isVisible()) {
+            qInfo("answered: %s", qPrintable(alert->messageField->text()));
+            alert->okButton->press();
+            return;
+        }
+        // A step never runs inside another (waiting for an acknowledgement).
+        if (busy) return;
+        busy = true;
+        const auto done = qScopeGuard([&] { busy = false; });
         const auto& g = BrimholtGlobals::game;
+        // The game has ended here: the next one is joined afresh.
+        if (g) hadGame = true;
+        else if (hadGame) hadGame = asked = took = false;
         if (!g && !asked && lobby->gameList->rowCount() > 0) {
             lobby->gameList->setListIndex(0);
             lobby->gameList_Change();
@@ -78,6 +115,8 @@ int main(int argc, char** argv) {
                 lobby->countryBox[row * 5 + power]->setChecked(true);
             }
         }
+        if (g && g->status == GS::inProgress && !Unit::moveUnderWay())
+            if (Battle* battle = Battle::current()) playBattle(*battle);
     });
     step.start(50);
     return app.exec();
