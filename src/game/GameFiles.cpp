@@ -118,9 +118,11 @@ bool GameInstance::revert(const QByteArray& hostData) {
         takeOver(std::move(*loaded), false);
         return true;
     }
-    auto loaded = readGameOrTell(*this, hostData);
-    if (!loaded) return false;
-    takeOver(std::move(*loaded), false);
+    // Read whole before anything changes; a copy that cannot read the host's
+    // game cannot go on with it (the ReadError says why).
+    NiceMemoryBlock block(hostData);
+    LoadedGame loaded = read(block);
+    takeOver(std::move(loaded), false);
     BrimholtGlobals::ui().eventManagerNotify(
         QStringLiteral("The game that you are playing has been reverted to a previously saved position."),
         QStringLiteral("The host of your game has decided to revert to the last point at which the game was "
@@ -139,6 +141,8 @@ bool GameInstance::restart() {
     // A restart goes ahead only when the starting units read, so it never
     // leaves an empty board behind.
     if (const QString why = Installation::startingUnitsProblem(); !why.isEmpty()) {
+        // Another copy cannot follow its host.
+        if (!isHosting()) throw ReadError("the starting units could not be read: " + why.toStdString());
         ui.gameAlertNotify(QStringLiteral("The game could not be restarted."),
                            why + QStringLiteral("  ") + SavedGameFormat::gameUnchangedNote, -1);
         return false;
@@ -154,6 +158,12 @@ bool GameInstance::restart() {
             -1);
     myFile.clear();
     return true;
+}
+
+bool GameInstance::takesGameMessage(int kind) const {
+    if (kind == GM::restart || kind == GM::revert) return status == GS::inProgress || status == GS::interrupted;
+    // The set-up has no actions; a quit and a few messages of no action come whenever.
+    return status == GS::inProgress || kind == GM::autoStackPref || kind == GM::alertDismissed || kind == GM::quit;
 }
 
 bool GameInstance::quitGame(bool quitApp, const QString& notice) {

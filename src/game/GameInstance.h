@@ -133,8 +133,19 @@ public:
     // Writes the game to a file, replacing it only once the whole file is
     // written. Returns an explanation for the player, empty on success.
     QString writeToFile(const QString& path, GameFiles::Keeping keeping = GameFiles::Keeping::durable) const;
+    // The host goes back to its saved file (asking first) and sends it to the
+    // others; another copy takes the host's bytes. A copy that cannot follow
+    // the host throws ReadError, having changed nothing: the copies would no
+    // longer agree.
     bool revert(const QByteArray& hostData);
+    // The host starts the game over (asking first when it has changed) and
+    // tells the others, who do the same; a copy that cannot follow throws
+    // ReadError, as above.
     bool restart();
+    // Whether a game message of the kind may be applied now. Actions belong
+    // to a game under way; a restart or a revert finds its game interrupted,
+    // as the event queue marks it on taking the message in.
+    bool takesGameMessage(int kind) const;
     bool quitGame(bool quitApp, const QString& notice);
 
     // --- Stranded fighters (StrandedFighters.cpp).

@@ -68,10 +68,12 @@ void pieceMove(GameInstance& g, const std::shared_ptr<GamerProfile>& sender, con
 void refuse(const std::shared_ptr<GamerProfile>& sender, int kind, const QString& why) {
     qWarning().noquote() << "a" << kindName(kind) << "message from" << (sender ? sender->userName : QStringLiteral("this copy"))
                          << "was refused:" << why;
-    // In a game under way a message that cannot be applied would let the
-    // copies drift apart: the game ends here.
+    // In a game under way (or interrupted by a restart or revert it cannot
+    // follow) a message that cannot be applied would let the copies drift
+    // apart: the game ends here.
     const auto& g = BrimholtGlobals::game;
-    if (!g || g->status != GS::inProgress || kind == GM::quit || !NetworkingGlobals::eventManager) return;
+    const bool underWay = g && (g->status == GS::inProgress || g->status == GS::interrupted) && !g->aborting;
+    if (!underWay || kind == GM::quit || !NetworkingGlobals::eventManager) return;
     const QString message = QStringLiteral("A message from \"") + (sender ? sender->userName : QString()) +
                             QStringLiteral("\" could not be applied to this game.");
     NetworkingGlobals::eventManager->queueGamerMsg(
@@ -102,9 +104,7 @@ void receive(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteA
 
 void apply(GameInstance& g, const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) {
     GameUi& ui = BrimholtGlobals::ui();
-    // Game actions belong to a game under way; the set-up has none.
-    if (g.status != GS::inProgress && kind != GM::autoStackPref && kind != GM::alertDismissed && kind != GM::quit)
-        throw ReadError("a game action for a game that is not under way");
+    if (!g.takesGameMessage(kind)) throw ReadError("a game action for a game that is not under way");
     switch (kind) {
     case GM::autoStackPref:
         if (!sender) throw ReadError("a stacking choice from no player");
