@@ -28,6 +28,7 @@
 #include "world/MapZone.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -179,10 +180,13 @@ void GameInstance::writeGame(NiceMemoryBlock& out) const {
 
     QStringList records;
     records.reserve(allUnits.size() + 1);
+    // In the order the pieces were made, which every copy of a network game
+    // shares: the drawing order (the selected piece on top) is this copy's own.
+    QVector<std::shared_ptr<Unit>> made = allUnits;
+    std::stable_sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a->ID < b->ID; });
     // A fighter aboard is read onto the carrier one or two records before it,
-    // so each carrier's fighters are written right behind it, whatever order
-    // the drawing keeps them in.
-    for (const auto& unit : allUnits) {
+    // so each carrier's fighters are written right behind it.
+    for (const auto& unit : made) {
         if (const auto* fighter = dynamic_cast<const Fighter*>(unit.get()); fighter && fighter->isAboard()) continue;
         records.append(unit->flatten());
         if (const auto* carrier = dynamic_cast<const Carrier*>(unit.get()))

@@ -704,3 +704,54 @@ TEST_F(SavedGame, AnUndoReachesTheOtherPlayersBeforeTheIterationCounts) {
     EXPECT_EQ(game().iteration, iteration + 1);
     EXPECT_TRUE(game().networked) << "the game object and its players stay";
 }
+
+TEST_F(SavedGame, PiecesAreSavedInTheOrderTheyWereMadeWhateverTheDrawingOrder) {
+    // A copy's drawing order (the selected piece on top) is its own; the
+    // saved game of every copy must be the same.
+    place({"0~0~0~0.1~0.1~0~0~False~~3", "1~0~0~0.2~0.1~0~0~False~~1", "7~1~8~0.4~0.4~0~0~False",
+           "2~1~8~0.4~0.4~0~0~False~~0"});
+    const QByteArray first = saved();
+    game().allUnits.move(0, game().allUnits.size() - 1);
+    game().allUnits.move(1, 0);
+    EXPECT_EQ(saved(), first);
+}
+
+namespace {
+// A copy of a network game that another player hosts.
+struct JoinedGame : GameInstance {
+    JoinedGame() : GameInstance(true) {}
+    bool isHosting() const override { return false; }
+};
+} // namespace
+
+TEST_F(SavedGame, ACopyFollowsItsHostsRevertAndRestartOrCannotGoOn) {
+    game().createUnits(QStringLiteral("0~0~0~0.1~0.1~0~0~False~~3"));
+    const QByteArray hosts = saved();
+    auto copy = std::make_shared<JoinedGame>();
+    BrimholtGlobals::game = copy;
+    copy->createUnits(QStringLiteral("1~1~1~0.2~0.1~1~0~False~~2"));
+    // The event queue marks the game interrupted as it takes the message in.
+    copy->status = GS::interrupted;
+    const struct {
+        int kind;
+        bool taken;
+    } kinds[] = {{GM::revert, true}, {GM::restart, true}, {GM::phaseButton, false}, {GM::pieceMove, false}};
+    for (const auto& k : kinds) EXPECT_EQ(copy->takesGameMessage(k.kind), k.taken) << k.kind;
+    copy->status = GS::notStarted;
+    EXPECT_FALSE(copy->takesGameMessage(GM::revert)) << "a game still being set up";
+
+    // Bytes it cannot read change nothing and say why: the game cannot go on.
+    copy->status = GS::interrupted;
+    const Snapshot before = Snapshot::take();
+    EXPECT_THROW(copy->revert(hosts.left(10)), ReadError);
+    before.expectSame(Snapshot::take(), "a damaged revert");
+    EXPECT_TRUE(copy->revert(hosts));
+    EXPECT_EQ(saved(), hosts);
+
+    BrimholtGlobals::setResourcesFolder(dataFolder.path());
+    BrimholtGlobals::resetDataFileReaders();
+    writeFile(pathIn(QStringLiteral("StartingUnitsData")), QByteArray("0~0~0~0.1~0.1~9~0~False"));
+    EXPECT_THROW(copy->restart(), ReadError);
+    BrimholtGlobals::setResourcesFolder(QString());
+    BrimholtGlobals::resetDataFileReaders();
+}
