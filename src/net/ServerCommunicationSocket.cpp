@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTimer>
 
 ServerCommunicationSocket::ServerCommunicationSocket(QObject* parent) : QTcpSocket(parent) {
@@ -23,6 +24,10 @@ ServerCommunicationSocket::ServerCommunicationSocket(QObject* parent) : QTcpSock
         // is set on each new connection.
         reader = Wire::FrameReader();
         setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    });
+    readOn.setInterval(5);
+    connect(&readOn, &QTimer::timeout, this, [this] {
+        if (bytesAvailable() > 0) Event_DataAvailable();
     });
 }
 
@@ -38,6 +43,11 @@ void ServerCommunicationSocket::send(int kind, const QByteArray& body) {
 void ServerCommunicationSocket::sendServerMsg(int kind, const QByteArray& body) { send(kind, body); }
 
 void ServerCommunicationSocket::Event_DataAvailable() {
+    ++dataEventDepth;
+    readOn.start();
+    const auto done = qScopeGuard([this] {
+        if (--dataEventDepth == 0) readOn.stop();
+    });
     reader.append(readAll());
     try {
         while (state() == QAbstractSocket::ConnectedState) {

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QTcpSocket>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -66,4 +67,10 @@ private:
 
     Wire::FrameReader reader;
     std::optional<Awaited> awaited;
+    // Qt announces no new data while the data handler runs. A message applied
+    // there may open a modal window that waits for another player's answer
+    // (the lost-fighter alert); while the handler is under way this timer
+    // reads on, so that answer is heard.
+    QTimer readOn;
+    int dataEventDepth = 0;
 };
