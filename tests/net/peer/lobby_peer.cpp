@@ -2,11 +2,14 @@
 // own, played by a robot:
 //   lobby_peer NAME POWER DATAFOLDER [MAPSCALE]
 // It logs in as NAME, joins the first game it sees listed, takes POWER, and
-// follows the game from then on, showing the map at MAPSCALE (0 to 3). In a
-// battle it does what the side it plays must: it rolls its defence, chooses
-// its casualties and waives its submarines' withdrawal; and it answers every
-// alert that has an OK button. A chat message "save PATH" from the host
-// writes its copy of the game to PATH (written beside it, then renamed).
+// follows the game from then on, showing the map at MAPSCALE (0 to 3); special
+// attacks run straight through. The host steers it by chat:
+//   "save PATH"  writes its copy of the game to PATH (beside it, then renamed);
+//   "play"       takes one step a player of this copy would: answers the alert
+//                in front if it has OK, else in a battle rolls its defence,
+//                waives its submarines' withdrawal or chooses a casualty.
+// Any other chat is answered with "heard: " and the text. The robot acts only
+// when told, so the host knows every copy has what it answers.
 #include "app/App.h"
 #include "app/WindowUi.h"
 #include "app/gameAlert.h"
@@ -28,26 +31,11 @@
 #include "widgets/StandardListbox.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
 
-class PeerUi : public WindowUi {
-public:
-    void applyLobbyMessage(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) override {
-        if (kind == GM::chat && body.startsWith("save ")) {
-            const QString path = QString::fromUtf8(body.mid(5));
-            if (BrimholtGlobals::game) GameFiles::writeWhole(path, BrimholtGlobals::game->savedGameBytes());
-            return;
-        }
-        WindowUi::applyLobbyMessage(sender, kind, body);
-    }
-    // No one reads notices here.
-    void gameAlertNotify(const QString& message, const QString&, int) override { qInfo("alert: %s", qPrintable(message)); }
-};
-
-// The part of a battle that falls to this copy's side, one step at a time.
+// The part of a battle that falls to this copy's side, one step.
 void playBattle(Battle& battle) {
     if (battle.rolling()) return;
     if (battle.roll(CS::defenderFire)) return;
@@ -62,9 +50,67 @@ void playBattle(Battle& battle) {
         }
 }
 
+void play() {
+    if (gameAlert* alert = gameAlert::current(); alert && alert->okButton->isVisible()) {
+        qInfo("answered: %s", qPrintable(alert->messageField->text()));
+        alert->okButton->press();
+        return;
+    }
+    const auto& g = BrimholtGlobals::game;
+    if (g && g->status == GS::inProgress && !Unit::moveUnderWay())
+        if (Battle* battle = Battle::current()) playBattle(*battle);
+}
+
+class PeerUi : public WindowUi {
+public:
+    void applyLobbyMessage(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) override {
+        if (kind == GM::chat && body.startsWith("save ")) {
+            const QString path = QString::fromUtf8(body.mid(5));
+            if (BrimholtGlobals::game) GameFiles::writeWhole(path, BrimholtGlobals::game->savedGameBytes());
+            return;
+        }
+        if (kind == GM::chat && body == "play") {
+            play();
+            return;
+        }
+        WindowUi::applyLobbyMessage(sender, kind, body);
+        // Chat is answered, so the sender sees it arrived.
+        if (kind == GM::chat && sender && !body.startsWith("heard: "))
+            ServerLink::instance().sendToGamer(sender, GM::chat, "heard: " + body);
+    }
+    // Special attacks run straight through: no one presses OK in their dialog.
+    bool showSpecialAttack(const std::shared_ptr<SpecialAttack>&) override { return false; }
+    // No one reads notices here.
+    void gameAlertNotify(const QString& message, const QString&, int) override { qInfo("alert: %s", qPrintable(message)); }
+};
+
 } // namespace
 
+#include <execinfo.h>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+void crashed(int sig) {
+    void* frames[64];
+    const int n = backtrace(frames, 64);
+    write(2, "CRASHED\n", 8);
+    backtrace_symbols_fd(frames, n, 2);
+    _exit(128 + sig);
+}
+
 int main(int argc, char** argv) {
+    // Ends with the test that started it, however that ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    static char altStack[1 << 16];
+    stack_t ss{};
+    ss.ss_sp = altStack;
+    ss.ss_size = sizeof altStack;
+    sigaltstack(&ss, nullptr);
+    struct sigaction sa{};
+    sa.sa_handler = crashed;
+    sa.sa_flags = SA_ONSTACK;
+    sigaction(SIGSEGV, &sa, nullptr);
+    sigaction(SIGABRT, &sa, nullptr);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     App app(argc, argv);
     const QStringList args = app.arguments();
@@ -83,19 +129,9 @@ int main(int argc, char** argv) {
     NetworkingGlobals::user->userName = name;
     networkWindow* lobby = networkWindow::instance();
     lobby->connect();
-    bool asked = false, took = false, hadGame = false, busy = false;
+    bool asked = false, took = false, hadGame = false;
     QTimer step;
     QObject::connect(&step, &QTimer::timeout, [&] {
-        // An alert is answered even while a step waits inside it.
-        if (gameAlert* alert = gameAlert::current(); alert && alert->okButton->isVisible()) {
-            qInfo("answered: %s", qPrintable(alert->messageField->text()));
-            alert->okButton->press();
-            return;
-        }
-        // A step never runs inside another (waiting for an acknowledgement).
-        if (busy) return;
-        busy = true;
-        const auto done = qScopeGuard([&] { busy = false; });
         const auto& g = BrimholtGlobals::game;
         // The game has ended here: the next one is joined afresh.
         if (g) hadGame = true;
@@ -115,8 +151,6 @@ int main(int argc, char** argv) {
                 lobby->countryBox[row * 5 + power]->setChecked(true);
             }
         }
-        if (g && g->status == GS::inProgress && !Unit::moveUnderWay())
-            if (Battle* battle = Battle::current()) playBattle(*battle);
     });
     step.start(50);
     return app.exec();

@@ -1,0 +1,587 @@
+// A network game played through on three copies of the program: this one
+// (Ann, the host, with the Soviet Union, Germany and Britain, the map at 40
+// per cent) and two more in processes of their own (tests/net/peer): Dan with
+// the United States at 20 per cent and Eve with Japan at 60, all through the
+// real games server. Dan and Eve are robots: they defend, choose their
+// casualties, waive their submarines' withdrawal and answer every alert they
+// may answer. After each action every copy's game must save the same bytes.
+#include "app/WindowUi.h"
+#include "app/cheapTrickWindow.h"
+#include "app/gameAlert.h"
+#include "battle/Battle.h"
+#include "core/GameMessages.h"
+#include "game/EventMgmtTimer.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
+#include "game/GamerProfile.h"
+#include "game/NetworkingGlobals.h"
+#include "game/Research.h"
+#include "game/SpecialAttacks.h"
+#include "mapwindow/MapWindowCanvas.h"
+#include "mapwindow/mapWindow.h"
+#include "net/LoopbackServer.h"
+#include "net/ServerLink.h"
+#include "net/messageWindow.h"
+#include "net/networkWindow.h"
+#include "pieces/AntiAircraft.h"
+#include "pieces/Bomber.h"
+#include "pieces/Carrier.h"
+#include "pieces/Transport.h"
+#include "pieces/Unit.h"
+#include "support/ShippedWorldWindows.h"
+#include "widgets/CustomButton.h"
+#include "widgets/StandardCheckbox.h"
+#include "widgets/StandardLabel.h"
+#include "widgets/StandardListbox.h"
+#include "widgets/SunkenCanvas.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The host's windows, with the special attacks run straight through and the
+// file to open chosen by the test.
+class HostUi : public WindowUi {
+public:
+    bool showSpecialAttack(const std::shared_ptr<SpecialAttack>&) override { return false; }
+    QString chooseFileToOpen(const QString&) override { return fileToOpen; }
+    QString fileToOpen;
+};
+
+struct Peer {
+    const char* name;
+    int power;
+    int mapScale;
+    QProcess process;
+};
+
+// Zones of the shipped map the round is played in.
+namespace Z {
+constexpr int japan = 33, manchuria = 34, carolines = 44, yakut = 54, sovietFarEast = 55;
+constexpr int midway = 110, seaOfJapan = 113, marianas = 118, marshalls = 119;
+} // namespace Z
+
+class ThreeCopies : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ShippedWorld::load(); }
+
+    void SetUp() override {
+        BrimholtGlobals::setApplicationDataFolder(dataFolder.path());
+        ASSERT_TRUE(server.running());
+        before = &BrimholtGlobals::ui();
+        BrimholtGlobals::registerUi(&windows);
+        if (!NetworkingGlobals::eventManager) NetworkingGlobals::eventManager = new EventMgmtTimer;
+        qputenv("BRIMHOLT_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(server.port));
+        NetworkingGlobals::user = std::make_shared<GamerProfile>();
+        NetworkingGlobals::user->appID = Wire::applicationID;
+        NetworkingGlobals::user->userName = QStringLiteral("Ann");
+        ServerLink::instance().connectionTimer.setInterval(50);
+        StandardGlobals::seedRandom(1944);
+        lobby = networkWindow::instance();
+        lobby->connect();
+        ASSERT_TRUE(waitFor([] { return NetworkingGlobals::loggedIn(); }));
+        // Every alert here is answered as a player would: Don't Save where
+        // offered, else OK; one that waits for another copy is left to it.
+        gameAlert::modalHook = [this](gameAlert& alert) {
+            told.append(alert.messageField->text());
+            explained.append(alert.explanationField->text());
+            if (alert.dontSaveButton->isVisible())
+                alert.dontSaveButton->press();
+            else if (alert.okButton->isVisible())
+                alert.okButton->press();
+            else {
+                // Another copy's player answers it.
+                letPeersPlay();
+                EXPECT_TRUE(waitFor([&] { return !alert.isVisible(); }, 15000)) << "nobody dismissed: " << told.last().toStdString();
+            }
+        };
+    }
+    void TearDown() override {
+        gameAlert::modalHook = nullptr;
+        for (Peer& peer : peers) {
+            peer.process.kill();
+            peer.process.waitForFinished(5000);
+        }
+        if (HasFailure()) {
+            for (qsizetype i = 0; i < told.size(); ++i)
+                std::fprintf(stderr, "alert here: %s (%s)\n", qPrintable(told[i]), qPrintable(explained[i]));
+            for (Peer& peer : peers) {
+                QFile log(logOf(peer));
+                if (log.open(QIODevice::ReadOnly))
+                    std::fprintf(stderr, "--- %s (exit %d)\n%s\n", peer.name, peer.process.exitCode(), log.readAll().constData());
+            }
+        }
+        if (BrimholtGlobals::game && BrimholtGlobals::game->status != GS::notStarted) BrimholtGlobals::game->terminate(true);
+        BrimholtGlobals::game.reset();
+        mapWindow::closeWindow();
+        cheapTrickWindow::closeBlocker();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BrimholtGlobals::setApplicationDataFolder(QString());
+        ServerLink::instance().disconnectFromServer();
+        if (lobby) {
+            lobby->hide();
+            delete lobby;
+        }
+        for (const auto& p : NetworkingGlobals::profiles)
+            if (p->msgWin) delete dynamic_cast<messageWindow*>(p->msgWin);
+        NetworkingGlobals::profiles.clear();
+        NetworkingGlobals::user.reset();
+        NetworkingGlobals::eventManager->gameMsgQueue.clear();
+        NetworkingGlobals::eventManager->alertQueue.clear();
+        NetworkingGlobals::eventManager->stop();
+        qunsetenv("BRIMHOLT_SERVER");
+        BrimholtGlobals::registerUi(before);
+    }
+
+    QString logOf(const Peer& peer) const {
+        return dataFolder.filePath(QStringLiteral("peer-%1.log").arg(QString::fromLatin1(peer.name)));
+    }
+
+    void startPeer(Peer& peer) {
+        QProcess& p = peer.process;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setStandardOutputFile(logOf(peer), QIODevice::Append);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BRIMHOLT_SERVER"), QStringLiteral("127.0.0.1:%1").arg(server.port));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder.filePath(QStringLiteral("peer-home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dataFolder.filePath(QStringLiteral("peer-config")));
+        p.setProcessEnvironment(env);
+        const QString name = QString::fromLatin1(peer.name);
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/lobby_peer"),
+                {name, QString::number(peer.power), dataFolder.filePath(QStringLiteral("peer-data-") + name),
+                 QString::number(peer.mapScale)});
+        ASSERT_TRUE(p.waitForStarted(5000));
+    }
+
+    std::shared_ptr<GamerProfile> profileOf(const Peer& peer) const {
+        for (const auto& p : NetworkingGlobals::profiles)
+            if (p->userName == QLatin1String(peer.name)) return p;
+        return nullptr;
+    }
+
+    // The host sets a game up (hosting the saved game at path, if given), both
+    // peers join and take their powers, Ann takes the rest and launches.
+    void launch(const QString& savedGame = QString()) {
+        if (savedGame.isEmpty()) {
+            lobby->newButton->press();
+        } else {
+            windows.fileToOpen = savedGame;
+            lobby->loadButton->press();
+        }
+        ASSERT_TRUE(BrimholtGlobals::game);
+        GameInstance* setUp = BrimholtGlobals::game.get();
+        for (qsizetype i = 0; i < std::size(peers); ++i) {
+            if (peers[i].process.state() == QProcess::NotRunning) startPeer(peers[i]);
+            ASSERT_TRUE(waitFor([&] { return setUp->players.size() >= i + 2 && !setUp->players[i + 1]->countries.isEmpty(); }, 20000))
+                << peers[i].name << " did not join";
+        }
+        for (int p : {Powers::soviet, Powers::germany, Powers::britain}) lobby->countryBox[p]->setChecked(true);
+        ASSERT_TRUE(lobby->launchButton->isEnabled());
+        lobby->launchButton->press();
+        ASSERT_TRUE(waitFor([] { return BrimholtGlobals::game && BrimholtGlobals::game->status == GS::inProgress; }, 10000));
+        map = mapWindow::existing();
+        ASSERT_TRUE(map);
+    }
+
+    GameInstance& game() { return *BrimholtGlobals::game; }
+
+    // Each peer takes the one step its player would now, if any.
+    void letPeersPlay() {
+        for (Peer& peer : peers)
+            if (const auto p = profileOf(peer)) ServerLink::instance().sendToGamer(p, GM::chat, "play");
+    }
+
+    // Every copy's game is the host's byte for byte once the copies are at
+    // rest. Each peer saves when the request reaches it, after what came
+    // before it; a robot's answer may still be on its way, so a difference is
+    // asked again a few times before it counts.
+    ::testing::AssertionResult sameBytes() {
+        std::string why;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (attempt > 0) waitFor([] { return false; }, 100);
+            if (!waitFor([] { return !Unit::moveUnderWay() && NetworkingGlobals::eventManager->gameMsgQueue.isEmpty(); }, 15000))
+                return ::testing::AssertionFailure() << "the host never came to rest";
+            QByteArray copies[std::size(peers)];
+            for (qsizetype i = 0; i < std::size(peers); ++i) {
+                const QString path = dataFolder.filePath(QStringLiteral("copy-%1.brhsg").arg(++saves));
+                if (!ServerLink::instance().sendToGamer(profileOf(peers[i]), GM::chat, "save " + path.toUtf8()))
+                    return ::testing::AssertionFailure() << "could not ask " << peers[i].name;
+                if (!waitFor([&] { return QFile::exists(path); }, 15000))
+                    return ::testing::AssertionFailure() << peers[i].name << " never saved";
+                QFile f(path);
+                f.open(QIODevice::ReadOnly);
+                copies[i] = f.readAll();
+            }
+            const QByteArray own = game().savedGameBytes();
+            why.clear();
+            for (qsizetype i = 0; i < std::size(peers); ++i)
+                if (copies[i] != own) why += std::string(peers[i].name) + "'s copy differs: " + difference(own, copies[i]);
+            if (why.empty()) return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << why;
+    }
+
+    // The unit records one game has and the other lacks, else the first byte that differs.
+    static std::string difference(const QByteArray& a, const QByteArray& b) {
+        const QList<QByteArray> mine = a.split('\r'), theirs = b.split('\r');
+        std::string out;
+        for (const QByteArray& line : mine)
+            if (!theirs.contains(line)) out += "\n  here:  " + line.right(120).toStdString();
+        for (const QByteArray& line : theirs)
+            if (!mine.contains(line)) out += "\n  there: " + line.right(120).toStdString();
+        if (!out.empty()) return out;
+        qsizetype at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+        return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at byte " +
+               std::to_string(at) + ": " + a.mid(at - 8, 24).toHex(' ').toStdString() + " here, " +
+               b.mid(at - 8, 24).toHex(' ').toStdString() + " there";
+    }
+
+    // A point of the zone on the map canvas, where no piece stands if the
+    // zone has room.
+    std::optional<QPointF> pointIn(const MapZone& zone) {
+        map->centerMapOn(zone);
+        const QPointF base = zone.basePoint[BrimholtGlobals::mapSize];
+        for (bool free : {true, false})
+            for (int r = 0; r < 80; ++r)
+                for (int dx = -r; dx <= r; ++dx)
+                    for (int dy : {-r, r}) {
+                        const QPointF canvas = map->convertToCanvCoords(base + QPointF(dx, dy));
+                        if (map->view.zoneClicked(canvas, false).get() == &zone && (!free || !map->view.unitClicked(canvas, false)))
+                            return canvas;
+                    }
+        return std::nullopt;
+    }
+
+    // Moves the piece (or the cargo chosen to leave its transport) along the
+    // zones, as the player draws the path and drops it, and waits until it
+    // has arrived everywhere here.
+    void move(const std::shared_ptr<Unit>& unit, std::initializer_list<int> zones) {
+        const std::shared_ptr<Unit> mover = map->view.disembarker ? std::static_pointer_cast<Unit>(map->view.disembarker) : unit;
+        std::optional<QPointF> at;
+        for (int id : zones) {
+            at = pointIn(*MapZone::byID(id));
+            ASSERT_TRUE(at) << "no free point in zone " << id;
+            map->updateMovePath(*at);
+        }
+        map->prepUnitMove(mover, *at);
+        const auto last = MapZone::byID(*(zones.end() - 1));
+        ASSERT_TRUE(waitFor([&] { return !Unit::moveUnderWay() && (mover->zone.lock() == last || !mover->zone.lock()); }, 20000));
+    }
+
+    void select(const std::shared_ptr<Unit>& unit) {
+        ASSERT_TRUE(unit);
+        if (map->view.selectedUnit != unit) map->toggleSelectedStatus(unit, true);
+        map->centerMapOn(*unit);
+    }
+
+    std::shared_ptr<Unit> unitIn(int zoneID, int type, int owner) {
+        const auto zone = MapZone::byID(zoneID);
+        if (zone->AAGun && type == UnitTypes::antiAircraft && zone->AAGun->owner == owner) return zone->AAGun;
+        for (const auto& u : zone->occupants)
+            if (u->type == type && u->owner == owner) return u;
+        return nullptr;
+    }
+
+    // Rebuilds part of the board on this copy alone, writes the game to a
+    // file and reverts to it: every copy takes the file from the host.
+    void revertToCraftedBoard(const QString& path) {
+        GameInstance& g = game();
+        for (int id : {Z::japan, Z::manchuria, Z::carolines, Z::sovietFarEast, Z::marianas, Z::marshalls, Z::seaOfJapan})
+        {
+            const auto zone = MapZone::byID(id);
+            while (!zone->occupants.isEmpty()) zone->occupants.first()->destroySelf();
+            if (zone->AAGun) zone->AAGun->destroySelf();
+        }
+        const auto add = [&](int type, int owner, int zoneID, std::optional<QString> extra = std::nullopt) {
+            // Cargo stands in no zone; it is written with its transport.
+            const auto zone = MapZone::byID(zoneID < 0 ? Z::marianas : zoneID);
+            const QPointF at = zone->basePoint[BrimholtGlobals::mapSize];
+            const QSizeF size(BrimholtGlobals::map.size());
+            auto unit = BrimholtGlobals::instantiateUnit(type, owner, at.x() / size.width(), at.y() / size.height(), 0, 0,
+                                                         false, extra);
+            if (zoneID >= 0) {
+                unit->enterZone(zone);
+                g.allUnits.append(unit);
+            }
+            return unit;
+        };
+        using namespace UnitTypes;
+        // Japan: its home island with its guns and its complex; Manchuria held
+        // by six infantry; a carrier with a fighter and a submarine off the
+        // Marshall Islands, with nowhere near for the fighter to land.
+        add(infantry, Powers::japan, Z::japan, QStringLiteral("4"));
+        add(antiAircraft, Powers::japan, Z::japan);
+        add(infantry, Powers::japan, Z::manchuria, QStringLiteral("6"));
+        add(infantry, Powers::japan, Z::carolines, QStringLiteral("1"));
+        add(carrier, Powers::japan, Z::marshalls);
+        add(fighter, Powers::japan, Z::marshalls, QStringLiteral("0"));
+        add(submarine, Powers::japan, Z::marshalls);
+        // The Soviet Union: ten infantry, a gun and two bombers in the Far
+        // East; a transport with two infantry, two battleships and a carrier
+        // off the Carolines; four submarines already at the Marshall Islands.
+        add(infantry, Powers::soviet, Z::sovietFarEast, QStringLiteral("10"));
+        add(antiAircraft, Powers::soviet, Z::sovietFarEast);
+        add(bomber, Powers::soviet, Z::sovietFarEast);
+        add(bomber, Powers::soviet, Z::sovietFarEast);
+        add(transport, Powers::soviet, Z::marianas, QStringLiteral("2~False~False"));
+        add(infantry, Powers::soviet, -1, QStringLiteral("2~*"));
+        add(battleship, Powers::soviet, Z::marianas);
+        add(battleship, Powers::soviet, Z::marianas);
+        add(carrier, Powers::soviet, Z::marianas);
+        for (int i = 0; i < 4; ++i) add(submarine, Powers::soviet, Z::marshalls);
+        // They came from Midway, where they may withdraw to.
+        g.conflictZones = {MapZone::byID(Z::marshalls)};
+        MapZone::byID(Z::marshalls)->invadedFrom = {MapZone::byID(Z::midway)};
+        g.myFile = path;
+        ASSERT_EQ(g.writeToFile(path), QString());
+        map->menuAction(QStringLiteral("FileRevert"), 0);
+    }
+
+    // Fights the battle on the board to its end with the host's side, the
+    // defender's copy doing its part; retreats to the zone after the first
+    // round when one is given. Checks every copy after each step.
+    void fight(const std::shared_ptr<MapZone>& retreatTo = nullptr, int withdrawTo = Z::midway) {
+        for (int steps = 0; steps < 200; ++steps) {
+            Battle* b = Battle::current();
+            ASSERT_TRUE(b);
+            if (b->decided()) return;
+            bool acted = false;
+            if (!b->rolling()) {
+                // Attackers that can hit nothing more break off.
+                const auto breakOff = retreatTo ? retreatTo : b->cantAttack() && !b->retreatZones().isEmpty() ? b->retreatZones().first() : nullptr;
+                if (breakOff && b->retreat(breakOff)) {
+                    EXPECT_TRUE(sameBytes()) << "after the retreat";
+                    return;
+                }
+                if (b->canWaiveSubWithdrawal()) acted = b->waiveSubWithdrawal();
+                for (const auto& unit : b->attackers)
+                    if (!acted && b->canChooseCasualty(*unit)) acted = b->chooseCasualty(unit);
+                for (int status : {CS::bombardment, CS::attackerFire})
+                    if (!acted && b->roll(status)) acted = true;
+                // Submarines that can no longer hit anything withdraw.
+                std::shared_ptr<Unit> sub;
+                if (!acted && b->cantAttack() && !b->buttons[Battle::retreatButton].pressable())
+                    for (const auto& unit : b->attackers)
+                        if (!sub && unit->type == UnitTypes::submarine && unit->withdrawable()) sub = unit;
+                if (sub) {
+                    select(sub);
+                    move(sub, {withdrawTo});
+                    EXPECT_TRUE(sameBytes()) << "after a submarine withdrew";
+                    continue;
+                }
+            }
+            if (acted) {
+                EXPECT_TRUE(sameBytes()) << "in the battle at " << b->zone->getName().toStdString() << ", step " << steps;
+            } else {
+                // The defender's part: its copy plays when every copy has
+                // what it answers.
+                const QByteArray before = game().savedGameBytes();
+                letPeersPlay();
+                if (!waitFor([&] { return game().savedGameBytes() != before; }, 5000)) break;
+                EXPECT_TRUE(sameBytes()) << "after the defender's step in the battle at " << b->zone->getName().toStdString();
+            }
+        }
+        const Battle* b = Battle::current();
+        std::string state = "status " + std::to_string(game().combatStatus) + ", withdrawal " + std::to_string(b->withdrawStatus) +
+                            ", hits " + std::to_string(b->attackHits) + "/" + std::to_string(b->defenseHits) + ", buttons";
+        for (const auto& button : b->buttons) state += " " + std::to_string(button.shown) + std::to_string(button.enabled);
+        for (const auto& u : b->attackers) state += " A" + std::to_string(u->type) + (u->isCasualty ? "x" : "");
+        for (const auto& u : b->defenders) state += " D" + std::to_string(u->type) + (u->isCasualty ? "x" : "");
+        FAIL() << "the battle stopped: " << state;
+    }
+
+    QTemporaryDir dataFolder;
+    LoopbackServer server;
+    HostUi windows;
+    GameUi* before = nullptr;
+    networkWindow* lobby = nullptr;
+    mapWindow* map = nullptr;
+    Peer peers[2] = {{"Dan", Powers::usa, 0, {}}, {"Eve", Powers::japan, 2, {}}};
+    QStringList told, explained;
+    int saves = 0;
+};
+
+} // namespace
+
+TEST_F(ThreeCopies, ARoundOfEveryKindOfActionKeepsEveryCopyInStep) {
+    launch();
+    GameInstance& g = game();
+    ASSERT_EQ(g.players.size(), 3);
+    EXPECT_TRUE(sameBytes()) << "after the launch";
+
+    // Chat: Dan answers what Ann writes in her chat window.
+    auto* chat = new messageWindow(profileOf(peers[0]));
+    chat->entryField->setPlainText(QStringLiteral("Good luck"));
+    chat->sendButton_Action();
+    EXPECT_TRUE(waitFor([&] { return chat->msgField->toPlainText().contains(QStringLiteral("heard: Good luck")); }, 10000));
+
+    // Purchases, a return and a split.
+    map->buyButton_Action(UnitTypes::infantry);
+    map->buyButton_Action(UnitTypes::infantry);
+    map->buyButton_Action(UnitTypes::tank);
+    map->buyButton_Action(UnitTypes::antiAircraft);
+    EXPECT_TRUE(sameBytes()) << "after the purchases";
+    const auto& staged = BrimholtGlobals::turnTaker->newUnits;
+    ASSERT_EQ(staged.size(), 3);
+    map->minusBox_Action(int(staged.size()) - 1);
+    EXPECT_EQ(staged.size(), 2);
+    EXPECT_TRUE(sameBytes()) << "after a return";
+
+    // Research: a die, a six, and the selection names Rockets.
+    ASSERT_TRUE(Research::buyDie(g));
+    EXPECT_TRUE(sameBytes()) << "after a research die";
+    ASSERT_EQ(Research::settleResearchRoll(g, {6}), 1);
+    ASSERT_TRUE(Research::settleSelectionRoll(g, {Weaps::rockets}));
+    EXPECT_TRUE(BrimholtGlobals::turnTaker->advances.contains(Weaps::rockets));
+    EXPECT_TRUE(sameBytes()) << "after the breakthrough";
+
+    // The host reverts to a board made for the round.
+    revertToCraftedBoard(dataFolder.filePath(QStringLiteral("crafted.brhsg")));
+    ASSERT_TRUE(waitFor([&] { return g.status == GS::inProgress; }));
+    EXPECT_TRUE(sameBytes()) << "after the revert";
+
+    // Combat Movement.
+    map->phaseButton_Action(Phases::combatMovement);
+    EXPECT_TRUE(sameBytes()) << "in Combat Movement";
+    // The carrier declares where it will be.
+    const auto carrier = unitIn(Z::marianas, UnitTypes::carrier, Powers::soviet);
+    ASSERT_TRUE(carrier);
+    select(carrier);
+    ASSERT_TRUE(map->menuAction(QStringLiteral("DeclareIntendedMove"), 0));
+    const auto midway = pointIn(*MapZone::byID(Z::midway));
+    ASSERT_TRUE(midway);
+    map->updateMovePath(*midway);
+    map->recordPromise(false);
+    EXPECT_EQ(std::static_pointer_cast<Carrier>(carrier)->promisedDest.lock(), MapZone::byID(Z::midway));
+    EXPECT_TRUE(sameBytes()) << "after an intended move";
+    // The infantry land on the Carolines from their transport.
+    const auto transport = unitIn(Z::marianas, UnitTypes::transport, Powers::soviet);
+    ASSERT_TRUE(transport);
+    select(transport);
+    ASSERT_TRUE(map->menuAction(QStringLiteral("UnloadTransport"), 0));
+    ASSERT_TRUE(map->view.disembarker);
+    move(transport, {Z::carolines});
+    EXPECT_TRUE(sameBytes()) << "after the landing";
+    // A bomber flies to Japan through its guns and bombs its complex.
+    std::shared_ptr<Unit> bomber;
+    for (const auto& u : MapZone::byID(Z::sovietFarEast)->occupants)
+        if (u->type == UnitTypes::bomber && !bomber) bomber = u;
+    select(bomber);
+    move(bomber, {Z::seaOfJapan, Z::japan});
+    EXPECT_TRUE(sameBytes()) << "after the flight past the guns";
+    if (bomber->zone.lock()) {
+        select(bomber);
+        ASSERT_TRUE(map->menuAction(QStringLiteral("StrategicBomb"), 0));
+        EXPECT_TRUE(sameBytes()) << "after the raid";
+    }
+    // The gun fires its rocket at Japan.
+    const auto gun = unitIn(Z::sovietFarEast, UnitTypes::antiAircraft, Powers::soviet);
+    select(gun);
+    ASSERT_TRUE(SpecialAttacks::mayLaunchRocket(*gun, MapZone::byID(Z::japan), g));
+    map->launchRocketAttack(MapZone::byID(Z::japan));
+    EXPECT_TRUE(BrimholtGlobals::turnTaker->launchedRocketAttack);
+    EXPECT_TRUE(sameBytes()) << "after the rocket";
+    // The infantry of the Far East march into Manchuria.
+    const auto stack = unitIn(Z::sovietFarEast, UnitTypes::infantry, Powers::soviet);
+    select(stack);
+    move(stack, {Z::manchuria});
+    EXPECT_TRUE(sameBytes()) << "after the march";
+
+    // Combat: three battles.
+    map->phaseButton_Action(Phases::combat);
+    EXPECT_TRUE(sameBytes()) << "in Combat";
+    while (Battle* b = Battle::current()) {
+        const auto zone = b->zone;
+        if (zone->ID == Z::carolines)
+            for (const auto& ship : MapZone::byID(Z::marianas)->occupants)
+                if (ship->type == UnitTypes::battleship) {
+                    // Dropped from the bombardment and taken back.
+                    EXPECT_TRUE(b->addOrDropBombarder(ship));
+                    EXPECT_TRUE(b->addOrDropBombarder(ship));
+                }
+        fight(zone->ID == Z::manchuria ? MapZone::byID(Z::sovietFarEast) : nullptr);
+        if (HasFatalFailure()) return;
+        // The next battle, unless stranded fighters wait: then the board closes.
+        std::shared_ptr<MapZone> next;
+        for (const auto& z : g.conflictZones)
+            if (z != zone && !next && !g.strandedFighterZone) next = z;
+        const qsizetype alertsBefore = told.size();
+        ASSERT_TRUE(b->dismissOrReset(next));
+        EXPECT_TRUE(sameBytes()) << "after the battle at " << zone->getName().toStdString();
+        if (next) continue;
+        // The board has closed: the phase buttons are looked at again, and
+        // stranded fighters come first.
+        map->updateButtonStatuses();
+        if (zone->ID == Z::marshalls) {
+            // The Japanese fighter has lost its carrier and is lost at sea;
+            // the alert closes here when Eve answers it.
+            ASSERT_GT(told.size(), alertsBefore);
+            EXPECT_TRUE(told.last().contains(QStringLiteral("fighter"))) << told.last().toStdString();
+            EXPECT_FALSE(unitIn(Z::marshalls, UnitTypes::fighter, Powers::japan));
+            EXPECT_TRUE(sameBytes()) << "after the fighter was lost";
+        }
+        if (g.conflictZones.isEmpty()) break;
+        map->phaseButton_Action(Phases::combat);
+        EXPECT_TRUE(sameBytes()) << "at the next battle";
+    }
+    EXPECT_TRUE(g.conflictZones.isEmpty());
+    EXPECT_TRUE(unitIn(Z::sovietFarEast, UnitTypes::infantry, Powers::soviet)) << "back from Manchuria";
+
+    // Non-Combat Movement: the bomber flies home; then the flight is undone.
+    map->phaseButton_Action(Phases::nonCombatMovement);
+    EXPECT_TRUE(sameBytes()) << "in Non-Combat Movement";
+    std::shared_ptr<Unit> flier = bomber->zone.lock() ? bomber : unitIn(Z::sovietFarEast, UnitTypes::bomber, Powers::soviet);
+    ASSERT_TRUE(flier);
+    select(flier);
+    if (flier->zone.lock()->ID == Z::japan)
+        move(flier, {Z::seaOfJapan, Z::sovietFarEast});
+    else
+        move(flier, {Z::yakut});
+    EXPECT_TRUE(sameBytes()) << "after the bomber's flight";
+    ASSERT_TRUE(map->menuAction(QStringLiteral("UndoGameAction"), 0));
+    EXPECT_TRUE(sameBytes()) << "after the undo";
+
+    // Placement of the pieces bought.
+    map->phaseButton_Action(Phases::placeNewUnits);
+    EXPECT_TRUE(sameBytes()) << "in Place New Units";
+    bool split = false;
+    for (int slot = 0; slot < map->divBox.size() && !split; ++slot)
+        if (!map->divBox[slot]->isHidden()) {
+            map->divBox_Action(slot);
+            split = staged.size() == 3;
+        }
+    EXPECT_TRUE(split);
+    EXPECT_TRUE(sameBytes()) << "after a split";
+    const auto russia = pointIn(*MapZone::byID(0));
+    ASSERT_TRUE(russia);
+    while (!staged.isEmpty()) {
+        const qsizetype before = staged.size();
+        const QPoint from = staged.first()->area.midPoint().toPoint();
+        ASSERT_TRUE(map->moneySpendCanvas_MouseDown(from));
+        const QPoint to = (*russia + QPointF(map->mapCanvas->pos() - map->moneySpendCanvas->pos())).toPoint();
+        map->moneySpendCanvas_MouseDrag(to);
+        map->moneySpendCanvas_MouseUp(to);
+        ASSERT_LT(staged.size(), before);
+        EXPECT_TRUE(sameBytes()) << "after a placement";
+    }
+    map->phaseButton_Action(Phases::endTurn);
+    EXPECT_EQ(g.whoseTurn, Powers::germany);
+    EXPECT_TRUE(sameBytes()) << "after the turn";
+
+    // A copy killed in the middle of Germany's turn ends the game here.
+    map->phaseButton_Action(Phases::combatMovement);
+    peers[0].process.kill();
+    EXPECT_TRUE(waitFor([] { return !BrimholtGlobals::game; }, 10000));
+    EXPECT_TRUE(told.contains(QStringLiteral("Communication with the player \"Dan\" has been interrupted.")));
+    EXPECT_TRUE(lobby->isVisible());
+}
