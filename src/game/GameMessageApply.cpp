@@ -72,7 +72,7 @@ void refuse(const std::shared_ptr<GamerProfile>& sender, int kind, const QString
     // follow) a message that cannot be applied would let the copies drift
     // apart: the game ends here.
     const auto& g = BrimholtGlobals::game;
-    const bool underWay = g && (g->status == GS::inProgress || g->status == GS::interrupted) && !g->aborting;
+    const bool underWay = g && (g->status == GS::inProgress || (g->status == GS::interrupted && !g->aborting));
     if (!underWay || kind == GM::quit || !NetworkingGlobals::eventManager) return;
     const QString message = QStringLiteral("A message from \"") + (sender ? sender->userName : QString()) +
                             QStringLiteral("\" could not be applied to this game.");

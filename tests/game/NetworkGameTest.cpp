@@ -431,3 +431,24 @@ TEST_F(EventQueue, AMessageThatCannotBeAppliedEndsAGameUnderWayAndOnlyThat) {
     }
     NetworkingGlobals::eventManager = before;
 }
+
+TEST_F(EventQueue, ARevertOrRestartThisCopyCannotFollowEndsTheGame) {
+    auto bob = online("2", "Bob", {Powers::soviet});
+    game->players = {bob, NetworkingGlobals::user};
+    EventMgmtTimer* const before = std::exchange(NetworkingGlobals::eventManager, &queue);
+    // The queue has marked the game interrupted as it took the message in.
+    for (const int kind : {GM::revert, GM::restart}) {
+        ui.dispatched.clear();
+        game->status = GS::interrupted;
+        game->aborting = false;
+        GameMessageApply::refuse(bob, kind, QStringLiteral("the game could not be read"));
+        ASSERT_EQ(ui.dispatched.size(), 1) << kind;
+        EXPECT_TRUE(ui.dispatched[0].startsWith(QStringLiteral("45 A message from \"Bob\" could not be applied")))
+            << ui.dispatched[0].toStdString();
+    }
+    // A quit already on its way is not followed by another.
+    ui.dispatched.clear();
+    GameMessageApply::refuse(bob, GM::revert, QStringLiteral("again"));
+    EXPECT_TRUE(ui.dispatched.isEmpty());
+    NetworkingGlobals::eventManager = before;
+}
