@@ -283,6 +283,8 @@ PieceMoveReplay::Start PieceMoveReplay::begin(const QByteArray& body, const Game
     start.mover = replay.prepare();
     start.destination = GamePiece::mapPointOf(replay.fractions, mapSize);
     MoveRules::adjustDestination(start.destination, *start.mover, int(mapSize.height()));
+    // It comes to rest at the sender's spot, whatever this map's scale.
+    start.mover->restingFractions = replay.fractions;
     start.target = replay.target;
     return start;
 }
@@ -292,13 +294,13 @@ namespace MoveRules {
 std::optional<QPointF> commitMove(Unit& mover, bool disembarking, QPointF destination, const Unit* target,
                                   GameInstance& game, const QSizeF& mapSize) {
     const QVector<int> shots = checkForPotshots(mover, game);
-    if (game.networked) {
-        const PieceMoveRecord record = PieceMoveRecord::of(mover, disembarking, destination, mapSize, target, shots);
-        if (!game.sendToAllPlayers(GM::pieceMove, record.encode())) return std::nullopt;
-    }
+    // The record carries the spot as it is kept here, after the adjustment.
+    adjustDestination(destination, mover, int(mapSize.height()));
+    const PieceMoveRecord record = PieceMoveRecord::of(mover, disembarking, destination, mapSize, target, shots);
+    if (game.networked && !game.sendToAllPlayers(GM::pieceMove, record.encode())) return std::nullopt;
     if (game.turnPhase >= Phases::combatMovement && game.combatStatus == CS::noBattle) BrimholtGlobals::makeUndoable();
     if (auto* plane = dynamic_cast<AirUnit*>(&mover)) plane->potShotResult += shots;
-    adjustDestination(destination, mover, int(mapSize.height()));
+    mover.restingFractions = QPointF(record.xFraction, record.yFraction);
     return destination;
 }
 

@@ -57,7 +57,7 @@ void PlacementRecord::apply(const GameInstance& game) const {
     const QImage& map = BrimholtGlobals::map;
     const QPointF point = GamePiece::mapPointOf(fractions, QSizeF(map.size()));
     const auto power = BrimholtGlobals::country(game.whoseTurn);
-    power->placeNewUnit(piece(game), zone, producing, point);
+    power->placeNewUnit(piece(game), zone, producing, point, fractions);
     // What can no longer be placed anywhere goes on every copy alike.
     power->checkForUnplaceableUnits(true);
 }

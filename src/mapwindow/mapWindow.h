@@ -201,7 +201,8 @@ public:
     // Applies a purchase or return, and a placement, on this machine.
     void buyUnit(const PurchaseRecord& purchase);
     void placeNewUnit(const std::shared_ptr<GamePiece>& piece, const std::shared_ptr<MapZone>& zone,
-                      const std::shared_ptr<MapZone>& producing, const QPointF& point);
+                      const std::shared_ptr<MapZone>& producing, const QPointF& point,
+                      std::optional<QPointF> fractions = std::nullopt);
     // The strip as last laid out.
     const PurchasePanel::StripLayout& stagingLayout() const { return stripLayout; }
     // The zone ringed while a bought piece is dragged, or none.

@@ -457,7 +457,7 @@ void mapWindow::moneySpendCanvas_MouseUp(QPoint at) {
         if (sendFirst(*g, GM::placeNewUnit, placement.encode(), QStringLiteral("placement"))) {
             // The snapshot holds the piece still in the strip.
             makeUndoable();
-            placeNewUnit(dragUnit, zone, producing, point);
+            placeNewUnit(dragUnit, zone, producing, point, placement.fractions);
             if (moreButton->isCurrentButton) allNewUnitsWindow::configureIfOpen();
         }
     }
@@ -471,10 +471,11 @@ void mapWindow::moneySpendCanvas_MouseUp(QPoint at) {
 }
 
 void mapWindow::placeNewUnit(const std::shared_ptr<GamePiece>& piece, const std::shared_ptr<MapZone>& zone,
-                             const std::shared_ptr<MapZone>& producing, const QPointF& point) {
+                             const std::shared_ptr<MapZone>& producing, const QPointF& point,
+                             std::optional<QPointF> fractions) {
     GameInstance* g = game.get();
     if (!g || !turnTaker) return;
-    turnTaker->placeNewUnit(piece, zone, producing, point);
+    turnTaker->placeNewUnit(piece, zone, producing, point, fractions);
     if (auto unit = std::dynamic_pointer_cast<Unit>(piece)) view.updateUnitLayering(unit);
     drawMap(false, false);
     if (!g->turnIsLocal()) turnTaker->checkForUnplaceableUnits(false);

@@ -73,6 +73,10 @@ void Fighter::placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& z
     }
 }
 
+void Fighter::restAt(const QPointF& fractions) {
+    if (!isAboard()) AirUnit::restAt(fractions);
+}
+
 void Fighter::landOnCarrier(const std::shared_ptr<Carrier>& carrier) {
     // Every machine decides the slot alike: from where the fighter was set
     // down, as a fraction of the map, never from exact pixels.

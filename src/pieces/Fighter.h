@@ -27,6 +27,8 @@ public:
     void calculateLocation() override;
     // In flight it never shows a carrier's up or down picture.
     void chooseFacingForAnimation(const QPointF& delta) override;
+    // A fighter that landed on a carrier stands on its deck instead.
+    void restAt(const QPointF& fractions) override;
     // Aboard, not in the phases that buy and place: a click reaches the carrier.
     bool selectable() const override;
     void moveToZone(const std::shared_ptr<MapZone>& zone, const QPointF& point,

@@ -212,15 +212,12 @@ std::shared_ptr<LandUnit> LandUnit::splitStack(int n) {
     made->count = n;
     count -= n;
     if (auto z = zone.lock()) {
-        if (BrimholtGlobals::map.isNull()) {
-            // No map picture (a game without windows): the same place.
-            made->percentX = percentX;
-            made->percentY = percentY;
-            made->area = area;
-            made->enterZone(z);
-        } else {
-            made->placeOnMap(area.midPoint(), z, nullptr);
-        }
+        // The same place, as the stack's own fractions: every copy, whatever
+        // its map scale, keeps the same spot.
+        made->percentX = percentX;
+        made->percentY = percentY;
+        made->area.setMidPoint(area.midPoint());
+        made->enterZone(z);
         BrimholtGlobals::game->allUnits.append(made);
     }
     return made;

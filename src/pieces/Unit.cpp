@@ -320,8 +320,16 @@ void Unit::animateNextLeg() {
     animationManager = std::make_shared<AnimationTimer>(sharedUnit(), target);
 }
 
+void Unit::restAt(const QPointF& fractions) {
+    percentX = fractions.x();
+    percentY = fractions.y();
+}
+
 void Unit::endMove() {
     auto self = sharedUnit();
+    // The spot every copy stores, not this copy's pixel turned back into
+    // fractions (each map scale rounds its own way).
+    if (const auto fractions = std::exchange(restingFractions, std::nullopt)) restAt(*fractions);
     AnimationTimer::retire(std::move(animationManager));
     animationManager.reset();
     moveDropTarget.reset();

@@ -49,6 +49,12 @@ public:
     virtual bool canMoveTo(const std::shared_ptr<MapZone>& zone);
     // Turns the picture toward the direction of an animated leg.
     virtual void chooseFacingForAnimation(const QPointF& delta);
+    // Takes the fractions as the piece's spot once its move has ended.
+    virtual void restAt(const QPointF& fractions);
+    // Where the move under way leaves the piece, as fractions of the map that
+    // every copy shares (the move's record); kept when the move ends, so a
+    // copy at another map scale stores the same spot.
+    std::optional<QPointF> restingFractions;
     // The unit's record: the eight common fields; subclasses append "~~" and
     // their class part.
     virtual QString flatten() const;

@@ -113,8 +113,11 @@ public:
     // counted at the producing zone's complex: a land stack dropped on a like
     // stack there absorbs it and keeps its own ID. The piece leaves newUnits;
     // a unit joins the game's list at its end.
+    // The piece stands at point (pixels of this copy's map), and keeps the
+    // placement's fractions when given: every copy stores the same spot.
     void placeNewUnit(const std::shared_ptr<GamePiece>& piece, const std::shared_ptr<MapZone>& zone,
-                      const std::shared_ptr<MapZone>& producing, QPointF point);
+                      const std::shared_ptr<MapZone>& producing, QPointF point,
+                      std::optional<QPointF> fractions = std::nullopt);
 
     // Per-game state; a new field here belongs in WorldState too.
     int cashOnHand = 0;

@@ -82,7 +82,8 @@ bool CountryObj::mayDevelopWeapons() const {
 }
 
 void CountryObj::placeNewUnit(const std::shared_ptr<GamePiece>& piece, const std::shared_ptr<MapZone>& zone,
-                              const std::shared_ptr<MapZone>& producing, QPointF point) {
+                              const std::shared_ptr<MapZone>& producing, QPointF point,
+                              std::optional<QPointF> fractions) {
     GameInstance& g = currentGame();
     const qsizetype at = newUnits.indexOf(piece);
     brimholtCheck(piece && zone && at >= 0, "a placement names no staged piece or no zone");
@@ -95,7 +96,22 @@ void CountryObj::placeNewUnit(const std::shared_ptr<GamePiece>& piece, const std
         if (stack) point = stack->area.midPoint();
         placed = land->count; // before the merge adds the stack's
     }
+    const QPointF stackSpot = stack ? QPointF(stack->percentX, stack->percentY) : QPointF();
     piece->placeOnMap(point, zone, stack);
+    if (stack) {
+        // Joined to a stack: it stays where the stack stood, as every copy has it.
+        for (GamePiece* p : {static_cast<GamePiece*>(stack.get()), piece.get()}) {
+            p->percentX = stackSpot.x();
+            p->percentY = stackSpot.y();
+        }
+    } else if (fractions) {
+        if (auto unit = std::dynamic_pointer_cast<Unit>(piece)) {
+            unit->restAt(*fractions);
+        } else {
+            piece->percentX = fractions->x();
+            piece->percentY = fractions->y();
+        }
+    }
     if (auto unit = std::dynamic_pointer_cast<Unit>(piece)) {
         g.allUnits.append(unit);
         brimholtCheck(producing && producing->complex, "a unit was placed with no complex to build it");
