@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 #include <algorithm>
+#include <functional>
 #include <type_traits>
 
 #ifdef Q_OS_UNIX
@@ -25,35 +26,40 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The games server for Brimholt."));
     parser.addHelpOption();
+    // The numeric settings, each with its help, its default and the range it
+    // takes; the default shown is the one the server uses.
+    struct NumberOption {
+        QCommandLineOption option;
+        qlonglong least, most;
+        std::function<void(ServerSettings&, qlonglong)> set;
+    };
     const ServerSettings defaults;
+    const auto numberOption = [&](const char* name, const char* help, const char* unit, qlonglong least, qlonglong most,
+                                  auto ServerSettings::*field) {
+        using Field = std::remove_reference_t<decltype(defaults.*field)>;
+        return NumberOption{QCommandLineOption(QLatin1String(name), QString::fromLatin1(help).arg(qlonglong(defaults.*field)), QLatin1String(unit)),
+                            least, most, [field](ServerSettings& s, qlonglong value) { s.*field = static_cast<Field>(value); }};
+    };
+    constexpr qlonglong manyBytes = qlonglong(1) << 40;
+    const NumberOption numbers[] = {
+        numberOption("port", "The TCP port (%1; 0 any free one).", "port", 0, 65535, &ServerSettings::port),
+        numberOption("max-output", "Bytes waiting for one client before it is dropped (%1).", "bytes", 1024, manyBytes,
+                     &ServerSettings::maxOutput),
+        numberOption("max-total-output", "Bytes waiting for all clients before the one with the most is dropped (%1).",
+                     "bytes", 1024, manyBytes, &ServerSettings::maxTotalOutput),
+        numberOption("max-total-input",
+                     "Bytes of unfinished messages held for all clients before the one with the most is dropped (%1).",
+                     "bytes", 1024, manyBytes, &ServerSettings::maxTotalInput),
+        numberOption("max-connections", "Connections at once (%1).", "count", 1, 1'000'000, &ServerSettings::maxConnections),
+        numberOption("max-connections-per-address", "Connections at once from one address (%1).", "count", 1, 1'000'000,
+                     &ServerSettings::maxConnectionsPerAddress),
+        numberOption("log-in-deadline", "Milliseconds a new connection has to log in (%1).", "ms", 1, 3'600'000,
+                     &ServerSettings::logInDeadlineMs),
+    };
     const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("The address to listen on (all)."),
                                      QStringLiteral("address"));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The TCP port (1844; 0 any free one)."),
-                                  QStringLiteral("port"));
-    const QCommandLineOption maxOutput(QStringLiteral("max-output"),
-                                       QStringLiteral("Bytes waiting for one client before it is dropped (%1).").arg(defaults.maxOutput),
-                                       QStringLiteral("bytes"));
-    const QCommandLineOption maxTotalOutput(
-        QStringLiteral("max-total-output"),
-        QStringLiteral("Bytes waiting for all clients before the one with the most is dropped (%1).").arg(defaults.maxTotalOutput),
-        QStringLiteral("bytes"));
-    const QCommandLineOption maxTotalInput(
-        QStringLiteral("max-total-input"),
-        QStringLiteral("Bytes of unfinished messages held for all clients before the one with the most is dropped (%1).")
-            .arg(defaults.maxTotalInput),
-        QStringLiteral("bytes"));
-    const QCommandLineOption maxConnections(QStringLiteral("max-connections"),
-                                            QStringLiteral("Connections at once (%1).").arg(defaults.maxConnections),
-                                            QStringLiteral("count"));
-    const QCommandLineOption maxPerAddress(
-        QStringLiteral("max-connections-per-address"),
-        QStringLiteral("Connections at once from one address (%1).").arg(defaults.maxConnectionsPerAddress),
-        QStringLiteral("count"));
-    const QCommandLineOption logInDeadline(
-        QStringLiteral("log-in-deadline"),
-        QStringLiteral("Milliseconds a new connection has to log in (%1).").arg(defaults.logInDeadlineMs),
-        QStringLiteral("ms"));
-    parser.addOptions({address, port, maxOutput, maxTotalOutput, maxTotalInput, maxConnections, maxPerAddress, logInDeadline});
+    parser.addOption(address);
+    for (const NumberOption& n : numbers) parser.addOption(n.option);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -62,27 +68,17 @@ int main(int argc, char** argv) {
         err << "brimholt-server: not an address: " << parser.value(address) << Qt::endl;
         return 2;
     }
-    // A whole number from least to most, or false after saying why not.
-    const auto number = [&](const QCommandLineOption& option, qlonglong least, qlonglong most, auto& into) {
-        if (!parser.isSet(option)) return true;
+    for (const NumberOption& n : numbers) {
+        if (!parser.isSet(n.option)) continue;
         bool ok = false;
-        const qlonglong value = parser.value(option).toLongLong(&ok);
-        if (!ok || value < least || value > most) {
-            err << "brimholt-server: --" << option.names().first() << " takes a whole number from " << least << " to "
-                << most << ", not " << parser.value(option) << Qt::endl;
-            return false;
+        const qlonglong value = parser.value(n.option).toLongLong(&ok);
+        if (!ok || value < n.least || value > n.most) {
+            err << "brimholt-server: --" << n.option.names().first() << " takes a whole number from " << n.least << " to "
+                << n.most << ", not " << parser.value(n.option) << Qt::endl;
+            return 2;
         }
-        into = static_cast<std::remove_reference_t<decltype(into)>>(value);
-        return true;
-    };
-    constexpr qlonglong manyBytes = qlonglong(1) << 40;
-    if (!number(port, 0, 65535, settings.port) || !number(maxOutput, 1024, manyBytes, settings.maxOutput) ||
-        !number(maxTotalOutput, 1024, manyBytes, settings.maxTotalOutput) ||
-        !number(maxTotalInput, 1024, manyBytes, settings.maxTotalInput) ||
-        !number(maxConnections, 1, 1'000'000, settings.maxConnections) ||
-        !number(maxPerAddress, 1, 1'000'000, settings.maxConnectionsPerAddress) ||
-        !number(logInDeadline, 1, 3'600'000, settings.logInDeadlineMs))
-        return 2;
+        n.set(settings, value);
+    }
 #ifdef Q_OS_UNIX
     // Every connection holds a descriptor; the server keeps a few for itself,
     // so a full server still accepts, and closes, the next connection.
