@@ -4,6 +4,7 @@
 #include "pieces/Infantry.h"
 #include "pieces/Tank.h"
 #include "pieces/PiecesFixture.h"
+#include "game/PieceMoveRecord.h"
 
 using namespace WorldFixture;
 using namespace PiecesFixture;
@@ -155,3 +156,33 @@ TEST_F(Stacks, RecordsCarryTheCountAndTheAboardMark) {
 }
 
 } // namespace
+
+// Copies of a network game show the map at their own scales; a stack split
+// there, or a move replayed from its record, must keep the same spot on each.
+TEST_F(Stacks, ASplitOrAReplayedMoveKeepsTheSpotEveryCopyShares) {
+    const QPointF spot(0.1234567891, 0.2345678912);
+    for (const QSize size : {QSize(1000, 500), QSize(373, 187)}) {
+        TearDown();
+        SetUp();
+        BrimholtGlobals::map = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        auto stack = unit<Infantry>(1);
+        stack->percentX = spot.x();
+        stack->percentY = spot.y();
+        stack->calculateLocation();
+        stack->movesUsed = 0;
+        const auto made = stack->splitStack(1);
+        EXPECT_EQ(QPointF(made->percentX, made->percentY), spot) << size.width();
+
+        PieceMoveRecord record;
+        record.unitID = stack->ID;
+        record.selectedCount = stack->count;
+        record.xFraction = 0.3456789123;
+        record.yFraction = 0.4567891234;
+        record.path = {0, 5};
+        const auto start = PieceMoveReplay::begin(record.encode(), game(), QSizeF(size));
+        start.mover->startMove(start.destination, start.target);
+        drive();
+        EXPECT_EQ(QPointF(start.mover->percentX, start.mover->percentY), QPointF(record.xFraction, record.yFraction))
+            << size.width();
+    }
+}
