@@ -13,7 +13,11 @@ namespace {
 
 class PrefsFile : public ::testing::Test {
 protected:
-    void SetUp() override { AppPreferences::folderForTests = area.filePath("Brimholt"); }
+    // The program as first started: the defaults in force, whatever ran before.
+    void SetUp() override {
+        AppPreferences::folderForTests = area.filePath("Brimholt");
+        static_cast<AppPreferences&>(*App::instance()) = AppPreferences();
+    }
     void TearDown() override {
         AppPreferences::folderForTests.clear();
         static_cast<AppPreferences&>(*App::instance()) = AppPreferences();

@@ -21,6 +21,7 @@
 #include "screens/aboutBox.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,10 @@ TEST(StartUp, AnOrdinaryLaunchShowsTheBackdropThenTheStartWindow) {
     EXPECT_EQ(WindowList::instance().frontMost(), mainMenu::instance());
     EXPECT_TRUE(blackBackground::instance()->isVisible());
     AppPreferences::folderForTests.clear();
+    // The start window goes, or a later test's window would share the
+    // screen with it and lose the menus to it.
+    mainMenu::instance()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(StartUp, AShortcutActsOnlyWhenTheFrontWindowEnablesItsEntry) {

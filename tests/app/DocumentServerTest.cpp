@@ -99,6 +99,8 @@ protected:
         BrimholtGlobals::setResourcesFolder(QString());
         BrimholtGlobals::resetDataFileReaders();
         WindowList::instance().clear();
+        // The windows closed here go now, not in a later test.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QString write(const QByteArray& bytes) {
         const QString path = folder.filePath("Desk Top.brhsg");

@@ -87,20 +87,27 @@ protected:
         BrimholtGlobals::mapSize = 1;
         App::instance()->defaultUserName.clear();
         NetworkingGlobals::user.reset();
+        // A front-end window left by another test, even one closed but not
+        // yet deleted, would be handed out again in place of a fresh one.
+        closeWindows();
     }
     void TearDown() override {
         gameMenu::modalHook = nullptr;
         chooseRulesWindow::modalHook = nullptr;
         ShellHooks::showLobby = nullptr;
+        closeWindows();
+        ShippedWorld::endGame();
+        BrimholtGlobals::clearUndoQueue();
+        BrimholtGlobals::registerUi(nullptr);
+        NetworkingGlobals::user.reset();
+    }
+    static void closeWindows() {
         for (QWidget* w : {static_cast<QWidget*>(mainMenu::existing()),
                            static_cast<QWidget*>(startLocalGameWindow::existing()),
                            static_cast<QWidget*>(viewRulesWindow::existing()), static_cast<QWidget*>(gameMenu::existing()),
                            static_cast<QWidget*>(chooseRulesWindow::existing())})
             if (w) w->close();
-        ShippedWorld::endGame();
-        BrimholtGlobals::clearUndoQueue();
-        BrimholtGlobals::registerUi(nullptr);
-        NetworkingGlobals::user.reset();
+        deleteClosedWindows();
     }
     // A local game on the map, as the set-up window starts it.
     static void startGame(bool unlimited = false, bool noEconomic = false) {

@@ -315,6 +315,7 @@ TEST_F(Lobby, EscapeLeavesTheLobbyEvenWhileALaunchIsPending) {
     EXPECT_FALSE(networkWindow::existing());
     lobby = nullptr;
     if (mainMenu* start = mainMenu::existing()) start->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(Lobby, TheHostLaunchesAndAPlayersTurnActionsAreAppliedOnlyFromThePlayerOnTurn) {
