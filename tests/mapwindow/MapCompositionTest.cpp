@@ -2,6 +2,7 @@
 // composition, the pictures of each scale, the free labels, and the redraw
 // of only what changed.
 #include "mapwindow/MapView.h"
+#include "pieces/IndustrialComplex.h"
 #include "pieces/LandUnit.h"
 #include "pieces/Unit.h"
 #include "support/ShippedWorldWindows.h"
@@ -206,6 +207,14 @@ QImage wholeComposition() {
     return whole;
 }
 
+// Leaves no picture of the shipped world behind for the next test.
+void forgetShippedWorld() {
+    BrimholtGlobals::map = QImage();
+    BrimholtGlobals::plainMap = QImage();
+    BrimholtGlobals::templateMap = QImage();
+    BrimholtGlobals::setResourcesFolder(QString());
+}
+
 std::shared_ptr<LandUnit> firstLandUnitOf(int power, qsizetype after = 0) {
     const auto& units = BrimholtGlobals::game->allUnits;
     for (qsizetype i = after; i < units.size(); ++i)
@@ -294,8 +303,78 @@ TEST(IncrementalComposition, RedrawingWhatChangedLeavesTheMapAsAWholeComposition
         BrimholtGlobals::game->terminate(true);
         BrimholtGlobals::game.reset();
     }
-    BrimholtGlobals::map = QImage();
-    BrimholtGlobals::plainMap = QImage();
-    BrimholtGlobals::templateMap = QImage();
-    BrimholtGlobals::setResourcesFolder(QString());
+    forgetShippedWorld();
+}
+
+// The map window's own composition of a freshly started game, at each
+// scale: once with the names, symbols and labels alone and once with the
+// starting pieces over them. No zone's name (from 40 % up; at 20 % the
+// capitals') and no free label from 40 % up keeps ink that a piece draws
+// over.
+TEST(ShippedBoard, NoPieceOfANewGameIsDrawnOverANameOrLabel) {
+    const QString folder = sourceResourcesFolder();
+    if (!QFileInfo::exists(folder + "/MapData.txt") || !QFileInfo::exists(folder + "/FullSizeMapEast.png"))
+        GTEST_SKIP() << "the shipped world is not there";
+    ShippedWorld::UserFolder user;
+    ShippedWorld::load();
+    for (int scale = 0; scale < 4; ++scale) {
+        BrimholtGlobals::mapSize = scale;
+        BrimholtGlobals::map = QImage();
+        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+        BrimholtGlobals::game->initialize();
+        MapView view;
+        view.drawMap(false, true, MapStyles::byColor);
+        const QImage plain = BrimholtGlobals::plainMap.copy();
+
+        QHash<MapZone*, std::shared_ptr<IndustrialComplex>> complexes;
+        for (const auto& z : BrimholtGlobals::territories)
+            if (z->complex) complexes.insert(z.get(), std::exchange(z->complex, nullptr));
+        for (const auto& u : BrimholtGlobals::game->allUnits) u->dontDraw = true;
+        view.drawMap(false, false, MapStyles::byColor);
+        const QImage names = BrimholtGlobals::map.copy();
+        for (auto it = complexes.begin(); it != complexes.end(); ++it) it.key()->complex = it.value();
+        view.drawMap(false, false, MapStyles::byColor);
+        const QImage board = BrimholtGlobals::map.copy();
+
+        // The free labels' ink (from 40 % up): what the first composition
+        // drew outside every zone's symbol, name and circle.
+        QRegion identifiers;
+        for (const auto& z : BrimholtGlobals::territories) {
+            const MapZone::IdentifierBoxes boxes = z->identifierBoxes();
+            for (const QRect& r : boxes.nameLines) identifiers += r.adjusted(-3, -3, 3, 3);
+            if (!boxes.symbol.isNull()) identifiers += boxes.symbol.adjusted(-3, -3, 3, 3);
+            if (!boxes.circle.isNull()) identifiers += boxes.circle.adjusted(-3, -3, 3, 3);
+        }
+        int labelsHidden = 0;
+        QPoint labelAt;
+        for (int y = 0; y < board.height() && scale > 0; ++y)
+            for (int x = 0; x < board.width(); ++x)
+                if (names.pixel(x, y) != plain.pixel(x, y) && board.pixel(x, y) != names.pixel(x, y) &&
+                    !identifiers.contains(QPoint(x, y))) {
+                    ++labelsHidden;
+                    labelAt = QPoint(x, y);
+                }
+        EXPECT_EQ(labelsHidden, 0) << "a label is under a piece at scale " << scale << ", at " << labelAt.x() << ","
+                                   << labelAt.y();
+
+        for (const auto& z : BrimholtGlobals::territories) {
+            if (z->isSeaZone || (scale == 0 && !z->isCapital)) continue;
+            int hidden = 0;
+            QPoint where;
+            for (const QRect& line : z->identifierBoxes().nameLines) {
+                const QRect box = line.intersected(board.rect());
+                for (int y = box.top(); y <= box.bottom(); ++y)
+                    for (int x = box.left(); x <= box.right(); ++x)
+                        if (names.pixel(x, y) != plain.pixel(x, y) && board.pixel(x, y) != names.pixel(x, y)) {
+                            ++hidden;
+                            where = QPoint(x, y);
+                        }
+            }
+            EXPECT_EQ(hidden, 0) << z->myName.toStdString() << " is under a piece at scale " << scale << ", at "
+                                 << where.x() << "," << where.y();
+        }
+        BrimholtGlobals::game->terminate(true);
+        BrimholtGlobals::game.reset();
+    }
+    forgetShippedWorld();
 }
