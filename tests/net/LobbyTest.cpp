@@ -32,6 +32,7 @@
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
 #include "game/SetupMessages.h"
+#include "net/LobbySession.h"
 #include "net/LoopbackServer.h"
 #include "net/ServerLink.h"
 #include "net/networkWindow.h"
@@ -82,22 +83,7 @@ protected:
         ASSERT_TRUE(waitFor([] { return NetworkingGlobals::profiles.size() == 2; }));
     }
     void TearDown() override {
-        if (BrimholtGlobals::game && BrimholtGlobals::game->status != GS::notStarted) BrimholtGlobals::game->terminate(true);
-        BrimholtGlobals::game.reset();
-        mapWindow::closeWindow();
-        cheapTrickWindow::closeBlocker();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        BrimholtGlobals::setApplicationDataFolder(QString());
-        ServerLink::instance().disconnectFromServer();
-        if (lobby) {
-            lobby->hide();
-            delete lobby;
-        }
-        NetworkingGlobals::profiles.clear();
-        NetworkingGlobals::user.reset();
-        NetworkingGlobals::eventManager->gameMsgQueue.clear();
-        NetworkingGlobals::eventManager->alertQueue.clear();
-        NetworkingGlobals::eventManager->stop();
+        LobbySession::end(lobby);
         ServerCommunicationSocket::responseWaitMs = 5000;
         qunsetenv("BRIMHOLT_SERVER");
         BrimholtGlobals::registerUi(before);

@@ -19,6 +19,7 @@
 #include "game/SpecialAttacks.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "mapwindow/mapWindow.h"
+#include "net/LobbySession.h"
 #include "net/LoopbackServer.h"
 #include "net/ServerLink.h"
 #include "net/messageWindow.h"
@@ -120,24 +121,10 @@ protected:
                     std::fprintf(stderr, "--- %s (exit %d)\n%s\n", peer.name, peer.process.exitCode(), log.readAll().constData());
             }
         }
-        if (BrimholtGlobals::game && BrimholtGlobals::game->status != GS::notStarted) BrimholtGlobals::game->terminate(true);
-        BrimholtGlobals::game.reset();
-        mapWindow::closeWindow();
-        cheapTrickWindow::closeBlocker();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        BrimholtGlobals::setApplicationDataFolder(QString());
-        ServerLink::instance().disconnectFromServer();
-        if (lobby) {
-            lobby->hide();
-            delete lobby;
-        }
+        // The chat windows the round opened, before the profiles that hold them go.
         for (const auto& p : NetworkingGlobals::profiles)
             if (p->msgWin) delete dynamic_cast<messageWindow*>(p->msgWin);
-        NetworkingGlobals::profiles.clear();
-        NetworkingGlobals::user.reset();
-        NetworkingGlobals::eventManager->gameMsgQueue.clear();
-        NetworkingGlobals::eventManager->alertQueue.clear();
-        NetworkingGlobals::eventManager->stop();
+        LobbySession::end(lobby);
         qunsetenv("BRIMHOLT_SERVER");
         BrimholtGlobals::registerUi(before);
     }
