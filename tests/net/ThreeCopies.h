@@ -1,0 +1,109 @@
+#pragma once
+// A network game on three copies of the program: this one (Ann, the host,
+// with the Soviet Union, Germany and Britain, the map at 40 per cent) and two
+// more in processes of their own (tests/net/peer): Dan with the United States
+// at 20 per cent and Eve with Japan at 60, all through the real games server.
+// Dan and Eve are robots: they defend, choose their casualties, waive their
+// submarines' withdrawal and answer every alert they may answer, each when
+// told to play. sameBytes() checks that every copy's game saves the same bytes.
+#include "app/WindowUi.h"
+#include "core/BrimholtGlobals.h"
+#include "net/LoopbackServer.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+
+class GameInstance;
+class GamerProfile;
+class MapZone;
+class Unit;
+class mapWindow;
+class networkWindow;
+
+// The host's windows, with the special attacks run straight through and the
+// file to open chosen by the test.
+class HostUi : public WindowUi {
+public:
+    bool showSpecialAttack(const std::shared_ptr<SpecialAttack>&) override { return false; }
+    QString chooseFileToOpen(const QString&) override { return fileToOpen; }
+    QString fileToOpen;
+};
+
+struct Peer {
+    const char* name;
+    int power;
+    int mapScale;
+    QProcess process;
+};
+
+// Zones of the shipped map the round is played in.
+namespace Z {
+constexpr int japan = 33, manchuria = 34, carolines = 44, yakut = 54, sovietFarEast = 55;
+constexpr int midway = 110, seaOfJapan = 113, marianas = 118, marshalls = 119;
+} // namespace Z
+
+class ThreeCopies : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    QString logOf(const Peer& peer) const;
+    void startPeer(Peer& peer);
+    std::shared_ptr<GamerProfile> profileOf(const Peer& peer) const;
+
+    // The host sets a game up (hosting the saved game at path, if given), both
+    // peers join and take their powers, Ann takes the rest and launches.
+    void launch(const QString& savedGame = QString());
+
+    GameInstance& game();
+
+    // Each peer takes the one step its player would now, if any.
+    void letPeersPlay();
+
+    // Every copy's game is the host's byte for byte once the copies are at
+    // rest. Each peer saves when the request reaches it, after what came
+    // before it; a robot's answer may still be on its way, so a difference is
+    // asked again a few times before it counts.
+    ::testing::AssertionResult sameBytes();
+
+    // The unit records one game has and the other lacks, else the first byte that differs.
+    static std::string difference(const QByteArray& a, const QByteArray& b);
+
+    // A point of the zone on the map canvas, where no piece stands if the
+    // zone has room.
+    std::optional<QPointF> pointIn(const MapZone& zone);
+
+    // Moves the piece (or the cargo chosen to leave its transport) along the
+    // zones, as the player draws the path and drops it, and waits until it
+    // has arrived everywhere here.
+    void move(const std::shared_ptr<Unit>& unit, std::initializer_list<int> zones);
+
+    void select(const std::shared_ptr<Unit>& unit);
+
+    std::shared_ptr<Unit> unitIn(int zoneID, int type, int owner);
+
+    // Rebuilds part of the board on this copy alone, writes the game to a
+    // file and reverts to it: every copy takes the file from the host.
+    void revertToCraftedBoard(const QString& path);
+
+    // Fights the battle on the board to its end with the host's side, the
+    // defender's copy doing its part; retreats to the zone after the first
+    // round when one is given. Checks every copy after each step.
+    void fight(const std::shared_ptr<MapZone>& retreatTo = nullptr, int withdrawTo = Z::midway);
+
+    QTemporaryDir dataFolder;
+    LoopbackServer server;
+    HostUi windows;
+    GameUi* before = nullptr;
+    networkWindow* lobby = nullptr;
+    mapWindow* map = nullptr;
+    Peer peers[2] = {{"Dan", Powers::usa, 0, {}}, {"Eve", Powers::japan, 2, {}}};
+    QStringList told, explained;
+    int saves = 0;
+};
