@@ -6,8 +6,15 @@
 // attacks run straight through. The host steers it by chat:
 //   "save PATH"  writes its copy of the game to PATH (beside it, then renamed);
 //   "play"       takes one step a player of this copy would: answers the alert
-//                in front if it has OK, else in a battle rolls its defence,
-//                waives its submarines' withdrawal or chooses a casualty.
+//                in front if it has OK, else flies a stranded fighter offered
+//                to it to an island next to it, else in a battle rolls its
+//                defence, waives its submarines' withdrawal or chooses a
+//                casualty;
+//   "take P", "release P"  ticks or unticks its box of power P in the set-up,
+//                as a player can only while the box is enabled;
+//   "report PATH" writes what this copy shows that no saved game holds, a
+//                line each: "alert=" the alert in front, if any; "rules=" the
+//                two optional rules; "powers=" who holds each power.
 // Any other chat is answered with "heard: " and the text. The robot acts only
 // when told, so the host knows every copy has what it answers.
 #include "app/App.h"
@@ -21,14 +28,18 @@
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
+#include "game/SetupMessages.h"
 #include "net/NetworkShell.h"
 #include "net/ServerLink.h"
 #include "net/networkWindow.h"
+#include "mapwindow/mapWindow.h"
+#include "pieces/Fighter.h"
 #include "pieces/Unit.h"
 #include "widgets/CustomButton.h"
 #include "widgets/StandardCheckbox.h"
 #include "widgets/StandardLabel.h"
 #include "widgets/StandardListbox.h"
+#include "world/MapZone.h"
 
 #include <QDir>
 #include <QTimer>
@@ -50,6 +61,26 @@ void playBattle(Battle& battle) {
         }
 }
 
+// A stranded fighter of this copy's, offered by the player on turn, lands on
+// the first island next to it that will take it. False when none is offered.
+bool landOfferedFighter(GameInstance& g) {
+    mapWindow* map = mapWindow::existing();
+    const auto fighter = map ? std::dynamic_pointer_cast<Fighter>(map->view.selectedUnit) : nullptr;
+    if (!fighter || !g.strandedFighterZone || fighter->zone.lock() != g.strandedFighterZone ||
+        !g.locallyControlled(fighter->owner))
+        return false;
+    for (const auto& island : g.strandedFighterZone->adjacentZones())
+        if (fighter->canEmergencyLandIn(island)) {
+            map->centerMapOn(*island);
+            const QPointF at = map->convertToCanvCoords(island->basePoint[BrimholtGlobals::mapSize]);
+            map->updateMovePath(at);
+            map->prepUnitMove(fighter, at);
+            qInfo("landed fighter %d in zone %d", fighter->ID, island->ID);
+            return true;
+        }
+    return false;
+}
+
 void play() {
     if (gameAlert* alert = gameAlert::current(); alert && alert->okButton->isVisible()) {
         qInfo("answered: %s", qPrintable(alert->messageField->text()));
@@ -57,8 +88,33 @@ void play() {
         return;
     }
     const auto& g = BrimholtGlobals::game;
-    if (g && g->status == GS::inProgress && !Unit::moveUnderWay())
-        if (Battle* battle = Battle::current()) playBattle(*battle);
+    if (!g || g->status != GS::inProgress || Unit::moveUnderWay() || landOfferedFighter(*g)) return;
+    if (Battle* battle = Battle::current()) playBattle(*battle);
+}
+
+// This copy's box of the power in the set-up, ticked or unticked as the
+// player clicks it: only while it is enabled.
+void choosePower(int power, bool take) {
+    const auto& g = BrimholtGlobals::game;
+    networkWindow* lobby = networkWindow::instance();
+    const int row = g ? int(g->players.indexOf(NetworkingGlobals::user)) : -1;
+    if (row < 0 || power < 0 || power >= Powers::playable || row * 5 + power >= lobby->countryBox.size()) return;
+    StandardCheckbox* box = lobby->countryBox[row * 5 + power];
+    if (box->isEnabled() && box->isChecked() != take) box->setChecked(take);
+}
+
+QByteArray report() {
+    const gameAlert* alert = gameAlert::current();
+    QByteArray out = "alert=" + (alert ? alert->messageField->text().toUtf8() : QByteArray()) + '\n';
+    if (const auto& g = BrimholtGlobals::game) {
+        out += "rules=" + SetupMessages::encodeOptionalRules({g->dontLimitComplexes, g->noEconVictory}) + "\npowers=";
+        for (int p = 0; p < Powers::playable; ++p) {
+            if (p > 0) out += ',';
+            if (const auto holder = g->controllerOf(p)) out += holder->userName.toUtf8();
+        }
+        out += '\n';
+    }
+    return out;
 }
 
 class PeerUi : public WindowUi {
@@ -71,6 +127,14 @@ public:
         }
         if (kind == GM::chat && body == "play") {
             play();
+            return;
+        }
+        if (kind == GM::chat && (body.startsWith("take ") || body.startsWith("release "))) {
+            choosePower(body.mid(body.indexOf(' ') + 1).toInt(), body.startsWith("take "));
+            return;
+        }
+        if (kind == GM::chat && body.startsWith("report ")) {
+            GameFiles::writeWhole(QString::fromUtf8(body.mid(7)), report());
             return;
         }
         WindowUi::applyLobbyMessage(sender, kind, body);

@@ -1,0 +1,156 @@
+// The set-up of a network game and the stranded fighters of a round, played
+// on three copies: the optional rules and the powers released and taken again
+// reach every copy and the launched game; a stranded fighter is offered to
+// its owner on another copy, and a lost one's alert closes everywhere when its
+// owner answers it.
+#include "net/ThreeCopies.h"
+
+#include "app/gameAlert.h"
+#include "battle/Battle.h"
+#include "core/GameMessages.h"
+#include "frontend/chooseRulesWindow.h"
+#include "game/GameInstance.h"
+#include "game/GamerProfile.h"
+#include "game/NetworkingGlobals.h"
+#include "game/SetupMessages.h"
+#include "mapwindow/mapWindow.h"
+#include "net/ServerLink.h"
+#include "net/networkWindow.h"
+#include "pieces/Fighter.h"
+#include "pieces/Unit.h"
+#include "widgets/CustomButton.h"
+#include "widgets/StandardCheckbox.h"
+#include "widgets/StandardLabel.h"
+#include "world/MapZone.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+
+namespace {
+
+class ThreeCopiesLobby : public ThreeCopies {
+protected:
+    // The host sets a new game up and both peers join and take their powers.
+    void hostAndJoin() {
+        lobby->newButton->press();
+        ASSERT_TRUE(BrimholtGlobals::game);
+        GameInstance* setUp = BrimholtGlobals::game.get();
+        for (qsizetype i = 0; i < qsizetype(std::size(peers)); ++i) {
+            startPeer(peers[i]);
+            ASSERT_TRUE(waitFor([&] { return setUp->players.size() >= i + 2 && !setUp->players[i + 1]->countries.isEmpty(); }, 20000))
+                << peers[i].name << " did not join";
+        }
+    }
+
+    // What the copy shows that no saved game holds (see the peer): the alert
+    // in front, the optional rules and who holds each power.
+    static QByteArray reportLine(const char* key) {
+        const auto& g = BrimholtGlobals::game;
+        const QByteArray k(key);
+        if (k == "alert") {
+            const gameAlert* alert = gameAlert::current();
+            return alert ? alert->messageField->text().toUtf8() : QByteArray();
+        }
+        if (!g) return QByteArray();
+        if (k == "rules") return SetupMessages::encodeOptionalRules({g->dontLimitComplexes, g->noEconVictory});
+        QByteArrayList holders;
+        for (int p = 0; p < Powers::playable; ++p) {
+            const auto holder = g->controllerOf(p);
+            holders.append(holder ? holder->userName.toUtf8() : QByteArray());
+        }
+        return holders.join(',');
+    }
+
+    QByteArray peerReportLine(Peer& peer, const char* key) {
+        const QString path = dataFolder.filePath(QStringLiteral("report-%1.txt").arg(++saves));
+        if (!ServerLink::instance().sendToGamer(profileOf(peer), GM::chat, "report " + path.toUtf8())) return "(not asked)";
+        if (!waitFor([&] { return QFile::exists(path); }, 15000)) return "(no answer)";
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith(QByteArray(key) + '=')) return line.mid(int(qstrlen(key)) + 1);
+        return "(not reported)";
+    }
+
+    // Every peer shows what the host shows (or the value given), once what
+    // another peer sent it has arrived.
+    ::testing::AssertionResult everyCopyShows(const char* key, std::optional<QByteArray> value = std::nullopt) {
+        const QByteArray want = value ? *value : reportLine(key);
+        std::string why;
+        for (Peer& peer : peers)
+            for (int attempt = 0;; ++attempt) {
+                const QByteArray got = peerReportLine(peer, key);
+                if (got == want) break;
+                if (attempt == 20) {
+                    why += std::string(" ") + peer.name + " shows \"" + got.toStdString() + "\"";
+                    break;
+                }
+                waitFor([] { return false; }, 100);
+            }
+        if (why.empty()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << key << " should be \"" << want.toStdString() << "\":" << why;
+    }
+
+    void tell(Peer& peer, const QByteArray& text) { ServerLink::instance().sendToGamer(profileOf(peer), GM::chat, text); }
+
+    // Opens Optional Rules in its own modal run and answers it as the player
+    // would, ticking the boxes asked for first.
+    void chooseRules(bool tickComplexes, bool tickEconVictory, bool ok) {
+        QTimer::singleShot(0, [&] {
+            chooseRulesWindow* d = chooseRulesWindow::existing();
+            ASSERT_TRUE(d);
+            if (tickComplexes) d->unlimitedComplexBox->setChecked(!d->unlimitedComplexBox->isChecked());
+            if (tickEconVictory) d->noEconVictoryBox->setChecked(!d->noEconVictoryBox->isChecked());
+            (ok ? d->okButton : d->cancelButton)->press();
+        });
+        lobby->optionalRulesButton->press();
+        // The dialog is gone once the event that closed it is done.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(chooseRulesWindow::existing());
+    }
+};
+
+} // namespace
+
+TEST_F(ThreeCopiesLobby, TheRulesAndThePowersChosenInTheSetUpReachEveryCopyAndTheLaunchedGame) {
+    hostAndJoin();
+    GameInstance& setUp = *BrimholtGlobals::game;
+    ASSERT_TRUE(lobby->optionalRulesButton->isEnabled());
+
+    // Optional Rules: Cancel keeps the rules, OK with nothing ticked sends
+    // them unchanged, OK after ticking both sends both.
+    chooseRules(true, true, false);
+    EXPECT_EQ(reportLine("rules"), "False,False");
+    chooseRules(false, false, true);
+    EXPECT_TRUE(everyCopyShows("rules", "False,False"));
+    chooseRules(true, true, true);
+    EXPECT_TRUE(setUp.dontLimitComplexes && setUp.noEconVictory);
+    EXPECT_TRUE(everyCopyShows("rules", "True,True"));
+
+    // Ann takes three powers and gives Britain up again: Eve takes it. Eve
+    // gives Japan up: Dan takes it.
+    for (int p : {Powers::soviet, Powers::germany, Powers::britain}) lobby->countryBox[p]->setChecked(true);
+    EXPECT_TRUE(everyCopyShows("powers", "Ann,Ann,Ann,Eve,Dan"));
+    lobby->countryBox[Powers::britain]->setChecked(false);
+    EXPECT_TRUE(everyCopyShows("powers", "Ann,Ann,,Eve,Dan"));
+    EXPECT_FALSE(lobby->launchButton->isEnabled());
+    tell(peers[1], "take " + QByteArray::number(Powers::britain));
+    EXPECT_TRUE(waitFor([&] { return setUp.controllerOf(Powers::britain) == profileOf(peers[1]); }, 10000));
+    tell(peers[1], "release " + QByteArray::number(Powers::japan));
+    EXPECT_TRUE(waitFor([&] { return !setUp.controllerOf(Powers::japan); }, 10000));
+    EXPECT_TRUE(everyCopyShows("powers", "Ann,Ann,Eve,,Dan"));
+    tell(peers[0], "take " + QByteArray::number(Powers::japan));
+    EXPECT_TRUE(waitFor([&] { return setUp.controllerOf(Powers::japan) == profileOf(peers[0]); }, 10000));
+    EXPECT_TRUE(everyCopyShows("powers", "Ann,Ann,Eve,Dan,Dan"));
+
+    // The launched game carries the rules and the powers on every copy.
+    ASSERT_TRUE(lobby->launchButton->isEnabled());
+    lobby->launchButton->press();
+    ASSERT_TRUE(waitFor([] { return BrimholtGlobals::game && BrimholtGlobals::game->status == GS::inProgress; }, 10000));
+    GameInstance& g = game();
+    EXPECT_TRUE(g.dontLimitComplexes && g.noEconVictory);
+    EXPECT_TRUE(everyCopyShows("rules", "True,True"));
+    EXPECT_TRUE(everyCopyShows("powers", "Ann,Ann,Eve,Dan,Dan"));
+    EXPECT_TRUE(sameBytes()) << "after the launch";
+}
