@@ -41,7 +41,22 @@ gameMenu::gameMenu()
     loadButton = button(this, QStringLiteral("Load Saved Game"), QRect(170, 280, 120, 20));
     quitButton = button(this, QStringLiteral("Quit"), QRect(170, 310, 120, 20));
 
-    // The states the game allows, read once.
+    for (CustomButton* b : {restartButton, saveButton, exitButton, revertButton, loadButton, quitButton}) b->open();
+    readStates();
+    dismissBox->open();
+
+    connect(restartButton, &CustomButton::action, this, &gameMenu::restartButton_Action);
+    connect(saveButton, &CustomButton::action, this, &gameMenu::saveButton_Action);
+    connect(exitButton, &CustomButton::action, this, &gameMenu::exitButton_Action);
+    connect(revertButton, &CustomButton::action, this, &gameMenu::revertButton_Action);
+    connect(loadButton, &CustomButton::action, this, &gameMenu::loadButton_Action);
+    connect(quitButton, &CustomButton::action, this, &gameMenu::quitButton_Action);
+    connect(dismissBox, &CustomButton::action, this, &gameMenu::dismissBox_Action);
+    // Every key is the panel's; Return has no default button to press.
+    escapeButton = dismissBox;
+}
+
+void gameMenu::readStates() {
     GameMenuRules::State s;
     if (const auto& game = BrimholtGlobals::game) {
         s.networked = game->networked;
@@ -56,20 +71,12 @@ gameMenu::gameMenu()
                                                      {exitButton, allowed.exit},       {revertButton, allowed.revert},
                                                      {loadButton, allowed.load},       {quitButton, allowed.quit}};
     for (auto [b, enabled] : states) {
-        b->open();
-        if (!enabled) b->disable();
+        if (enabled == b->isEnabled()) continue;
+        if (enabled)
+            b->enable();
+        else
+            b->disable();
     }
-    dismissBox->open();
-
-    connect(restartButton, &CustomButton::action, this, &gameMenu::restartButton_Action);
-    connect(saveButton, &CustomButton::action, this, &gameMenu::saveButton_Action);
-    connect(exitButton, &CustomButton::action, this, &gameMenu::exitButton_Action);
-    connect(revertButton, &CustomButton::action, this, &gameMenu::revertButton_Action);
-    connect(loadButton, &CustomButton::action, this, &gameMenu::loadButton_Action);
-    connect(quitButton, &CustomButton::action, this, &gameMenu::quitButton_Action);
-    connect(dismissBox, &CustomButton::action, this, &gameMenu::dismissBox_Action);
-    // Every key is the panel's; Return has no default button to press.
-    escapeButton = dismissBox;
 }
 
 void gameMenu::showMenu() {
@@ -94,6 +101,8 @@ void gameMenu::restartButton_Action() {
 
 void gameMenu::saveButton_Action() {
     if (const auto game = BrimholtGlobals::game) game->save();
+    // A game just saved has nothing left to save or to revert.
+    readStates();
 }
 
 void gameMenu::exitButton_Action() {

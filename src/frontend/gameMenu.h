@@ -3,7 +3,8 @@
 // button opens over a game. Restart, save, leave, revert, load another game
 // or quit; each button calls one operation of the game in progress, and the
 // panel closes when that operation reports success. Which buttons may be
-// pressed is read from the game once, when the panel is built.
+// pressed is read from the game when the panel is built, and again after a
+// save, after which nothing is left to save or to revert.
 //
 // One at a time; every showing ends by closing it, so each opening builds a
 // fresh panel with the states that fit the game of that moment.
@@ -53,6 +54,8 @@ public:
 
 private:
     gameMenu();
+    // Enables each button the game of this moment allows, disables the rest.
+    void readStates();
     // A successful operation ends the panel; it is deleted once the handler
     // that closed it has returned.
     void closeAfter(CustomButton* pressed);

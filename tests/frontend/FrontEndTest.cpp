@@ -544,7 +544,8 @@ TEST_F(FrontEnd, GameMenuSaveStaysAndExitReturnsToTheStartWindow) {
     gameMenu::modalHook = [&](gameMenu& panel) {
         panel.saveButton->press();
         EXPECT_TRUE(panel.isVisible()) << "Save leaves the panel open";
-        EXPECT_TRUE(panel.saveButton->isEnabled()) << "states are read once";
+        EXPECT_FALSE(panel.saveButton->isEnabled()) << "nothing left to save";
+        EXPECT_FALSE(panel.revertButton->isEnabled()) << "nothing changed since the file was written";
         sendKey(&panel, Qt::Key_Return);
         EXPECT_TRUE(panel.isVisible()) << "Return has no default button";
         sendKey(&panel, Qt::Key_Escape);
