@@ -976,9 +976,13 @@ void Battle::ensureFighterFlexibility() {
             if (BrimholtGlobals::map.isNull()) {
                 fighter->leaveCarrier();
             } else {
-                // Set down beside its place, off the carrier.
+                // Set down beside its place, off the carrier: 5 pixels on this
+                // map, and on the full-size map in the fractions every copy keeps.
+                const QPointF deck(fighter->percentX, fighter->percentY);
+                const QSizeF full = BrimholtGlobals::fullMapSize();
                 fighter->placeOnMap(fighter->area.midPoint() + QPointF(5, 5), nullptr, nullptr);
                 if (fighter->isAboard()) fighter->leaveCarrier();
+                fighter->restAt(deck + QPointF(5 / full.width(), 5 / full.height()));
             }
         }
     redrawMap();

@@ -17,6 +17,18 @@ QImage templateMap;
 QRegion plainMapRecoloured;
 int mapSize = 0;
 
+namespace {
+QSize installedFullMapSize;
+}
+
+QSizeF fullMapSize() {
+    if (!installedFullMapSize.isEmpty()) return QSizeF(installedFullMapSize);
+    if (map.isNull() || mapSize < 0 || mapSize > 3) return QSizeF();
+    return QSizeF(map.size()) * 100.0 / mapScalePercent[mapSize];
+}
+
+void setFullMapSize(const QSize& size) { installedFullMapSize = size; }
+
 QImage unitIcons[9][5][4][2];
 QVector<QImage> dieFaces;
 QImage columnLabels[2][5];

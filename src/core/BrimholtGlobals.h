@@ -5,6 +5,7 @@
 // progress, the powers and the zones are in game/GameGlobals.h.
 #include <QImage>
 #include <QRegion>
+#include <QSizeF>
 #include <QString>
 #include <QVector>
 #include <array>
@@ -103,6 +104,18 @@ extern QImage templateMap; // every pixel of zone n is RGB(n, 255, 255)
 // composition redraws only there (and where pieces changed).
 extern QRegion plainMapRecoloured;
 extern int mapSize;        // map scale 0..3: 20, 40, 60 and 100 per cent
+// The scales' sizes in per cent of the full-size map, by mapSize.
+inline constexpr int mapScalePercent[4] = {20, 40, 60, 100};
+// The full-size (100 %) map picture's size, in pixels. Copies of a network
+// game show the map at their own scales, and each scale places the zones by
+// hand, so whatever must come out alike on every copy (a ship's facing, a
+// fighter's spot on a deck) is worked out on the full-size map: the zones'
+// full-size points and the pieces' fractions times this size. The
+// installation check sets it from the pictures; a world built without that
+// check (a test, a tool) takes the current map picture scaled up; empty
+// when there is neither.
+QSizeF fullMapSize();
+void setFullMapSize(const QSize& size);
 
 // [unit type 0..8][power 0..4][size 0..3][picture 0, mask 1]
 extern QImage unitIcons[9][5][4][2];

@@ -17,12 +17,12 @@ namespace Installation {
 
 namespace {
 
+constexpr const auto& scalePercent = BrimholtGlobals::mapScalePercent;
+
 const QString mapMessage =
     QStringLiteral("The map of the world could not be read.  The application must shut down.");
 const QString unitsMessage =
     QStringLiteral("The starting units could not be read.  The application must shut down.");
-
-constexpr int scalePercent[4] = {20, 40, 60, 100};
 
 QString quoted(const QString& fileName) { return QStringLiteral("\u201C") + fileName + QStringLiteral("\u201D"); }
 
@@ -142,6 +142,7 @@ Problem check() {
     if (Problem p = picturesProblem(); p.found()) return p;
     MapSizes sizes;
     if (Problem p = mapSizesProblem(sizes); p.found()) return p;
+    BrimholtGlobals::setFullMapSize(sizes[3]);
     if (Problem p = mapDataProblem(sizes); p.found()) return p;
     if (Problem p = labelDataProblem(BrimholtGlobals::LabelData(), sizes); p.found()) return p;
     if (const QString why = startingUnitsProblem(); !why.isEmpty())

@@ -20,7 +20,8 @@ double mapWidth() {
 }
 } // namespace
 
-AnimationTimer::AnimationTimer(const std::shared_ptr<Unit>& unit, const QPointF& target) : piece(unit), dest(target) {
+AnimationTimer::AnimationTimer(const std::shared_ptr<Unit>& unit, const QPointF& target, std::optional<int> facing)
+    : piece(unit), dest(target) {
     brimholtCheck(piece != nullptr, "a move was animated for no unit");
     GameUi& ui = BrimholtGlobals::ui();
     p = piece->area.midPoint();
@@ -33,7 +34,10 @@ AnimationTimer::AnimationTimer(const std::shared_ptr<Unit>& unit, const QPointF&
     numFrames = (bigger + rate - 1) / rate;
 
     if (piece->isSelectedUnit) ui.toggleSelectedStatus(*piece, false);
-    piece->chooseFacingForAnimation(delta);
+    if (facing)
+        piece->turnTo(*facing);
+    else
+        piece->chooseFacingForAnimation(delta);
     ui.adjustScrollage(*piece, dest, false, false);
     // Out of the map picture; until the leg ends the canvas paints it as the mover.
     piece->erase();

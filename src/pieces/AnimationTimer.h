@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 class Unit;
 
@@ -21,8 +22,9 @@ public:
     static constexpr int refreshMargin = 41;
 
     // Sets up the leg from the unit's midpoint to dest (map-picture pixels)
-    // and starts the ticks.
-    AnimationTimer(const std::shared_ptr<Unit>& piece, const QPointF& dest);
+    // and starts the ticks. The piece turns to the given facing, or else
+    // toward the leg as this map draws it.
+    AnimationTimer(const std::shared_ptr<Unit>& piece, const QPointF& dest, std::optional<int> facing = std::nullopt);
     AnimationTimer(const AnimationTimer&) = delete;
     AnimationTimer& operator=(const AnimationTimer&) = delete;
 

@@ -32,7 +32,24 @@ CountryObj& powerOnTurn() {
 struct DeckSize {
     int bow, stern, tolerance;
 };
-DeckSize deckSize() { return BrimholtGlobals::mapSize == 0 ? DeckSize{13, 11, 10} : DeckSize{18, 19, 15}; }
+DeckSize deckSize(int scale = BrimholtGlobals::mapSize) {
+    return scale == 0 ? DeckSize{13, 11, 10} : DeckSize{18, 19, 15};
+}
+
+// Where a slot's spot lies from the carrier's middle, in pixels of a map with
+// that deck; slot 0 is ahead.
+QPointF deckOffset(int facing, int slot, const DeckSize& deck) {
+    const auto [b, c, r] = deck;
+    (void)r;
+    const bool bow = slot == 0;
+    switch (facing) {
+    case 0: return bow ? QPointF(-b, -1) : QPointF(c, -1);
+    case 1: return bow ? QPointF(b, 1) : QPointF(-c, 1);
+    case 2: return bow ? QPointF(1, -b) : QPointF(1, c);
+    case 3: return bow ? QPointF(-1, b) : QPointF(-1, -c);
+    default: return {};
+    }
+}
 
 // East-west distance as a fraction of the map's width, the short way round.
 double wrappedFraction(double dx) {
@@ -66,20 +83,13 @@ QString Carrier::flatten() const {
     return text;
 }
 
-QPointF Carrier::getLandingSpot(int slot) const {
-    const QPointF mid = area.midPoint();
-    const auto [b, c, r] = deckSize();
-    (void)r;
-    const bool bow = slot == 0;
-    QPointF offset;
-    switch (facing) {
-    case 0: offset = bow ? QPointF(-b, -1) : QPointF(c, -1); break;
-    case 1: offset = bow ? QPointF(b, 1) : QPointF(-c, 1); break;
-    case 2: offset = bow ? QPointF(1, -b) : QPointF(1, c); break;
-    case 3: offset = bow ? QPointF(-1, b) : QPointF(-1, -c); break;
-    default: break;
-    }
-    return mid + offset;
+QPointF Carrier::getLandingSpot(int slot) const { return area.midPoint() + deckOffset(facing, slot, deckSize()); }
+
+std::optional<QPointF> Carrier::deckFractions(int slot) const {
+    const QSizeF full = BrimholtGlobals::fullMapSize();
+    if (full.isEmpty()) return std::nullopt;
+    const QPointF offset = deckOffset(facing, slot, deckSize(3));
+    return QPointF(percentX + offset.x() / full.width(), percentY + offset.y() / full.height());
 }
 
 bool Carrier::planeCanLandHere(QPointF& point) const {
@@ -102,14 +112,13 @@ bool Carrier::planeCanLandHere(QPointF& point) const {
     return true;
 }
 
-int Carrier::slotForDrop(const QPointF& point) const {
-    const double w = BrimholtGlobals::map.width();
-    const double h = BrimholtGlobals::map.height();
-    brimholtCheck(w > 0 && h > 0, "a fighter landed with no map picture");
+int Carrier::slotForDrop(const QPointF& fractions) const {
+    const QSizeF full = BrimholtGlobals::fullMapSize();
+    brimholtCheck(!full.isEmpty(), "a fighter landed with no map picture");
     auto distance = [&](int slot) {
-        const QPointF spot = getLandingSpot(slot);
-        const double dx = wrappedFraction((point.x() - spot.x()) / w);
-        const double dy = (point.y() - spot.y()) / h;
+        const QPointF spot = *deckFractions(slot);
+        const double dx = wrappedFraction(fractions.x() - spot.x()) * full.width();
+        const double dy = (fractions.y() - spot.y()) * full.height();
         return dx * dx + dy * dy;
     };
     const int nearer = distance(1) < distance(0) ? 1 : 0;
@@ -126,7 +135,14 @@ void Carrier::placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& z
         // Exactly on its spot, so it stays aboard.
         fighter->placeOnMap(getLandingSpot(slot), zone, nullptr);
         fighter->setIcon(facing, false);
+        fighter->keepDeckFractions();
     }
+}
+
+void Carrier::restAt(const QPointF& fractions) {
+    SeaUnit::restAt(fractions);
+    for (const auto& fighter : cargo)
+        if (fighter) fighter->keepDeckFractions();
 }
 
 void Carrier::drawSelf(QPainter& g, bool alt) {

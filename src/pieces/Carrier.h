@@ -26,6 +26,8 @@ public:
     // Its fighters follow it to their landing spots and take its facing.
     void placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& zone,
                     const std::shared_ptr<Unit>& other) override;
+    // Its fighters keep their deck spots beside its fractions.
+    void restAt(const QPointF& fractions) override;
     // A carrier of the power on turn sunk in its own battle takes the other
     // powers' fighters down with it; every other fighter aboard is set loose.
     void destroySelf() override;
@@ -44,16 +46,20 @@ public:
 
     // Where a fighter in the slot stands, in map pixels; slot 0 is ahead.
     QPointF getLandingSpot(int slot) const;
+    // The same spot as fractions of the map, as every copy keeps it: the
+    // carrier's fractions and the deck of the full-size map, whatever this
+    // copy's scale. None without a map to know the full size from.
+    std::optional<QPointF> deckFractions(int slot) const;
     bool hasPlanes() const { return cargo[0] || cargo[1]; }
     bool hasOpenSlot() const { return !cargo[0] || !cargo[1]; }
     // Whether a fighter dropped at this map point lands here; if so the point
     // becomes the landing spot of the slot it will take. A drop near a taken
     // slot goes to the free one; a full carrier takes no fighter.
     bool planeCanLandHere(QPointF& point) const;
-    // The slot a fighter dropped at this map point takes: the free slot whose
-    // spot is nearer in map fractions (the same at every map scale), or -1
-    // when both are taken.
-    int slotForDrop(const QPointF& point) const;
+    // The slot a fighter dropped at these fractions of the map takes: the
+    // free slot whose deck spot is nearer (on the full-size map, the same on
+    // every copy), or -1 when both are taken.
+    int slotForDrop(const QPointF& fractions) const;
     // Puts the fighters aboard right after the carrier in the drawing order.
     void adjustCargoLayering();
 

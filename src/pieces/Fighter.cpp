@@ -79,14 +79,15 @@ void Fighter::restAt(const QPointF& fractions) {
 
 void Fighter::landOnCarrier(const std::shared_ptr<Carrier>& carrier) {
     // Every machine decides the slot alike: from where the fighter was set
-    // down, as a fraction of the map, never from exact pixels.
-    const int slot = carrier->slotForDrop(area.midPoint());
+    // down as the move's record has it, never from exact pixels.
+    const int slot = carrier->slotForDrop(restingFractions.value_or(QPointF(percentX, percentY)));
     if (slot < 0) return;
     AirUnit::placeOnMap(carrier->getLandingSpot(slot), nullptr, nullptr);
     myCarrier = carrier;
     slotOnCarrier = slot;
     carrier->cargo[slot] = std::static_pointer_cast<Fighter>(shared_from_this());
     setIcon(carrier->facing, false);
+    keepDeckFractions();
     if (owner != game().whoseTurn && game().networked) BrimholtGlobals::clearUndoQueue();
 }
 
@@ -99,6 +100,15 @@ void Fighter::leaveCarrier() {
     if (facing > 1) setIcon(0, false);
 }
 
+void Fighter::keepDeckFractions() {
+    const auto carrier = myCarrier.lock();
+    if (!carrier) return;
+    if (const auto spot = carrier->deckFractions(slotOnCarrier)) {
+        percentX = spot->x();
+        percentY = spot->y();
+    }
+}
+
 void Fighter::calculateLocation() {
     if (const auto carrier = myCarrier.lock())
         area.setMidPoint(carrier->getLandingSpot(slotOnCarrier));
@@ -106,11 +116,9 @@ void Fighter::calculateLocation() {
         AirUnit::calculateLocation();
 }
 
-void Fighter::chooseFacingForAnimation(const QPointF& delta) {
-    if (delta.x() == 0 && facing > 1)
-        setIcon(0, false);
-    else
-        AirUnit::chooseFacingForAnimation(delta);
+int Fighter::facingAfterLeg(int from, const QPointF& delta) const {
+    if (delta.x() == 0 && from > 1) return 0;
+    return AirUnit::facingAfterLeg(from, delta);
 }
 
 bool Fighter::selectable() const {

@@ -26,7 +26,7 @@ public:
                     const std::shared_ptr<Unit>& other) override;
     void calculateLocation() override;
     // In flight it never shows a carrier's up or down picture.
-    void chooseFacingForAnimation(const QPointF& delta) override;
+    int facingAfterLeg(int from, const QPointF& delta) const override;
     // A fighter that landed on a carrier stands on its deck instead.
     void restAt(const QPointF& fractions) override;
     // Aboard, not in the phases that buy and place: a click reaches the carrier.
@@ -52,6 +52,9 @@ public:
     // An adjacent island its side holds.
     virtual bool canEmergencyLandIn(const std::shared_ptr<MapZone>& zone) const;
     virtual void leaveCarrier();
+    // Aboard, takes its slot's deck fractions as its spot (the pixels follow
+    // the carrier on each copy's own map).
+    void keepDeckFractions();
     // Brings the fighter right after its carrier in the drawing order; the
     // start of the aircraft layer moves one on when it did.
     virtual void adjustLayering(qsizetype& layerStart);

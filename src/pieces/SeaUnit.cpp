@@ -36,25 +36,26 @@ bool SeaUnit::holdsCanalLand(int territoryID) const {
     return !land.enemyControlled(owner) && !land.isSeaZone && BrimholtGlobals::friendly(owner, land.turnStartOwner);
 }
 
-void SeaUnit::chooseFacingForAnimation(const QPointF& delta) {
+int SeaUnit::facingAfterLeg(int, const QPointF& delta) const {
     const double dx = delta.x(), dy = delta.y();
     // A tie goes to the horizontal pictures; a leg of no length faces right.
-    const int turned = std::abs(dx) >= std::abs(dy) ? (dx < 0 ? 0 : 1) : (dy < 0 ? 2 : 3);
-    if (turned == facing) return;
+    return std::abs(dx) >= std::abs(dy) ? (dx < 0 ? 0 : 1) : (dy < 0 ? 2 : 3);
+}
+
+void SeaUnit::turnTo(int newFacing) {
+    if (newFacing == facing) return;
     const QPointF mid = area.midPoint();
-    setIcon(turned, false);
+    setIcon(newFacing, false);
     placeOnMap(mid, nullptr, nullptr);
 }
 
 void SeaUnit::faceAcrossFrom(const MapZone& from) {
     if (facing < 2) return;
     const auto to = zone.lock();
-    const int scale = std::clamp(BrimholtGlobals::mapSize, 0, 3);
-    double dx = to ? to->basePoint[scale].x() - from.basePoint[scale].x() : 0;
+    // As every copy has it, whatever the scale of its map.
+    double dx = to ? to->sharedPoint().x() - from.sharedPoint().x() : 0;
     // The shorter way round the world.
-    const double w = BrimholtGlobals::map.isNull() ? 0 : BrimholtGlobals::map.width();
+    const double w = BrimholtGlobals::fullMapSize().width();
     if (w > 0 && std::abs(dx) > w / 2) dx += dx > 0 ? -w : w;
-    const QPointF mid = area.midPoint();
-    setIcon(dx < 0 ? 0 : 1, false);
-    placeOnMap(mid, nullptr, nullptr);
+    turnTo(dx < 0 ? 0 : 1);
 }

@@ -25,12 +25,13 @@ public:
     using Unit::Unit;
 
     bool canMoveTo(const std::shared_ptr<MapZone>& zone) override;
-    // Four pictures: left, right, up, down, by the leg's main direction; the
-    // turned picture stays centred on the same spot.
-    void chooseFacingForAnimation(const QPointF& delta) override;
+    // Four pictures: left, right, up, down, by the leg's main direction.
+    int facingAfterLeg(int from, const QPointF& delta) const override;
+    // The turned picture stays centred on the same spot.
+    void turnTo(int newFacing) override;
     // A ship leaving a battle for a neighbouring zone lies across the map
-    // again, heading east or west as it went: the upright pictures belong to
-    // the battle board and to a move under way.
+    // again, heading east or west as it went on the full-size map: the
+    // upright pictures belong to the battle board and to a move under way.
     void faceAcrossFrom(const MapZone& from);
     // True when a ship may not sail from one zone into the neighbouring other.
     virtual bool illegalShipMove(const MapZone& from, const MapZone& to) const;

@@ -16,6 +16,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <deque>
 
 namespace {
@@ -114,11 +115,14 @@ bool Unit::canMoveTo(const std::shared_ptr<MapZone>& target) {
     return target && pathZone(legsPlanned)->isAdjacentTo(*target);
 }
 
-void Unit::chooseFacingForAnimation(const QPointF& delta) {
-    if (delta.x() < 0)
-        setIcon(0, false);
-    else if (delta.x() > 0)
-        setIcon(1, false);
+int Unit::facingAfterLeg(int from, const QPointF& delta) const {
+    if (delta.x() < 0) return 0;
+    if (delta.x() > 0) return 1;
+    return from;
+}
+
+void Unit::turnTo(int newFacing) {
+    if (newFacing != facing) setIcon(newFacing, false);
 }
 
 QString Unit::flatten() const {
@@ -285,6 +289,8 @@ void Unit::executeMove(std::optional<QPointF> dropPoint, const std::shared_ptr<U
     auto self = sharedUnit();
     if (dropPoint) {
         claimMoveSlot();
+        moveStartFractions = QPointF(percentX, percentY);
+        moveStartFacing = facing;
         moveDropPoint = *dropPoint;
         moveDropTarget = dropTarget;
         legIndex = 0;
@@ -313,11 +319,39 @@ void Unit::claimMoveSlot() {
 
 void Unit::animateNextLeg() {
     ++legIndex;
-    const QPointF target = legIndex > path.size() - 1 ? moveDropPoint : pathZone(legIndex)->basePoint[scaleIndex()];
+    const bool last = legIndex > path.size() - 1;
+    const QPointF target = last ? moveDropPoint : pathZone(legIndex)->basePoint[scaleIndex()];
+    // The legs on the way turn as this map draws them; the last one shows
+    // the facing the piece keeps, the same on every copy.
+    const std::optional<int> turned = last ? std::optional(sharedFinalFacing()) : std::nullopt;
     // The finished leg's timer is retired first: it may be the one whose
     // tick is running, and must outlive it even if the new leg fails.
     AnimationTimer::retire(std::move(animationManager));
-    animationManager = std::make_shared<AnimationTimer>(sharedUnit(), target);
+    animationManager = std::make_shared<AnimationTimer>(sharedUnit(), target, turned);
+}
+
+int Unit::sharedFinalFacing() const {
+    const QSizeF full = BrimholtGlobals::fullMapSize();
+    const QSizeF shown(BrimholtGlobals::map.size());
+    brimholtCheck(!full.isEmpty() && !shown.isEmpty(), "a move was turned with no map picture");
+    const auto onFullMap = [&](const QPointF& f) { return QPointF(f.x() * full.width(), f.y() * full.height()); };
+    // Where it comes to rest: the move's record, else (a move of this copy
+    // alone) the drop point on this map.
+    const QPointF rest = restingFractions.value_or(
+        QPointF(moveDropPoint.x() / shown.width(), moveDropPoint.y() / shown.height()));
+    QPointF from = onFullMap(moveStartFractions);
+    int turned = moveStartFacing;
+    // Legs 1 to path.size() - 1 end at the path's zones, the last at the rest.
+    for (qsizetype leg = 1; leg <= path.size(); ++leg) {
+        const QPointF to = leg < path.size() ? pathZone(leg)->sharedPoint() : onFullMap(rest);
+        QPointF delta = to - from;
+        // Across the east-west edge when that is the shorter way, as the
+        // animation goes.
+        if (std::abs(delta.x()) > full.width() / 2) delta.rx() += delta.x() > 0 ? -full.width() : full.width();
+        turned = facingAfterLeg(turned, delta);
+        from = to;
+    }
+    return turned;
 }
 
 void Unit::restAt(const QPointF& fractions) {

@@ -47,8 +47,14 @@ public:
     // path's last zone. Every class asks this first. The path must hold at
     // least the start zone.
     virtual bool canMoveTo(const std::shared_ptr<MapZone>& zone);
+    // The facing a leg in the direction delta turns the unit to from the
+    // facing it had: left or right by the leg's east-west sense; a leg
+    // straight up or down keeps it.
+    virtual int facingAfterLeg(int from, const QPointF& delta) const;
+    // Shows the picture of a facing.
+    virtual void turnTo(int newFacing);
     // Turns the picture toward the direction of an animated leg.
-    virtual void chooseFacingForAnimation(const QPointF& delta);
+    void chooseFacingForAnimation(const QPointF& delta) { turnTo(facingAfterLeg(facing, delta)); }
     // Takes the fractions as the piece's spot once its move has ended.
     virtual void restAt(const QPointF& fractions);
     // Where the move under way leaves the piece, as fractions of the map that
@@ -131,4 +137,14 @@ protected:
 
 private:
     void animateNextLeg();
+    // The facing the move under way leaves on every copy: its legs followed
+    // on the full-size map, from where it set off to where it comes to rest.
+    // Each scale places the zones by hand, so a leg of this copy's map may
+    // point another way.
+    int sharedFinalFacing() const;
+
+    // Where the move under way set off, as fractions of the map, and the
+    // facing it had then.
+    QPointF moveStartFractions;
+    int moveStartFacing = 0;
 };

@@ -140,6 +140,9 @@ public:
     // The neighbour list as zones (the world outlives any caller).
     QVector<std::shared_ptr<MapZone>> adjacentZones() const;
     bool isAdjacentTo(const MapZone& other) const;
+    // The zone's point on the full-size map: the one every copy goes by where
+    // its own scale's point, placed by hand, could lead it elsewhere.
+    QPointF sharedPoint() const { return basePoint[3]; }
 
     // Fixed part, from the map data file.
     QString myName;

@@ -142,6 +142,8 @@ TEST_F(Ocean, FightersTakeTheNearerFreeSlotOfAnyFriendlyCarrier) {
     auto carrier = add<Carrier>(UnitTypes::carrier, Powers::soviet, 3);
     carrier->setIcon(1, false);
     carrier->area = KestRect(190, 90, 20, 20); // midpoint (200, 100), facing right
+    carrier->percentX = 0.2;
+    carrier->percentY = 0.2;
     EXPECT_EQ(carrier->getLandingSpot(0), QPointF(213, 101));
     EXPECT_EQ(carrier->getLandingSpot(1), QPointF(189, 101));
     const std::pair<int, bool> drops[] = {{204, true}, {222, true}, {203, false}, {223, false}};
@@ -469,9 +471,11 @@ TEST_F(Ocean, SunkCarrierTakesDownOnlyOtherPowersFightersInItsOwnAttack) {
     EXPECT_FALSE(loose->isAboard());
 }
 
-TEST_F(Ocean, SlotIsChosenAlikeAtEveryMapScale) {
+TEST_F(Ocean, SlotAndDeckSpotAreChosenAlikeAtEveryMapScale) {
     // The drop arrives as a fraction of the map; at another scale the spots
-    // lie elsewhere in pixels, but the nearer one is the same.
+    // lie elsewhere in pixels, but the slot taken and the spot kept are the
+    // same.
+    std::optional<QPointF> kept;
     for (int scale : {0, 1, 3}) {
         BrimholtGlobals::mapSize = scale;
         const double size = scale == 0 ? 1 : scale == 1 ? 2 : 5;
@@ -479,14 +483,18 @@ TEST_F(Ocean, SlotIsChosenAlikeAtEveryMapScale) {
         auto carrier = add<Carrier>(UnitTypes::carrier, Powers::soviet, 3);
         carrier->facing = 1;
         carrier->area = KestRect(int(200 * size) - 10, int(100 * size) - 10, 20, 20);
+        carrier->percentX = 0.2;
+        carrier->percentY = 0.2;
         // Sent from the smallest map, snapped to slot 1 there: 11 pixels astern.
-        const QPointF drop((200.0 - 11) / 1000 * BrimholtGlobals::map.width(),
-                           101.0 / 500 * BrimholtGlobals::map.height());
+        const QPointF drop((200.0 - 11) / 1000, 101.0 / 500);
         EXPECT_EQ(carrier->slotForDrop(drop), 1) << scale;
         auto fighter = add<Fighter>(UnitTypes::fighter, Powers::soviet, 3);
-        fighter->placeOnMap(drop, nullptr, carrier);
+        fighter->placeOnMap(GamePiece::mapPointOf(drop, QSizeF(BrimholtGlobals::map.size())), nullptr, carrier);
         EXPECT_EQ(fighter->slotOnCarrier, 1) << scale;
         EXPECT_EQ(fighter->area.midPoint(), carrier->getLandingSpot(1)) << scale;
+        const QPointF spot(fighter->percentX, fighter->percentY);
+        EXPECT_EQ(spot, kept.value_or(spot)) << scale;
+        kept = spot;
     }
 }
 

@@ -77,6 +77,7 @@ protected:
         // No pictures, the smallest scale: whatever a test before left.
         clearPictureTables();
         BrimholtGlobals::mapSize = 0;
+        BrimholtGlobals::setFullMapSize(QSize());
         BrimholtGlobals::buildWorld(mapData());
         BrimholtGlobals::game = std::make_shared<GameInstance>(false);
         for (const auto& z : BrimholtGlobals::territories) z->initialize();
