@@ -321,6 +321,10 @@ bool WindowUi::sendToGamer(const std::shared_ptr<GamerProfile>& recipient, int k
     return ServerLink::instance().sendToGamer(recipient, kind, body);
 }
 
+bool WindowUi::sendToGamers(const QVector<std::shared_ptr<GamerProfile>>& recipients, int kind, const QByteArray& body) {
+    return ServerLink::instance().sendToGamers(recipients, kind, body);
+}
+
 void WindowUi::applyLobbyMessage(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) {
     if (kind == GM::chat) GamerMessageDispatch::chat(sender, body);
     else if (networkWindow* lobby = networkWindow::existing()) lobby->applySetupMessage(sender, kind, body);

@@ -69,6 +69,7 @@ public:
     bool inputBlockerInFront() override;
     void hideFrontWindow() override;
     bool sendToGamer(const std::shared_ptr<GamerProfile>& recipient, int kind, const QByteArray& body) override;
+    bool sendToGamers(const QVector<std::shared_ptr<GamerProfile>>& recipients, int kind, const QByteArray& body) override;
     // The lobby's kinds go to the lobby; chat reaches the chat windows with
     // or without it.
     void applyLobbyMessage(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) override;

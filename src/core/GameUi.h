@@ -72,6 +72,16 @@ public:
     virtual bool sendToGamer(const std::shared_ptr<GamerProfile>& recipient, int kind, const QByteArray& body) {
         return false;
     }
+    // One game message to each of the users, in the order given. The link
+    // writes it to all of them before it awaits any acknowledgement, so that
+    // one recipient's answer never overtakes the message at another. True
+    // when every one has it. Here: sendToGamer to each in turn.
+    virtual bool sendToGamers(const QVector<std::shared_ptr<GamerProfile>>& recipients, int kind, const QByteArray& body) {
+        bool all = true;
+        for (const auto& recipient : recipients)
+            if (!sendToGamer(recipient, kind, body)) all = false;
+        return all;
+    }
     // The lobby applies a received set-up or chat message (the kinds the
     // table gives to the lobby); a body it cannot apply throws ReadError.
     // Headless: nothing.

@@ -66,15 +66,16 @@ bool GameInstance::isLaunchable() const {
 
 bool GameInstance::sendToAllPlayers(int kind, const QByteArray& body) {
     if (!networked) return true;
-    // Held for the walk: a message applied while an acknowledgement is
-    // awaited may end this game.
-    const QVector<std::shared_ptr<GamerProfile>> recipients = players;
-    bool delivered = true;
-    for (auto it = recipients.rbegin(); it != recipients.rend(); ++it) {
-        if (BrimholtGlobals::game.get() != this) return false;
-        if (isLocalUser(*it)) continue;
-        if (!BrimholtGlobals::ui().sendToGamer(*it, kind, body)) delivered = false;
-    }
+    if (BrimholtGlobals::game.get() != this) return false;
+    // The newest player first. Every player is sent the message before any
+    // acknowledgement is awaited: a player who answers it at once must not
+    // reach another ahead of it.
+    QVector<std::shared_ptr<GamerProfile>> recipients;
+    for (auto it = players.rbegin(); it != players.rend(); ++it)
+        if (!isLocalUser(*it)) recipients.append(*it);
+    if (recipients.isEmpty()) return true;
+    const bool delivered = BrimholtGlobals::ui().sendToGamers(recipients, kind, body);
+    // A message applied while the acknowledgements were awaited may have ended this game.
     return delivered && BrimholtGlobals::game.get() == this;
 }
 

@@ -99,8 +99,9 @@ void ServerCommunicationSocket::prehandleGamerMsg(const QByteArray& bytes) {
             qWarning().noquote() << "an acknowledgement was refused:" << e.what();
             return;
         }
-        // Only the awaited recipient's answer to the awaited message counts.
-        if (awaited && awaited->ack && awaited->from == sender->serverID && *awaited->ack == ack) {
+        // Only an awaited recipient's answer to the awaited message counts.
+        if (awaited && awaited->ack && *awaited->ack == ack && awaited->owing.removeOne(sender) &&
+            awaited->owing.isEmpty()) {
             msgAcknowledged = true;
             Q_EMIT acknowledged();
         }
@@ -119,36 +120,57 @@ void ServerCommunicationSocket::prehandleGamerMsg(const QByteArray& bytes) {
 }
 
 bool ServerCommunicationSocket::sendGamerMsg(const Profile& recipient, int kind, const QByteArray& body) {
+    return !sendGamerMsgToEach({recipient}, kind, body).isEmpty();
+}
+
+QVector<ServerCommunicationSocket::Profile> ServerCommunicationSocket::sendGamerMsgToEach(const QVector<Profile>& recipients,
+                                                                                       int kind, const QByteArray& body) {
     const auto& user = NetworkingGlobals::user;
-    if (!recipient || !user) return false;
+    if (!user) return {};
     Wire::RelayEnvelope envelope;
-    envelope.recipient = recipient->serverID.toLatin1();
     envelope.sender = user->serverID.toLatin1();
     envelope.kind = kind;
     if (NetworkingGlobals::isGameActionMsg(kind)) {
         // A game action outside a game is not sent: there is no iteration to carry.
-        if (!BrimholtGlobals::game) return false;
+        if (!BrimholtGlobals::game) return {};
         envelope.iteration = Wire::wireIteration(BrimholtGlobals::game->iteration);
     }
     envelope.body = body;
-    send(SM::relay, Wire::encodeRelayEnvelope(envelope));
-    if (!NetworkingGlobals::requiresAcknowledgement(kind)) return false;
-    awaited = Awaited{recipient->serverID, Wire::AckBody{kind, envelope.iteration}};
-    return pollForResponse(kind, recipient);
-}
-
-bool ServerCommunicationSocket::worthWaiting(int kind, const Profile& recipient) const {
-    if (msgAcknowledged || state() != QAbstractSocket::ConnectedState) return false;
-    if (!recipient) return true;
-    if (!NetworkingGlobals::profiles.contains(recipient)) return false;
-    if (NetworkingGlobals::isGameSpecific(kind)) {
-        const auto& game = BrimholtGlobals::game;
-        if (!game || !game->players.contains(recipient) || game->status == GS::interrupted) return false;
+    QVector<Profile> sentTo;
+    for (const Profile& recipient : recipients) {
+        if (!recipient) continue;
+        envelope.recipient = recipient->serverID.toLatin1();
+        send(SM::relay, Wire::encodeRelayEnvelope(envelope));
+        sentTo.append(recipient);
     }
-    return true;
+    if (!NetworkingGlobals::requiresAcknowledgement(kind) || sentTo.isEmpty()) return {};
+    // A wait begun inside this one (a message applied meanwhile that sends)
+    // gives this one back its place when it ends.
+    std::optional<Awaited> outer = std::exchange(awaited, Awaited{sentTo, Wire::AckBody{kind, envelope.iteration}});
+    pollForResponse(kind);
+    const QVector<Profile> owing = awaited ? awaited->owing : sentTo;
+    awaited = std::move(outer);
+    QVector<Profile> answered;
+    for (const Profile& recipient : sentTo)
+        if (!owing.contains(recipient)) answered.append(recipient);
+    return answered;
 }
 
-bool ServerCommunicationSocket::pollForResponse(int kind, const Profile& recipient) {
+bool ServerCommunicationSocket::worthWaiting(int kind) const {
+    if (state() != QAbstractSocket::ConnectedState || !awaited) return false;
+    if (!awaited->ack) return !msgAcknowledged; // a ping
+    if (awaited->owing.isEmpty()) return false;
+    const auto& game = BrimholtGlobals::game;
+    const bool gameSpecific = NetworkingGlobals::isGameSpecific(kind);
+    if (gameSpecific && (!game || game->status == GS::interrupted)) return false;
+    // A recipient who has left, or left the game, will not answer.
+    for (const Profile& recipient : awaited->owing)
+        if (NetworkingGlobals::profiles.contains(recipient) && (!gameSpecific || game->players.contains(recipient)))
+            return true;
+    return false;
+}
+
+bool ServerCommunicationSocket::pollForResponse(int kind) {
     msgAcknowledged = false;
     // The window keeps painting, but no click or key acts, and no game
     // message runs until this action is done: they wait in the event queue.
@@ -165,25 +187,29 @@ bool ServerCommunicationSocket::pollForResponse(int kind, const Profile& recipie
         // Inside a data event of its own the socket announces no more data,
         // so a wait begun there reads for itself.
         if (bytesAvailable() > 0) Event_DataAvailable();
-        if (!worthWaiting(kind, recipient)) loop.quit();
+        if (!worthWaiting(kind)) loop.quit();
     });
-    connect(this, &ServerCommunicationSocket::acknowledged, &loop, &QEventLoop::quit);
+    connect(this, &ServerCommunicationSocket::acknowledged, &loop, [&] {
+        if (!worthWaiting(kind)) loop.quit();
+    });
     connect(this, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-    if (worthWaiting(kind, recipient)) {
+    if (worthWaiting(kind)) {
         deadline.start(responseWaitMs);
         recheck.start(5);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     if (cursor) QGuiApplication::restoreOverrideCursor();
-    awaited.reset();
     if (queue) queue->endLocalAction();
+    if (awaited && awaited->ack) msgAcknowledged = awaited->owing.isEmpty();
     return msgAcknowledged;
 }
 
 bool ServerCommunicationSocket::getPingResponse() {
     send(SM::ping, QByteArray());
-    awaited = Awaited{QString(), std::nullopt};
-    if (pollForResponse(0, nullptr)) return true;
+    std::optional<Awaited> outer = std::exchange(awaited, Awaited{{}, std::nullopt});
+    const bool answered = pollForResponse(0);
+    awaited = std::move(outer);
+    if (answered) return true;
     abort();
     return false;
 }

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QVector>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,12 @@ public:
     // waits for the recipient's acknowledgement of this very message. True
     // when it came; false for a kind without one.
     bool sendGamerMsg(const Profile& recipient, int kind, const QByteArray& body);
+    // Sends one game message to each user, in the order given, and only then,
+    // for a kind that is acknowledged, waits for every recipient's
+    // acknowledgement of it: an answer one recipient sends at once cannot
+    // reach another ahead of the message it answers. The recipients whose
+    // acknowledgement came; none for a kind without one.
+    QVector<Profile> sendGamerMsgToEach(const QVector<Profile>& recipients, int kind, const QByteArray& body);
     // One server message, no wait.
     void sendServerMsg(int kind, const QByteArray& body);
     // Pings the server and waits for the answer; without one the connection
@@ -53,17 +60,17 @@ protected:
     void Event_DataAvailable();
     void prehandleGamerMsg(const QByteArray& envelope);
     void messageReceived(int kind, const QByteArray& body);
-    // Waits for the awaited answer; with a recipient, also stops when it has
-    // left, or, for a game message, when its game has.
-    bool pollForResponse(int kind, const Profile& recipient);
+    // Waits for the awaited answers; also stops when every recipient still
+    // owing one has left, or, for a game message, when its game has.
+    bool pollForResponse(int kind);
     void send(int kind, const QByteArray& body);
 
 private:
     struct Awaited {
-        QString from;               // the recipient's server id; empty for a ping
+        QVector<Profile> owing;           // the recipients yet to answer; none for a ping
         std::optional<Wire::AckBody> ack; // none: a ping
     };
-    bool worthWaiting(int kind, const Profile& recipient) const;
+    bool worthWaiting(int kind) const;
 
     Wire::FrameReader reader;
     std::optional<Awaited> awaited;

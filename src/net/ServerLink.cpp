@@ -184,20 +184,28 @@ void ServerLink::handleConnectionFailure(int type) {
 }
 
 bool ServerLink::sendToGamer(const Profile& recipient, int kind, const QByteArray& body) {
+    const bool ok = sendToGamers({recipient}, kind, body);
+    if (!ok && recipient && kind == GM::joinRequest && NetworkingGlobals::loggedIn() && NetworkingGlobals::eventManager)
+        NetworkingGlobals::eventManager->notify(
+            QStringLiteral("The user \"") + recipient->userName + QStringLiteral("\" is no longer online."),
+            QStringLiteral("As a result, the game that you are trying to join is no longer available."), -1);
+    return ok;
+}
+
+bool ServerLink::sendToGamers(const QVector<Profile>& recipients, int kind, const QByteArray& body) {
     const bool acked = NetworkingGlobals::requiresAcknowledgement(kind);
     const auto& game = BrimholtGlobals::game;
     if (acked && game && game->status == GS::interrupted) return false;
     const bool written = serverSock.state() == QAbstractSocket::ConnectedState && NetworkingGlobals::loggedIn();
-    const bool ok = serverSock.sendGamerMsg(recipient, kind, body);
+    const QVector<Profile> answered = serverSock.sendGamerMsgToEach(recipients, kind, body);
     if (!acked) return written;
-    if (!ok) {
-        checkCommunicationPath(recipient, kind);
-        if (kind == GM::joinRequest && NetworkingGlobals::loggedIn() && NetworkingGlobals::eventManager)
-            NetworkingGlobals::eventManager->notify(
-                QStringLiteral("The user \"") + recipient->userName + QStringLiteral("\" is no longer online."),
-                QStringLiteral("As a result, the game that you are trying to join is no longer available."), -1);
-    }
-    return ok;
+    bool all = true;
+    for (const Profile& recipient : recipients)
+        if (recipient && !answered.contains(recipient)) {
+            all = false;
+            checkCommunicationPath(recipient, kind);
+        }
+    return all;
 }
 
 void ServerLink::checkCommunicationPath(const Profile& recipient, int kind) {

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QVector>
 #include <memory>
 
 class GamerProfile;
@@ -38,6 +39,10 @@ public:
     // for a kind that is, written for the others. A kind that is
     // acknowledged is not sent while the game is interrupted.
     bool sendToGamer(const Profile& recipient, int kind, const QByteArray& body);
+    // One game message to each of the users, written to every one of them
+    // before any acknowledgement is awaited. True when every one has it; a
+    // recipient who did not acknowledge is checked for as after sendToGamer.
+    bool sendToGamers(const QVector<Profile>& recipients, int kind, const QByteArray& body);
     // After an unacknowledged message: a ping tells whether the server or the
     // recipient is gone; a recipient gone is taken out at once.
     void checkCommunicationPath(const Profile& recipient, int kind);

@@ -150,7 +150,7 @@ TEST_F(NetworkGame, AnUnacknowledgedSendIsReportedAsFailed) {
     EXPECT_EQ(ui.sent.size(), 2); // Bob is still told
 }
 
-TEST_F(NetworkGame, ASendStopsWhenTheGameIsDroppedMeanwhile) {
+TEST_F(NetworkGame, ASendFailsWhenTheGameIsDroppedMeanwhile) {
     struct DroppingUi : NetUi {
         bool sendToGamer(const Profile& to, int kind, const QByteArray& body) override {
             NetUi::sendToGamer(to, kind, body);
@@ -162,7 +162,10 @@ TEST_F(NetworkGame, ASendStopsWhenTheGameIsDroppedMeanwhile) {
     auto bob = online("2", "Bob"), cat = online("3", "Cat");
     game->players = {NetworkingGlobals::user, bob, cat};
     EXPECT_FALSE(game->sendToAllPlayers(GM::phaseButton, "1"));
-    EXPECT_EQ(dropping.sent.size(), 1);
+    EXPECT_EQ(dropping.sent.size(), 2);
+    // A game no longer under way sends nothing.
+    EXPECT_FALSE(game->sendToAllPlayers(GM::phaseButton, "2"));
+    EXPECT_EQ(dropping.sent.size(), 2);
 }
 
 TEST_F(NetworkGame, JoinableAndLaunchable) {

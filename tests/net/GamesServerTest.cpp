@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <QTcpServer>
+#include <QTimer>
 #include <tuple>
 #include <gtest/gtest.h>
 
@@ -326,6 +327,14 @@ namespace {
 
 struct RecordingUi : GameUi {
     QStringList dispatched;
+    // The game's sends go through this link when one is given.
+    ServerLink* link = nullptr;
+    bool sendToGamer(const std::shared_ptr<GamerProfile>& to, int kind, const QByteArray& body) override {
+        return link && link->sendToGamer(to, kind, body);
+    }
+    bool sendToGamers(const QVector<std::shared_ptr<GamerProfile>>& to, int kind, const QByteArray& body) override {
+        return link && link->sendToGamers(to, kind, body);
+    }
     void record(const std::shared_ptr<GamerProfile>& from, int kind, const QByteArray& body) {
         dispatched << QStringLiteral("%1 %2 %3").arg(from ? from->userName : QString()).arg(kind).arg(QString::fromUtf8(body));
     }
@@ -485,6 +494,37 @@ TEST_F(ProgramLink, AnUnacknowledgedMessageIsAFailureAndALostRecipientIsDropped)
     EXPECT_EQ(profileOf(b), nullptr);
     EXPECT_TRUE(NetworkingGlobals::loggedIn());
     EXPECT_TRUE(link->serverSock.getPingResponse());
+}
+
+TEST_F(ProgramLink, AnAnswerNeverReachesAPlayerAheadOfTheMessageItAnswers) {
+    // Ann's game message goes to Cat and Bob. Cat, addressed first, answers
+    // it to Bob at once, before she acknowledges it: Bob must still have
+    // Ann's message first, or his copy would refuse the answer.
+    BareClient bob(server.port), cat(server.port);
+    const QByteArray b = bob.logIn("Bob"), c = cat.logIn("Cat");
+    ASSERT_TRUE(waitFor([] { return NetworkingGlobals::profiles.size() == 2; }));
+    const QByteArray a = NetworkingGlobals::user->serverID.toLatin1();
+    auto game = std::make_shared<GameInstance>(true);
+    game->status = GS::inProgress;
+    game->players = {NetworkingGlobals::user, profileOf(b), profileOf(c)};
+    BrimholtGlobals::game = game;
+    ui.link = link.get();
+    bob.autoAck = true;
+    QTimer catAnswers;
+    QObject::connect(&catAnswers, &QTimer::timeout, [&] {
+        for (const Frame& frame : std::exchange(cat.frames, {})) {
+            if (frame.kind != SM::relay) continue;
+            const RelayEnvelope e = decodeRelayEnvelope(frame.body);
+            cat.sendFrame(SM::relay, relayed(b, c, GM::casualtyChoice, "answer", e.iteration));
+            cat.sendFrame(SM::relay, relayed(a, c, GM::ack, encodeAckBody({e.kind, e.iteration})));
+        }
+    });
+    catAnswers.start(1);
+    EXPECT_TRUE(game->sendToAllPlayers(GM::diceResults, "message"));
+    QByteArrayList heard;
+    for (int i = 0; i < 2; ++i)
+        if (const auto frame = bob.take(SM::relay)) heard << decodeRelayEnvelope(frame->body).body;
+    EXPECT_EQ(heard.join(" then ").toStdString(), "message then answer");
 }
 
 TEST_F(ProgramLink, TheServerKilledMidSessionTellsThePlayer) {
