@@ -60,8 +60,9 @@ void redrawMap() { BrimholtGlobals::ui().drawMap(false, false); }
 
 void BattleObserver::rollStarted(Battle& battle) { battle.rollComplete(); }
 
-void BattleObserver::placeRetreatingUnits(Battle&, const QVector<std::shared_ptr<Unit>>& units,
-                                          const std::shared_ptr<MapZone>& destination) {
+QVector<QPointF> BattleObserver::placeRetreatingUnits(Battle&, const QVector<std::shared_ptr<Unit>>& units,
+                                                      const std::shared_ptr<MapZone>& destination,
+                                                      const QVector<QPointF>&) {
     for (const auto& unit : units) {
         unit->leaveZone();
         unit->enterZone(destination);
@@ -73,6 +74,7 @@ void BattleObserver::placeRetreatingUnits(Battle&, const QVector<std::shared_ptr
                     fighter->enterZone(destination);
                 }
     }
+    return {};
 }
 
 // --- Finding the battle.
@@ -876,42 +878,46 @@ void Battle::handleSubWithdrawal(Submarine& submarine) {
 bool Battle::retreat(const std::shared_ptr<MapZone>& destination) {
     GameInstance& g = game();
     if (rollUnderWay || !buttons[retreatButton].pressable() || !retreatZones().contains(destination)) return false;
-    handleRetreat(destination);
-    if (g.networked) g.sendToAllPlayers(GM::retreat, BattleMessages::encodeRetreat(*destination));
+    // The spots go with the retreat: every copy sets the units down where
+    // this one did, whatever the scale of its map.
+    const QVector<QPointF> spots = handleRetreat(destination, {});
+    if (g.networked) g.sendToAllPlayers(GM::retreat, BattleMessages::encodeRetreat(*destination, spots));
     return true;
 }
 
-void Battle::receiveRetreat(const QByteArray& body) { handleRetreat(BattleMessages::decodeRetreat(body, *this).zone); }
+void Battle::receiveRetreat(const QByteArray& body) {
+    const BattleMessages::RetreatMsg m = BattleMessages::decodeRetreat(body, *this);
+    handleRetreat(m.zone, m.spots);
+}
 
-void Battle::handleRetreat(const std::shared_ptr<MapZone>& destination) {
-    GameInstance& g = game();
+Battle::UnitList Battle::retreatingUnits() const {
     UnitList going;
-    for (const auto& unit : attackers) {
+    for (const auto& unit : attackers)
+        if (unit->type != UnitTypes::fighter && unit->type != UnitTypes::bomber) going.append(unit);
+    return going;
+}
+
+QVector<QPointF> Battle::handleRetreat(const std::shared_ptr<MapZone>& destination, const QVector<QPointF>& spots) {
+    GameInstance& g = game();
+    const UnitList going = retreatingUnits();
+    for (const auto& unit : going) {
         switch (unit->type) {
-        case UnitTypes::fighter:
-        case UnitTypes::bomber: break; // planes stay where they are
-        case UnitTypes::transport:
-            static_cast<Transport&>(*unit).retreated = true;
-            going.append(unit);
-            break;
-        case UnitTypes::battleship:
-            static_cast<Battleship&>(*unit).cantBombard = true;
-            going.append(unit);
-            break;
+        case UnitTypes::transport: static_cast<Transport&>(*unit).retreated = true; break;
+        case UnitTypes::battleship: static_cast<Battleship&>(*unit).cantBombard = true; break;
         case UnitTypes::carrier: {
             // The turn player's fighters take off and stay; others ride along.
             auto& carrier = static_cast<Carrier&>(*unit);
             for (int slot = 0; slot < 2; ++slot)
                 if (const auto fighter = carrier.cargo[slot]; fighter && fighter->owner == g.whoseTurn)
                     fighter->leaveCarrier();
-            going.append(unit);
             break;
         }
-        default: going.append(unit);
+        default: break;
         }
     }
+    QVector<QPointF> placed;
     if (!going.isEmpty()) {
-        observer().placeRetreatingUnits(*this, going, destination);
+        placed = observer().placeRetreatingUnits(*this, going, destination, spots);
         redrawMap();
     }
     attackers.clear();
@@ -919,6 +925,7 @@ void Battle::handleRetreat(const std::shared_ptr<MapZone>& destination) {
     disableAllButtons();
     declareVictory(BattRslt::attackerRetreats);
     g.changed = true;
+    return placed;
 }
 
 // --- The bombardment choice.

@@ -103,6 +103,9 @@ public:
     // The zones the attacker may retreat to now; empty when there is none.
     // An attack by planes alone retreats where it stands: the battle zone.
     QVector<std::shared_ptr<MapZone>> retreatZones() const;
+    // The attackers that leave in a retreat, in their order: all but the
+    // planes, which stay where they are.
+    UnitList retreatingUnits() const;
     // The player on this machine holds the pending withdrawal decision
     // (logWindow.localWithdrawableSubs), and whether a click may waive it.
     bool localWithdrawableSubs() const;
@@ -261,7 +264,10 @@ private:
     void updateStatus(int hitsLeft, int subHits);
 
     // Retreat and the end.
-    void handleRetreat(const std::shared_ptr<MapZone>& destination);
+    // Returns the spots the retreating units were set down at (fractions of
+    // the map, one per unit; none without a map), the ones given or, with
+    // none, those this copy's map lays out.
+    QVector<QPointF> handleRetreat(const std::shared_ptr<MapZone>& destination, const QVector<QPointF>& spots);
     void ensureFighterFlexibility();
     void applyDismissOrReset(const std::shared_ptr<MapZone>& next);
     void toggleBombarder(const std::shared_ptr<Unit>& battleship);

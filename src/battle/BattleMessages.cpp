@@ -136,11 +136,26 @@ void decodeWaiver(const QByteArray& body, const Battle& battle, const std::share
     if (!holds) throw ReadError("A withdrawal waiver came from a player who does not decide.");
 }
 
-QByteArray encodeRetreat(const MapZone& zone) { return QByteArray::number(zone.ID); }
+QByteArray encodeRetreat(const MapZone& zone, const QVector<QPointF>& spots) {
+    QByteArray body = QByteArray::number(zone.ID);
+    for (const QPointF& spot : spots)
+        body += ',' + MessageFields::fractionText(spot.x()) + ',' + MessageFields::fractionText(spot.y());
+    return body;
+}
 
 RetreatMsg decodeRetreat(const QByteArray& body, const Battle& battle) {
     battleQuiet(battle, "retreat");
-    RetreatMsg m{zoneWithID(body, "A retreat")};
+    const QList<QByteArray> fields = body.split(',');
+    RetreatMsg m{zoneWithID(fields.first(), "A retreat"), {}};
+    if (fields.size() > 1) {
+        const qsizetype going = battle.retreatingUnits().size();
+        if (fields.size() != 1 + 2 * going)
+            MessageFields::refuse("A retreat", "gives " + std::to_string(fields.size() - 1) + " coordinates for " +
+                                                   std::to_string(going) + " retreating units");
+        for (qsizetype i = 1; i < fields.size(); i += 2)
+            m.spots.append(QPointF(MessageFields::fraction(fields[i], "A retreat"),
+                                   MessageFields::fraction(fields[i + 1], "A retreat")));
+    }
     if (!battle.buttons[Battle::retreatButton].enabled) throw ReadError("A retreat came when none is offered.");
     if (!battle.retreatZones().contains(m.zone))
         throw ReadError("A retreat names a zone the retreating units may not enter.");

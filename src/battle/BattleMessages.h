@@ -11,9 +11,14 @@
 //   33 casualtyChoice     the unit's ID, decimal text; followed by one ","
 //                         in the relay form sent to the senior combatant
 //   34 waiveSubWithdrawal empty; the sender is the content
-//   35 retreat            the retreat zone's ID, decimal text
+//   35 retreat            the retreat zone's ID, decimal text, then for
+//                         each retreating unit (Battle::retreatingUnits)
+//                         "," x "," y: where it stands, as fractions of the
+//                         map's width and height; a copy that sends the ID
+//                         alone leaves the spots to each copy's own map
 //   36 dismissOrReset     the next battle zone's ID, or -1 to close the board
 #include <QByteArray>
+#include <QPointF>
 #include <QVector>
 #include <memory>
 
@@ -37,6 +42,7 @@ struct CasualtyMsg {
 };
 struct RetreatMsg {
     std::shared_ptr<MapZone> zone;
+    QVector<QPointF> spots; // one per retreating unit, or none
 };
 struct DismissMsg {
     std::shared_ptr<MapZone> next; // none: close the board
@@ -64,8 +70,9 @@ CasualtyMsg decodeCasualty(const QByteArray& body, const Battle& battle,
 // decision (the attacker's, or a defending player's not yet waived).
 void decodeWaiver(const QByteArray& body, const Battle& battle, const std::shared_ptr<GamerProfile>& sender);
 
-QByteArray encodeRetreat(const MapZone& zone);
-// A zone the retreating units may enter now.
+QByteArray encodeRetreat(const MapZone& zone, const QVector<QPointF>& spots);
+// A zone the retreating units may enter now, and a spot on the map for each
+// of them or for none.
 RetreatMsg decodeRetreat(const QByteArray& body, const Battle& battle);
 
 QByteArray encodeDismissOrReset(const std::shared_ptr<MapZone>& next);

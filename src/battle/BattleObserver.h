@@ -9,6 +9,7 @@
 //
 // Every call comes after the engine's state has changed, so a handler reads
 // the battle as it now stands.
+#include <QPointF>
 #include <QVector>
 #include <memory>
 
@@ -57,8 +58,12 @@ public:
 
     // --- The map.
     // Puts the retreating units into the zone (ships in rows about its base
-    // point, land units stacked by type). The default moves them into the
-    // zone where they stand, without a picture.
-    virtual void placeRetreatingUnits(Battle& battle, const QVector<std::shared_ptr<Unit>>& units,
-                                      const std::shared_ptr<MapZone>& destination);
+    // point, land units stacked by type), at the spots given (fractions of
+    // the map, one per unit, from the retreating player's copy) or, with
+    // none, at those this map lays out; returns the spots. The default moves
+    // them into the zone where they stand, without a picture, and returns
+    // none.
+    virtual QVector<QPointF> placeRetreatingUnits(Battle& battle, const QVector<std::shared_ptr<Unit>>& units,
+                                                  const std::shared_ptr<MapZone>& destination,
+                                                  const QVector<QPointF>& spots);
 };

@@ -1,12 +1,15 @@
 #include "battle/RetreatPlacement.h"
 
+#include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
+#include "pieces/GamePiece.h"
 #include "pieces/LandUnit.h"
 #include "pieces/SeaUnit.h"
 #include "pieces/Unit.h"
 #include "world/MapZone.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace RetreatPlacement {
 
@@ -15,13 +18,51 @@ QPointF basePointOf(const MapZone& zone) { return zone.basePoint[std::clamp(Brim
 // Every row has been tried this many times over: the zone holds none of the
 // walk's points, and the base point has to do.
 constexpr int roundsBeforeGivingUp = 3;
+
+QSizeF shownMap() { return QSizeF(BrimholtGlobals::map.size()); }
+
+// A point of this copy's map as fractions of it, and back.
+QPointF fractionsOf(const QPointF& point) {
+    const QSizeF shown = shownMap();
+    return QPointF(point.x() / shown.width(), point.y() / shown.height());
+}
+
+// Sets a unit down at a spot: the nearest pixel of this map, the fractions
+// kept as they are.
+void setDown(Unit& unit, const QPointF& spot, const std::shared_ptr<MapZone>& destination) {
+    unit.placeOnMap(GamePiece::mapPointOf(spot, shownMap()), destination, nullptr);
+    unit.restAt(spot);
+}
+
+// The land layout on this copy's map, one spot per unit.
+QVector<QPointF> landLayout(const QVector<std::shared_ptr<Unit>>& units, const MapZone& destination) {
+    const QPointF base = basePointOf(destination);
+    QVector<QPointF> spots(units.size(), fractionsOf(base));
+    std::optional<QPointF> second;
+    for (qsizetype i = 1; i < units.size(); ++i) {
+        if (units[i]->type == units.first()->type) continue;
+        if (!second) {
+            second = base;
+            for (const QPointF offset : {QPointF(0, 30), QPointF(0, -30), QPointF(-30, 0), QPointF(30, 0)}) {
+                if (destination.containsPoint(base + offset)) {
+                    second = base + offset;
+                    break;
+                }
+            }
+        }
+        spots[i] = fractionsOf(*second);
+    }
+    return spots;
+}
 } // namespace
 
-void placeRetreatingLandUnits(const QVector<std::shared_ptr<Unit>>& units, const std::shared_ptr<MapZone>& destination) {
-    if (units.isEmpty() || !destination) return;
-    const QPointF base = basePointOf(*destination);
+QVector<QPointF> placeRetreatingLandUnits(const QVector<std::shared_ptr<Unit>>& units,
+                                          const std::shared_ptr<MapZone>& destination, QVector<QPointF> spots) {
+    if (units.isEmpty() || !destination) return {};
+    if (spots.isEmpty()) spots = landLayout(units, *destination);
+    brimholtCheck(spots.size() == units.size(), "retreating units were given spots of another number");
     auto first = std::dynamic_pointer_cast<LandUnit>(units.first());
-    units.first()->placeOnMap(base, destination, nullptr);
+    setDown(*units.first(), spots.first(), destination);
     std::shared_ptr<LandUnit> second;
     for (qsizetype i = 1; i < units.size(); ++i) {
         auto unit = std::dynamic_pointer_cast<LandUnit>(units[i]);
@@ -29,19 +70,13 @@ void placeRetreatingLandUnits(const QVector<std::shared_ptr<Unit>>& units, const
         if (first && unit->type == first->type) {
             first->stackWith(unit, false);
         } else if (!second) {
-            QPointF at = base;
-            for (const QPointF offset : {QPointF(0, 30), QPointF(0, -30), QPointF(-30, 0), QPointF(30, 0)}) {
-                if (destination->containsPoint(base + offset)) {
-                    at = base + offset;
-                    break;
-                }
-            }
-            unit->placeOnMap(at, destination, nullptr);
+            setDown(*unit, spots[i], destination);
             second = unit;
         } else {
             second->stackWith(unit, false);
         }
     }
+    return spots;
 }
 
 QVector<QPointF> seaOffsets(int ships, const std::function<bool(const QPointF&)>& inZone) {
@@ -78,18 +113,31 @@ QVector<QPointF> seaOffsets(int ships, const std::function<bool(const QPointF&)>
     return spots;
 }
 
-void placeRetreatingSeaUnits(const QVector<std::shared_ptr<Unit>>& units, const std::shared_ptr<MapZone>& destination) {
-    if (units.isEmpty() || !destination) return;
-    const QPointF base = basePointOf(*destination);
-    const QVector<QPointF> spots =
-        seaOffsets(int(units.size()), [&](const QPointF& offset) { return destination->containsPoint(base + offset); });
+QVector<QPointF> placeRetreatingSeaUnits(const QVector<std::shared_ptr<Unit>>& units,
+                                         const std::shared_ptr<MapZone>& destination, QVector<QPointF> spots) {
+    if (units.isEmpty() || !destination) return {};
+    if (spots.isEmpty()) {
+        const QPointF base = basePointOf(*destination);
+        for (const QPointF& offset : seaOffsets(int(units.size()), [&](const QPointF& offset) {
+                 return destination->containsPoint(base + offset);
+             }))
+            spots.append(fractionsOf(base + offset));
+    }
+    brimholtCheck(spots.size() == units.size(), "retreating ships were given spots of another number");
     for (qsizetype i = 0; i < units.size(); ++i) {
         // Off the battle board, back to the ship's own facing on the map.
         const auto from = units[i]->zone.lock();
         units[i]->setIcon(-1, false);
-        units[i]->placeOnMap(base + spots[i], destination, nullptr);
+        setDown(*units[i], spots[i], destination);
         if (auto* ship = dynamic_cast<SeaUnit*>(units[i].get()); ship && from) ship->faceAcrossFrom(*from);
     }
+    return spots;
+}
+
+QVector<QPointF> placeRetreatingUnits(const MapZone& battleZone, const QVector<std::shared_ptr<Unit>>& units,
+                                      const std::shared_ptr<MapZone>& destination, const QVector<QPointF>& spots) {
+    if (battleZone.isSeaZone) return placeRetreatingSeaUnits(units, destination, spots);
+    return placeRetreatingLandUnits(units, destination, spots);
 }
 
 } // namespace RetreatPlacement

@@ -134,10 +134,9 @@ void BattleWindows::logChanged(Battle&) {
     if (auto* log = logWindow::existing()) log->refresh();
 }
 
-void BattleWindows::placeRetreatingUnits(Battle& battle, const QVector<std::shared_ptr<Unit>>& units,
-                                         const std::shared_ptr<MapZone>& destination) {
-    if (battle.zone && battle.zone->isSeaZone)
-        RetreatPlacement::placeRetreatingSeaUnits(units, destination);
-    else
-        RetreatPlacement::placeRetreatingLandUnits(units, destination);
+QVector<QPointF> BattleWindows::placeRetreatingUnits(Battle& battle, const QVector<std::shared_ptr<Unit>>& units,
+                                                     const std::shared_ptr<MapZone>& destination,
+                                                     const QVector<QPointF>& spots) {
+    if (!battle.zone) return {};
+    return RetreatPlacement::placeRetreatingUnits(*battle.zone, units, destination, spots);
 }

@@ -32,6 +32,7 @@ public:
     void buttonsChanged(Battle& battle) override;
     void rollStarted(Battle& battle) override;
     void logChanged(Battle& battle) override;
-    void placeRetreatingUnits(Battle& battle, const QVector<std::shared_ptr<Unit>>& units,
-                              const std::shared_ptr<MapZone>& destination) override;
+    QVector<QPointF> placeRetreatingUnits(Battle& battle, const QVector<std::shared_ptr<Unit>>& units,
+                                          const std::shared_ptr<MapZone>& destination,
+                                          const QVector<QPointF>& spots) override;
 };

@@ -45,8 +45,11 @@ int SeaUnit::facingAfterLeg(int, const QPointF& delta) const {
 void SeaUnit::turnTo(int newFacing) {
     if (newFacing == facing) return;
     const QPointF mid = area.midPoint();
+    const QPointF spot(percentX, percentY);
     setIcon(newFacing, false);
     placeOnMap(mid, nullptr, nullptr);
+    // Turned where it stands: it keeps its spot as every copy has it.
+    restAt(spot);
 }
 
 void SeaUnit::faceAcrossFrom(const MapZone& from) {

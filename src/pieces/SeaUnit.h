@@ -27,7 +27,8 @@ public:
     bool canMoveTo(const std::shared_ptr<MapZone>& zone) override;
     // Four pictures: left, right, up, down, by the leg's main direction.
     int facingAfterLeg(int from, const QPointF& delta) const override;
-    // The turned picture stays centred on the same spot.
+    // The turned picture stays centred on the same spot, and the fractions
+    // stay as they were.
     void turnTo(int newFacing) override;
     // A ship leaving a battle for a neighbouring zone lies across the map
     // again, heading east or west as it went on the full-size map: the

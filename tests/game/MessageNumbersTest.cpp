@@ -62,6 +62,7 @@ TEST_F(MessageNumbers, EveryDecoderRefusesANumberTheSenderNeverWrites) {
         {"rocket", [this](const QByteArray& f) { SpecialAttacks::RocketAttack::decode(f + ",3,1", game()); }},
         {"bombarder", [&battle](const QByteArray& f) { BattleMessages::decodeBombarder(f, battle); }},
         {"next battle", [&battle](const QByteArray& f) { BattleMessages::decodeDismissOrReset(f, battle); }},
+        {"retreat", [&battle](const QByteArray& f) { BattleMessages::decodeRetreat(f, battle); }},
     };
     for (const QByteArray bad : {QByteArray(" 1"), QByteArray("1 "), QByteArray("+1"), QByteArray("01"), QByteArray("-0"),
                                  QByteArray("1e3"), QByteArray("1.0"), QByteArray("0x1"), QByteArray(""), QByteArray("-"),

@@ -4,11 +4,16 @@
 // facing, a carrier's facing and its fighters' spots on the deck included.
 #include "battle/Battle.h"
 #include "battle/BattleMessages.h"
+#include "battle/BattleObserver.h"
+#include "battle/RetreatPlacement.h"
+#include "core/BrimholtError.h"
 #include "game/PieceMoveRecord.h"
 #include "pieces/Carrier.h"
 #include "pieces/Fighter.h"
 #include "pieces/PiecesFixture.h"
 #include "support/BattleDice.h"
+
+#include <QPainter>
 
 using namespace WorldFixture;
 using namespace PiecesFixture;
@@ -133,7 +138,86 @@ TEST_F(MapScales, ReplayedMovesLeaveEveryCopyWithTheSameGame) {
 
         saved[i++] = game().savedGameBytes();
     }
-    EXPECT_EQ(saved[0].toHex(), saved[1].toHex());
+    EXPECT_EQ(saved[0].toHex().toStdString(), saved[1].toHex().toStdString());
+}
+
+// Retreating units set down on the map, as the battle windows do, and the
+// spots this copy used.
+struct OnTheMap : BattleObserver {
+    QVector<QPointF> placeRetreatingUnits(Battle& battle, const QVector<std::shared_ptr<Unit>>& units,
+                                          const std::shared_ptr<MapZone>& destination,
+                                          const QVector<QPointF>& spots) override {
+        placed = RetreatPlacement::placeRetreatingUnits(*battle.zone, units, destination, spots);
+        return placed;
+    }
+    QVector<QPointF> placed;
+};
+
+TEST_F(MapScales, ARetreatLeavesEveryCopyWithTheSameGame) {
+    // British ships attack a German battleship in the baltic 8 and retreat
+    // to the north sea 10, the carrier with an American fighter aboard.
+    const QStringList battleBoard{
+        "6~2~8~0.1~0.2~1~1~False~~False", // 1 battleship, facing right
+        "7~2~8~0.11~0.21~2~1~False",      // 2 carrier, facing up
+        "2~4~8~0.11~0.2~2~0~False~~0",    // 3 American fighter aboard
+        "6~1~8~0.09~0.19~0~0~False",      // 4 German battleship
+    };
+    OnTheMap observer;
+    struct Registered {
+        explicit Registered(BattleObserver& o) { Battle::setObserver(&o); }
+        ~Registered() { Battle::setObserver(nullptr); }
+    } registered(observer);
+    QByteArray retreat;
+    QByteArray saved[2];
+    int i = 0;
+    for (const Scale scale : {Scale{0, QSize(1000, 500)}, Scale{full, QSize(5000, 2500)}}) {
+        TearDown();
+        SetUp();
+        BrimholtGlobals::mapSize = scale.mapSize;
+        BrimholtGlobals::map = QImage(scale.picture, QImage::Format_ARGB32_Premultiplied);
+        // The north sea: a box about its point, where this scale has it.
+        BrimholtGlobals::templateMap = QImage(scale.picture, QImage::Format_RGB32);
+        BrimholtGlobals::templateMap.fill(Qt::black);
+        // Its point placed by hand a little off on the full-size map.
+        zone(10)->basePoint[0] = QPointF(150, 100);
+        zone(10)->basePoint[full] = QPointF(757, 497);
+        const double k = scale.picture.width() / 1000.0;
+        QPainter(&BrimholtGlobals::templateMap).fillRect(QRectF(QPointF(90, 60) * k, QSizeF(130, 90) * k),
+                                                         QColor(qRgb(10, 255, 255)));
+        place(battleBoard);
+        for (const auto& u : game().allUnits) u->calculateLocation();
+        game().status = GS::inProgress;
+        game().turnPhase = Phases::combat;
+        setTurn(Powers::britain);
+        game().conflictZones = {zone(8)};
+        zone(8)->invadedFrom = {zone(10)};
+        Battle& battle = Battle::open(zone(8));
+        roll(CS::attackerFire, {6, 6});
+        roll(CS::defenderFire, {6});
+        if (retreat.isEmpty()) {
+            // The retreating player's copy lays the spots out and sends them.
+            ASSERT_TRUE(battle.retreat(zone(10)));
+            retreat = BattleMessages::encodeRetreat(*zone(10), observer.placed);
+        } else {
+            // A spot for each retreating ship, each on the map; or, from a
+            // copy that sends none, none.
+            using BattleMessages::decodeRetreat;
+            EXPECT_EQ(decodeRetreat(retreat, battle).spots, observer.placed);
+            EXPECT_THROW(decodeRetreat(retreat.left(retreat.lastIndexOf(',')), battle), ReadError);
+            EXPECT_THROW(decodeRetreat("10,0.1,0.2,1.5,0.2", battle), ReadError);
+            EXPECT_TRUE(decodeRetreat("10", battle).spots.isEmpty());
+            battle.receiveRetreat(retreat);
+        }
+        const auto carrier = unit<Carrier>(2);
+        EXPECT_EQ(carrier->zone.lock(), zone(10)) << scale.mapSize;
+        EXPECT_EQ(carrier->facing, 1) << "east, the way it went on the full-size map; scale " << scale.mapSize;
+        ASSERT_EQ(carrier->cargo[0], unit(3)) << "an ally's fighter rides along";
+        EXPECT_EQ(unit(3)->area.midPoint(), carrier->getLandingSpot(0));
+        for (int id : {1, 2}) EXPECT_TRUE(zone(10)->containsPoint(unit(id)->area.midPoint())) << id;
+        saved[i++] = game().savedGameBytes();
+        BrimholtGlobals::templateMap = QImage();
+    }
+    EXPECT_EQ(saved[0].toHex().toStdString(), saved[1].toHex().toStdString());
 }
 
 } // namespace
