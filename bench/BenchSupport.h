@@ -4,6 +4,7 @@
 // the program's own.
 #include "app/App.h"
 #include "core/BrimholtGlobals.h"
+#include "core/Pictures.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "mapwindow/MapView.h"
@@ -55,7 +56,7 @@ inline MapView& mapView() {
 inline void copyPlainMapInPlace(benchmark::State& state) {
     QImage copy = BrimholtGlobals::plainMap.copy();
     for (auto _ : state) {
-        MapView::copyPixels(BrimholtGlobals::plainMap, copy);
+        BrimholtGlobals::copyPixels(BrimholtGlobals::plainMap, copy);
         benchmark::DoNotOptimize(copy.constBits());
         benchmark::ClobberMemory();
     }

@@ -5,7 +5,8 @@
 // - the recomposition after a move, a capture and a placement, which
 //   redraws only what changed (goal: within 0.3 times the copy);
 // - the rebuild of the plain map and the zone template from the artwork at
-//   scale 3 (goal: within 4 times the copy);
+//   scale 3 (goal: within 4 times the copy), and for comparison the first
+//   build at that scale, where the zones fill the template;
 // - the paint of one scroll step at 1920 × 1080 (goal: under 4 ms).
 #include "BenchSupport.h"
 #include "core/BrimholtGlobals.h"
@@ -112,6 +113,18 @@ static void TemplateRebuildScale3(benchmark::State& state) {
     }
 }
 BENCHMARK(TemplateRebuildScale3)->Unit(benchmark::kMillisecond);
+
+static void TemplateFirstBuildScale3(benchmark::State& state) {
+    if (!BenchSupport::startShippedGame(state, 3)) return;
+    mapView().drawMap(false, true, MapStyles::byColor);
+    for (auto _ : state) {
+        // A view that has not yet made a template.
+        MapView fresh;
+        fresh.drawPlainMap();
+        benchmark::DoNotOptimize(BrimholtGlobals::templateMap.constBits());
+    }
+}
+BENCHMARK(TemplateFirstBuildScale3)->Unit(benchmark::kMillisecond);
 
 static void ScrollStepPaint1080p(benchmark::State& state) {
     if (!BenchSupport::startShippedGame(state, 3)) return;

@@ -5,6 +5,7 @@
 // the same size with 120 zones.
 #include "BenchSupport.h"
 #include "core/BrimholtGlobals.h"
+#include "core/Pictures.h"
 #include "mapwindow/MapView.h"
 #include "game/GameGlobals.h"
 #include "world/CountryObj.h"
@@ -72,7 +73,7 @@ static void BaselineCopyFullSizeMap(benchmark::State& state) {
     buildWorld();
     QImage copy = fullSizeMap.copy();
     for (auto _ : state) {
-        MapView::copyPixels(fullSizeMap, copy);
+        BrimholtGlobals::copyPixels(fullSizeMap, copy);
         benchmark::DoNotOptimize(copy.constBits());
         benchmark::ClobberMemory();
     }
@@ -82,8 +83,8 @@ BENCHMARK(BaselineCopyFullSizeMap)->Unit(benchmark::kMillisecond);
 static void RebuildTemplateAtFullSize(benchmark::State& state) {
     buildWorld();
     for (auto _ : state) {
-        MapView::copyPixels(fullSizeMap, BrimholtGlobals::plainMap);
-        MapView::copyPixels(BrimholtGlobals::plainMap, BrimholtGlobals::templateMap);
+        BrimholtGlobals::copyPixels(fullSizeMap, BrimholtGlobals::plainMap);
+        BrimholtGlobals::copyPixels(BrimholtGlobals::plainMap, BrimholtGlobals::templateMap);
         for (const auto& z : BrimholtGlobals::territories) z->changeColor(0xAAAAAA, true);
         benchmark::DoNotOptimize(BrimholtGlobals::templateMap.constBits());
     }

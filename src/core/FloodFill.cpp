@@ -30,26 +30,40 @@ int runEnd(const QRgb* line, int x, int w, QRgb match) {
     return x;
 }
 
-} // namespace
-
-qsizetype fill(QImage& image, QPoint seed, QRgb match, QRgb paint, QRect* bounds) {
+void needs32Bits(const QImage& image) {
     // Map pictures are opaque, and an opaque pixel reads the same in all
     // three 32-bit layouts.
     const QImage::Format format = image.format();
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
         format != QImage::Format_ARGB32_Premultiplied)
         throw BrimholtError("FloodFill needs a 32-bit picture");
-    const int w = image.width();
-    const int h = image.height();
-    if (seed.x() < 0 || seed.y() < 0 || seed.x() >= w || seed.y() >= h) return 0;
+}
+
+} // namespace
+
+Pixels pixelsOf(QImage& image) {
+    needs32Bits(image);
+    // One detach up front; after that a row is plain pointer arithmetic.
+    uchar* const bits = image.bits();
+    return Pixels{bits, image.width(), image.height(), image.bytesPerLine()};
+}
+
+qsizetype fill(QImage& image, QPoint seed, QRgb match, QRgb paint, QRect* bounds) {
+    needs32Bits(image);
+    // Nothing to paint leaves the picture undetached.
+    if (!image.valid(seed) || ((match ^ paint) & 0xFFFFFF) == 0) return 0;
+    return fill(pixelsOf(image), seed, match, paint, bounds);
+}
+
+qsizetype fill(const Pixels& pixels, QPoint seed, QRgb match, QRgb paint, QRect* bounds, std::vector<Run>* runs) {
+    const int w = pixels.width;
+    const int h = pixels.height;
+    if (!pixels.valid(seed)) return 0;
     match &= 0xFFFFFF;
     paint = (paint & 0xFFFFFF) | 0xFF000000u;
     if (match == (paint & 0xFFFFFF)) return 0;
 
-    // One detach up front; after that scanLine() is plain pointer arithmetic.
-    uchar* const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
+    auto row = [&](int y) { return pixels.row(y); };
     auto matches = [&](const QRgb* line, int x) { return (line[x] & 0xFFFFFF) == match; };
 
     if (!matches(row(seed.y()), seed.x())) return 0;
@@ -74,6 +88,7 @@ qsizetype fill(QImage& image, QPoint seed, QRgb match, QRgb paint, QRect* bounds
     };
     auto paintRun = [&](QRgb* line, int left, int right, int y) {
         std::fill(line + left, line + right + 1, paint);
+        if (runs) runs->push_back({y, left, right});
         painted += right - left + 1;
         top = std::min(top, y);
         bottom = std::max(bottom, y);

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QRgb>
+#include <vector>
 
 namespace FloodFill {
 
@@ -19,5 +20,26 @@ namespace FloodFill {
 // is given and something was painted, it receives the painted area's
 // bounding rectangle.
 qsizetype fill(QImage& image, QPoint seed, QRgb match, QRgb paint, QRect* bounds = nullptr);
+
+// The pixels of a 32-bit picture, taken once for several fills.
+struct Pixels {
+    uchar* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    qsizetype bytesPerLine = 0;
+    QRgb* row(int y) const { return reinterpret_cast<QRgb*>(bits + y * bytesPerLine); }
+    bool valid(QPoint p) const { return p.x() >= 0 && p.y() >= 0 && p.x() < width && p.y() < height; }
+};
+// The picture's pixels, detached from any copy; a picture that is not 32-bit
+// throws BrimholtError.
+Pixels pixelsOf(QImage& image);
+
+// Pixels y, left to right inclusive, painted on one row.
+struct Run {
+    int y, left, right;
+};
+// fill on pixels taken before; every run painted is added to runs when given.
+qsizetype fill(const Pixels& pixels, QPoint seed, QRgb match, QRgb paint, QRect* bounds = nullptr,
+               std::vector<Run>* runs = nullptr);
 
 } // namespace FloodFill

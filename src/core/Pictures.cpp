@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
 #include <thread>
 #include <vector>
 #include <QFileInfo>
@@ -174,6 +175,16 @@ void showMissingResourcesAlert(const QString& file) {
     if (!file.isEmpty()) explanation += QStringLiteral("  \u201C") + file + QStringLiteral("\u201D could not be read.");
     ui().gameAlertNotify(missingResourcesMessage, explanation, -1);
     ui().quitApplication();
+}
+
+void copyPixels(const QImage& from, QImage& into) {
+    if (from.isNull() || into.size() != from.size() || into.format() != from.format() ||
+        into.bytesPerLine() != from.bytesPerLine()) {
+        into = from.copy();
+        return;
+    }
+    if (into.constBits() == from.constBits()) return; // one shared picture
+    std::memcpy(into.bits(), from.constBits(), size_t(from.sizeInBytes()));
 }
 
 QImage nationalSymbol(int power, int diameter) {

@@ -40,6 +40,11 @@ inline const QString missingResourcesExplanation =
     QStringLiteral("Image files that were bundled with the application and are needed in order for it to run are "
                    "missing or have been tampered with.");
 
+// Copies the pixels of one picture into another: in place, with no new
+// picture, when the two have the same size and format; otherwise `into`
+// becomes a copy of `from`.
+void copyPixels(const QImage& from, QImage& into);
+
 // A power's round national symbol, diameter x diameter pixels, clear outside
 // its disc. Powers 0 to 4 only.
 QImage nationalSymbol(int power, int diameter);

@@ -4,6 +4,7 @@
 #include "game/GameInstance.h"
 #include "core/GameUi.h"
 #include "core/PictureResources.h"
+#include "core/Pictures.h"
 #include "mapwindow/MapLayers.h"
 #include "pieces/Carrier.h"
 #include "pieces/Fighter.h"
@@ -13,6 +14,8 @@
 #include "pieces/Transport.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
+#include "world/ZoneTemplate.h"
+#include "world/ZoneTemplate.h"
 #include "widgets/FontChanger.h"
 
 #include <QFont>
@@ -52,60 +55,140 @@ QString contentFontFamily() { return AppFonts::familyFor(AppFonts::contentFont);
 
 } // namespace
 
-void MapView::copyPixels(const QImage& from, QImage& into) {
-    if (from.isNull() || into.size() != from.size() || into.format() != from.format() ||
-        into.bytesPerLine() != from.bytesPerLine()) {
-        into = from.copy();
-        return;
-    }
-    if (into.constBits() == from.constBits()) return; // one shared picture
-    std::memcpy(into.bits(), from.constBits(), size_t(from.sizeInBytes()));
-}
+namespace {
 
-bool MapView::artworkInto(int mapSize, QImage& into) {
-    if (mapSize >= 0 && mapSize < 3) {
-        const QImage& art = mapSize == 0 ? TwentyPercentMap() : mapSize == 1 ? FortyPercentMap() : SixtyPercentMap();
-        if (art.isNull()) return false;
-        if (art.format() == QImage::Format_RGB32)
-            copyPixels(art, into);
-        else
-            into = art.convertToFormat(QImage::Format_RGB32);
-        return true;
-    }
-    const QImage& west = FullSizeMapWest();
-    const QImage& east = FullSizeMapEast();
-    if (west.isNull() || east.isNull()) return false;
-    const QSize size(west.width() * 2, west.height());
-    if (into.size() != size || into.format() != QImage::Format_RGB32) into = QImage(size, QImage::Format_RGB32);
-    const int half = west.width();
-    if (west.format() == QImage::Format_RGB32 && east.format() == QImage::Format_RGB32 && east.height() >= size.height()) {
-        // Row by row: the halves are already in the map's own layout.
-        const size_t rowBytes = size_t(half) * 4;
-        const qsizetype eastBytes = std::min<qsizetype>(east.width(), half) * 4;
-        for (int y = 0; y < size.height(); ++y) {
-            uchar* row = into.scanLine(y);
-            std::memcpy(row, west.constScanLine(y), rowBytes);
-            std::memcpy(row + rowBytes, east.constScanLine(y), size_t(eastBytes));
+// The artwork of a scale: one picture, or the full-size map's west and east
+// halves.
+struct Artwork {
+    const QImage* one = nullptr;
+    const QImage* west = nullptr;
+    const QImage* east = nullptr;
+
+    explicit Artwork(int mapSize) {
+        if (mapSize >= 0 && mapSize < 3) {
+            one = &(mapSize == 0 ? TwentyPercentMap() : mapSize == 1 ? FortyPercentMap() : SixtyPercentMap());
+        } else {
+            west = &FullSizeMapWest();
+            east = &FullSizeMapEast();
         }
-        return true;
     }
-    QPainter g(&into);
-    g.setCompositionMode(QPainter::CompositionMode_Source);
-    g.drawImage(0, 0, west);
-    g.drawImage(half, 0, east);
+    bool missing() const { return one ? one->isNull() : west->isNull() || east->isNull(); }
+    QSize size() const { return one ? one->size() : QSize(west->width() * 2, west->height()); }
+    std::vector<qint64> keys() const {
+        if (one) return {one->cacheKey()};
+        return {west->cacheKey(), east->cacheKey()};
+    }
+
+    // Copies the artwork, as a 32-bit picture, into `into` and into `alsoInto`
+    // when given, in place where they have the size; the painted runs go
+    // over `into` when given. The full-size map is copied by so many bands
+    // of rows at once.
+    void copyInto(QImage& into, QImage* alsoInto, const ZoneTemplate::Painted* painted, int bands) const {
+        auto paintOver = [&] {
+            if (!painted) return;
+            for (int y = 0; y < into.height() && y < painted->height(); ++y)
+                painted->paintRow(y, reinterpret_cast<QRgb*>(into.scanLine(y)));
+        };
+        if (one) {
+            if (one->format() == QImage::Format_RGB32)
+                copyPixels(*one, into);
+            else
+                into = one->convertToFormat(QImage::Format_RGB32);
+            if (alsoInto) copyPixels(into, *alsoInto);
+            paintOver();
+            return;
+        }
+        const QSize size = this->size();
+        for (QImage* picture : {&into, alsoInto})
+            if (picture && (picture->size() != size || picture->format() != QImage::Format_RGB32))
+                *picture = QImage(size, QImage::Format_RGB32);
+        const int half = west->width();
+        if (west->format() != QImage::Format_RGB32 || east->format() != QImage::Format_RGB32 ||
+            east->height() < size.height()) {
+            QPainter g(&into);
+            g.setCompositionMode(QPainter::CompositionMode_Source);
+            g.drawImage(0, 0, *west);
+            g.drawImage(half, 0, *east);
+            g.end();
+            if (alsoInto) copyPixels(into, *alsoInto);
+            paintOver();
+            return;
+        }
+        // Row by row: the halves are already in the map's own layout. Each
+        // row is read once for both pictures, and painted over while it is
+        // at hand; bands of rows side by side on threads, which touch the
+        // pixels and not the pictures.
+        const size_t rowBytes = size_t(half) * 4;
+        const size_t eastBytes = size_t(std::min(east->width(), half)) * 4;
+        const bool paintRows = painted && painted->height() >= size.height();
+        uchar* const intoBits = into.bits();
+        uchar* const alsoBits = alsoInto ? alsoInto->bits() : nullptr;
+        const qsizetype stride = into.bytesPerLine();
+        const uchar* const westBits = west->constBits();
+        const uchar* const eastBits = east->constBits();
+        const qsizetype westStride = west->bytesPerLine(), eastStride = east->bytesPerLine();
+        auto copyRows = [&](int from, int to) {
+            for (int y = from; y < to; ++y) {
+                const uchar* w = westBits + y * westStride;
+                const uchar* e = eastBits + y * eastStride;
+                uchar* row = intoBits + y * stride;
+                uchar* also = alsoBits ? alsoBits + y * stride : nullptr;
+                if (paintRows && also) {
+                    // The template's row from the plain row just copied:
+                    // each pixel written once.
+                    std::memcpy(also, w, rowBytes);
+                    std::memcpy(also + rowBytes, e, eastBytes);
+                    painted->composeRow(y, reinterpret_cast<const QRgb*>(also), reinterpret_cast<QRgb*>(row),
+                                        size.width());
+                    continue;
+                }
+                for (uchar* out : {row, also}) {
+                    if (!out) continue;
+                    std::memcpy(out, w, rowBytes);
+                    std::memcpy(out + rowBytes, e, eastBytes);
+                }
+                if (paintRows) painted->paintRow(y, reinterpret_cast<QRgb*>(row));
+            }
+        };
+        const int h = size.height();
+        std::vector<std::jthread> helpers;
+        for (int b = 1; b < bands; ++b) helpers.emplace_back(copyRows, h * b / bands, h * (b + 1) / bands);
+        copyRows(0, h / bands);
+    }
+    // Whether every pixel comes from the artwork: a narrow east half leaves
+    // the full-size map's last columns as they were.
+    bool whole() const { return one || east->width() >= west->width(); }
+};
+
+} // namespace
+
+bool MapView::artworkInto(int mapSize, QImage& into, QImage* alsoInto) {
+    const Artwork art(mapSize);
+    if (art.missing()) return false;
+    art.copyInto(into, alsoInto, nullptr, 1);
     return true;
 }
 
 bool MapView::drawPlainMap() {
-    // The template first: it loads the artwork, and a missing file leaves
-    // every picture as it was.
-    if (!artworkInto(mapSize, templateMap)) return false;
+    // A missing file leaves every picture as it was.
+    const Artwork art(mapSize);
+    if (art.missing()) return false;
     viewport.seamOffset = MapViewport::seamOffsetFor(mapSize);
+    const int bands = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    // The zones paint the template the same way each time it is made from
+    // the same artwork and zones: what they painted is kept, and goes over
+    // the artwork's copy.
+    ZoneTemplate::Painted& painted = templatePainted[mapSize >= 0 && mapSize < 3 ? mapSize : 3];
+    ZoneTemplate::Source source = ZoneTemplate::sourceOf(art.keys(), art.size(), territories);
+    if (art.whole() && !painted.empty() && painted.source() == source) {
+        art.copyInto(templateMap, &plainMap, &painted, bands);
+        return true;
+    }
+    art.copyInto(templateMap, nullptr, nullptr, bands);
     // The plain map is the artwork as it stands: it is copied beside the
-    // zone fills of the template, which never read it.
-    std::thread plain([] { artworkInto(mapSize, plainMap); });
-    for (const auto& zone : territories) zone->changeColor(0xAAAAAA, true);
-    plain.join();
+    // zones' painting of the template, which never reads it.
+    std::jthread plain([&art] { art.copyInto(plainMap, nullptr, nullptr, 1); });
+    ZoneTemplate::paint(templateMap, territories, &painted, std::move(source));
     return true;
 }
 

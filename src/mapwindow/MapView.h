@@ -9,6 +9,7 @@
 // territory colours), templateMap (zone n's pixels are RGB(n, 255, 255)) and
 // map (plain map, identifiers, complexes, labels and pieces).
 #include "mapwindow/MapViewport.h"
+#include "world/ZoneTemplate.h"
 
 #include <QImage>
 #include <QPointF>
@@ -16,6 +17,8 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,15 +31,10 @@ class Unit;
 class MapView {
 public:
     // The artwork of a map scale 0 to 3 as a 32-bit picture; the full-size map
-    // is its two halves side by side. The pixels go into `into`, in place when
-    // it already has the size. False, with `into` untouched, when a file is
-    // missing.
-    static bool artworkInto(int mapSize, QImage& into);
-
-    // Copies the pixels of one picture into another: in place, with no new
-    // picture, when the two have the same size and format; otherwise `into`
-    // becomes a copy of `from`.
-    static void copyPixels(const QImage& from, QImage& into);
+    // is its two halves side by side. The pixels go into `into`, and into
+    // `alsoInto` when given, in place when it already has the size. False,
+    // with both untouched, when a file is missing.
+    static bool artworkInto(int mapSize, QImage& into, QImage* alsoInto = nullptr);
 
     // Rebuilds the plain map and the zone template from the artwork of
     // BrimholtGlobals::mapSize and sets the seam offset. False, with the
@@ -121,5 +119,10 @@ private:
     void compose(const DrawnMap& now, const QRegion* only);
 
     std::optional<DrawnMap> drawn; // none: the next composition is whole
+    // Per artwork (the three small scales and the full size), what the zones
+    // painted on the last template made from it.
+    std::array<ZoneTemplate::Painted, 4> templatePainted;
+    // Per scale, how the zones painting the template are grouped on threads.
+    std::array<std::vector<int>, 4> templateGrouping;
     std::vector<Unit*> toDraw;     // the units of the composition under way
 };

@@ -10,6 +10,7 @@
 // A sea zone's owner and turnStartOwner stay 0 and mean nothing: the sea is
 // controlled through its occupants. Rules that compare owners must test
 // isSeaZone first; the friendliness rule is never asked about the sea.
+#include "core/FloodFill.h"
 #include "core/KestRect.h"
 
 #include <QImage>
@@ -29,6 +30,10 @@ class AntiAircraft;
 class Fighter;
 class GameInstance;
 class NiceMemoryBlock;
+class QRegion;
+namespace ZoneTemplate {
+struct Step;
+}
 
 class MapZone : public std::enable_shared_from_this<MapZone> {
 public:
@@ -83,6 +88,21 @@ public:
     // 255) in templateMap, and the colour is not used. Without the pictures
     // there is nothing to recolour.
     virtual void changeColor(unsigned int color, bool forTemplate);
+    // changeColor(…, true) on the template's pixels taken before; each step
+    // (a fill, a rectangle) with what it painted is added to steps when
+    // given.
+    void paintTemplate(const FloodFill::Pixels& templ, std::vector<ZoneTemplate::Step>* steps) const;
+    // Everything of the zone paintTemplate reads at the current scale: the
+    // same inputs, the same pixels painted over the same picture.
+    struct TemplateInputs {
+        int scale, ID, startingOwner;
+        bool isSeaZone, skipRegularFloodFill;
+        QRgb match;
+        double baseX, baseY;
+        std::optional<KestRect> rect;
+        bool operator==(const TemplateInputs&) const = default;
+    };
+    TemplateInputs templateInputs() const;
     // A land zone's national symbol, name and I.P.C. circle on the composed
     // map picture; nothing for a sea zone. Give the painter when one is
     // already open on the map picture; its state is kept.
@@ -169,4 +189,14 @@ public:
     QVector<std::weak_ptr<MapZone>> invadedFrom;      // each once
     bool seaBattleHappened = false;
     QVector<std::weak_ptr<MapZone>> amphibAssaultFrom; // each once
+
+private:
+    // The colour paintTemplate paints over: the zone's starting colour.
+    QRgb templateMatch() const;
+    // Paints `paint` over the zone's pixels in target: the fill from the base
+    // point, then the alternate rectangle's pixels whose colour in templ is
+    // `match`, or the fill from its corner. The area painted is added to
+    // changed when given, each step to steps.
+    void recolour(const FloodFill::Pixels& target, const FloodFill::Pixels& templ, QRgb paint, QRgb match,
+                  QRegion* changed, std::vector<ZoneTemplate::Step>* steps) const;
 };

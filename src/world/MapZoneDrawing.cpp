@@ -7,6 +7,7 @@
 #include "core/Pictures.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
+#include "world/ZoneTemplate.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -46,46 +47,89 @@ void onMap(QPainter* given, Draw draw) {
     given->restore();
 }
 
-// Fills from a seed with the colour of the seed's own pixel; the area
-// painted is added to changed.
-void fillFrom(QImage& target, const QPoint& seed, QRgb paint, QRegion* changed) {
-    if (!target.valid(seed)) return;
-    QRect painted;
-    if (FloodFill::fill(target, seed, target.pixel(seed), paint, &painted) > 0 && changed) *changed += painted;
-}
-
 } // namespace
 
 QRgb MapZone::templateColor() const { return qRgb(ID, 255, 255); }
 
 void MapZone::changeColor(unsigned int color, bool forTemplate) {
     using namespace BrimholtGlobals;
-    const int s = scale();
     QImage& target = forTemplate ? templateMap : plainMap;
     if (target.isNull() || templateMap.isNull()) return;
-    const QRgb paint = forTemplate ? templateColor() : (0xFF000000 | color);
-    // The colour the zone has in the picture the fill reads: its starting
-    // colour in the base map, or its identification colour in the template.
-    const QRgb match =
-        forTemplate ? 0xFF000000 | country(isSeaZone ? Powers::sea : startingOwner)->mapColor : templateColor() | 0xFF000000;
+    const FloodFill::Pixels pixels = FloodFill::pixelsOf(target);
+    if (forTemplate) {
+        paintTemplate(pixels, nullptr);
+        return;
+    }
+    // The template is only read.
+    const FloodFill::Pixels templ{const_cast<uchar*>(templateMap.constBits()), templateMap.width(),
+                                  templateMap.height(), templateMap.bytesPerLine()};
+    // The zone's pixels in the template have its identification colour.
+    recolour(pixels, templ, 0xFF000000 | color, templateColor() | 0xFF000000, &plainMapRecoloured, nullptr);
+}
+
+void MapZone::paintTemplate(const FloodFill::Pixels& templ, std::vector<ZoneTemplate::Step>* steps) const {
+    recolour(templ, templ, templateColor(), templateMatch(), nullptr, steps);
+}
+
+QRgb MapZone::templateMatch() const {
+    // The zone's pixels in the template still have its starting colour.
+    return 0xFF000000 | BrimholtGlobals::country(isSeaZone ? Powers::sea : startingOwner)->mapColor;
+}
+
+MapZone::TemplateInputs MapZone::templateInputs() const {
+    const int s = scale();
+    return {s, ID, startingOwner, isSeaZone, skipRegularFloodFill, templateMatch(), basePoint[s].x(), basePoint[s].y(),
+            altRect[s]};
+}
+
+void MapZone::recolour(const FloodFill::Pixels& target, const FloodFill::Pixels& templ, QRgb paint, QRgb match,
+                       QRegion* changed, std::vector<ZoneTemplate::Step>* steps) const {
+    const int s = scale();
+
+    // Fills from a seed with the colour of the seed's own pixel.
+    auto fillFrom = [&](const QPoint& seed) {
+        if (!target.valid(seed)) return;
+        const QRgb seedColour = target.row(seed.y())[seed.x()];
+        std::vector<FloodFill::Run>* runs = nullptr;
+        if (steps) {
+            ZoneTemplate::Step& step = steps->emplace_back();
+            step.paint = paint & 0xFFFFFF;
+            runs = &step.painted;
+        }
+        QRect painted;
+        if (FloodFill::fill(target, seed, seedColour, paint, &painted, runs) > 0 && changed) *changed += painted;
+    };
 
     const std::optional<KestRect>& rect = altRect[s];
     const bool alwaysFlood = ID == 52 && s == 3; // a zone the wrap line cuts
-    QRegion* changed = forTemplate ? nullptr : &plainMapRecoloured;
-    if (!(skipRegularFloodFill && rect) || alwaysFlood) fillFrom(target, pixelOf(basePoint[s]), paint, changed);
+    if (!(skipRegularFloodFill && rect) || alwaysFlood) fillFrom(pixelOf(basePoint[s]));
     if (!rect) return;
     if (rect->width > 0) {
         const QRect area = QRect(int(rect->left), int(rect->top), int(rect->width), int(std::max<int64_t>(0, rect->height)))
-                               .intersected(target.rect());
+                               .intersected(QRect(0, 0, target.width, target.height));
+        ZoneTemplate::Step* step = nullptr;
+        if (steps) {
+            step = &steps->emplace_back();
+            step->paint = paint & 0xFFFFFF;
+        }
         for (int y = area.top(); y <= area.bottom(); ++y) {
-            const auto* in = reinterpret_cast<const QRgb*>(templateMap.constScanLine(y));
-            auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
-            for (int x = area.left(); x <= area.right(); ++x)
-                if ((in[x] | 0xFF000000) == match) out[x] = paint;
+            const QRgb* in = templ.row(y);
+            QRgb* out = target.row(y);
+            int run = -1; // where the run of pixels painted on this row began
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if ((in[x] | 0xFF000000) == match) {
+                    out[x] = paint;
+                    if (run < 0) run = x;
+                } else if (run >= 0) {
+                    if (step) step->painted.push_back({y, run, x - 1});
+                    run = -1;
+                }
+            }
+            if (step && run >= 0) step->painted.push_back({y, run, area.right()});
         }
         if (changed) *changed += area;
     } else {
-        fillFrom(target, pixelOf(rect->startPoint()), paint, changed);
+        fillFrom(pixelOf(rect->startPoint()));
     }
 }
 

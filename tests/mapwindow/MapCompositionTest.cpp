@@ -306,6 +306,44 @@ TEST(IncrementalComposition, RedrawingWhatChangedLeavesTheMapAsAWholeComposition
     forgetShippedWorld();
 }
 
+// The plain map and the zone template made again at a scale are the artwork
+// and the template each zone's changeColor paints into it, zone after zone,
+// also where a zone moved since the last time.
+TEST(ShippedBoard, TheTemplateMadeAgainIsTheOneTheZonesPaint) {
+    const QString folder = sourceResourcesFolder();
+    if (!QFileInfo::exists(folder + "/MapData.txt") || !QFileInfo::exists(folder + "/FullSizeMapEast.png"))
+        GTEST_SKIP() << "the shipped world is not there";
+    ShippedWorld::load();
+    MapView view;
+    const auto& zones = BrimholtGlobals::territories;
+    for (int scale = 0; scale < 4; ++scale) {
+        BrimholtGlobals::mapSize = scale;
+        QImage artwork;
+        ASSERT_TRUE(MapView::artworkInto(scale, artwork));
+        auto paintedZoneAfterZone = [&] {
+            BrimholtGlobals::templateMap = artwork.copy();
+            for (const auto& zone : zones) zone->changeColor(0xAAAAAA, true);
+            return BrimholtGlobals::templateMap;
+        };
+        const QImage expected = paintedZoneAfterZone();
+        for (const char* time : {"the first time", "again"}) {
+            ASSERT_TRUE(view.drawPlainMap());
+            EXPECT_TRUE(BrimholtGlobals::plainMap == artwork) << time << " at scale " << scale;
+            EXPECT_TRUE(BrimholtGlobals::templateMap == expected) << time << " at scale " << scale;
+        }
+        // Russia's base point in the Caucasus: Russia paints the Caucasus,
+        // which the Caucasus then paints over.
+        const QPointF russia = zones[0]->basePoint[scale];
+        zones[0]->basePoint[scale] = zones[1]->basePoint[scale];
+        const QImage moved = paintedZoneAfterZone();
+        ASSERT_TRUE(view.drawPlainMap());
+        EXPECT_FALSE(moved == expected) << scale;
+        EXPECT_TRUE(BrimholtGlobals::templateMap == moved) << "a zone moved, at scale " << scale;
+        zones[0]->basePoint[scale] = russia;
+    }
+    forgetShippedWorld();
+}
+
 // The map window's own composition of a freshly started game, at each
 // scale: once with the names, symbols and labels alone and once with the
 // starting pieces over them. No zone's name (from 40 % up; at 20 % the

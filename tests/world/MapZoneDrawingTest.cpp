@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 #include "support/WorldFixture.h"
+#include "world/ZoneTemplate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -102,6 +103,51 @@ TEST_F(ZoneDrawing, SkippingTheRegularFillAndTheRectangleKinds) {
         EXPECT_EQ(templateMap.pixel(26, 9) == idColour(c.id), c.islandFilled) << c.what;
     }
     russia.ID = 0;
+}
+
+TEST_F(ZoneDrawing, WhatTheZonesPaintedPutsTheSameTemplateTogetherAgain) {
+    struct Case {
+        const char* what;
+        std::optional<KestRect> russiaRect;
+        QPointF balticBase, northSeaBase;
+        QPoint spot;
+        QRgb spotColour;
+    };
+    const QPointF off(100, 5); // off the picture: paints nothing
+    const Case cases[] = {
+        {"zones apart", std::nullopt, QPointF(30, 15), off, QPoint(26, 9), colourOf(0)},
+        {"a later zone paints over all of an earlier one", std::nullopt, QPointF(5, 5), off, QPoint(5, 5), idColour(8)},
+        {"a later zone paints over an earlier one's island", KestRect(22, 0, 8, 20), QPointF(26, 9), off,
+         QPoint(26, 9), idColour(8)},
+        {"a later zone paints over one around another's island", KestRect(22, 0, 8, 20), QPointF(30, 15),
+         QPointF(30, 15), QPoint(24, 9), idColour(10)},
+    };
+    const QImage artwork = plainMap.copy();
+    const QVector<std::shared_ptr<MapZone>> zones{zone(0), zone(8), zone(10)};
+    for (const Case& c : cases) {
+        zone(0)->altRect[0] = c.russiaRect;
+        zone(8)->basePoint[0] = c.balticBase;
+        zone(10)->basePoint[0] = c.northSeaBase;
+        templateMap = artwork.copy();
+        for (const auto& z : zones) z->changeColor(0xAAAAAA, true);
+        const QImage expected = templateMap;
+        EXPECT_EQ(expected.pixel(c.spot), c.spotColour) << c.what;
+
+        templateMap = artwork.copy();
+        ZoneTemplate::Painted painted;
+        ZoneTemplate::paint(templateMap, zones, &painted);
+        EXPECT_TRUE(templateMap == expected) << c.what;
+        ASSERT_EQ(painted.height(), artwork.height()) << c.what;
+        QImage composed(artwork.size(), QImage::Format_RGB32);
+        QImage paintedOver = artwork.copy();
+        for (int y = 0; y < artwork.height(); ++y) {
+            painted.composeRow(y, reinterpret_cast<const QRgb*>(artwork.constScanLine(y)),
+                               reinterpret_cast<QRgb*>(composed.scanLine(y)), artwork.width());
+            painted.paintRow(y, reinterpret_cast<QRgb*>(paintedOver.scanLine(y)));
+        }
+        EXPECT_TRUE(composed == expected) << c.what;
+        EXPECT_TRUE(paintedOver == expected) << c.what;
+    }
 }
 
 TEST_F(ZoneDrawing, NamesAreSplitJoinedAndShortened) {
