@@ -17,6 +17,10 @@
 //                                 zone of its own power next to it
 //   stack ID X Y                  a stack of two or more land units
 //   phasebutton N X Y             the middle of a phase button
+//   modal NAME X Y W H SHOWN      the modal window in front (a file chooser,
+//                                 an alert), its inside on the screen, and how
+//                                 much of it, in percent, the screen shows as
+//                                 the window draws itself; or "modal none"
 #include "app/MenuBar1.h"
 #include "app/WindowList.h"
 #include "app/cheapTrickWindow.h"
@@ -30,9 +34,12 @@
 #include "world/MapZone.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -94,6 +101,31 @@ void mapLines(QStringList& out) {
     }
 }
 
+// How much of a window, in percent, the screen shows as the window draws
+// itself. The screen is read as the display holds it, with one read of the
+// whole screen's pixels: reads of single windows (which some screenshot
+// tools piece their pictures from) give black where other windows cover
+// them, and would show a dialog over the map as black though it is not.
+int shownPercent(QWidget* w) {
+    QScreen* screen = w->screen();
+    if (!screen || w->width() <= 0 || w->height() <= 0) return 0;
+    const QPoint at = w->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
+    const QImage onScreen =
+        screen->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (onScreen.size() != own.size()) return 0;
+    const auto near = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) <= 8 && qAbs(qGreen(a) - qGreen(b)) <= 8 && qAbs(qBlue(a) - qBlue(b)) <= 8;
+    };
+    qint64 same = 0;
+    for (int y = 0; y < own.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(onScreen.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(own.constScanLine(y));
+        for (int x = 0; x < own.width(); ++x) same += near(a[x], b[x]) ? 1 : 0;
+    }
+    return int(same * 100 / (qint64(own.width()) * own.height()));
+}
+
 void writeState(const QString& path) {
     QStringList out;
     out << QStringLiteral("front ") + nameOf(WindowList::instance().frontMost());
@@ -111,6 +143,11 @@ void writeState(const QString& path) {
     out << QStringLiteral("popups %1").arg(popups);
     out << QStringLiteral("blocked %1").arg(cheapTrickWindow::isOpen() ? 1 : 0);
     out << QStringLiteral("undo %1").arg(BrimholtGlobals::game && BrimholtGlobals::lastActionUndoable() ? 1 : 0);
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        out << QStringLiteral("modal %1 ").arg(nameOf(modal)) + point(modal->mapToGlobal(QPoint(0, 0))) +
+                   QStringLiteral(" %1 %2 %3").arg(modal->width()).arg(modal->height()).arg(shownPercent(modal));
+    else
+        out << QStringLiteral("modal none");
     mapLines(out);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;

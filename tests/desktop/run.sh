@@ -3,8 +3,9 @@
 # window manager (openbox), driven with xdotool. It starts a hot-seat game,
 # brings up the menu bar at the top edge of the screen over the map and opens
 # a menu with a click on it, makes a move, takes it back with Ctrl+Shift+Z,
-# and opens the contextual menu of a selected piece. Each step waits for the
-# program's own account of itself (tests/desktop/DesktopProbe.cpp).
+# opens the contextual menu of a selected piece, and opens a standard file
+# chooser over the full-screen map and sees it drawn on the screen. Each step
+# waits for the program's own account of itself (tests/desktop/DesktopProbe.cpp).
 #   tests/desktop/run.sh BUILD_DIR
 set -euo pipefail
 build=${1:?the build folder}
@@ -68,6 +69,9 @@ wait_for() {
 is() { [ "$(fact "$1")" = "$2" ]; }
 starts() { [[ "$(fact "$1")" == "$2"* ]]; }
 has() { [ -n "$(fact "$1")" ]; }
+# The modal window in front shows on the screen as it draws itself, at least
+# PERCENT of it.
+shown() { local p; p=$(fact modal | cut -d' ' -f6); [ "${p:-0}" -ge "$1" ]; }
 at() { xdotool mousemove "$1" "$2"; }
 click() { xdotool mousemove "$1" "$2" click "${3:-1}"; }
 
@@ -134,5 +138,18 @@ click "$sx" "$sy" 3
 wait_for "the contextual menu of the selected piece" 5 is popups 1
 xdotool key Escape
 wait_for "the contextual menu closed" 5 is popups 0
+
+# A standard dialog over the full-screen map: Load Saved Game by its shortcut
+# opens the file chooser, whose inside the screen shows as it draws itself
+# (not black, not hidden behind the map); once it is closed the map is in
+# front again.
+xdotool key ctrl+o
+wait_for "the file chooser over the map" 10 starts modal "QFileDialog "
+wait_for "the file chooser drawn on the screen" 10 shown 90
+sleep 0.5
+shown 90 || fail "the file chooser drawn on the screen only for a moment"
+xdotool key Escape
+wait_for "the file chooser closed" 5 is modal none
+wait_for "the map window in front again" 5 is front mapWindow
 
 echo "desktop test passed"
