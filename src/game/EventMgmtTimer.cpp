@@ -8,6 +8,9 @@
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
 #include "pieces/AirUnit.h"
+#include "wire/RelayEnvelope.h"
+
+#include <algorithm>
 
 EventMgmtTimer::EventMgmtTimer() : apply(GameMessageApply::receive) {
     setInterval(periodMs);
@@ -26,6 +29,32 @@ bool EventMgmtTimer::quitException(int kind) const {
     return kind == GM::quit && NetworkingGlobals::user && NetworkingGlobals::user->isHosting && game && game->changed;
 }
 
+namespace {
+// The kinds after which the game counts a new iteration.
+bool renewsGame(int kind) {
+    return kind == GM::launch || kind == GM::undo || kind == GM::restart || kind == GM::revert;
+}
+} // namespace
+
+bool EventMgmtTimer::gameMayChangeFirst() const {
+    const auto& game = BrimholtGlobals::game;
+    if (game && game->status == GS::interrupted) return true;
+    return std::any_of(gameMsgQueue.begin(), gameMsgQueue.end(), [](const GMRecord& r) { return renewsGame(r.ID); });
+}
+
+bool EventMgmtTimer::outOfDate(const GMRecord& record) const {
+    const auto& game = BrimholtGlobals::game;
+    if (!game || !NetworkingGlobals::isGameSpecific(record.ID)) return false;
+    const MessageKind* row = messageKind(record.ID);
+    if (game->status == GS::interrupted && row && row->interrupts != Interrupts::dropsEverything) return true;
+    return record.iteration && *record.iteration != Wire::wireIteration(game->iteration);
+}
+
+void EventMgmtTimer::applyUnlessOutOfDate(const GMRecord& record) {
+    if (outOfDate(record)) return;
+    apply(record.sender, record.ID, record.msg);
+}
+
 void EventMgmtTimer::run() {
     if (!isActive()) start();
 }
@@ -36,7 +65,8 @@ void EventMgmtTimer::endLocalAction() {
     if (localActions == 0 && (!gameMsgQueue.isEmpty() || !alertQueue.isEmpty())) run();
 }
 
-void EventMgmtTimer::queueGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) {
+void EventMgmtTimer::queueGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body,
+                                   std::optional<uint16_t> iteration) {
     GameUi& ui = BrimholtGlobals::ui();
     bool interrupts = false;
     const MessageKind* row = messageKind(kind);
@@ -46,20 +76,25 @@ void EventMgmtTimer::queueGamerMsg(const std::shared_ptr<GamerProfile>& sender, 
         interrupts = ui.frontWindowIsMovableModal();
     } else if (effect == Interrupts::dropsEverything) {
         alertQueue.clear();
-        gameMsgQueue.clear();
+        // The lobby's messages stay: a launch still waiting comes first.
+        gameMsgQueue.removeIf([](const GMRecord& waiting) {
+            const MessageKind* row = messageKind(waiting.ID);
+            return !row || row->appliedBy != AppliedBy::lobby;
+        });
         interrupts = modalOrSaving();
-        if (const auto& game = BrimholtGlobals::game) {
+        if (const auto& game = BrimholtGlobals::game; game && game->status != GS::notStarted) {
             game->status = GS::interrupted;
             if (kind == GM::quit) game->aborting = true;
         }
     }
+    GMRecord record(sender, kind, body, iteration);
     const bool isBlocked = blocked();
     if (!isBlocked && !interrupts && gameMsgQueue.isEmpty()) {
-        apply(sender, kind, body);
+        applyUnlessOutOfDate(record);
         return;
     }
     if (interrupts && !isBlocked && !quitException(kind)) ui.hideFrontWindow();
-    gameMsgQueue.append(GMRecord(sender, kind, body));
+    gameMsgQueue.append(std::move(record));
     run();
 }
 
@@ -85,7 +120,7 @@ void EventMgmtTimer::Event_Action() {
         // Taken out before it is applied, so a nested tick never applies it twice.
         const GMRecord next = gameMsgQueue.takeFirst();
         if (gameMsgQueue.isEmpty() && alertQueue.isEmpty()) stop();
-        apply(next.sender, next.ID, next.msg);
+        applyUnlessOutOfDate(next);
         return;
     }
     stop();

@@ -11,14 +11,25 @@
 //
 // The kinds that change the course of the game (the table's `interrupts`
 // column: a raid, a rocket attack and a stranded plane's loss drop the waiting
-// alerts; a restart, a revert and a quit drop everything waiting and interrupt
-// the game) put a modal window aside.
+// alerts; a restart, a revert and a quit drop the waiting game messages and
+// alerts and interrupt a game under way) put a modal window aside. What the
+// lobby applies (the set-up, the launch, chat) is never dropped: a launch
+// still waiting comes before the revert that follows it.
+//
+// A game message sent for another position of the game (its iteration
+// differs), or one that reaches a game interrupted by a restart, revert or
+// quit, is dropped without a word. The link judges it as it arrives, unless
+// a launch, undo, restart or revert waits ahead of it (or has interrupted
+// the game): then the queue judges it when its turn comes, so the host's
+// first action after a revert that still waits here is kept, and taken once
+// the revert is in.
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AirUnit;
 class GamerProfile;
@@ -26,11 +37,12 @@ class GamerProfile;
 // One waiting game message.
 class GMRecord {
 public:
-    GMRecord(std::shared_ptr<GamerProfile> sender, int ID, QByteArray msg)
-        : sender(std::move(sender)), ID(ID), msg(std::move(msg)) {}
+    GMRecord(std::shared_ptr<GamerProfile> sender, int ID, QByteArray msg, std::optional<uint16_t> iteration = std::nullopt)
+        : sender(std::move(sender)), ID(ID), msg(std::move(msg)), iteration(iteration) {}
     std::shared_ptr<GamerProfile> sender; // none for a message made on this machine
     int ID;
-    QByteArray msg; // without the iteration
+    QByteArray msg;                     // without the iteration
+    std::optional<uint16_t> iteration; // a game action's, as it travelled
 };
 
 // One waiting alert.
@@ -54,8 +66,13 @@ public:
     void Event_Action();
     // Queues an alert, shown when no message waits and nothing modal is in front.
     void notify(const QString& msg, const QString& explanation, int recip);
-    // Applies the message now or queues it.
-    void queueGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body);
+    // Applies the message now or queues it; a game action comes with the
+    // iteration it was sent for.
+    void queueGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body,
+                       std::optional<uint16_t> iteration = std::nullopt);
+    // Whether the game may yet change before a message that comes in now is
+    // applied: see above.
+    bool gameMayChangeFirst() const;
     // Holds a plane's move until the next tick, the front window put aside.
     void prepForPotshot(const std::shared_ptr<AirUnit>& plane);
 
@@ -78,6 +95,8 @@ private:
     bool blocked() const;
     bool modalOrSaving() const;
     bool quitException(int kind) const;
+    bool outOfDate(const GMRecord& record) const;
+    void applyUnlessOutOfDate(const GMRecord& record);
     void run();
 
     int localActions = 0;

@@ -110,13 +110,21 @@ void ServerCommunicationSocket::prehandleGamerMsg(const QByteArray& bytes) {
     const auto& game = BrimholtGlobals::game;
     if (NetworkingGlobals::isGameSpecific(kind)) {
         if (!game || !game->players.contains(sender)) return;
-        if (game->status == GS::interrupted && kind != GM::quit) return;
         if (game->aborting) return;
-        if (envelope.iteration && *envelope.iteration != Wire::wireIteration(game->iteration)) return;
+        // Out of date (another iteration, a game interrupted): dropped now,
+        // unless a launch, undo, restart or revert waiting ahead of it may
+        // yet change the game it is meant for; then the queue judges it
+        // when its turn comes.
+        const auto* queue = NetworkingGlobals::eventManager;
+        if (!queue || !queue->gameMayChangeFirst()) {
+            if (game->status == GS::interrupted && kind != GM::quit) return;
+            if (envelope.iteration && *envelope.iteration != Wire::wireIteration(game->iteration)) return;
+        }
     }
     if (NetworkingGlobals::requiresAcknowledgement(kind))
         sendGamerMsg(sender, GM::ack, Wire::encodeAckBody({kind, envelope.iteration}));
-    if (NetworkingGlobals::eventManager) NetworkingGlobals::eventManager->queueGamerMsg(sender, kind, envelope.body);
+    if (NetworkingGlobals::eventManager)
+        NetworkingGlobals::eventManager->queueGamerMsg(sender, kind, envelope.body, envelope.iteration);
 }
 
 bool ServerCommunicationSocket::sendGamerMsg(const Profile& recipient, int kind, const QByteArray& body) {

@@ -13,6 +13,7 @@
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
 #include "support/TestSupport.h"
+#include "wire/RelayEnvelope.h"
 
 #include <QSet>
 #include <functional>
@@ -363,6 +364,52 @@ TEST_F(EventQueue, ARevertDropsEverythingWaitingAndInterruptsTheGame) {
     EXPECT_EQ(game->status, GS::interrupted);
     EXPECT_TRUE(queue.alertQueue.isEmpty());
     EXPECT_EQ(ui.dispatched, QStringList({"44 file"}));
+}
+
+TEST_F(EventQueue, ARevertThatWaitsKeepsTheLaunchBeforeItAndTheHostsNextActionAfterIt) {
+    // A copy still taking in the set-up when the host launches and reverts.
+    game->status = GS::notStarted;
+    game->iteration = 0;
+    queue.apply = [this](const Profile&, int kind, const QByteArray& body) {
+        ui.dispatched << QStringLiteral("%1 %2").arg(kind).arg(QString::fromUtf8(body));
+        // The launch and the revert each start the game afresh.
+        if (kind == GM::launch || kind == GM::revert) {
+            game->status = GS::inProgress;
+            ++game->iteration;
+        }
+    };
+    ui.blocker = true;
+    queue.queueGamerMsg(nullptr, GM::countryChoice, "1,4,True");
+    EXPECT_FALSE(queue.gameMayChangeFirst());
+    queue.queueGamerMsg(nullptr, GM::launch, "");
+    // The link leaves what comes in now to the queue.
+    EXPECT_TRUE(queue.gameMayChangeFirst());
+    queue.queueGamerMsg(nullptr, GM::chat, "hello");
+    queue.queueGamerMsg(nullptr, GM::revert, "file");
+    EXPECT_EQ(game->status, GS::notStarted) << "not interrupted before its launch";
+    // Sent by the host once the revert was in: launch and revert behind it.
+    queue.queueGamerMsg(nullptr, GM::phaseButton, "1", Wire::wireIteration(2));
+    // Sent for the position before the revert: out of date when its turn comes.
+    queue.queueGamerMsg(nullptr, GM::phaseButton, "2", Wire::wireIteration(1));
+    ui.blocker = false;
+    for (int tick = 0; tick < 6; ++tick) queue.Event_Action();
+    EXPECT_EQ(ui.dispatched, QStringList({"14 1,4,True", "19 ", "46 hello", "44 file", "21 1"}));
+    EXPECT_FALSE(queue.isActive());
+    EXPECT_FALSE(queue.gameMayChangeFirst());
+
+    // Under way, a revert interrupts the game at once; what comes in before
+    // the revert is in is judged when its turn comes.
+    ui.dispatched.clear();
+    ui.blocker = true;
+    queue.queueGamerMsg(nullptr, GM::phaseButton, "3", Wire::wireIteration(2));
+    queue.queueGamerMsg(nullptr, GM::revert, "again");
+    EXPECT_EQ(game->status, GS::interrupted);
+    EXPECT_TRUE(queue.gameMayChangeFirst());
+    queue.queueGamerMsg(nullptr, GM::alertDismissed, "");
+    queue.queueGamerMsg(nullptr, GM::phaseButton, "4", Wire::wireIteration(3));
+    ui.blocker = false;
+    for (int tick = 0; tick < 4; ++tick) queue.Event_Action();
+    EXPECT_EQ(ui.dispatched, QStringList({"44 again", "40 ", "21 4"}));
 }
 
 TEST_F(EventQueue, TheHostsUnsavedGameKeepsItsDialogOnAQuit) {
