@@ -47,8 +47,8 @@ const char* kindName(int kind) {
 
 // A piece's move from another copy: decoded and checked against the board
 // as it stands, then animated like a move made here.
-void startMove(GameInstance& g, const QByteArray& body) {
-    const PieceMoveReplay::Start start = PieceMoveReplay::begin(body, g, QSizeF(BrimholtGlobals::map.size()));
+void startMove(GameInstance& g, const std::shared_ptr<GamerProfile>& sender, const QByteArray& body) {
+    const PieceMoveReplay::Start start = PieceMoveReplay::begin(body, g, QSizeF(BrimholtGlobals::map.size()), sender);
     BrimholtGlobals::ui().receivedMoveStarting(*start.mover, start.destination);
     start.mover->startMove(start.destination, start.target);
 }
@@ -60,7 +60,7 @@ void pieceMove(GameInstance& g, const std::shared_ptr<GamerProfile>& sender, con
         waitingMoves.append({sender, body});
         return;
     }
-    startMove(g, body);
+    startMove(g, sender, body);
 }
 
 } // namespace
@@ -212,7 +212,7 @@ void runWaitingMoves() {
         const auto& g = BrimholtGlobals::game;
         try {
             if (!g || g->status != GS::inProgress) throw ReadError("a move for a game that is not under way");
-            startMove(*g, next.body);
+            startMove(*g, next.sender, next.body);
         } catch (const ReadError& e) {
             refuse(next.sender, GM::pieceMove, QString::fromUtf8(e.what()));
         }

@@ -277,8 +277,13 @@ std::shared_ptr<Unit> PieceMoveReplay::prepare() {
 
 // --- The rules a committed move shares with its replay.
 
-PieceMoveReplay::Start PieceMoveReplay::begin(const QByteArray& body, const GameInstance& game, const QSizeF& mapSize) {
+PieceMoveReplay::Start PieceMoveReplay::begin(const QByteArray& body, const GameInstance& game, const QSizeF& mapSize,
+                                              const std::shared_ptr<GamerProfile>& sender) {
     PieceMoveReplay replay = decode(body, game);
+    // Another power's piece moves from its own player's copy (a stranded
+    // fighter landing, a defending submarine withdrawing).
+    if (sender && sender != game.controllerOf(game.whoseTurn) && sender != game.controllerOf(replay.mover->owner))
+        throw ReadError("a piece moved by a player who plays neither it nor the power on turn");
     Start start;
     start.mover = replay.prepare();
     start.destination = GamePiece::mapPointOf(replay.fractions, mapSize);

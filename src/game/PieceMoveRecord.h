@@ -28,6 +28,7 @@
 class AirUnit;
 class AntiAircraft;
 class GameInstance;
+class GamerProfile;
 class MapZone;
 class Transport;
 class Unit;
@@ -84,13 +85,16 @@ struct PieceMoveReplay {
 
     // A received body decoded, checked and prepared, with the destination on
     // a map picture of the given size, kept on the map: the move ready to be
-    // started. A bad body throws ReadError before anything has changed.
+    // started. A bad body throws ReadError before anything has changed, and
+    // so does a move from a sender (when one is given) who plays neither the
+    // power on turn nor the piece's own power.
     struct Start {
         std::shared_ptr<Unit> mover;
         QPointF destination;
         std::shared_ptr<Unit> target;
     };
-    static Start begin(const QByteArray& body, const GameInstance& game, const QSizeF& mapSize);
+    static Start begin(const QByteArray& body, const GameInstance& game, const QSizeF& mapSize,
+                       const std::shared_ptr<GamerProfile>& sender = nullptr);
 };
 
 namespace MoveRules {

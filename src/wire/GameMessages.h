@@ -57,6 +57,7 @@ enum class MayAct {
     HitSide,     // a player of the side taking the hits
     SubDefender, // a player defending with submarines that may withdraw
     FighterOwner,// the player who controls the stranded fighter
+    MoverPlayer, // the player of the power on turn, or of the piece that moves: a stranded fighter landing, a defending submarine withdrawing
     Roller,      // the player whose side rolls the dice of this step
     Self         // a player speaking for itself (or the host granting it)
 };
@@ -106,7 +107,7 @@ inline constexpr MessageKind messageKinds[] = {
     {GM::devSixes, "devSixes", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
     {GM::advances, "advances", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
     {GM::buyUnit, "buyUnit", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
-    {GM::pieceMove, "pieceMove", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
+    {GM::pieceMove, "pieceMove", true, true, true, MayAct::MoverPlayer, AppliedBy::game, Interrupts::none, false},
     {GM::undo, "undo", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
     {GM::intendedMove, "intendedMove", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
     {GM::bombComplex, "bombComplex", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::dropsAlerts, false},

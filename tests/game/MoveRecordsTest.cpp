@@ -4,6 +4,7 @@
 #include "core/BrimholtError.h"
 #include "battle/Die.h"
 #include "core/StandardGlobals.h"
+#include "game/GamerProfile.h"
 #include "game/IntendedMoveRecord.h"
 #include "game/PieceMoveRecord.h"
 #include "game/SpecialAttack.h"
@@ -254,6 +255,29 @@ TEST_F(MoveRecords, DamagedRecordsAreRefusedWholeWithNothingMoved) {
     } catch (const ReadError& e) {
         EXPECT_STREQ(e.what(), "A move from another player makes a leg the piece may not make.");
     }
+}
+
+TEST_F(MoveRecords, AMoveIsTakenOnlyFromThePlayerOfThePowerOnTurnOrOfThePieceItself) {
+    auto tank = add<Tank>(UnitTypes::tank, Powers::soviet, 0, 2);
+    PieceMoveRecord r;
+    r.unitID = tank->ID;
+    r.selectedCount = 2;
+    r.path = {0, 5};
+    const auto player = [](QVector<int> powers) {
+        auto p = std::make_shared<GamerProfile>();
+        p->countries = std::move(powers);
+        return p;
+    };
+    const auto soviet = player({Powers::soviet}), german = player({Powers::germany}), japanese = player({Powers::japan});
+    game().players = {soviet, german, japanese};
+    game().whoseTurn = Powers::soviet;
+    const Board before(game());
+    for (const auto& other : {german, japanese}) {
+        EXPECT_THROW(PieceMoveReplay::begin(r.encode(), game(), QSizeF(1000, 500), other), ReadError);
+        EXPECT_EQ(Board(game()), before);
+    }
+    EXPECT_EQ(PieceMoveReplay::begin(r.encode(), game(), QSizeF(1000, 500), soviet).mover, tank);
+    game().players.clear();
 }
 
 TEST_F(MoveRecords, AReplayRepeatsTheSplitTheCountAndTheDice) {
