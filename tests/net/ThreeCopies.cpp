@@ -220,57 +220,66 @@ std::shared_ptr<Unit> ThreeCopies::unitIn(int zoneID, int type, int owner) {
     return nullptr;
 }
 
-void ThreeCopies::revertToCraftedBoard(const QString& path) {
-    GameInstance& g = game();
-    for (int id : {Z::japan, Z::manchuria, Z::carolines, Z::sovietFarEast, Z::marianas, Z::marshalls, Z::seaOfJapan})
-    {
+void ThreeCopies::clearZones(std::initializer_list<int> zones) {
+    for (int id : zones) {
         const auto zone = MapZone::byID(id);
         while (!zone->occupants.isEmpty()) zone->occupants.first()->destroySelf();
         if (zone->AAGun) zone->AAGun->destroySelf();
     }
-    const auto add = [&](int type, int owner, int zoneID, std::optional<QString> extra = std::nullopt) {
-        // Cargo stands in no zone; it is written with its transport.
-        const auto zone = MapZone::byID(zoneID < 0 ? Z::marianas : zoneID);
-        const QPointF at = zone->basePoint[BrimholtGlobals::mapSize];
-        const QSizeF size(BrimholtGlobals::map.size());
-        auto unit = BrimholtGlobals::instantiateUnit(type, owner, at.x() / size.width(), at.y() / size.height(), 0, 0,
-                                                     false, extra);
-        if (zoneID >= 0) {
-            unit->enterZone(zone);
-            g.allUnits.append(unit);
-        }
-        return unit;
-    };
+}
+
+std::shared_ptr<Unit> ThreeCopies::addUnit(int type, int owner, int zoneID, std::optional<QString> extra) {
+    // Cargo stands in no zone; it is written with its transport.
+    const auto zone = MapZone::byID(zoneID < 0 ? Z::marianas : zoneID);
+    const QPointF at = zone->basePoint[BrimholtGlobals::mapSize];
+    const QSizeF size(BrimholtGlobals::map.size());
+    auto unit = BrimholtGlobals::instantiateUnit(type, owner, at.x() / size.width(), at.y() / size.height(), 0, 0, false,
+                                                 extra);
+    if (zoneID >= 0) {
+        unit->enterZone(zone);
+        game().allUnits.append(unit);
+    }
+    return unit;
+}
+
+void ThreeCopies::revertTo(const QString& path) {
+    GameInstance& g = game();
+    g.myFile = path;
+    ASSERT_EQ(g.writeToFile(path), QString());
+    map->menuAction(QStringLiteral("FileRevert"), 0);
+}
+
+void ThreeCopies::revertToCraftedBoard(const QString& path) {
+    GameInstance& g = game();
+    clearZones({Z::japan, Z::manchuria, Z::carolines, Z::sovietFarEast, Z::marianas, Z::marshalls, Z::seaOfJapan});
     using namespace UnitTypes;
     // Japan: its home island with its guns and its complex; Manchuria held
     // by six infantry; a carrier with a fighter and a submarine off the
     // Marshall Islands, with nowhere near for the fighter to land.
-    add(infantry, Powers::japan, Z::japan, QStringLiteral("4"));
-    add(antiAircraft, Powers::japan, Z::japan);
-    add(infantry, Powers::japan, Z::manchuria, QStringLiteral("6"));
-    add(infantry, Powers::japan, Z::carolines, QStringLiteral("1"));
-    add(carrier, Powers::japan, Z::marshalls);
-    add(fighter, Powers::japan, Z::marshalls, QStringLiteral("0"));
-    add(submarine, Powers::japan, Z::marshalls);
+    addUnit(infantry, Powers::japan, Z::japan, QStringLiteral("4"));
+    addUnit(antiAircraft, Powers::japan, Z::japan);
+    addUnit(infantry, Powers::japan, Z::manchuria, QStringLiteral("6"));
+    addUnit(infantry, Powers::japan, Z::carolines, QStringLiteral("1"));
+    addUnit(carrier, Powers::japan, Z::marshalls);
+    addUnit(fighter, Powers::japan, Z::marshalls, QStringLiteral("0"));
+    addUnit(submarine, Powers::japan, Z::marshalls);
     // The Soviet Union: ten infantry, a gun and two bombers in the Far
     // East; a transport with two infantry, two battleships and a carrier
     // off the Carolines; four submarines already at the Marshall Islands.
-    add(infantry, Powers::soviet, Z::sovietFarEast, QStringLiteral("10"));
-    add(antiAircraft, Powers::soviet, Z::sovietFarEast);
-    add(bomber, Powers::soviet, Z::sovietFarEast);
-    add(bomber, Powers::soviet, Z::sovietFarEast);
-    add(transport, Powers::soviet, Z::marianas, QStringLiteral("2~False~False"));
-    add(infantry, Powers::soviet, -1, QStringLiteral("2~*"));
-    add(battleship, Powers::soviet, Z::marianas);
-    add(battleship, Powers::soviet, Z::marianas);
-    add(carrier, Powers::soviet, Z::marianas);
-    for (int i = 0; i < 4; ++i) add(submarine, Powers::soviet, Z::marshalls);
+    addUnit(infantry, Powers::soviet, Z::sovietFarEast, QStringLiteral("10"));
+    addUnit(antiAircraft, Powers::soviet, Z::sovietFarEast);
+    addUnit(bomber, Powers::soviet, Z::sovietFarEast);
+    addUnit(bomber, Powers::soviet, Z::sovietFarEast);
+    addUnit(transport, Powers::soviet, Z::marianas, QStringLiteral("2~False~False"));
+    addUnit(infantry, Powers::soviet, -1, QStringLiteral("2~*"));
+    addUnit(battleship, Powers::soviet, Z::marianas);
+    addUnit(battleship, Powers::soviet, Z::marianas);
+    addUnit(carrier, Powers::soviet, Z::marianas);
+    for (int i = 0; i < 4; ++i) addUnit(submarine, Powers::soviet, Z::marshalls);
     // They came from Midway, where they may withdraw to.
     g.conflictZones = {MapZone::byID(Z::marshalls)};
     MapZone::byID(Z::marshalls)->invadedFrom = {MapZone::byID(Z::midway)};
-    g.myFile = path;
-    ASSERT_EQ(g.writeToFile(path), QString());
-    map->menuAction(QStringLiteral("FileRevert"), 0);
+    revertTo(path);
 }
 
 void ThreeCopies::fight(const std::shared_ptr<MapZone>& retreatTo, int withdrawTo) {

@@ -88,8 +88,14 @@ protected:
 
     std::shared_ptr<Unit> unitIn(int zoneID, int type, int owner);
 
-    // Rebuilds part of the board on this copy alone, writes the game to a
-    // file and reverts to it: every copy takes the file from the host.
+    // A board made for a round: the zones emptied and pieces put in on this
+    // copy alone (in no zone, for a zone below 0: cargo), then the game
+    // written to the file and reverted to, so every copy takes it from the host.
+    void clearZones(std::initializer_list<int> zones);
+    std::shared_ptr<Unit> addUnit(int type, int owner, int zoneID, std::optional<QString> extra = std::nullopt);
+    void revertTo(const QString& path);
+
+    // Reverts to the board of the round of every kind of action.
     void revertToCraftedBoard(const QString& path);
 
     // Fights the battle on the board to its end with the host's side, the

@@ -154,3 +154,65 @@ TEST_F(ThreeCopiesLobby, TheRulesAndThePowersChosenInTheSetUpReachEveryCopyAndTh
     EXPECT_TRUE(everyCopyShows("powers", "Ann,Ann,Eve,Dan,Dan"));
     EXPECT_TRUE(sameBytes()) << "after the launch";
 }
+
+TEST_F(ThreeCopiesLobby, AStrandedFighterIsOfferedToItsOwnerOnAnotherCopyAndALostOnesAlertClosesEverywhere) {
+    launch();
+    GameInstance& g = game();
+    // Japanese carriers, each with its fighter, off the Marianas, next to
+    // Japan's Caroline Islands, and off the Marshall Islands, with no island
+    // near; Soviet submarines, which cannot hit planes, fight both.
+    clearZones({Z::carolines, Z::marianas, Z::marshalls});
+    using namespace UnitTypes;
+    addUnit(infantry, Powers::japan, Z::carolines, QStringLiteral("1"));
+    for (int zone : {Z::marianas, Z::marshalls}) {
+        addUnit(carrier, Powers::japan, zone);
+        addUnit(fighter, Powers::japan, zone, QStringLiteral("0"));
+        for (int i = 0; i < 8; ++i) addUnit(submarine, Powers::soviet, zone);
+        // They came from Midway, where they may withdraw to.
+        MapZone::byID(zone)->invadedFrom = {MapZone::byID(Z::midway)};
+    }
+    g.conflictZones = {MapZone::byID(Z::marianas), MapZone::byID(Z::marshalls)};
+    revertTo(dataFolder.filePath(QStringLiteral("stranded.brhsg")));
+    ASSERT_TRUE(waitFor([&] { return g.status == GS::inProgress; }));
+    EXPECT_TRUE(sameBytes()) << "after the revert";
+    map->phaseButton_Action(Phases::combatMovement);
+    map->phaseButton_Action(Phases::combat);
+    EXPECT_TRUE(sameBytes()) << "in Combat";
+
+    for (int battles = 0; battles < 2; ++battles) {
+        Battle* b = Battle::current();
+        ASSERT_TRUE(b);
+        const auto zone = b->zone;
+        fight();
+        if (HasFatalFailure()) return;
+        const auto plane = unitIn(zone->ID, fighter, Powers::japan);
+        ASSERT_TRUE(plane) << "the fighter fell in the battle";
+        ASSERT_FALSE(unitIn(zone->ID, carrier, Powers::japan)) << "the carrier was not sunk";
+        // The board closes: the stranded fighter comes before the next battle.
+        const qsizetype alertsBefore = told.size();
+        ASSERT_TRUE(b->dismissOrReset(nullptr));
+        map->updateButtonStatuses();
+        if (zone->ID == Z::marianas) {
+            // Offered to Eve, who lands it on the Carolines.
+            EXPECT_EQ(g.strandedFighterZone, zone);
+            letPeersPlay();
+            EXPECT_TRUE(waitFor([&] { return plane->zone.lock() == MapZone::byID(Z::carolines) && !g.strandedFighterZone; }, 15000));
+            EXPECT_TRUE(sameBytes()) << "after the fighter landed";
+        } else {
+            // Lost at sea: Eve's answer closes the alert here and on Dan's copy.
+            ASSERT_GT(told.size(), alertsBefore);
+            EXPECT_TRUE(told.last().contains(QStringLiteral("fighter"))) << told.last().toStdString();
+            EXPECT_FALSE(unitIn(zone->ID, fighter, Powers::japan));
+            EXPECT_TRUE(everyCopyShows("alert", QByteArray()));
+            EXPECT_TRUE(sameBytes()) << "after the fighter was lost";
+        }
+        if (g.conflictZones.isEmpty()) break;
+        map->phaseButton_Action(Phases::combat);
+    }
+    EXPECT_TRUE(g.conflictZones.isEmpty());
+    EXPECT_TRUE(unitIn(Z::carolines, fighter, Powers::japan)) << "landed";
+    EXPECT_FALSE(unitIn(Z::marshalls, fighter, Powers::japan)) << "lost";
+    map->phaseButton_Action(Phases::nonCombatMovement);
+    EXPECT_EQ(g.turnPhase, Phases::nonCombatMovement);
+    EXPECT_TRUE(sameBytes()) << "in Non-Combat Movement";
+}
