@@ -72,13 +72,7 @@ bool landOfferedFighter(GameInstance& g) {
     for (const auto& island : g.strandedFighterZone->adjacentZones())
         if (fighter->canEmergencyLandIn(island)) {
             map->centerMapOn(*island);
-            // Dropped well to the right of the island's centre, as far as the
-            // island reaches: a drop straight below it would leave the
-            // fighter's facing to each copy's own rounding.
-            const QPointF centre = map->convertToCanvCoords(island->basePoint[BrimholtGlobals::mapSize]);
-            QPointF at = centre;
-            for (int dx = 1; dx <= 20; ++dx)
-                if (map->view.zoneClicked(centre + QPointF(dx, 0), false) == island) at = centre + QPointF(dx, 0);
+            const QPointF at = map->convertToCanvCoords(island->basePoint[BrimholtGlobals::mapSize]);
             map->updateMovePath(at);
             map->prepUnitMove(fighter, at);
             qInfo("landed fighter %d in zone %d", fighter->ID, island->ID);
