@@ -31,7 +31,7 @@ public:
 
 void tellUnreadable(const QString& detail) {
     BrimholtGlobals::ui().gameAlertNotify(SavedGameFormat::unreadableMessage,
-                                          detail + QStringLiteral("  ") + SavedGameFormat::gameUnchangedNote, -1);
+                                          SavedGameFormat::unchangedBecause(detail), -1);
 }
 
 // The file's name as the alert quotes it.
@@ -144,7 +144,7 @@ bool GameInstance::restart() {
         // Another copy cannot follow its host.
         if (!isHosting()) throw ReadError("the starting units could not be read: " + why.toStdString());
         ui.gameAlertNotify(QStringLiteral("The game could not be restarted."),
-                           why + QStringLiteral("  ") + SavedGameFormat::gameUnchangedNote, -1);
+                           SavedGameFormat::unchangedBecause(why), -1);
         return false;
     }
     if (isHosting() && networked) sendToAllPlayers(GM::restart, QByteArray());
@@ -251,7 +251,7 @@ bool startNewGame(const std::shared_ptr<GameInstance>& fresh) {
     }
     if (!built) {
         ui().gameAlertNotify(QStringLiteral("The new game could not be started."),
-                             why + QStringLiteral("  ") + SavedGameFormat::gameUnchangedNote, -1);
+                             SavedGameFormat::unchangedBecause(why), -1);
         return false;
     }
     // The old game's pieces leave the board in their own world; then the new

@@ -48,4 +48,13 @@ void writeShort(NiceMemoryBlock& out, int value, const char* field) {
     out.writeShort(value);
 }
 
+QString unchangedBecause(const QString& reason) {
+    QString sentence = reason.trimmed();
+    if (sentence.isEmpty()) return gameUnchangedNote;
+    sentence[0] = sentence[0].toUpper();
+    if (!sentence.endsWith(QLatin1Char('.')) && !sentence.endsWith(QLatin1Char('!')) && !sentence.endsWith(QLatin1Char('?')))
+        sentence += QLatin1Char('.');
+    return sentence + QStringLiteral("  ") + gameUnchangedNote;
+}
+
 } // namespace SavedGameFormat

@@ -18,6 +18,9 @@ namespace SavedGameFormat {
 // that stopped the read gives the detail.
 inline const QString unreadableMessage = QStringLiteral("This file could not be read as a saved game.");
 inline const QString gameUnchangedNote = QStringLiteral("The game in progress has not been changed.");
+// The reason a file or a snapshot could not be used, written as a sentence
+// (capital first letter, full stop), followed by gameUnchangedNote.
+QString unchangedBecause(const QString& reason);
 
 // The largest units text the 16-bit length holds. A longer text is written
 // with the length -1 followed by its length as a 32-bit number; no shorter

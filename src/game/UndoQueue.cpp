@@ -108,7 +108,7 @@ bool undoLastAction() {
         loaded.emplace(game->read(block));
     } catch (const ReadError& e) {
         tell(QStringLiteral("The last action could not be undone."),
-             QString::fromStdString(e.what()) + QStringLiteral("  ") + SavedGameFormat::gameUnchangedNote);
+             SavedGameFormat::unchangedBecause(QString::fromStdString(e.what())));
         return false;
     }
     // The other players restore the same bytes, counting the same iteration.

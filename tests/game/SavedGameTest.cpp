@@ -496,7 +496,9 @@ TEST_F(SavedGame, ADamagedFileIsToldBeforeAnyQuestionAndCostsNothing) {
         EXPECT_EQ(ui.saveQuestions, 0) << name.toStdString();
         ASSERT_EQ(ui.alerts.size(), 1) << name.toStdString();
         EXPECT_TRUE(ui.alerts[0].startsWith(SavedGameFormat::unreadableMessage));
-        EXPECT_TRUE(ui.alerts[0].contains(SavedGameFormat::gameUnchangedNote));
+        // The reason reads as a sentence of its own before the note.
+        const QString explanation = ui.alerts[0].section(QStringLiteral(" | "), 1);
+        EXPECT_TRUE(explanation.endsWith(QStringLiteral(".  ") + SavedGameFormat::gameUnchangedNote)) << explanation.toStdString();
         before.expectSame(Snapshot::take(), name.toStdString());
         EXPECT_TRUE(game().changed);
     }
