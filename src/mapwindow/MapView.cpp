@@ -162,10 +162,10 @@ struct Artwork {
 
 } // namespace
 
-bool MapView::artworkInto(int mapSize, QImage& into, QImage* alsoInto) {
+bool MapView::artworkInto(int mapSize, QImage& into) {
     const Artwork art(mapSize);
     if (art.missing()) return false;
-    art.copyInto(into, alsoInto, nullptr, 1);
+    art.copyInto(into, nullptr, nullptr, 1);
     return true;
 }
 

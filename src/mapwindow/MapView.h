@@ -31,10 +31,10 @@ class Unit;
 class MapView {
 public:
     // The artwork of a map scale 0 to 3 as a 32-bit picture; the full-size map
-    // is its two halves side by side. The pixels go into `into`, and into
-    // `alsoInto` when given, in place when it already has the size. False,
-    // with both untouched, when a file is missing.
-    static bool artworkInto(int mapSize, QImage& into, QImage* alsoInto = nullptr);
+    // is its two halves side by side. The pixels go into `into`, in place when
+    // it already has the size. False, with `into` untouched, when a file is
+    // missing.
+    static bool artworkInto(int mapSize, QImage& into);
 
     // Rebuilds the plain map and the zone template from the artwork of
     // BrimholtGlobals::mapSize and sets the seam offset. False, with the
