@@ -42,9 +42,17 @@ bool EventMgmtTimer::gameMayChangeFirst() const {
     return std::any_of(gameMsgQueue.begin(), gameMsgQueue.end(), [](const GMRecord& r) { return renewsGame(r.ID); });
 }
 
+bool EventMgmtTimer::playersMayChangeFirst() const {
+    return std::any_of(gameMsgQueue.begin(), gameMsgQueue.end(),
+                       [](const GMRecord& r) { return r.ID == GM::joinReply || r.ID == GM::playerJoined; });
+}
+
 bool EventMgmtTimer::outOfDate(const GMRecord& record) const {
+    if (!NetworkingGlobals::isGameSpecific(record.ID)) return false;
     const auto& game = BrimholtGlobals::game;
-    if (!game || !NetworkingGlobals::isGameSpecific(record.ID)) return false;
+    // Still no game, or its sender still not a player, once what waited
+    // ahead of it is in.
+    if (!game || (record.sender && !game->players.contains(record.sender))) return true;
     const MessageKind* row = messageKind(record.ID);
     if (game->status == GS::interrupted && row && row->interrupts != Interrupts::dropsEverything) return true;
     return record.iteration && *record.iteration != Wire::wireIteration(game->iteration);

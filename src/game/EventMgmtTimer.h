@@ -22,7 +22,10 @@
 // a launch, undo, restart or revert waits ahead of it (or has interrupted
 // the game): then the queue judges it when its turn comes, so the host's
 // first action after a revert that still waits here is kept, and taken once
-// the revert is in.
+// the revert is in. Likewise a message for a game not here yet, or from a
+// player not in it yet, while a join's reply or a player's arrival waits
+// ahead of it: the next player's arrival, announced while this copy still
+// holds the host's answer to its own join.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -73,6 +76,10 @@ public:
     // Whether the game may yet change before a message that comes in now is
     // applied: see above.
     bool gameMayChangeFirst() const;
+    // Whether a join's reply (which makes the game here) or a player's
+    // arrival waits, so that a message for a game not here yet, or from a
+    // player not in it yet, is judged when its turn comes as well.
+    bool playersMayChangeFirst() const;
     // Holds a plane's move until the next tick, the front window put aside.
     void prepForPotshot(const std::shared_ptr<AirUnit>& plane);
 

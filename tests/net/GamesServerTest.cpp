@@ -329,6 +329,9 @@ struct RecordingUi : GameUi {
     QStringList dispatched;
     // The game's sends go through this link when one is given.
     ServerLink* link = nullptr;
+    // Dice roll on the screen: messages wait in the event queue.
+    bool blocker = false;
+    bool inputBlockerInFront() override { return blocker; }
     bool sendToGamer(const std::shared_ptr<GamerProfile>& to, int kind, const QByteArray& body) override {
         return link && link->sendToGamer(to, kind, body);
     }
@@ -525,6 +528,38 @@ TEST_F(ProgramLink, AnAnswerNeverReachesAPlayerAheadOfTheMessageItAnswers) {
     for (int i = 0; i < 2; ++i)
         if (const auto frame = bob.take(SM::relay)) heard << decodeRelayEnvelope(frame->body).body;
     EXPECT_EQ(heard.join(" then ").toStdString(), "message then answer");
+}
+
+TEST_F(ProgramLink, TheNextPlayersArrivalIsHeardWhileTheAnswerToOurJoinStillWaits) {
+    // This copy asked Bob to join his game; his answer still waits here (a
+    // wait for an acknowledgement, a dice roll) when he announces the next
+    // player. That announcement is for a game not made here yet: it is
+    // acknowledged and taken up once the answer has made the game. Cat's,
+    // from no player of it, is dropped then.
+    BareClient bob(server.port), cat(server.port);
+    const QByteArray b = bob.logIn("Bob"), c = cat.logIn("Cat");
+    ASSERT_TRUE(waitFor([] { return NetworkingGlobals::profiles.size() == 2; }));
+    const QByteArray a = NetworkingGlobals::user->serverID.toLatin1();
+    queue().apply = [&](const std::shared_ptr<GamerProfile>& from, int kind, const QByteArray& body) {
+        ui.record(from, kind, body);
+        if (kind != GM::joinReply) return;
+        auto game = std::make_shared<GameInstance>(true);
+        game->players = {from, NetworkingGlobals::user};
+        BrimholtGlobals::game = game;
+    };
+    ui.blocker = true;
+    bob.sendFrame(SM::relay, relayed(a, b, GM::joinReply, "block"));
+    bob.sendFrame(SM::relay, relayed(a, b, GM::playerJoined, c + ",1"));
+    const auto ack = bob.take(SM::relay);
+    ASSERT_TRUE(ack) << "Bob's announcement was not acknowledged";
+    EXPECT_EQ(decodeAckBody(decodeRelayEnvelope(ack->body).body), (AckBody{GM::playerJoined, std::nullopt}));
+    cat.sendFrame(SM::relay, relayed(a, c, GM::playerJoined, c + ",1"));
+    ASSERT_TRUE(cat.take(SM::relay)); // it too waits its turn
+    EXPECT_EQ(queue().gameMsgQueue.size(), 3);
+    ui.blocker = false;
+    for (int tick = 0; tick < 3; ++tick) queue().Event_Action();
+    EXPECT_EQ(ui.dispatched, QStringList({"Bob 11 block", "Bob 12 " + QString::fromLatin1(c) + ",1"}));
+    EXPECT_TRUE(queue().gameMsgQueue.isEmpty());
 }
 
 TEST_F(ProgramLink, TheServerKilledMidSessionTellsThePlayer) {
