@@ -138,6 +138,21 @@ void ThreeCopies::letPeersPlay() {
         if (const auto p = profileOf(peer)) ServerLink::instance().sendToGamer(p, GM::chat, "play");
 }
 
+void ThreeCopies::tell(Peer& peer, const QByteArray& text) {
+    ServerLink::instance().sendToGamer(profileOf(peer), GM::chat, text);
+}
+
+QByteArray ThreeCopies::peerReportLine(Peer& peer, const char* key) {
+    const QString path = dataFolder.filePath(QStringLiteral("report-%1.txt").arg(++saves));
+    if (!ServerLink::instance().sendToGamer(profileOf(peer), GM::chat, "report " + path.toUtf8())) return "(not asked)";
+    if (!waitFor([&] { return QFile::exists(path); }, 15000)) return "(no answer)";
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(QByteArray(key) + '=')) return line.mid(int(qstrlen(key)) + 1);
+    return "(not reported)";
+}
+
 ::testing::AssertionResult ThreeCopies::sameBytes() {
     std::string why;
     for (int attempt = 0; attempt < 20; ++attempt) {

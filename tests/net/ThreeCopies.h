@@ -26,12 +26,13 @@ class mapWindow;
 class networkWindow;
 
 // The host's windows, with the special attacks run straight through and the
-// file to open chosen by the test.
+// files to open and to save to chosen by the test.
 class HostUi : public WindowUi {
 public:
     bool showSpecialAttack(const std::shared_ptr<SpecialAttack>&) override { return false; }
     QString chooseFileToOpen(const QString&) override { return fileToOpen; }
-    QString fileToOpen;
+    QString chooseFileToSave(const QString&) override { return fileToSave; }
+    QString fileToOpen, fileToSave;
 };
 
 struct Peer {
@@ -65,6 +66,12 @@ protected:
 
     // Each peer takes the one step its player would now, if any.
     void letPeersPlay();
+
+    // Chat to the peer's robot (see tests/net/peer).
+    void tell(Peer& peer, const QByteArray& text);
+    // One line of what the peer shows that no saved game holds (its
+    // "report"): the value after "key=".
+    QByteArray peerReportLine(Peer& peer, const char* key);
 
     // Every copy's game is the host's byte for byte once the copies are at
     // rest. Each peer saves when the request reaches it, after what came

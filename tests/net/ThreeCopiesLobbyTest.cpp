@@ -62,17 +62,6 @@ protected:
         return holders.join(',');
     }
 
-    QByteArray peerReportLine(Peer& peer, const char* key) {
-        const QString path = dataFolder.filePath(QStringLiteral("report-%1.txt").arg(++saves));
-        if (!ServerLink::instance().sendToGamer(profileOf(peer), GM::chat, "report " + path.toUtf8())) return "(not asked)";
-        if (!waitFor([&] { return QFile::exists(path); }, 15000)) return "(no answer)";
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (line.startsWith(QByteArray(key) + '=')) return line.mid(int(qstrlen(key)) + 1);
-        return "(not reported)";
-    }
-
     // Every peer shows what the host shows (or the value given), once what
     // another peer sent it has arrived.
     ::testing::AssertionResult everyCopyShows(const char* key, std::optional<QByteArray> value = std::nullopt) {
@@ -91,8 +80,6 @@ protected:
         if (why.empty()) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << key << " should be \"" << want.toStdString() << "\":" << why;
     }
-
-    void tell(Peer& peer, const QByteArray& text) { ServerLink::instance().sendToGamer(profileOf(peer), GM::chat, text); }
 
     // Opens Optional Rules in its own modal run and answers it as the player
     // would, ticking the boxes asked for first.

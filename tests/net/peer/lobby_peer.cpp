@@ -12,9 +12,13 @@
 //                casualty;
 //   "take P", "release P"  ticks or unticks its box of power P in the set-up,
 //                as a player can only while the box is enabled;
+//   "quit"       leaves the game as its player would, with Exit To Setup;
 //   "report PATH" writes what this copy shows that no saved game holds, a
-//                line each: "alert=" the alert in front, if any; "rules=" the
-//                two optional rules; "powers=" who holds each power.
+//                line each: "alert=" the alert in front, if any; "alerts="
+//                every alert shown so far, joined by " | "; "game=" the
+//                game's status, or "none"; "lobby=" "shown" or "hidden";
+//                "mainMenu=" "enabled" or "disabled"; with a game, "rules="
+//                the two optional rules and "powers=" who holds each power.
 // Any other chat is answered with "heard: " and the text. The robot acts only
 // when told, so the host knows every copy has what it answers.
 #include "app/App.h"
@@ -45,6 +49,9 @@
 #include <QTimer>
 
 namespace {
+
+// Every alert this copy has shown, oldest first.
+QStringList alertsShown;
 
 // The part of a battle that falls to this copy's side, one step.
 void playBattle(Battle& battle) {
@@ -84,6 +91,7 @@ bool landOfferedFighter(GameInstance& g) {
 void play() {
     if (gameAlert* alert = gameAlert::current(); alert && alert->okButton->isVisible()) {
         qInfo("answered: %s", qPrintable(alert->messageField->text()));
+        alertsShown << alert->messageField->text();
         alert->okButton->press();
         return;
     }
@@ -106,7 +114,13 @@ void choosePower(int power, bool take) {
 QByteArray report() {
     const gameAlert* alert = gameAlert::current();
     QByteArray out = "alert=" + (alert ? alert->messageField->text().toUtf8() : QByteArray()) + '\n';
-    if (const auto& g = BrimholtGlobals::game) {
+    out += "alerts=" + alertsShown.join(QStringLiteral(" | ")).toUtf8() + '\n';
+    const auto& g = BrimholtGlobals::game;
+    out += "game=" + (g ? QByteArray::number(g->status) : QByteArray("none")) + '\n';
+    const networkWindow* lobby = networkWindow::existing();
+    out += QByteArray("lobby=") + (lobby && lobby->isVisible() ? "shown" : "hidden") + '\n';
+    out += QByteArray("mainMenu=") + (lobby && lobby->backButton->isEnabled() ? "enabled" : "disabled") + '\n';
+    if (g) {
         out += "rules=" + SetupMessages::encodeOptionalRules({g->dontLimitComplexes, g->noEconVictory}) + "\npowers=";
         for (int p = 0; p < Powers::playable; ++p) {
             if (p > 0) out += ',';
@@ -137,6 +151,14 @@ public:
             GameFiles::writeWhole(QString::fromUtf8(body.mid(7)), report());
             return;
         }
+        if (kind == GM::chat && body == "quit") {
+            // Left from the event loop, as the player's click would be, not
+            // from inside the message that asked.
+            QTimer::singleShot(0, [] {
+                if (mapWindow* map = mapWindow::existing()) map->menuAction(QStringLiteral("FileExit"), 0);
+            });
+            return;
+        }
         WindowUi::applyLobbyMessage(sender, kind, body);
         // Chat is answered, so the sender sees it arrived.
         if (kind == GM::chat && sender && !body.startsWith("heard: "))
@@ -145,7 +167,10 @@ public:
     // Special attacks run straight through: no one presses OK in their dialog.
     bool showSpecialAttack(const std::shared_ptr<SpecialAttack>&) override { return false; }
     // No one reads notices here.
-    void gameAlertNotify(const QString& message, const QString&, int) override { qInfo("alert: %s", qPrintable(message)); }
+    void gameAlertNotify(const QString& message, const QString&, int) override {
+        qInfo("alert: %s", qPrintable(message));
+        alertsShown << message;
+    }
 };
 
 } // namespace

@@ -1,0 +1,111 @@
+// How a network game ends and starts again, played on three copies: the host
+// saves and leaves, hosts the saved game again for the same players and
+// restarts it; a player who leaves ends the game everywhere. Every copy is
+// told, returns to the lobby with its way out open, and every copy's game is
+// the same bytes after each step.
+#include "net/ThreeCopies.h"
+
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
+#include "mapwindow/mapWindow.h"
+#include "net/networkWindow.h"
+#include "world/CountryObj.h"
+#include "widgets/CustomButton.h"
+
+#include <QFile>
+
+namespace {
+
+const QString annLeft = QStringLiteral("The player \"Ann\" has left the game.");
+const QString danLeft = QStringLiteral("The player \"Dan\" has left the game.");
+const QString restarted = QStringLiteral("The game that you were playing has been restarted from the beginning.");
+
+class ThreeCopiesGameEnd : public ThreeCopies {
+protected:
+    // The peer's report line comes to hold the text (a peer may still be
+    // taking in what came before).
+    ::testing::AssertionResult peerShows(Peer& peer, const char* key, const QString& text) {
+        QByteArray got;
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            if (attempt > 0) waitFor([] { return false; }, 100);
+            got = peerReportLine(peer, key);
+            if (QString::fromUtf8(got).contains(text)) return ::testing::AssertionSuccess();
+            if (got.startsWith('(')) break; // not asked or no answer
+        }
+        return ::testing::AssertionFailure() << peer.name << "'s " << key << " is \"" << got.toStdString()
+                                             << "\", not with \"" << text.toStdString() << "\"";
+    }
+
+    // The copy has no game and shows the lobby, from which "Main Menu" leads out.
+    void expectBackInTheLobby(Peer& peer) {
+        EXPECT_TRUE(peerShows(peer, "game", QStringLiteral("none")));
+        EXPECT_TRUE(peerShows(peer, "lobby", QStringLiteral("shown")));
+        EXPECT_TRUE(peerShows(peer, "mainMenu", QStringLiteral("enabled")));
+    }
+    void expectHostBackInTheLobby() {
+        EXPECT_FALSE(BrimholtGlobals::game);
+        EXPECT_TRUE(lobby->isVisible());
+        EXPECT_TRUE(lobby->backButton->isEnabled());
+        EXPECT_TRUE(lobby->newButton->isEnabled());
+    }
+};
+
+} // namespace
+
+TEST_F(ThreeCopiesGameEnd, ASavedGameHostedAgainAndRestartedIsTheSameOnEveryCopy) {
+    launch();
+    EXPECT_TRUE(sameBytes()) << "after the launch";
+    map->buyButton_Action(UnitTypes::infantry);
+    EXPECT_TRUE(sameBytes()) << "after a purchase";
+
+    // The host saves and leaves: the others are told, and every copy is back
+    // in the lobby.
+    const QString saved = dataFolder.filePath(QStringLiteral("saved.brhsg"));
+    windows.fileToSave = saved;
+    map->menuAction(QStringLiteral("FileSaveGame"), 0);
+    ASSERT_TRUE(QFile::exists(saved));
+    map->menuAction(QStringLiteral("FileExit"), 0);
+    expectHostBackInTheLobby();
+    for (Peer& peer : peers) {
+        EXPECT_TRUE(peerShows(peer, "alerts", annLeft));
+        expectBackInTheLobby(peer);
+    }
+
+    // The saved game, hosted again: the same players take their powers and
+    // every copy plays the saved game.
+    launch(saved);
+    ASSERT_EQ(game().players.size(), 3);
+    EXPECT_EQ(BrimholtGlobals::turnTaker->newUnits.size(), 1) << "the purchase was saved";
+    EXPECT_TRUE(sameBytes()) << "after the saved game's launch";
+    map->buyButton_Action(UnitTypes::tank);
+    EXPECT_TRUE(sameBytes()) << "after a purchase in the saved game";
+
+    // The host restarts: every copy takes the game from the beginning and is
+    // told, and play goes on.
+    map->menuAction(QStringLiteral("FileNewGame"), 0);
+    ASSERT_TRUE(BrimholtGlobals::game);
+    EXPECT_EQ(game().status, GS::inProgress);
+    EXPECT_TRUE(BrimholtGlobals::turnTaker->newUnits.isEmpty());
+    EXPECT_TRUE(game().myFile.isEmpty());
+    EXPECT_TRUE(sameBytes()) << "after the restart";
+    for (Peer& peer : peers) EXPECT_TRUE(peerShows(peer, "alerts", restarted));
+    map->buyButton_Action(UnitTypes::infantry);
+    EXPECT_TRUE(sameBytes()) << "after a purchase in the restarted game";
+}
+
+TEST_F(ThreeCopiesGameEnd, APlayerWhoLeavesEndsTheGameOnEveryCopyWithItsNotice) {
+    launch();
+    EXPECT_TRUE(sameBytes()) << "after the launch";
+    map->buyButton_Action(UnitTypes::infantry);
+    EXPECT_TRUE(sameBytes()) << "after a purchase";
+
+    tell(peers[0], "quit");
+    ASSERT_TRUE(waitFor([] { return !BrimholtGlobals::game; }, 10000));
+    // The host, whose game has changed, is offered a save first.
+    EXPECT_TRUE(told.contains(danLeft)) << told.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(explained.join(QString()).contains(QStringLiteral("Would you like to save before exiting?")));
+    expectHostBackInTheLobby();
+    EXPECT_TRUE(peerShows(peers[1], "alerts", danLeft));
+    for (Peer& peer : peers) expectBackInTheLobby(peer);
+    EXPECT_FALSE(peerReportLine(peers[0], "alerts").contains("left the game")) << "Dan is not told of his own leaving";
+}
