@@ -31,16 +31,19 @@ namespace {
 
 class ThreeCopiesLobby : public ThreeCopies {
 protected:
-    // The host sets a new game up and both peers join and take their powers.
+    // The host sets a new game up and both peers, started at once, join it
+    // together and take their powers.
     void hostAndJoin() {
         lobby->newButton->press();
         ASSERT_TRUE(BrimholtGlobals::game);
         GameInstance* setUp = BrimholtGlobals::game.get();
-        for (qsizetype i = 0; i < qsizetype(std::size(peers)); ++i) {
-            startPeer(peers[i]);
-            ASSERT_TRUE(waitFor([&] { return setUp->players.size() >= i + 2 && !setUp->players[i + 1]->countries.isEmpty(); }, 20000))
-                << peers[i].name << " did not join";
-        }
+        for (Peer& peer : peers) startPeer(peer);
+        for (Peer& peer : peers)
+            EXPECT_TRUE(waitFor([&] {
+                const auto p = profileOf(peer);
+                return p && setUp->players.contains(p) && !p->countries.isEmpty();
+            }, 20000)) << peer.name << " did not join";
+        EXPECT_TRUE(everyCopyShows("powers", ",,,Eve,Dan"));
     }
 
     // What the copy shows that no saved game holds (see the peer): the alert
