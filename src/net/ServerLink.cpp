@@ -199,27 +199,30 @@ bool ServerLink::sendToGamers(const QVector<Profile>& recipients, int kind, cons
     const bool written = serverSock.state() == QAbstractSocket::ConnectedState && NetworkingGlobals::loggedIn();
     const QVector<Profile> answered = serverSock.sendGamerMsgToEach(recipients, kind, body);
     if (!acked) return written;
-    bool all = true;
+    QVector<Profile> silent;
     for (const Profile& recipient : recipients)
-        if (recipient && !answered.contains(recipient)) {
-            all = false;
-            checkCommunicationPath(recipient, kind);
-        }
-    return all;
+        if (recipient && !answered.contains(recipient)) silent.append(recipient);
+    if (!silent.isEmpty()) checkCommunicationPath(silent, kind);
+    return silent.isEmpty();
 }
 
-void ServerLink::checkCommunicationPath(const Profile& recipient, int kind) {
-    if (!recipient || !NetworkingGlobals::profiles.contains(recipient)) return;
+void ServerLink::checkCommunicationPath(const QVector<Profile>& recipients, int kind) {
     const auto game = BrimholtGlobals::game;
-    if (NetworkingGlobals::isGameSpecific(kind) &&
-        (!game || !game->players.contains(recipient) || game->status == GS::interrupted))
-        return;
+    QVector<Profile> gone;
+    for (const Profile& recipient : recipients) {
+        if (!recipient || !NetworkingGlobals::profiles.contains(recipient)) continue;
+        if (NetworkingGlobals::isGameSpecific(kind) &&
+            (!game || !game->players.contains(recipient) || game->status == GS::interrupted))
+            continue;
+        gone.append(recipient);
+    }
+    if (gone.isEmpty()) return;
     if (!serverSock.getPingResponse()) {
-        // The ping has closed the connection: the server is gone, not the user.
+        // The ping has closed the connection: the server is gone, not the users.
         if (!alreadyHandling) handleConnectionFailure(lost);
         return;
     }
-    recipient->destroySelf();
+    for (const Profile& recipient : gone) recipient->destroySelf();
     Q_EMIT usersChanged();
     if (game) game->checkForLostPlayers();
 }

@@ -44,8 +44,9 @@ public:
     // recipient who did not acknowledge is checked for as after sendToGamer.
     bool sendToGamers(const QVector<Profile>& recipients, int kind, const QByteArray& body);
     // After an unacknowledged message: a ping tells whether the server or the
-    // recipient is gone; a recipient gone is taken out at once.
-    void checkCommunicationPath(const Profile& recipient, int kind);
+    // recipients are gone; recipients gone are taken out at once, together,
+    // so a game that loses several tells of them all.
+    void checkCommunicationPath(const QVector<Profile>& recipients, int kind);
 
     // Replaces the users online with a list from the server.
     void updateProfiles(const QList<Wire::ListedUser>& users);

@@ -332,6 +332,13 @@ struct RecordingUi : GameUi {
     // Dice roll on the screen: messages wait in the event queue.
     bool blocker = false;
     bool inputBlockerInFront() override { return blocker; }
+    // Each time the game is told of players lost: their names.
+    QStringList lostPlayers;
+    void handleMissingPlayers(const QVector<std::shared_ptr<GamerProfile>>& lost) override {
+        QStringList names;
+        for (const auto& p : lost) names << p->userName;
+        lostPlayers << names.join(QLatin1Char(','));
+    }
     bool sendToGamer(const std::shared_ptr<GamerProfile>& to, int kind, const QByteArray& body) override {
         return link && link->sendToGamer(to, kind, body);
     }
@@ -560,6 +567,23 @@ TEST_F(ProgramLink, TheNextPlayersArrivalIsHeardWhileTheAnswerToOurJoinStillWait
     for (int tick = 0; tick < 3; ++tick) queue().Event_Action();
     EXPECT_EQ(ui.dispatched, QStringList({"Bob 11 block", "Bob 12 " + QString::fromLatin1(c) + ",1"}));
     EXPECT_TRUE(queue().gameMsgQueue.isEmpty());
+}
+
+TEST_F(ProgramLink, PlayersWhoAllFailToAcknowledgeAreLostTogether) {
+    // Neither Bob nor Cat answers a move, though the server does: the game
+    // hears of both at once, so its notice can name them together.
+    BareClient bob(server.port), cat(server.port);
+    const QByteArray b = bob.logIn("Bob"), c = cat.logIn("Cat");
+    ASSERT_TRUE(waitFor([] { return NetworkingGlobals::profiles.size() == 2; }));
+    auto game = std::make_shared<GameInstance>(true);
+    game->status = GS::inProgress;
+    game->players = {NetworkingGlobals::user, profileOf(b), profileOf(c)};
+    BrimholtGlobals::game = game;
+    ui.link = link.get();
+    EXPECT_FALSE(game->sendToAllPlayers(GM::pieceMove, "move"));
+    EXPECT_EQ(ui.lostPlayers.join(" then ").toStdString(), "Bob,Cat");
+    EXPECT_TRUE(NetworkingGlobals::profiles.isEmpty());
+    EXPECT_TRUE(NetworkingGlobals::loggedIn());
 }
 
 TEST_F(ProgramLink, TheServerKilledMidSessionTellsThePlayer) {
