@@ -111,6 +111,11 @@ void mapWindow::toggleSelectedStatus(const std::shared_ptr<Unit>& given, bool re
     const std::shared_ptr<Unit> unit = given; // may be view.selectedUnit itself
     if (!unit) return;
     view.toggleSelectedStatus(unit, redraw);
+    // A piece selected while the pointer is elsewhere (a stranded fighter
+    // handed to its owner, a piece chosen from a menu) starts its path at
+    // itself, not at wherever the pointer last crossed the map.
+    if (view.selectedUnit == unit && !mapCanvas->underMouse())
+        lastPointer = view.viewport.convertToCanvCoords(unit->area.midPoint());
     if (redraw) {
         view.updateUnitLayering(view.selectedUnit);
         drawMap(false, false);

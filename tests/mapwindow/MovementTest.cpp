@@ -236,6 +236,21 @@ TEST_F(Movement, APathGrowsLegByLegIsRefusedPastItsRangeAndCutsBack) {
     EXPECT_EQ(pathOf(*tank), (QVector<int>{karelia, archangel}));
 }
 
+TEST_F(Movement, APieceSelectedWhileThePointerIsOffTheMapDrawsNoLineToWhereItLastWas) {
+    enterPhase(Phases::combatMovement);
+    auto tank = put<Tank>(UnitTypes::tank, Powers::soviet, karelia);
+    auto other = put<Tank>(UnitTypes::tank, Powers::soviet, urals);
+    select(tank);
+    w().updateMovePath(pointIn(archangel));
+    ASSERT_FALSE(w().moveFeedback().isEmpty());
+    w().toggleSelectedStatus(tank, true);
+    // Selected by the game (a stranded fighter handed to its owner) while the
+    // pointer is over another window: its path starts at the piece.
+    ASSERT_FALSE(w().mapCanvas->underMouse());
+    select(other);
+    EXPECT_TRUE(w().moveFeedback().isEmpty());
+}
+
 TEST_F(Movement, MoveNumbersCountTheMovesUsedAndNoLegGrowsOutsideTheMovementPhases) {
     enterPhase(Phases::combatMovement);
     auto tank = put<Tank>(UnitTypes::tank, Powers::soviet, karelia);
