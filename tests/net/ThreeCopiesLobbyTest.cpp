@@ -31,10 +31,9 @@ namespace {
 
 class ThreeCopiesLobby : public ThreeCopies {
 protected:
-    // The host sets a new game up and both peers, started at once, join it
-    // together and take their powers.
-    void hostAndJoin() {
-        lobby->newButton->press();
+    // Both peers, started at once, join the game set up here together and
+    // take their powers.
+    void join() {
         ASSERT_TRUE(BrimholtGlobals::game);
         GameInstance* setUp = BrimholtGlobals::game.get();
         for (Peer& peer : peers) startPeer(peer);
@@ -104,17 +103,22 @@ protected:
 } // namespace
 
 TEST_F(ThreeCopiesLobby, TheRulesAndThePowersChosenInTheSetUpReachEveryCopyAndTheLaunchedGame) {
-    hostAndJoin();
+    lobby->newButton->press();
+    ASSERT_TRUE(BrimholtGlobals::game);
     GameInstance& setUp = *BrimholtGlobals::game;
     ASSERT_TRUE(lobby->optionalRulesButton->isEnabled());
 
-    // Optional Rules: Cancel keeps the rules, OK with nothing ticked sends
-    // them unchanged, OK after ticking both sends both.
-    chooseRules(true, true, false);
-    EXPECT_EQ(reportLine("rules"), "False,False");
+    // Optional Rules: a rule chosen before the others join reaches them with
+    // the game; then Cancel keeps the rules, OK with nothing ticked sends
+    // them unchanged, OK after ticking the other sends both.
+    chooseRules(true, false, true);
+    join();
+    EXPECT_TRUE(everyCopyShows("rules", "True,False"));
+    chooseRules(false, true, false);
+    EXPECT_EQ(reportLine("rules"), "True,False");
     chooseRules(false, false, true);
-    EXPECT_TRUE(everyCopyShows("rules", "False,False"));
-    chooseRules(true, true, true);
+    EXPECT_TRUE(everyCopyShows("rules", "True,False"));
+    chooseRules(false, true, true);
     EXPECT_TRUE(setUp.dontLimitComplexes && setUp.noEconVictory);
     EXPECT_TRUE(everyCopyShows("rules", "True,True"));
 
