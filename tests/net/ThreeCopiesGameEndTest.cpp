@@ -36,14 +36,17 @@ protected:
                                              << "\", not with \"" << text.toStdString() << "\"";
     }
 
-    // The copy has no game and shows the lobby, from which "Main Menu" leads out.
+    // The copy has no game and no map window, and shows the lobby, from
+    // which "Main Menu" leads out.
     void expectBackInTheLobby(Peer& peer) {
         EXPECT_TRUE(peerShows(peer, "game", QStringLiteral("none")));
+        EXPECT_TRUE(peerShows(peer, "map", QStringLiteral("closed")));
         EXPECT_TRUE(peerShows(peer, "lobby", QStringLiteral("shown")));
         EXPECT_TRUE(peerShows(peer, "mainMenu", QStringLiteral("enabled")));
     }
     void expectHostBackInTheLobby() {
         EXPECT_FALSE(BrimholtGlobals::game);
+        EXPECT_FALSE(mapWindow::existing());
         EXPECT_TRUE(lobby->isVisible());
         EXPECT_TRUE(lobby->backButton->isEnabled());
         EXPECT_TRUE(lobby->newButton->isEnabled());

@@ -16,7 +16,8 @@
 //   "report PATH" writes what this copy shows that no saved game holds, a
 //                line each: "alert=" the alert in front, if any; "alerts="
 //                every alert shown so far, joined by " | "; "game=" the
-//                game's status, or "none"; "lobby=" "shown" or "hidden";
+//                game's status, or "none"; "map=" "open" or "closed";
+//                "lobby=" "shown" or "hidden";
 //                "mainMenu=" "enabled" or "disabled"; with a game, "rules="
 //                the two optional rules and "powers=" who holds each power.
 // Any other chat is answered with "heard: " and the text. The robot acts only
@@ -118,6 +119,7 @@ QByteArray report() {
     const auto& g = BrimholtGlobals::game;
     out += "game=" + (g ? QByteArray::number(g->status) : QByteArray("none")) + '\n';
     const networkWindow* lobby = networkWindow::existing();
+    out += QByteArray("map=") + (mapWindow::existing() ? "open" : "closed") + '\n';
     out += QByteArray("lobby=") + (lobby && lobby->isVisible() ? "shown" : "hidden") + '\n';
     out += QByteArray("mainMenu=") + (lobby && lobby->backButton->isEnabled() ? "enabled" : "disabled") + '\n';
     if (g) {
