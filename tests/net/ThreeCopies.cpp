@@ -153,6 +153,18 @@ QByteArray ThreeCopies::peerReportLine(Peer& peer, const char* key) {
     return "(not reported)";
 }
 
+::testing::AssertionResult ThreeCopies::peerShows(Peer& peer, const char* key, const QString& text) {
+    QByteArray got;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        if (attempt > 0) waitFor([] { return false; }, 100);
+        got = peerReportLine(peer, key);
+        if (QString::fromUtf8(got).contains(text)) return ::testing::AssertionSuccess();
+        if (got.startsWith('(')) break; // not asked or no answer
+    }
+    return ::testing::AssertionFailure() << peer.name << "'s " << key << " is \"" << got.toStdString() << "\", not with \""
+                                         << text.toStdString() << "\"";
+}
+
 ::testing::AssertionResult ThreeCopies::sameBytes() {
     std::string why;
     for (int attempt = 0; attempt < 20; ++attempt) {

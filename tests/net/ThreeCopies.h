@@ -72,6 +72,9 @@ protected:
     // One line of what the peer shows that no saved game holds (its
     // "report"): the value after "key=".
     QByteArray peerReportLine(Peer& peer, const char* key);
+    // The peer's report line comes to hold the text (a peer may still be
+    // taking in what came before).
+    ::testing::AssertionResult peerShows(Peer& peer, const char* key, const QString& text);
 
     // Every copy's game is the host's byte for byte once the copies are at
     // rest. Each peer saves when the request reaches it, after what came

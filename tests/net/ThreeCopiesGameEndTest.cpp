@@ -22,20 +22,6 @@ const QString restarted = QStringLiteral("The game that you were playing has bee
 
 class ThreeCopiesGameEnd : public ThreeCopies {
 protected:
-    // The peer's report line comes to hold the text (a peer may still be
-    // taking in what came before).
-    ::testing::AssertionResult peerShows(Peer& peer, const char* key, const QString& text) {
-        QByteArray got;
-        for (int attempt = 0; attempt < 30; ++attempt) {
-            if (attempt > 0) waitFor([] { return false; }, 100);
-            got = peerReportLine(peer, key);
-            if (QString::fromUtf8(got).contains(text)) return ::testing::AssertionSuccess();
-            if (got.startsWith('(')) break; // not asked or no answer
-        }
-        return ::testing::AssertionFailure() << peer.name << "'s " << key << " is \"" << got.toStdString()
-                                             << "\", not with \"" << text.toStdString() << "\"";
-    }
-
     // The copy has no game and no map window, and shows the lobby, from
     // which "Main Menu" leads out.
     void expectBackInTheLobby(Peer& peer) {

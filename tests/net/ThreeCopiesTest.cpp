@@ -191,6 +191,12 @@ TEST_F(ThreeCopies, ARoundOfEveryKindOfActionKeepsEveryCopyInStep) {
     map->phaseButton_Action(Phases::combatMovement);
     peers[0].process.kill();
     EXPECT_TRUE(waitFor([] { return !BrimholtGlobals::game; }, 10000));
-    EXPECT_TRUE(told.contains(QStringLiteral("Communication with the player \"Dan\" has been interrupted.")));
+    const QString danLost = QStringLiteral("Communication with the player \"Dan\" has been interrupted.");
+    EXPECT_TRUE(told.contains(danLost));
     EXPECT_TRUE(lobby->isVisible());
+    EXPECT_TRUE(lobby->backButton->isEnabled());
+    // Eve's copy ends the game too, and leaves her a way out of the lobby.
+    EXPECT_TRUE(peerShows(peers[1], "alerts", danLost));
+    EXPECT_TRUE(peerShows(peers[1], "game", QStringLiteral("none")));
+    EXPECT_TRUE(peerShows(peers[1], "mainMenu", QStringLiteral("enabled")));
 }
