@@ -31,13 +31,13 @@ ServerCommunicationSocket::ServerCommunicationSocket(QObject* parent) : QTcpSock
     });
 }
 
-void ServerCommunicationSocket::send(int kind, const QByteArray& body) {
+void ServerCommunicationSocket::send(int kind, const QByteArray& body, bool flushNow) {
     if (state() != QAbstractSocket::ConnectedState) return;
     // The body is written as it is, after its head: a large one is not
     // copied again.
     write(Wire::frameHead(kind, body.size()));
     write(body);
-    flush();
+    if (flushNow) flush();
 }
 
 void ServerCommunicationSocket::sendServerMsg(int kind, const QByteArray& body) { send(kind, body); }
@@ -154,9 +154,11 @@ QVector<ServerCommunicationSocket::Profile> ServerCommunicationSocket::sendGamer
     for (const Profile& recipient : recipients) {
         if (!recipient) continue;
         envelope.recipient = recipient->serverID.toLatin1();
-        send(SM::relay, Wire::encodeRelayEnvelope(envelope));
+        send(SM::relay, Wire::encodeRelayEnvelope(envelope), false);
         sentTo.append(recipient);
     }
+    // All in one go: the server has every copy before anyone can answer one.
+    flush();
     if (!NetworkingGlobals::requiresAcknowledgement(kind) || sentTo.isEmpty()) return {};
     // A wait begun inside this one (a message applied meanwhile that sends)
     // gives this one back its place when it ends.

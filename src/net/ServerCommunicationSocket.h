@@ -63,7 +63,9 @@ protected:
     // Waits for the awaited answers; also stops when every recipient still
     // owing one has left, or, for a game message, when its game has.
     bool pollForResponse(int kind);
-    void send(int kind, const QByteArray& body);
+    // Writes one frame; without flush it waits in the socket's buffer for
+    // the frames written after it, to leave with them.
+    void send(int kind, const QByteArray& body, bool flushNow = true);
 
 private:
     struct Awaited {
