@@ -209,6 +209,18 @@ bool ServerCommunicationSocket::pollForResponse(int kind) {
         if (!worthWaiting(kind)) loop.quit();
     });
     connect(this, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    // The first moment of the wait reads on without sleeping: an answer
+    // from this machine or a near network comes within it, and is taken at
+    // once instead of after the system has woken this program twice (once
+    // for the relayed message, once for the answer).
+    if (worthWaiting(kind)) {
+        QElapsedTimer eager;
+        eager.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (bytesAvailable() > 0) Event_DataAvailable();
+        } while (worthWaiting(kind) && eager.nsecsElapsed() < eagerWaitNs);
+    }
     if (worthWaiting(kind)) {
         deadline.start(responseWaitMs);
         recheck.start(5);

@@ -44,6 +44,8 @@ public:
 
     // The wait for an acknowledgement or a ping answer: 5 seconds.
     static inline int responseWaitMs = 5000;
+    // How long the wait first reads on without sleeping: 1 ms.
+    static inline qint64 eagerWaitNs = 1'000'000;
 
     // Set when the awaited acknowledgement or ping answer came.
     bool msgAcknowledged = false;
