@@ -66,16 +66,8 @@ protected:
         ASSERT_TRUE(server.running());
         before = &BrimholtGlobals::ui();
         BrimholtGlobals::registerUi(&windows);
-        if (!NetworkingGlobals::eventManager) NetworkingGlobals::eventManager = new EventMgmtTimer;
-        qputenv("BRIMHOLT_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(server.port));
         ServerCommunicationSocket::responseWaitMs = 1000;
-        NetworkingGlobals::user = std::make_shared<GamerProfile>();
-        NetworkingGlobals::user->appID = applicationID;
-        NetworkingGlobals::user->userName = QStringLiteral("Ann");
-        ServerLink::instance().connectionTimer.setInterval(50);
-        lobby = networkWindow::instance();
-        lobby->connect();
-        ASSERT_TRUE(waitFor([] { return NetworkingGlobals::loggedIn(); }));
+        ASSERT_TRUE(LobbySession::begin(lobby, server.port));
         ann = NetworkingGlobals::user->serverID.toLatin1();
         b = bob.logIn("Bob");
         c = cat.logIn("Cat");

@@ -33,16 +33,8 @@ void ThreeCopies::SetUp() {
     ASSERT_TRUE(server.running());
     before = &BrimholtGlobals::ui();
     BrimholtGlobals::registerUi(&windows);
-    if (!NetworkingGlobals::eventManager) NetworkingGlobals::eventManager = new EventMgmtTimer;
-    qputenv("BRIMHOLT_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(server.port));
-    NetworkingGlobals::user = std::make_shared<GamerProfile>();
-    NetworkingGlobals::user->appID = Wire::applicationID;
-    NetworkingGlobals::user->userName = QStringLiteral("Ann");
-    ServerLink::instance().connectionTimer.setInterval(50);
     StandardGlobals::seedRandom(1944);
-    lobby = networkWindow::instance();
-    lobby->connect();
-    ASSERT_TRUE(waitFor([] { return NetworkingGlobals::loggedIn(); }));
+    ASSERT_TRUE(LobbySession::begin(lobby, server.port));
     // Every alert here is answered as a player would: Don't Save where
     // offered, else OK; one that waits for another copy is left to it.
     gameAlert::modalHook = [this](gameAlert& alert) {
