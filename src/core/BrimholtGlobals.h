@@ -65,6 +65,10 @@ enum Value : int {
     industrialComplex = 9
 };
 constexpr int count = 10;
+// The kinds made as grounded units, which may board a transport; infantry and
+// tanks are made as stacks.
+constexpr bool isGrounded(int type) { return type == infantry || type == tank || type == antiAircraft; }
+constexpr bool isStack(int type) { return type == infantry || type == tank; }
 }
 // The submarine-withdrawal step of the battle being fought.
 namespace WS {

@@ -85,6 +85,20 @@ double readReal(QStringView field) {
 }
 
 int readInt(QStringView field) {
+    // Plain digits, as every record writes them, are read at once; anything
+    // else (a fraction, an exponent, a sign Qt reads) as a real number.
+    const QStringView text = field.trimmed();
+    const qsizetype sign = !text.isEmpty() && text.front() == u'-' ? 1 : 0;
+    if (text.size() > sign && text.size() - sign <= 9) {
+        int digits = 0;
+        qsizetype i = sign;
+        for (; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9') break;
+            digits = digits * 10 + (c - u'0');
+        }
+        if (i == text.size()) return sign ? -digits : digits;
+    }
     const double value = std::trunc(readReal(field));
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
         throw ReadError("A unit record holds a number too large to be read: " +
@@ -105,11 +119,12 @@ QString field(const QStringList& fields, int i) { return i < fields.size() ? fie
 
 QStringView field(const QList<QStringView>& fields, int i) { return i < fields.size() ? fields.at(i) : QStringView(); }
 
-Line split(const QString& line) {
+Line split(const QString& line) { return split(QStringView(line)); }
+
+Line split(QStringView whole) {
     // One pass over the common part, as every unit of a saved game is read
     // this way: a "~" ends a field, a second "~" right after it ends the part.
     Line out;
-    const QStringView whole(line);
     const qsizetype size = whole.size();
     out.fields.reserve(8);
     qsizetype from = 0;

@@ -46,6 +46,7 @@ struct Line {
 // Splits one record: the common part before the first "~~", the class part up
 // to the next "~~" or the end of the line. The fields view the line, which
 // must outlive them.
+Line split(QStringView line);
 Line split(const QString& line);
 Line split(QString&& line) = delete;
 

@@ -56,6 +56,9 @@ constexpr int mostMovesUsed = 99;
 void checkUnit(const Unit& unit, const char* where) {
     if (unit.movesUsed < 0 || unit.movesUsed > mostMovesUsed)
         throw ReadError(std::string("A unit ") + where + " has used " + std::to_string(unit.movesUsed) + " moves.");
+    // Each kind is made as one class: only a stack's kind is looked at as a
+    // stack, and so on below.
+    if (!UnitTypes::isStack(unit.type)) return;
     if (const auto* stack = dynamic_cast<const LandUnit*>(&unit); stack && stack->count > largestStack)
         throw ReadError("A stack holds more units than any game can have.");
 }
@@ -64,9 +67,9 @@ void checkUnit(const Unit& unit, const char* where) {
 void checkBoard(const GameInstance& game, const QString& unitsText) {
     // A second complex record for a zone would quietly replace the first.
     int complexRecords = 0;
-    for (const QString& line : unitsText.split(UnitRecord::lineEnd))
-        if (!QStringView(line).trimmed().isEmpty() &&
-            UnitRecord::readInt(UnitRecord::field(UnitRecord::split(line).fields, 0)) == UnitTypes::industrialComplex)
+    for (const QStringView line : QStringView(unitsText).tokenize(UnitRecord::lineEnd))
+        if (!line.trimmed().isEmpty() &&
+            UnitRecord::readInt(line.left(line.indexOf(UnitRecord::fieldSeparator))) == UnitTypes::industrialComplex)
             ++complexRecords;
     int complexes = 0;
     for (const auto& zone : BrimholtGlobals::territories) {
@@ -83,12 +86,15 @@ void checkBoard(const GameInstance& game, const QString& unitsText) {
         checkUnit(*unit, "on the board");
         // A record that both names a zone and boards a transport would put
         // the unit in two places at once.
-        if (const auto* grounded = dynamic_cast<const GroundedUnit*>(unit.get()); grounded && grounded->isAboard())
+        const int type = unit->type;
+        if (const auto* grounded = UnitTypes::isGrounded(type) ? dynamic_cast<const GroundedUnit*>(unit.get()) : nullptr;
+            grounded && grounded->isAboard())
             throw ReadError("The units put a unit on the board and aboard a transport at once.");
-        if (const auto* fighter = dynamic_cast<const Fighter*>(unit.get()); fighter && fighter->isAboard())
+        if (const auto* fighter = type == UnitTypes::fighter ? dynamic_cast<const Fighter*>(unit.get()) : nullptr;
+            fighter && fighter->isAboard())
             if (fighter->myCarrier.lock()->zone.lock() != zone)
                 throw ReadError("The units put a fighter aboard a carrier in another zone.");
-        if (const auto* transport = dynamic_cast<const Transport*>(unit.get()))
+        if (const auto* transport = type == UnitTypes::transport ? dynamic_cast<const Transport*>(unit.get()) : nullptr)
             for (const auto& cargo : transport->cargo)
                 if (cargo) checkUnit(*cargo, "aboard a transport");
     }

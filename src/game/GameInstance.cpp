@@ -86,6 +86,9 @@ void GameInstance::createUnits(const QString& text) {
     std::vector<std::pair<std::shared_ptr<MapZone>, std::shared_ptr<IndustrialComplex>>> replacedComplexes;
     lastUnitID = 0;
     int lineNumber = 0;
+    const qsizetype lines = source.count(lineEnd) + 1;
+    made.reserve(size_t(lines));
+    allUnits.reserve(allUnits.size() + lines);
     // Leave no half-read game behind: every piece of this read goes.
     auto takeBack = [&] {
         for (auto it = made.rbegin(); it != made.rend(); ++it)
@@ -94,9 +97,10 @@ void GameInstance::createUnits(const QString& text) {
         lastUnitID = counterBefore;
     };
     try {
-        for (const QString& line : source.split(lineEnd)) {
+        // The lines are read where they stand, each a view of the text.
+        for (const QStringView line : QStringView(source).tokenize(lineEnd)) {
             ++lineNumber;
-            if (QStringView(line).trimmed().isEmpty()) continue;
+            if (line.trimmed().isEmpty()) continue;
             const Line rec = split(line);
             const int type = readInt(field(rec.fields, 0));
             // A record cut short would read its missing fields as zeros.
@@ -134,7 +138,9 @@ void GameInstance::createUnits(const QString& text) {
             auto unit = BrimholtGlobals::instantiateUnit(type, owner, x, y, facing, movesUsed, isCasualty, rec.extra);
             made.push_back(unit);
             if (!zone) continue; // aboard a transport: its transport holds it
-            if (auto grounded = std::dynamic_pointer_cast<GroundedUnit>(unit); grounded && grounded->isAboard())
+            if (const auto* grounded =
+                    UnitTypes::isGrounded(type) ? dynamic_cast<const GroundedUnit*>(unit.get()) : nullptr;
+                grounded && grounded->isAboard())
                 throw ReadError("A unit record puts a unit aboard a transport and in a zone at once.");
             unit->enterZone(zone);
             allUnits.append(unit);

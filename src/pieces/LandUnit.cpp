@@ -23,7 +23,8 @@ const QColor selectionBlue(0, 0, 200);
 
 int LandUnit::countInRecord(const std::optional<QString>& extra) {
     if (!extra || extra->isEmpty()) return 1;
-    const int n = UnitRecord::readInt(extra->section(UnitRecord::fieldSeparator, 0, 0));
+    const QStringView part(*extra);
+    const int n = UnitRecord::readInt(part.left(part.indexOf(UnitRecord::fieldSeparator)));
     if (n < 1) throw ReadError("A unit record gives a stack of fewer than one unit.");
     if (n > largestStack) throw ReadError("A unit record gives a stack of more units than a game can hold.");
     return n;

@@ -179,6 +179,12 @@ TEST(UnitRecordFields, NumbersAndFlags) {
     EXPECT_EQ(UnitRecord::readInt(QStringLiteral("-3.9")), -3);
     EXPECT_EQ(UnitRecord::readInt(QString()), 0);
     EXPECT_THROW(UnitRecord::readInt(QStringLiteral("1e12")), ReadError);
+    // Plain digits and everything else read alike, at the edges of both.
+    for (auto [text, want] : {std::pair{" 12 ", 12}, {"007", 7}, {"-0", 0}, {"+5", 5}, {"999999999", 999999999},
+                              {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"\t-42\n", -42}})
+        EXPECT_EQ(UnitRecord::readInt(QString::fromLatin1(text)), want) << text;
+    for (const char* text : {"2147483648", "1 2", "12a", "--1", "-"})
+        EXPECT_THROW(UnitRecord::readInt(QString::fromLatin1(text)), ReadError) << text;
     for (auto [text, want] : {std::pair{" 12.5 ", 12.5}, {"+5", 5.0}, {"-0.25", -0.25}, {"1e3", 1000.0}}) {
         double got = 0;
         EXPECT_TRUE(UnitRecord::toNumber(QString::fromLatin1(text), got)) << text;
