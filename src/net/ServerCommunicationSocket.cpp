@@ -192,23 +192,6 @@ bool ServerCommunicationSocket::pollForResponse(int kind) {
     // message runs until this action is done: they wait in the event queue.
     EventMgmtTimer* queue = NetworkingGlobals::eventManager;
     if (queue) queue->beginLocalAction();
-    const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    if (cursor) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QTimer recheck;
-    connect(&recheck, &QTimer::timeout, &loop, [&] {
-        // Inside a data event of its own the socket announces no more data,
-        // so a wait begun there reads for itself.
-        if (bytesAvailable() > 0) Event_DataAvailable();
-        if (!worthWaiting(kind)) loop.quit();
-    });
-    connect(this, &ServerCommunicationSocket::acknowledged, &loop, [&] {
-        if (!worthWaiting(kind)) loop.quit();
-    });
-    connect(this, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
     // The first moment of the wait reads on without sleeping: an answer
     // from this machine or a near network comes within it, and is taken at
     // once instead of after the system has woken this program twice (once
@@ -218,15 +201,34 @@ bool ServerCommunicationSocket::pollForResponse(int kind) {
         eager.start();
         do {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            // Inside a data event of its own the socket announces no more
+            // data, so a wait begun there reads for itself.
             if (bytesAvailable() > 0) Event_DataAvailable();
         } while (worthWaiting(kind) && eager.nsecsElapsed() < eagerWaitNs);
     }
+    // Only a wait that goes on shows the wait cursor and sleeps until the
+    // answer, a recheck or the deadline.
     if (worthWaiting(kind)) {
+        const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+        if (cursor) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QTimer recheck;
+        connect(&recheck, &QTimer::timeout, &loop, [&] {
+            if (bytesAvailable() > 0) Event_DataAvailable();
+            if (!worthWaiting(kind)) loop.quit();
+        });
+        connect(this, &ServerCommunicationSocket::acknowledged, &loop, [&] {
+            if (!worthWaiting(kind)) loop.quit();
+        });
+        connect(this, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
         deadline.start(responseWaitMs);
         recheck.start(5);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (cursor) QGuiApplication::restoreOverrideCursor();
     }
-    if (cursor) QGuiApplication::restoreOverrideCursor();
     if (queue) queue->endLocalAction();
     if (awaited && awaited->ack) msgAcknowledged = awaited->owing.isEmpty();
     return msgAcknowledged;
