@@ -8,6 +8,7 @@
 #include "game/NetworkingGlobals.h"
 #include "wire/ServerMessages.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCursor>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -25,10 +26,14 @@ ServerCommunicationSocket::ServerCommunicationSocket(QObject* parent) : QTcpSock
         reader = Wire::FrameReader();
         setSocketOption(QAbstractSocket::LowDelayOption, 1);
     });
-    readOn.setInterval(5);
-    connect(&readOn, &QTimer::timeout, this, [this] {
-        if (bytesAvailable() > 0) Event_DataAvailable();
-    });
+    // Qt announces no new data while the data handler runs. A message
+    // applied there may open a modal window that waits for another player's
+    // answer (the lost-fighter alert); while the handler is under way, what
+    // came in is read whenever the event loop is about to sleep.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (dataEventDepth > 0 && bytesAvailable() > 0) Event_DataAvailable();
+        });
 }
 
 void ServerCommunicationSocket::send(int kind, const QByteArray& body, bool flushNow) {
@@ -44,10 +49,7 @@ void ServerCommunicationSocket::sendServerMsg(int kind, const QByteArray& body) 
 
 void ServerCommunicationSocket::Event_DataAvailable() {
     ++dataEventDepth;
-    readOn.start();
-    const auto done = qScopeGuard([this] {
-        if (--dataEventDepth == 0) readOn.stop();
-    });
+    const auto done = qScopeGuard([this] { --dataEventDepth; });
     reader.append(readAll());
     try {
         while (state() == QAbstractSocket::ConnectedState) {
@@ -207,7 +209,9 @@ bool ServerCommunicationSocket::pollForResponse(int kind) {
         } while (worthWaiting(kind) && eager.nsecsElapsed() < eagerWaitNs);
     }
     // Only a wait that goes on shows the wait cursor and sleeps until the
-    // answer, a recheck or the deadline.
+    // answer or the deadline. Whatever else ends it (a recipient gone, the
+    // game interrupted) came in a message read just before: it is judged
+    // each time the loop is about to sleep.
     if (worthWaiting(kind)) {
         const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
         if (cursor) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -215,17 +219,13 @@ bool ServerCommunicationSocket::pollForResponse(int kind) {
         QTimer deadline;
         deadline.setSingleShot(true);
         connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QTimer recheck;
-        connect(&recheck, &QTimer::timeout, &loop, [&] {
-            if (bytesAvailable() > 0) Event_DataAvailable();
+        const auto judge = [&] {
             if (!worthWaiting(kind)) loop.quit();
-        });
-        connect(this, &ServerCommunicationSocket::acknowledged, &loop, [&] {
-            if (!worthWaiting(kind)) loop.quit();
-        });
+        };
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, judge);
+        connect(this, &ServerCommunicationSocket::acknowledged, &loop, judge);
         connect(this, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
         deadline.start(responseWaitMs);
-        recheck.start(5);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (cursor) QGuiApplication::restoreOverrideCursor();
     }

@@ -12,7 +12,6 @@
 
 #include <QByteArray>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QVector>
 #include <memory>
 #include <optional>
@@ -78,10 +77,7 @@ private:
 
     Wire::FrameReader reader;
     std::optional<Awaited> awaited;
-    // Qt announces no new data while the data handler runs. A message applied
-    // there may open a modal window that waits for another player's answer
-    // (the lost-fighter alert); while the handler is under way this timer
-    // reads on, so that answer is heard.
-    QTimer readOn;
+    // How deep data handlers run: Qt announces no new data inside one, so
+    // inside one the socket reads for itself.
     int dataEventDepth = 0;
 };
