@@ -525,6 +525,8 @@ TEST_F(ProgramLink, AnAnswerNeverReachesAPlayerAheadOfTheMessageItAnswers) {
         for (const Frame& frame : std::exchange(cat.frames, {})) {
             if (frame.kind != SM::relay) continue;
             const RelayEnvelope e = decodeRelayEnvelope(frame.body);
+            // Bob's acknowledgement of the answer comes here too: it is not answered.
+            if (e.kind != GM::diceResults) continue;
             cat.sendFrame(SM::relay, relayed(b, c, GM::casualtyChoice, "answer", e.iteration));
             cat.sendFrame(SM::relay, relayed(a, c, GM::ack, encodeAckBody({e.kind, e.iteration})));
         }
