@@ -122,7 +122,5 @@ private:
     // Per artwork (the three small scales and the full size), what the zones
     // painted on the last template made from it.
     std::array<ZoneTemplate::Painted, 4> templatePainted;
-    // Per scale, how the zones painting the template are grouped on threads.
-    std::array<std::vector<int>, 4> templateGrouping;
     std::vector<Unit*> toDraw;     // the units of the composition under way
 };
