@@ -15,7 +15,6 @@
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
 #include "world/ZoneTemplate.h"
-#include "world/ZoneTemplate.h"
 #include "widgets/FontChanger.h"
 
 #include <QFont>

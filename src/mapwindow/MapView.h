@@ -18,7 +18,6 @@
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
