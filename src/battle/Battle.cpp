@@ -989,7 +989,7 @@ void Battle::ensureFighterFlexibility() {
                 const QSizeF full = BrimholtGlobals::fullMapSize();
                 fighter->placeOnMap(fighter->area.midPoint() + QPointF(5, 5), nullptr, nullptr);
                 if (fighter->isAboard()) fighter->leaveCarrier();
-                fighter->restAt(deck + QPointF(5 / full.width(), 5 / full.height()));
+                fighter->restAt(deck + GamePiece::fractionsOf(QPointF(5, 5), full));
             }
         }
     redrawMap();

@@ -21,11 +21,8 @@ constexpr int roundsBeforeGivingUp = 3;
 
 QSizeF shownMap() { return QSizeF(BrimholtGlobals::map.size()); }
 
-// A point of this copy's map as fractions of it, and back.
-QPointF fractionsOf(const QPointF& point) {
-    const QSizeF shown = shownMap();
-    return QPointF(point.x() / shown.width(), point.y() / shown.height());
-}
+// A point of this copy's map as fractions of it.
+QPointF fractionsOf(const QPointF& point) { return GamePiece::fractionsOf(point, shownMap()); }
 
 // Sets a unit down at a spot: the nearest pixel of this map, the fractions
 // kept as they are.

@@ -89,7 +89,7 @@ std::optional<QPointF> Carrier::deckFractions(int slot) const {
     const QSizeF full = BrimholtGlobals::fullMapSize();
     if (full.isEmpty()) return std::nullopt;
     const QPointF offset = deckOffset(facing, slot, deckSize(3));
-    return QPointF(percentX + offset.x() / full.width(), percentY + offset.y() / full.height());
+    return QPointF(percentX, percentY) + fractionsOf(offset, full);
 }
 
 bool Carrier::planeCanLandHere(QPointF& point) const {

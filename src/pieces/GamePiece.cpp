@@ -14,6 +14,10 @@ QPointF GamePiece::mapPointOf(const QPointF& fractions, const QSizeF& mapSize) {
     return QPointF(std::round(fractions.x() * mapSize.width()), std::round(fractions.y() * mapSize.height()));
 }
 
+QPointF GamePiece::fractionsOf(const QPointF& point, const QSizeF& mapSize) {
+    return QPointF(point.x() / mapSize.width(), point.y() / mapSize.height());
+}
+
 void GamePiece::calculateLocation() {
     brimholtCheck(!BrimholtGlobals::map.isNull(), "a piece was fitted with no map picture");
     const double w = BrimholtGlobals::map.width();
@@ -24,9 +28,9 @@ void GamePiece::calculateLocation() {
 void GamePiece::placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>&, const std::shared_ptr<Unit>&) {
     brimholtCheck(!BrimholtGlobals::map.isNull(), "a piece was placed with no map picture");
     area.setMidPoint(point);
-    const QPointF mid = area.midPoint();
-    percentX = mid.x() / BrimholtGlobals::map.width();
-    percentY = mid.y() / BrimholtGlobals::map.height();
+    const QPointF fractions = fractionsOf(area.midPoint(), QSizeF(BrimholtGlobals::map.size()));
+    percentX = fractions.x();
+    percentY = fractions.y();
 }
 
 void GamePiece::drawSelf(QPainter* onMap) {

@@ -57,6 +57,9 @@ public:
     // can fall a hair short of it, and a piece's rectangle would then stand
     // a pixel off on that copy.
     static QPointF mapPointOf(const QPointF& fractions, const QSizeF& mapSize);
+    // The other way: a point (or a distance) in pixels of a map picture of
+    // this size, as fractions of its width and height.
+    static QPointF fractionsOf(const QPointF& point, const QSizeF& mapSize);
 
     KestRect area;   // pixels of the current map picture
     QImage icon;     // null until setIcon

@@ -337,8 +337,7 @@ int Unit::sharedFinalFacing() const {
     const auto onFullMap = [&](const QPointF& f) { return QPointF(f.x() * full.width(), f.y() * full.height()); };
     // Where it comes to rest: the move's record, else (a move of this copy
     // alone) the drop point on this map.
-    const QPointF rest = restingFractions.value_or(
-        QPointF(moveDropPoint.x() / shown.width(), moveDropPoint.y() / shown.height()));
+    const QPointF rest = restingFractions.value_or(fractionsOf(moveDropPoint, shown));
     QPointF from = onFullMap(moveStartFractions);
     int turned = moveStartFacing;
     // Legs 1 to path.size() - 1 end at the path's zones, the last at the rest.
