@@ -20,15 +20,18 @@ double mapWidth() {
 }
 } // namespace
 
+double AnimationTimer::shorterWayAcross(double dx, double mapWidth) {
+    if (mapWidth > 0 && std::abs(dx) > mapWidth / 2) dx += dx > 0 ? -mapWidth : mapWidth;
+    return dx;
+}
+
 AnimationTimer::AnimationTimer(const std::shared_ptr<Unit>& unit, const QPointF& target, std::optional<int> facing)
     : piece(unit), dest(target) {
     brimholtCheck(piece != nullptr, "a move was animated for no unit");
     GameUi& ui = BrimholtGlobals::ui();
     p = piece->area.midPoint();
     delta = dest - p;
-    // Across the east-west edge when that is the shorter way.
-    const double w = mapWidth();
-    if (std::abs(delta.x()) > w / 2) delta.rx() += delta.x() > 0 ? -w : w;
+    delta.setX(shorterWayAcross(delta.x(), mapWidth()));
     bigger = int(std::max(std::abs(delta.x()), std::abs(delta.y())));
     const int rate = std::max(1, ui.animationRate());
     numFrames = (bigger + rate - 1) / rate;

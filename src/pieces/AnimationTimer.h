@@ -21,6 +21,10 @@ public:
     // Half the side of the square of canvas refreshed around the piece.
     static constexpr int refreshMargin = 41;
 
+    // An east-west distance on a map of this width taken across the edge
+    // when that is the shorter way, as a move goes.
+    static double shorterWayAcross(double dx, double mapWidth);
+
     // Sets up the leg from the unit's midpoint to dest (map-picture pixels)
     // and starts the ticks. The piece turns to the given facing, or else
     // toward the leg as this map draws it.

@@ -3,6 +3,7 @@
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "pieces/AnimationTimer.h"
 #include "world/MapZone.h"
 
 #include <algorithm>
@@ -56,9 +57,7 @@ void SeaUnit::faceAcrossFrom(const MapZone& from) {
     if (facing < 2) return;
     const auto to = zone.lock();
     // As every copy has it, whatever the scale of its map.
-    double dx = to ? to->sharedPoint().x() - from.sharedPoint().x() : 0;
+    const double dx = to ? to->sharedPoint().x() - from.sharedPoint().x() : 0;
     // The shorter way round the world.
-    const double w = BrimholtGlobals::fullMapSize().width();
-    if (w > 0 && std::abs(dx) > w / 2) dx += dx > 0 ? -w : w;
-    turnTo(dx < 0 ? 0 : 1);
+    turnTo(AnimationTimer::shorterWayAcross(dx, BrimholtGlobals::fullMapSize().width()) < 0 ? 0 : 1);
 }

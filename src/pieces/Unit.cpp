@@ -16,7 +16,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
-#include <cmath>
 #include <deque>
 
 namespace {
@@ -343,11 +342,8 @@ int Unit::sharedFinalFacing() const {
     // Legs 1 to path.size() - 1 end at the path's zones, the last at the rest.
     for (qsizetype leg = 1; leg <= path.size(); ++leg) {
         const QPointF to = leg < path.size() ? pathZone(leg)->sharedPoint() : onFullMap(rest);
-        QPointF delta = to - from;
-        // Across the east-west edge when that is the shorter way, as the
-        // animation goes.
-        if (std::abs(delta.x()) > full.width() / 2) delta.rx() += delta.x() > 0 ? -full.width() : full.width();
-        turned = facingAfterLeg(turned, delta);
+        const QPointF delta = to - from;
+        turned = facingAfterLeg(turned, QPointF(AnimationTimer::shorterWayAcross(delta.x(), full.width()), delta.y()));
         from = to;
     }
     return turned;
