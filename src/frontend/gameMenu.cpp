@@ -70,13 +70,7 @@ void gameMenu::readStates() {
     const std::pair<CustomButton*, bool> states[] = {{restartButton, allowed.restart}, {saveButton, allowed.save},
                                                      {exitButton, allowed.exit},       {revertButton, allowed.revert},
                                                      {loadButton, allowed.load},       {quitButton, allowed.quit}};
-    for (auto [b, enabled] : states) {
-        if (enabled == b->isEnabled()) continue;
-        if (enabled)
-            b->enable();
-        else
-            b->disable();
-    }
+    for (auto [b, enabled] : states) enabled ? b->enable() : b->disable();
 }
 
 void gameMenu::showMenu() {
