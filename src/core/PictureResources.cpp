@@ -68,22 +68,6 @@ const QImage& load(Resource& r) {
     return r.slot;
 }
 
-// The standard CRC-32 of PNG chunks.
-quint32 crc32(const char* data, qsizetype size) {
-    static const auto table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    quint32 c = 0xFFFFFFFFu;
-    for (qsizetype i = 0; i < size; ++i) c = table[(c ^ quint8(data[i])) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
 // Every chunk whole with its checksum right, up to the end chunk.
 bool pngWhole(const QByteArray& b) {
     if (!b.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) return false;
@@ -92,7 +76,7 @@ bool pngWhole(const QByteArray& b) {
         const quint32 length = qFromBigEndian<quint32>(b.constData() + at);
         if (length > quint64(b.size() - at - 12)) return false;
         const char* type = b.constData() + at + 4;
-        if (crc32(type, qsizetype(length) + 4) != qFromBigEndian<quint32>(type + 4 + length)) return false;
+        if (PictureResources::pngChunkCrc(type, qsizetype(length) + 4) != qFromBigEndian<quint32>(type + 4 + length)) return false;
         if (std::memcmp(type, "IEND", 4) == 0) return true;
         at += 12 + qsizetype(length);
     }
@@ -238,6 +222,21 @@ QImage withMask(const QImage& picture, const QImage& mask) {
             if (m[x] >= maskThreshold) line[x] = 0;
     }
     return out;
+}
+
+quint32 pngChunkCrc(const char* data, qsizetype size) {
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (qsizetype i = 0; i < size; ++i) c = table[(c ^ quint8(data[i])) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
 }
 
 } // namespace PictureResources

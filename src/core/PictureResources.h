@@ -36,6 +36,9 @@ void resetForTests();
 // left, and pixels it does not reach stay opaque.
 QImage withMask(const QImage& picture, const QImage& mask);
 
+// The standard CRC-32 that ends every PNG chunk, over its type and data.
+quint32 pngChunkCrc(const char* data, qsizetype size);
+
 } // namespace PictureResources
 
 const QImage& Quillon();

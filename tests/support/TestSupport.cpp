@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "core/PictureResources.h"
+
 #include <QtEndian>
 #include <algorithm>
 
@@ -30,19 +32,11 @@ void copyFolder(const QString& from, const QString& to) {
 }
 
 QByteArray pngWithPixelsZeroed(QByteArray png) {
-    auto crc = [](const char* data, qsizetype n) {
-        quint32 c = 0xFFFFFFFFu;
-        for (qsizetype i = 0; i < n; ++i) {
-            c ^= quint8(data[i]);
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        }
-        return ~c;
-    };
     const qsizetype at = png.indexOf("IDAT") - 4;
     if (at < 0) return png;
     const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
     std::fill(png.begin() + at + 8, png.begin() + at + 8 + length, '\0');
-    qToBigEndian(crc(png.constData() + at + 4, qsizetype(length) + 4), png.data() + at + 8 + length);
+    qToBigEndian(PictureResources::pngChunkCrc(png.constData() + at + 4, qsizetype(length) + 4), png.data() + at + 8 + length);
     return png;
 }
 
