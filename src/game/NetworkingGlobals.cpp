@@ -1,7 +1,9 @@
 #include "game/NetworkingGlobals.h"
 
+#include "core/BrimholtGlobals.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
+#include "game/GameInstance.h"
 #include "game/GamerProfile.h"
 #include "wire/GamesServerFrame.h"
 
@@ -28,6 +30,13 @@ bool isGameSpecific(int kind) {
 bool isGameActionMsg(int kind) {
     const MessageKind* k = messageKind(kind);
     return k && k->gameAction;
+}
+
+bool canStillAnswer(const Profile& recipient, int kind) {
+    if (!recipient || !profiles.contains(recipient)) return false;
+    if (!isGameSpecific(kind)) return true;
+    const auto& game = BrimholtGlobals::game;
+    return game && game->players.contains(recipient) && game->status != GS::interrupted;
 }
 
 Profile getProfile(const QString& serverID) {

@@ -32,6 +32,11 @@ bool isGameSpecific(int kind);
 // Carries the game's iteration and is dropped when it differs.
 bool isGameActionMsg(int kind);
 
+// Whether a recipient can still answer a message of the kind: a user still
+// online and, for a game message, a player of the game here, not
+// interrupted. One who cannot is neither waited for nor pinged about.
+bool canStillAnswer(const Profile& recipient, int kind);
+
 // The user with this server id: the local user for its own id, else a listed
 // user, else none.
 Profile getProfile(const QString& serverID);

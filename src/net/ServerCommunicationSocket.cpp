@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QTimer>
+#include <algorithm>
 
 ServerCommunicationSocket::ServerCommunicationSocket(QObject* parent) : QTcpSocket(parent) {
     connect(this, &QTcpSocket::readyRead, this, &ServerCommunicationSocket::Event_DataAvailable);
@@ -177,15 +178,9 @@ QVector<ServerCommunicationSocket::Profile> ServerCommunicationSocket::sendGamer
 bool ServerCommunicationSocket::worthWaiting(int kind) const {
     if (state() != QAbstractSocket::ConnectedState || !awaited) return false;
     if (!awaited->ack) return !msgAcknowledged; // a ping
-    if (awaited->owing.isEmpty()) return false;
-    const auto& game = BrimholtGlobals::game;
-    const bool gameSpecific = NetworkingGlobals::isGameSpecific(kind);
-    if (gameSpecific && (!game || game->status == GS::interrupted)) return false;
     // A recipient who has left, or left the game, will not answer.
-    for (const Profile& recipient : awaited->owing)
-        if (NetworkingGlobals::profiles.contains(recipient) && (!gameSpecific || game->players.contains(recipient)))
-            return true;
-    return false;
+    return std::any_of(awaited->owing.begin(), awaited->owing.end(),
+                       [kind](const Profile& recipient) { return NetworkingGlobals::canStillAnswer(recipient, kind); });
 }
 
 bool ServerCommunicationSocket::pollForResponse(int kind) {

@@ -209,13 +209,8 @@ bool ServerLink::sendToGamers(const QVector<Profile>& recipients, int kind, cons
 void ServerLink::checkCommunicationPath(const QVector<Profile>& recipients, int kind) {
     const auto game = BrimholtGlobals::game;
     QVector<Profile> gone;
-    for (const Profile& recipient : recipients) {
-        if (!recipient || !NetworkingGlobals::profiles.contains(recipient)) continue;
-        if (NetworkingGlobals::isGameSpecific(kind) &&
-            (!game || !game->players.contains(recipient) || game->status == GS::interrupted))
-            continue;
-        gone.append(recipient);
-    }
+    for (const Profile& recipient : recipients)
+        if (NetworkingGlobals::canStillAnswer(recipient, kind)) gone.append(recipient);
     if (gone.isEmpty()) return;
     if (!serverSock.getPingResponse()) {
         // The ping has closed the connection: the server is gone, not the users.
