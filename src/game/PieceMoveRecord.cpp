@@ -136,8 +136,9 @@ PieceMoveRecord PieceMoveRecord::of(const Unit& mover, bool disembarking, const 
         r.unitID = mover.ID;
         if (auto stack = dynamic_cast<const LandUnit*>(&mover)) r.selectedCount = stack->numSelected;
     }
-    r.xFraction = destination.x() / mapSize.width();
-    r.yFraction = destination.y() / mapSize.height();
+    const QPointF fractions = GamePiece::fractionsOf(destination, mapSize);
+    r.xFraction = fractions.x();
+    r.yFraction = fractions.y();
     r.targetID = target ? target->ID : -1;
     if (auto plane = dynamic_cast<const AirUnit*>(&mover)) r.potShots = plane->potShotResult + shots;
     for (const auto& z : mover.path)

@@ -21,7 +21,7 @@ std::shared_ptr<MapZone> zoneOf(int id) {
 PlacementRecord PlacementRecord::of(int index, const std::shared_ptr<MapZone>& zone,
                                     const std::shared_ptr<MapZone>& producing, const QPointF& point,
                                     const QSizeF& mapSize) {
-    return {index, zone, producing, QPointF(point.x() / mapSize.width(), point.y() / mapSize.height())};
+    return {index, zone, producing, GamePiece::fractionsOf(point, mapSize)};
 }
 
 QByteArray PlacementRecord::encode() const {
