@@ -14,12 +14,17 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 
 ServerCommunicationSocket::ServerCommunicationSocket(QObject* parent) : QTcpSocket(parent) {
-    connect(this, &QTcpSocket::readyRead, this, &ServerCommunicationSocket::Event_DataAvailable);
+    // The data handler runs just after Qt's announcement of new data, not
+    // inside it: Qt announces nothing more until its announcement returns,
+    // and a message applied in the handler may open a modal window that
+    // waits for another player's answer (the lost fighter's alert) or run an
+    // animation. Whatever window is in front and whatever handler is under
+    // way, what comes in is read, acknowledged and answered at once.
+    connect(this, &QTcpSocket::readyRead, this, &ServerCommunicationSocket::Event_DataAvailable, Qt::QueuedConnection);
     connect(this, &QTcpSocket::connected, this, [this] {
         // A new connection starts with nothing half-read. Small messages go
         // out at once: the option holds only on a socket that exists, so it
@@ -27,14 +32,6 @@ ServerCommunicationSocket::ServerCommunicationSocket(QObject* parent) : QTcpSock
         reader = Wire::FrameReader();
         setSocketOption(QAbstractSocket::LowDelayOption, 1);
     });
-    // Qt announces no new data while the data handler runs. A message
-    // applied there may open a modal window that waits for another player's
-    // answer (the lost-fighter alert); while the handler is under way, what
-    // came in is read whenever the event loop is about to sleep.
-    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread()))
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (dataEventDepth > 0 && bytesAvailable() > 0) Event_DataAvailable();
-        });
 }
 
 void ServerCommunicationSocket::send(int kind, const QByteArray& body, bool flushNow) {
@@ -49,11 +46,10 @@ void ServerCommunicationSocket::send(int kind, const QByteArray& body, bool flus
 void ServerCommunicationSocket::sendServerMsg(int kind, const QByteArray& body) { send(kind, body); }
 
 void ServerCommunicationSocket::Event_DataAvailable() {
-    ++dataEventDepth;
-    const auto done = qScopeGuard([this] { --dataEventDepth; });
-    reader.append(readAll());
     try {
         while (state() == QAbstractSocket::ConnectedState) {
+            // What came in while the frame before was handled is taken too.
+            reader.append(readAll());
             std::optional<Wire::Frame> frame = reader.next();
             if (!frame) return;
             messageReceived(frame->kind, frame->body);
@@ -198,8 +194,7 @@ bool ServerCommunicationSocket::pollForResponse(int kind) {
         eager.start();
         do {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            // Inside a data event of its own the socket announces no more
-            // data, so a wait begun there reads for itself.
+            // What came is read now, not a pass of the loop later.
             if (bytesAvailable() > 0) Event_DataAvailable();
         } while (worthWaiting(kind) && eager.nsecsElapsed() < eagerWaitNs);
     }

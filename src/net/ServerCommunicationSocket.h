@@ -77,7 +77,4 @@ private:
 
     Wire::FrameReader reader;
     std::optional<Awaited> awaited;
-    // How deep data handlers run: Qt announces no new data inside one, so
-    // inside one the socket reads for itself.
-    int dataEventDepth = 0;
 };
