@@ -6,9 +6,9 @@
 #include "game/GameInstance.h"
 #include "game/GameMessageApply.h"
 #include "game/GamerProfile.h"
+#include "game/MessageFreshness.h"
 #include "game/NetworkingGlobals.h"
 #include "pieces/AirUnit.h"
-#include "wire/RelayEnvelope.h"
 
 #include <algorithm>
 
@@ -47,15 +47,34 @@ bool EventMgmtTimer::playersMayChangeFirst() const {
                        [](const GMRecord& r) { return r.ID == GM::joinReply || r.ID == GM::playerJoined; });
 }
 
+bool EventMgmtTimer::takesIn(const std::shared_ptr<GamerProfile>& sender, int kind, std::optional<uint16_t> iteration) const {
+    using MessageFreshness::Verdict;
+    const Verdict verdict = MessageFreshness::judge(BrimholtGlobals::game.get(), sender, kind, iteration,
+                                                    MessageFreshness::Moment::arriving);
+    switch (verdict) {
+    case Verdict::fresh:
+        return true;
+    case Verdict::noGame:
+    case Verdict::notAPlayer:
+        if (playersMayChangeFirst()) return true;
+        break;
+    case Verdict::interrupted:
+    case Verdict::otherIteration:
+        if (gameMayChangeFirst()) return true;
+        break;
+    case Verdict::gameEnding:
+        break;
+    }
+    MessageFreshness::logDropped(sender, kind, verdict);
+    return false;
+}
+
 bool EventMgmtTimer::outOfDate(const GMRecord& record) const {
-    if (!NetworkingGlobals::isGameSpecific(record.ID)) return false;
-    const auto& game = BrimholtGlobals::game;
-    // Still no game, or its sender still not a player, once what waited
-    // ahead of it is in.
-    if (!game || (record.sender && !game->players.contains(record.sender))) return true;
-    const MessageKind* row = messageKind(record.ID);
-    if (game->status == GS::interrupted && row && row->interrupts != Interrupts::dropsEverything) return true;
-    return record.iteration && *record.iteration != Wire::wireIteration(game->iteration);
+    const MessageFreshness::Verdict verdict = MessageFreshness::judge(
+        BrimholtGlobals::game.get(), record.sender, record.ID, record.iteration, MessageFreshness::Moment::atItsTurn);
+    if (verdict == MessageFreshness::Verdict::fresh) return false;
+    MessageFreshness::logDropped(record.sender, record.ID, verdict);
+    return true;
 }
 
 void EventMgmtTimer::applyUnlessOutOfDate(const GMRecord& record) {

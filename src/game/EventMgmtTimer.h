@@ -16,16 +16,18 @@
 // lobby applies (the set-up, the launch, chat) is never dropped: a launch
 // still waiting comes before the revert that follows it.
 //
-// A game message sent for another position of the game (its iteration
-// differs), or one that reaches a game interrupted by a restart, revert or
-// quit, is dropped without a word. The link judges it as it arrives, unless
-// a launch, undo, restart or revert waits ahead of it (or has interrupted
-// the game): then the queue judges it when its turn comes, so the host's
-// first action after a revert that still waits here is kept, and taken once
-// the revert is in. Likewise a message for a game not here yet, or from a
-// player not in it yet, while a join's reply or a player's arrival waits
-// ahead of it: the next player's arrival, announced while this copy still
-// holds the host's answer to its own join.
+// A game message that no longer fits the game here (game/MessageFreshness:
+// sent for another position of the game, reaching a game interrupted by a
+// restart, revert or quit or ending, for no game or from no player of it) is
+// dropped, with a line in the log and no word to the player. It is judged as
+// it arrives (takesIn), unless a launch, undo, restart or revert waits ahead
+// of it (or has interrupted the game): then it is judged when its turn comes,
+// so the host's first action after a revert that still waits here is kept,
+// and taken once the revert is in. Likewise a message for a game not here
+// yet, or from a player not in it yet, while a join's reply or a player's
+// arrival waits ahead of it: the next player's arrival, announced while this
+// copy still holds the host's answer to its own join. Every message is judged
+// again at its turn.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -73,6 +75,10 @@ public:
     // iteration it was sent for.
     void queueGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body,
                        std::optional<uint16_t> iteration = std::nullopt);
+    // Judges a game message as it arrives: true when it is taken in
+    // (acknowledged and queued); one that no longer fits is logged and
+    // dropped, unless what waits ahead of it may yet make it fit.
+    bool takesIn(const std::shared_ptr<GamerProfile>& sender, int kind, std::optional<uint16_t> iteration) const;
     // Whether the game may yet change before a message that comes in now is
     // applied: see above.
     bool gameMayChangeFirst() const;

@@ -106,30 +106,12 @@ void ServerCommunicationSocket::prehandleGamerMsg(const QByteArray& bytes) {
         }
         return;
     }
-    const auto& game = BrimholtGlobals::game;
-    if (NetworkingGlobals::isGameSpecific(kind)) {
-        const auto* queue = NetworkingGlobals::eventManager;
-        if (!game || !game->players.contains(sender)) {
-            // For no game here, or from no player of it: dropped now, unless
-            // a join's reply or a player's arrival waiting ahead of it may yet
-            // make them; then the queue judges it when its turn comes.
-            if (!queue || !queue->playersMayChangeFirst()) return;
-        } else {
-            if (game->aborting) return;
-            // Out of date (another iteration, a game interrupted): dropped
-            // now, unless a launch, undo, restart or revert waiting ahead of
-            // it may yet change the game it is meant for; then the queue
-            // judges it when its turn comes.
-            if (!queue || !queue->gameMayChangeFirst()) {
-                if (game->status == GS::interrupted && kind != GM::quit) return;
-                if (envelope.iteration && *envelope.iteration != Wire::wireIteration(game->iteration)) return;
-            }
-        }
-    }
+    // Only a message that fits the game here, or may yet, is acknowledged.
+    EventMgmtTimer* queue = NetworkingGlobals::eventManager;
+    if (!queue || !queue->takesIn(sender, kind, envelope.iteration)) return;
     if (NetworkingGlobals::requiresAcknowledgement(kind))
         sendGamerMsg(sender, GM::ack, Wire::encodeAckBody({kind, envelope.iteration}));
-    if (NetworkingGlobals::eventManager)
-        NetworkingGlobals::eventManager->queueGamerMsg(sender, kind, envelope.body, envelope.iteration);
+    queue->queueGamerMsg(sender, kind, envelope.body, envelope.iteration);
 }
 
 bool ServerCommunicationSocket::sendGamerMsg(const Profile& recipient, int kind, const QByteArray& body) {

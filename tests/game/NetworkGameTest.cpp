@@ -11,6 +11,7 @@
 #include "game/GameInstance.h"
 #include "game/GameMessageApply.h"
 #include "game/GamerProfile.h"
+#include "game/MessageFreshness.h"
 #include "game/NetworkingGlobals.h"
 #include "support/TestSupport.h"
 #include "wire/RelayEnvelope.h"
@@ -442,6 +443,98 @@ TEST_F(EventQueue, OrdinaryMessagesGoOnUnderAModalWindowButAlertsWait) {
     queue.Event_Action();
     EXPECT_EQ(ui.shown, QStringList({"first", "second"}));
     EXPECT_FALSE(queue.isActive());
+}
+
+// --- One freshness rule, as a message arrives and at its turn.
+
+namespace {
+// The lines the program logs while it lives.
+class LogLines {
+public:
+    LogLines() { previous = qInstallMessageHandler(&LogLines::keep); }
+    ~LogLines() {
+        qInstallMessageHandler(previous);
+        lines().clear();
+    }
+    static QStringList& lines() {
+        static QStringList kept;
+        return kept;
+    }
+
+private:
+    static void keep(QtMsgType, const QMessageLogContext&, const QString& line) { lines() << line; }
+    QtMessageHandler previous;
+};
+} // namespace
+
+TEST_F(EventQueue, OneRuleJudgesWhetherAMessageFitsTheGameAsItArrivesAndAtItsTurn) {
+    using MessageFreshness::Moment;
+    using MessageFreshness::Verdict;
+    auto bob = online("2", "Bob", {Powers::soviet});
+    auto dana = online("4", "Dana");
+    game->players = {NetworkingGlobals::user, bob};
+    game->iteration = 5;
+    const uint16_t now = Wire::wireIteration(5), before = Wire::wireIteration(4);
+    enum State { underWay, interrupted, ending, noGame };
+    struct Case {
+        const char* what;
+        State state;
+        Profile sender;
+        int kind;
+        std::optional<uint16_t> iteration;
+        Verdict arriving, atItsTurn;
+    };
+    const Case cases[] = {
+        {"chat from anyone", noGame, dana, GM::chat, std::nullopt, Verdict::fresh, Verdict::fresh},
+        {"an action of this position", underWay, bob, GM::phaseButton, now, Verdict::fresh, Verdict::fresh},
+        {"made on this machine", underWay, nullptr, GM::phaseButton, now, Verdict::fresh, Verdict::fresh},
+        {"an action of the position before", underWay, bob, GM::phaseButton, before, Verdict::otherIteration,
+         Verdict::otherIteration},
+        {"from a user who does not play", underWay, dana, GM::phaseButton, now, Verdict::notAPlayer, Verdict::notAPlayer},
+        {"for no game", noGame, bob, GM::phaseButton, now, Verdict::noGame, Verdict::noGame},
+        {"an action in an interrupted game", interrupted, bob, GM::phaseButton, now, Verdict::interrupted,
+         Verdict::interrupted},
+        {"a revert in an interrupted game", interrupted, bob, GM::revert, std::nullopt, Verdict::fresh, Verdict::fresh},
+        {"a quit in an interrupted game", interrupted, bob, GM::quit, std::nullopt, Verdict::fresh, Verdict::fresh},
+        {"a quit in a game ending", ending, bob, GM::quit, std::nullopt, Verdict::gameEnding, Verdict::fresh},
+        {"a dismissal in a game ending", ending, bob, GM::alertDismissed, std::nullopt, Verdict::gameEnding,
+         Verdict::gameEnding},
+    };
+    for (const Case& c : cases) {
+        game->status = c.state == underWay ? GS::inProgress : GS::interrupted;
+        game->aborting = c.state == ending;
+        const GameInstance* here = c.state == noGame ? nullptr : game.get();
+        EXPECT_EQ(MessageFreshness::judge(here, c.sender, c.kind, c.iteration, Moment::arriving), c.arriving) << c.what;
+        EXPECT_EQ(MessageFreshness::judge(here, c.sender, c.kind, c.iteration, Moment::atItsTurn), c.atItsTurn) << c.what;
+    }
+}
+
+TEST_F(EventQueue, AMessageDroppedAsItArrivesOrAtItsTurnWritesOneLineWithItsKindAndSender) {
+    auto bob = online("2", "Bob", {Powers::soviet});
+    game->players = {NetworkingGlobals::user, bob};
+    game->iteration = 5;
+    LogLines log;
+    // As it arrives: sent before the undo this copy has taken.
+    EXPECT_FALSE(queue.takesIn(bob, GM::phaseButton, Wire::wireIteration(4)));
+    EXPECT_EQ(LogLines::lines(),
+              QStringList({"a phaseButton message from Bob was dropped: it was sent for another position of the game"}));
+    EXPECT_TRUE(queue.takesIn(bob, GM::phaseButton, Wire::wireIteration(5)));
+    // At its turn: taken in behind the dice, and an undo came first.
+    LogLines::lines().clear();
+    ui.blocker = true;
+    queue.queueGamerMsg(bob, GM::phaseButton, "1", Wire::wireIteration(5));
+    game->iteration = 6;
+    ui.blocker = false;
+    queue.Event_Action();
+    EXPECT_TRUE(ui.dispatched.isEmpty());
+    EXPECT_EQ(LogLines::lines(),
+              QStringList({"a phaseButton message from Bob was dropped: it was sent for another position of the game"}));
+    // One a revert waiting ahead may yet make fit is taken in without a word.
+    LogLines::lines().clear();
+    ui.blocker = true;
+    queue.queueGamerMsg(bob, GM::revert, "file");
+    EXPECT_TRUE(queue.takesIn(bob, GM::phaseButton, Wire::wireIteration(7)));
+    EXPECT_TRUE(LogLines::lines().isEmpty());
 }
 
 // --- The one answer to a message that cannot be applied.
