@@ -71,6 +71,7 @@ void ThreeCopies::TearDown() {
     for (const auto& p : NetworkingGlobals::profiles)
         if (p->msgWin) delete dynamic_cast<messageWindow*>(p->msgWin);
     LobbySession::end(lobby);
+    held.reset();
     qunsetenv("BRIMHOLT_SERVER");
     BrimholtGlobals::registerUi(before);
 }
@@ -109,10 +110,10 @@ void ThreeCopies::launch(const QString& savedGame) {
         lobby->loadButton->press();
     }
     ASSERT_TRUE(BrimholtGlobals::game);
-    GameInstance* setUp = BrimholtGlobals::game.get();
+    GameInstance& setUp = game();
     for (qsizetype i = 0; i < std::size(peers); ++i) {
         if (peers[i].process.state() == QProcess::NotRunning) startPeer(peers[i]);
-        ASSERT_TRUE(waitFor([&] { return setUp->players.size() >= i + 2 && !setUp->players[i + 1]->countries.isEmpty(); }, 20000))
+        ASSERT_TRUE(waitFor([&] { return setUp.players.size() >= i + 2 && !setUp.players[i + 1]->countries.isEmpty(); }, 20000))
             << peers[i].name << " did not join";
     }
     for (int p : {Powers::soviet, Powers::germany, Powers::britain}) lobby->countryBox[p]->setChecked(true);
@@ -123,7 +124,16 @@ void ThreeCopies::launch(const QString& savedGame) {
     ASSERT_TRUE(map);
 }
 
-GameInstance& ThreeCopies::game() { return *BrimholtGlobals::game; }
+GameInstance& ThreeCopies::game() {
+    if (BrimholtGlobals::game) held = BrimholtGlobals::game;
+    return *held;
+}
+
+::testing::AssertionResult ThreeCopies::gameGoesOn() {
+    if (BrimholtGlobals::game && !BrimholtGlobals::game->aborting) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the game here has ended"
+                                         << (told.isEmpty() ? std::string() : ": " + told.last().toStdString());
+}
 
 void ThreeCopies::letPeersPlay() {
     for (Peer& peer : peers)
@@ -158,6 +168,8 @@ QByteArray ThreeCopies::peerReportLine(Peer& peer, const char* key) {
 }
 
 ::testing::AssertionResult ThreeCopies::sameBytes() {
+    // Once the game has ended here, no copy has it to save.
+    if (auto going = gameGoesOn(); !going) return going;
     std::string why;
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (attempt > 0) waitFor([] { return false; }, 100);

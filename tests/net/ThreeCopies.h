@@ -62,7 +62,11 @@ protected:
     // peers join and take their powers, Ann takes the rest and launches.
     void launch(const QString& savedGame = QString());
 
+    // The game here. The fixture holds it, so a test that keeps a reference
+    // never reads a game that is gone; a copy lost ends the game, and the
+    // test then stops on ASSERT_TRUE(gameGoesOn()) instead of reading on.
     GameInstance& game();
+    ::testing::AssertionResult gameGoesOn();
 
     // Each peer takes the one step its player would now, if any.
     void letPeersPlay();
@@ -119,6 +123,7 @@ protected:
     GameUi* before = nullptr;
     networkWindow* lobby = nullptr;
     mapWindow* map = nullptr;
+    std::shared_ptr<GameInstance> held;
     Peer peers[2] = {{"Dan", Powers::usa, 0, {}}, {"Eve", Powers::japan, 2, {}}};
     QStringList told, explained;
     int saves = 0;

@@ -35,12 +35,12 @@ protected:
     // take their powers.
     void join() {
         ASSERT_TRUE(BrimholtGlobals::game);
-        GameInstance* setUp = BrimholtGlobals::game.get();
+        GameInstance& setUp = game();
         for (Peer& peer : peers) startPeer(peer);
         for (Peer& peer : peers)
             EXPECT_TRUE(waitFor([&] {
                 const auto p = profileOf(peer);
-                return p && setUp->players.contains(p) && !p->countries.isEmpty();
+                return p && setUp.players.contains(p) && !p->countries.isEmpty();
             }, 20000)) << peer.name << " did not join";
         EXPECT_TRUE(everyCopyShows("powers", ",,,Eve,Dan"));
     }
@@ -105,7 +105,7 @@ protected:
 TEST_F(ThreeCopiesLobby, TheRulesAndThePowersChosenInTheSetUpReachEveryCopyAndTheLaunchedGame) {
     lobby->newButton->press();
     ASSERT_TRUE(BrimholtGlobals::game);
-    GameInstance& setUp = *BrimholtGlobals::game;
+    GameInstance& setUp = game();
     ASSERT_TRUE(lobby->optionalRulesButton->isEnabled());
 
     // Optional Rules: a rule chosen before the others join reaches them with
@@ -113,6 +113,7 @@ TEST_F(ThreeCopiesLobby, TheRulesAndThePowersChosenInTheSetUpReachEveryCopyAndTh
     // them unchanged, OK after ticking the other sends both.
     chooseRules(true, false, true);
     join();
+    ASSERT_TRUE(gameGoesOn());
     EXPECT_TRUE(everyCopyShows("rules", "True,False"));
     chooseRules(false, true, false);
     EXPECT_EQ(reportLine("rules"), "True,False");
@@ -137,6 +138,7 @@ TEST_F(ThreeCopiesLobby, TheRulesAndThePowersChosenInTheSetUpReachEveryCopyAndTh
     tell(peers[0], "take " + QByteArray::number(Powers::japan));
     EXPECT_TRUE(waitFor([&] { return setUp.controllerOf(Powers::japan) == profileOf(peers[0]); }, 10000));
     EXPECT_TRUE(everyCopyShows("powers", "Ann,Ann,Eve,Dan,Dan"));
+    ASSERT_TRUE(gameGoesOn());
 
     // The launched game carries the rules and the powers on every copy.
     ASSERT_TRUE(lobby->launchButton->isEnabled());
@@ -174,6 +176,7 @@ TEST_F(ThreeCopiesLobby, AStrandedFighterIsOfferedToItsOwnerOnAnotherCopyAndALos
     EXPECT_TRUE(sameBytes()) << "in Combat";
 
     for (int battles = 0; battles < 2; ++battles) {
+        ASSERT_TRUE(gameGoesOn());
         Battle* b = Battle::current();
         ASSERT_TRUE(b);
         const auto zone = b->zone;
@@ -185,6 +188,7 @@ TEST_F(ThreeCopiesLobby, AStrandedFighterIsOfferedToItsOwnerOnAnotherCopyAndALos
         // The board closes: the stranded fighter comes before the next battle.
         const qsizetype alertsBefore = told.size();
         ASSERT_TRUE(b->dismissOrReset(nullptr));
+        ASSERT_TRUE(gameGoesOn());
         map->updateButtonStatuses();
         if (zone->ID == Z::marianas) {
             // Offered to Eve, who lands it on the Carolines.
@@ -200,9 +204,11 @@ TEST_F(ThreeCopiesLobby, AStrandedFighterIsOfferedToItsOwnerOnAnotherCopyAndALos
             EXPECT_TRUE(everyCopyShows("alert", QByteArray()));
             EXPECT_TRUE(sameBytes()) << "after the fighter was lost";
         }
+        ASSERT_TRUE(gameGoesOn());
         if (g.conflictZones.isEmpty()) break;
         map->phaseButton_Action(Phases::combat);
     }
+    ASSERT_TRUE(gameGoesOn());
     EXPECT_TRUE(g.conflictZones.isEmpty());
     EXPECT_TRUE(unitIn(Z::carolines, fighter, Powers::japan)) << "landed";
     EXPECT_FALSE(unitIn(Z::marshalls, fighter, Powers::japan)) << "lost";

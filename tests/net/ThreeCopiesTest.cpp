@@ -58,6 +58,7 @@ TEST_F(ThreeCopies, ARoundOfEveryKindOfActionKeepsEveryCopyInStep) {
     revertToCraftedBoard(dataFolder.filePath(QStringLiteral("crafted.brhsg")));
     ASSERT_TRUE(waitFor([&] { return g.status == GS::inProgress; }));
     EXPECT_TRUE(sameBytes()) << "after the revert";
+    ASSERT_TRUE(gameGoesOn());
 
     // Combat Movement.
     map->phaseButton_Action(Phases::combatMovement);
@@ -105,6 +106,7 @@ TEST_F(ThreeCopies, ARoundOfEveryKindOfActionKeepsEveryCopyInStep) {
     select(stack);
     move(stack, {Z::manchuria});
     EXPECT_TRUE(sameBytes()) << "after the march";
+    ASSERT_TRUE(gameGoesOn());
 
     // Combat: three battles.
     map->phaseButton_Action(Phases::combat);
@@ -120,6 +122,7 @@ TEST_F(ThreeCopies, ARoundOfEveryKindOfActionKeepsEveryCopyInStep) {
                 }
         fight(zone->ID == Z::manchuria ? MapZone::byID(Z::sovietFarEast) : nullptr);
         if (HasFatalFailure()) return;
+        ASSERT_TRUE(gameGoesOn());
         // The next battle, unless stranded fighters wait: then the board closes.
         std::shared_ptr<MapZone> next;
         for (const auto& z : g.conflictZones)
@@ -127,6 +130,7 @@ TEST_F(ThreeCopies, ARoundOfEveryKindOfActionKeepsEveryCopyInStep) {
         const qsizetype alertsBefore = told.size();
         ASSERT_TRUE(b->dismissOrReset(next));
         EXPECT_TRUE(sameBytes()) << "after the battle at " << zone->getName().toStdString();
+        ASSERT_TRUE(gameGoesOn());
         if (next) continue;
         // The board has closed: the phase buttons are looked at again, and
         // stranded fighters come first.
@@ -139,6 +143,7 @@ TEST_F(ThreeCopies, ARoundOfEveryKindOfActionKeepsEveryCopyInStep) {
             EXPECT_FALSE(unitIn(Z::marshalls, UnitTypes::fighter, Powers::japan));
             EXPECT_TRUE(sameBytes()) << "after the fighter was lost";
         }
+        ASSERT_TRUE(gameGoesOn());
         if (g.conflictZones.isEmpty()) break;
         map->phaseButton_Action(Phases::combat);
         EXPECT_TRUE(sameBytes()) << "at the next battle";
@@ -159,6 +164,7 @@ TEST_F(ThreeCopies, ARoundOfEveryKindOfActionKeepsEveryCopyInStep) {
     EXPECT_TRUE(sameBytes()) << "after the bomber's flight";
     ASSERT_TRUE(map->menuAction(QStringLiteral("UndoGameAction"), 0));
     EXPECT_TRUE(sameBytes()) << "after the undo";
+    ASSERT_TRUE(gameGoesOn());
 
     // Placement of the pieces bought.
     map->phaseButton_Action(Phases::placeNewUnits);
@@ -186,6 +192,7 @@ TEST_F(ThreeCopies, ARoundOfEveryKindOfActionKeepsEveryCopyInStep) {
     map->phaseButton_Action(Phases::endTurn);
     EXPECT_EQ(g.whoseTurn, Powers::germany);
     EXPECT_TRUE(sameBytes()) << "after the turn";
+    ASSERT_TRUE(gameGoesOn());
 
     // A copy killed in the middle of Germany's turn ends the game here.
     map->phaseButton_Action(Phases::combatMovement);
