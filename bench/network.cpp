@@ -6,6 +6,7 @@
 #include "game/EventMgmtTimer.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
+#include "net/LargeRelays.h"
 #include "net/ServerLink.h"
 
 #include <QTcpServer>
@@ -82,6 +83,24 @@ void PingRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(PingRoundTrip)->UseRealTime();
 
+// The floor of an acknowledged game message: it crosses the server twice,
+// there and back, as two pings do one after the other.
+void TwoPingRoundTrips(benchmark::State& state) {
+    Server server;
+    Client client(server.port);
+    client.logIn("Pinger");
+    int answers = 0;
+    client.onFrame = [&](const Wire::Frame& f) { answers += f.kind == SM::pingReply; };
+    for (auto _ : state) {
+        for (int ping = 0; ping < 2; ++ping) {
+            answers = 0;
+            client.send(SM::ping, QByteArray());
+            spin([&] { return answers > 0; });
+        }
+    }
+}
+BENCHMARK(TwoPingRoundTrips)->UseRealTime();
+
 // A game message sent by the program's own link and acknowledged by a peer,
 // through the server: the whole wait of sendGamerMsg.
 void AcknowledgedGameMessage(benchmark::State& state) {
@@ -150,34 +169,51 @@ public:
         const QByteArray plain = "Crowd " + QByteArray::number(i);
         return names == shortNames ? plain : plain.leftJustified(Wire::maxUserNameBytes, '.');
     }
-    Crowd(uint16_t port, Mode mode, Names names = shortNames) {
+    Crowd(uint16_t port, Mode mode, Names names = shortNames) : latest(crowdSize) {
         for (int i = 0; i < crowdSize; ++i) {
             clients.push_back(std::make_unique<Client>(port, false));
             Client* c = clients.back().get();
             c->onFrame = [this, c, mode, names, i](const Wire::Frame& f) {
+                const qint64 frameBytes = Wire::lengthBytes + Wire::kindBytes + f.body.size();
                 if (f.kind == SM::hello) {
                     ++greetedCount;
+                    latest[i].greeting = frameBytes;
                     if (mode != greeted) c->send(SM::logIn, Wire::encodeLogIn({Wire::applicationID, name(i, names)}));
                 } else if (f.kind == SM::logInConfirmed) {
                     ++confirmedCount;
+                    latest[i].confirmation = frameBytes;
                 } else if (f.kind == SM::userList) {
-                    listed[i] = int(f.body.count('\n')) + 1;
+                    const int users = int(f.body.count('\n')) + 1;
+                    listingEveryone += (users == crowdSize) - (latest[i].users == crowdSize);
+                    latest[i].users = users;
+                    latest[i].list = frameBytes;
                 }
             };
         }
     }
     int greetedCount = 0, confirmedCount = 0;
-    std::map<int, int> listed; // users on each client's latest list
-    bool allListEveryone() const {
-        return int(listed.size()) == crowdSize &&
-               std::all_of(listed.begin(), listed.end(), [](const auto& l) { return l.second == crowdSize; });
-    }
+    bool allListEveryone() const { return listingEveryone == crowdSize; }
     double receivedMB() const {
         qint64 bytes = 0;
         for (const auto& c : clients) bytes += c->received;
         return bytes / 1e6;
     }
+    // The least the crowd can be sent: each client its greeting, its
+    // confirmation and the list of everyone, once.
+    double floorMB() const {
+        qint64 bytes = 0;
+        for (const Latest& l : latest) bytes += l.greeting + l.confirmation + l.list;
+        return bytes / 1e6;
+    }
     std::vector<std::unique_ptr<Client>> clients;
+
+private:
+    struct Latest {
+        qint64 greeting = 0, confirmation = 0, list = 0;
+        int users = 0; // on the latest list
+    };
+    std::vector<Latest> latest;
+    int listingEveryone = 0;
 };
 
 // The yardstick of the crowd: 500 clients connect at once and are greeted.
@@ -199,18 +235,32 @@ void CrowdConnects(benchmark::State& state) {
 }
 BENCHMARK(CrowdConnects)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// 500 clients connect and log in at once: the time until every log-in is
-// confirmed, and the bytes the crowd receives until every client holds the
-// list of all 500 (the benchmark's time).
+// 500 clients connect and log in at once, with short names or with the
+// longest (64 bytes): the time until every log-in is confirmed beside the
+// time the same server takes just to greet as many (measured first in each
+// round), and the bytes the crowd receives until every client holds the list
+// of all 500 (the benchmark's time) beside the least it could be sent.
 void CrowdLogsIn(benchmark::State& state) {
-    double confirmedS = 0, receivedMB = 0;
+    const Crowd::Names names = state.range(0) ? Crowd::longNames : Crowd::shortNames;
+    double greetedS = 0, confirmedS = 0, receivedMB = 0, floorMB = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto server = std::make_unique<Server>();
+        {
+            QElapsedTimer clock;
+            clock.start();
+            Crowd strangers(server->port, Crowd::greeted);
+            if (!spin([&] { return strangers.greetedCount == crowdSize; }, 30000)) {
+                state.SkipWithError("not every client was greeted");
+                break;
+            }
+            greetedS += clock.nsecsElapsed() / 1e9;
+        }
+        spin([] { return false; }, 200); // the server lets the strangers go
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
-        Crowd crowd(server->port, Crowd::loggedIn);
+        Crowd crowd(server->port, Crowd::loggedIn, names);
         if (!spin([&] { return crowd.confirmedCount == crowdSize; }, 30000)) {
             state.SkipWithError("not every log-in was confirmed");
             break;
@@ -223,14 +273,67 @@ void CrowdLogsIn(benchmark::State& state) {
         state.PauseTiming();
         spin([] { return false; }, 200); // any list still on its way
         receivedMB += crowd.receivedMB();
+        floorMB += crowd.floorMB();
         crowd.clients.clear();
         server.reset();
         state.ResumeTiming();
     }
-    state.counters["all_confirmed_s"] = confirmedS / double(state.iterations());
-    state.counters["received_MB"] = receivedMB / double(state.iterations());
+    const double rounds = double(state.iterations());
+    state.counters["greeted_s"] = greetedS / rounds;
+    state.counters["all_confirmed_s"] = confirmedS / rounds;
+    state.counters["confirmed_per_greeted"] = confirmedS / greetedS;
+    state.counters["received_MB"] = receivedMB / rounds;
+    state.counters["floor_MB"] = floorMB / rounds;
+    state.counters["received_per_floor"] = receivedMB / floorMB;
 }
-BENCHMARK(CrowdLogsIn)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CrowdLogsIn)->ArgName("longest_names")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A newcomer connects and logs in: the time to its greeting and to its
+// confirmation, on a quiet server (the yardstick, large_relays:0) and while
+// eight senders push relays of 40 MiB to eight users who never read
+// (large_relays:1).
+void NewcomerServed(benchmark::State& state) {
+    const bool loaded = state.range(0) != 0;
+    Server server;
+    std::vector<std::unique_ptr<Client>> deaf;
+    QList<QByteArray> recipients;
+    std::unique_ptr<LargeRelays> relays;
+    if (loaded) {
+        for (int i = 0; i < 8; ++i) {
+            deaf.push_back(std::make_unique<Client>(server.port));
+            deaf.back()->logIn("Deaf " + QByteArray::number(i));
+            deaf.back()->stopReading();
+            recipients << deaf.back()->serverID;
+        }
+        relays = std::make_unique<LargeRelays>(server.port, recipients, 40LL * 1024 * 1024);
+        // Under way: every sender in the middle of its relays.
+        spin([&] { return relays->loggedIn() == 8 && relays->begun() >= 16; }, 30000);
+    }
+    double helloMs = 0, slowestMs = 0;
+    int number = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        Client newcomer(server.port, false);
+        if (!spin([&] { return newcomer.helloSeen; }, 30000)) {
+            state.SkipWithError("the newcomer was not greeted");
+            break;
+        }
+        helloMs += clock.nsecsElapsed() / 1e6;
+        bool confirmed = false;
+        newcomer.onFrame = [&](const Wire::Frame& f) { confirmed = confirmed || f.kind == SM::logInConfirmed; };
+        newcomer.send(SM::logIn, Wire::encodeLogIn({Wire::applicationID, "Newcomer " + QByteArray::number(number++)}));
+        if (!spin([&] { return confirmed; }, 30000)) {
+            state.SkipWithError("the newcomer's log-in was not confirmed");
+            break;
+        }
+        slowestMs = std::max(slowestMs, clock.nsecsElapsed() / 1e6);
+    }
+    state.counters["hello_ms"] = helloMs / double(state.iterations());
+    state.counters["slowest_confirmed_ms"] = slowestMs;
+    if (relays) state.counters["relays_begun"] = relays->begun();
+}
+BENCHMARK(NewcomerServed)->ArgName("large_relays")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The server's memory a second after 500 users with names of the longest
 // (64 bytes) have logged in: beside a crowd that logs in at once and reads

@@ -4,6 +4,7 @@
 #include "wire/RelayEnvelope.h"
 #include "wire/ServerMessages.h"
 
+#include <QHostAddress>
 #include <QTcpSocket>
 #include <QTextStream>
 #include <utility>
@@ -31,7 +32,31 @@ void keepAlive(QTcpSocket* socket) {
 #endif
 }
 
+// The most read from one connection in one turn of the event loop: every
+// connection is read in turn, so one that sends a large message holds up no
+// other.
+constexpr qint64 readChunk = 64 * 1024;
+// The most the system takes to send to one connection at a time, and so the
+// most written to it in one turn.
+constexpr qint64 writeChunk = 256 * 1024;
+
+// How long the user list waits for the changes to stop before it goes out:
+// a moment, and a millisecond more for each change waiting, up to a bound;
+// never longer than the last bound after the first change waiting.
+constexpr int listQuietMs = 20;
+constexpr int listQuietMostMs = 500;
+constexpr int listLatestMs = 2000;
+
 } // namespace
+
+QString GamesServer::addressGroup(const QHostAddress& address) {
+    bool v4 = false;
+    const quint32 ip4 = address.toIPv4Address(&v4);
+    if (v4) return QHostAddress(ip4).toString();
+    Q_IPV6ADDR ip6 = address.toIPv6Address();
+    for (int i = 8; i < 16; ++i) ip6[i] = 0;
+    return QHostAddress(ip6).toString() + QStringLiteral("/64");
+}
 
 GamesServer::GamesServer(ServerSettings settings) : settings(settings) {
     // Many clients may connect at once (a crowd after the server restarts):
@@ -41,7 +66,6 @@ GamesServer::GamesServer(ServerSettings settings) : settings(settings) {
     server.setMaxPendingConnections(1024);
     connect(&server, &QTcpServer::newConnection, this, &GamesServer::accept);
     userListDue.setSingleShot(true);
-    userListDue.setInterval(0);
     connect(&userListDue, &QTimer::timeout, this, &GamesServer::sendUserList);
 }
 
@@ -59,26 +83,31 @@ void GamesServer::log(const Client& client, const QString& what) const {
 void GamesServer::accept() {
     while (QTcpSocket* socket = server.nextPendingConnection()) {
         const QString address = socket->peerAddress().toString();
-        const char* full = int(clients.size()) >= settings.maxConnections ? "the server is full"
-                           : connectionsFrom[address] >= settings.maxConnectionsPerAddress
-                               ? "that address has all the connections it may have"
-                               : nullptr;
-        if (full) {
+        const QString group = addressGroup(socket->peerAddress());
+        if (const char* full = makeRoom(group)) {
             log(QStringLiteral("connection from %1 port %2 refused: %3").arg(address).arg(socket->peerPort()).arg(QLatin1String(full)));
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        ++connectionsFrom[address];
         auto client = std::make_unique<Client>();
         client->socket = socket;
         client->address = address;
+        client->group = group;
         client->number = nextNumber++;
         // Until the log-in, nothing longer than a log-in or a title can be valid.
         client->reader.setMaxLength(Wire::kindBytes + Wire::maxBodyBeforeLogIn);
         keepAlive(socket);
+        // The system holds what this connection sends beyond a chunk until it
+        // is read: a fast sender waits for the server, not the others for it.
+        socket->setReadBufferSize(readChunk);
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(writeChunk));
         Client& c = *client;
         clients.emplace(socket, std::move(client));
+        strangers.emplace(c.number, &c);
+        Group& g = groups[group];
+        ++g.connections;
+        ++g.strangers;
         log(c, QStringLiteral("opened from %1 port %2").arg(address).arg(socket->peerPort()));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             if (auto it = clients.find(socket); it != clients.end()) readFrom(*it->second);
@@ -91,9 +120,8 @@ void GamesServer::accept() {
             c.queued -= n;
             queuedOutput -= n;
             // A list held back while the client lagged goes now that its
-            // output has drained: one turn later, so that nothing is written
-            // from inside this report.
-            if (behind(c) && socket->bytesToWrite() == 0 && !userListDue.isActive()) userListDue.start();
+            // output has drained, with the next list that is due.
+            if (behind(c) && socket->bytesToWrite() == 0 && !userListDue.isActive()) scheduleUserList();
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { gone(socket); });
         QTimer::singleShot(settings.logInDeadlineMs, socket, [this, socket] {
@@ -105,9 +133,44 @@ void GamesServer::accept() {
     sendWritten();
 }
 
+const char* GamesServer::makeRoom(const QString& group) {
+    // A connection that has not logged in is the one to give way: players
+    // are never locked out by connections that only wait.
+    const auto here = groups.find(group);
+    if (here != groups.end() && here->second.connections >= settings.maxConnectionsPerAddress) {
+        if (here->second.strangers == 0) return "that address has all the connections it may have";
+        refuse(*strangerToClose(group), QStringLiteral("a newer connection from its address took its place before it logged in"));
+    }
+    if (int(clients.size()) >= settings.maxConnections || int(strangers.size()) >= settings.strangerCap()) {
+        if (strangers.empty()) return "the server is full";
+        refuse(*strangerToClose(), QStringLiteral("a newer connection took its place before it logged in"));
+    }
+    return nullptr;
+}
+
+GamesServer::Client* GamesServer::strangerToClose(const QString& group) const {
+    // The address holding most strangers gives way first, so a newcomer
+    // from elsewhere is not the one closed for the many from one place.
+    QString from = group;
+    if (from.isEmpty()) {
+        int most = 0;
+        for (const auto& [name, g] : groups)
+            if (g.strangers > most) {
+                most = g.strangers;
+                from = name;
+            }
+    }
+    for (const auto& [number, c] : strangers)
+        if (c->group == from) return c;
+    return strangers.begin()->second;
+}
+
 void GamesServer::readFrom(Client& client) {
     QTcpSocket* socket = client.socket;
-    client.reader.append(socket->readAll());
+    // At most a chunk: the socket holds no more.
+    const QByteArray bytes = socket->readAll();
+    if (client.closing) return;
+    client.reader.append(bytes);
     try {
         while (auto frame = client.reader.next()) {
             handle(client, *frame);
@@ -140,12 +203,21 @@ void GamesServer::handle(Client& client, const Wire::Frame& frame) {
     case SM::logIn: {
         if (loggedIn) throw ReadError("a second log-in");
         const Wire::LogIn logIn = Wire::decodeLogIn(frame.body);
-        // Two users of one name would make chat and the lists ambiguous.
-        if (namesOnline.contains(logIn.userName)) throw ReadError("a log-in under a name already online");
-        namesOnline.insert(logIn.userName);
+        // Two users of one name, or of names told apart only by their case,
+        // would make chat and the lists ambiguous.
+        const QString nameKey = QString::fromUtf8(logIn.userName).toCaseFolded();
+        if (namesOnline.contains(nameKey)) {
+            refuseWith(client, QStringLiteral("a log-in under a name already online"), SM::logInRefused,
+                       Wire::encodeLogInRefused(logIn.userName));
+            return;
+        }
+        namesOnline.insert(nameKey);
+        strangers.erase(client.number);
+        --groups[client.group].strangers;
         client.serverID = QByteArray::number(client.number);
         client.appID = logIn.appID;
         client.userName = logIn.userName;
+        client.nameKey = nameKey;
         client.reader.setMaxLength(Wire::maxFrameLength);
         byServerID[client.serverID] = &client;
         loggedInOrder[client.number] = &client;
@@ -232,6 +304,15 @@ void GamesServer::sendWritten() {
         if (clients.contains(socket)) socket->flush();
 }
 
+void GamesServer::refuseWith(Client& client, const QString& why, int kind, const QByteArray& body) {
+    log(client, QStringLiteral("closing: ") + why);
+    client.closing = true;
+    send(client, kind, body);
+    // Closes once the message has gone out; the disconnection ends it (gone).
+    client.socket->flush();
+    client.socket->disconnectFromHost();
+}
+
 void GamesServer::refuse(Client& client, const QString& why) {
     log(client, QStringLiteral("closed: ") + why);
     // Nothing more is read or written; what was queued is dropped.
@@ -247,13 +328,18 @@ void GamesServer::gone(QTcpSocket* socket) {
     clients.erase(it);
     queuedOutput -= client->queued;
     heldInput -= client->held;
-    if (--connectionsFrom[client->address] == 0) connectionsFrom.erase(client->address);
-    log(*client, QStringLiteral("gone"));
     const bool wasListed = !client->serverID.isEmpty();
+    Group& g = groups[client->group];
+    --g.connections;
+    if (!wasListed) --g.strangers;
+    if (g.connections == 0) groups.erase(client->group);
+    log(*client, QStringLiteral("gone"));
     if (wasListed) {
         byServerID.erase(client->serverID);
-        namesOnline.erase(client->userName);
+        namesOnline.erase(client->nameKey);
         loggedInOrder.erase(client->number);
+    } else {
+        strangers.erase(client->number);
     }
     socket->disconnect(this);
     socket->deleteLater();
@@ -262,7 +348,19 @@ void GamesServer::gone(QTcpSocket* socket) {
 
 void GamesServer::userListChanged() {
     ++listVersion;
-    if (!userListDue.isActive()) userListDue.start();
+    if (changesWaiting++ == 0) firstChangeWaiting.start();
+    scheduleUserList();
+}
+
+void GamesServer::scheduleUserList() {
+    if (changesWaiting == 0) {
+        // Only lists held back from laggards are left: they go at once.
+        userListDue.start(0);
+        return;
+    }
+    const int quiet = std::min(listQuietMostMs, listQuietMs + changesWaiting);
+    const int latest = std::max<int>(0, listLatestMs - int(firstChangeWaiting.elapsed()));
+    userListDue.start(std::min(quiet, latest));
 }
 
 bool GamesServer::behind(const Client& client) const { return !client.serverID.isEmpty() && client.listSent != listVersion; }
@@ -283,6 +381,7 @@ void GamesServer::sendUserList() {
     // slow reader holds one list at most however often the list changes.
     // A client dropped while the list goes out leaves the list; the next
     // turn sends it again without it.
+    changesWaiting = 0;
     std::vector<int> recipients;
     for (const auto& [number, c] : loggedInOrder)
         if (behind(*c) && c->socket->bytesToWrite() == 0) recipients.push_back(number);

@@ -2,27 +2,37 @@
 // The games server: lists the users online and relays game messages between
 // them. It speaks first (SM::hello), takes a log-in "appID,name", answers
 // with the server id it gives the user and sends everyone the user list
-// again after every log-in, leaving and title change; it relays envelopes
+// again after log-ins, leavings and title changes; it relays envelopes
 // unchanged and in order, and answers pings at once.
 //
 // A connection that breaks the protocol is closed: a bad frame, a name the
-// server does not take or one already online, anything before the log-in but
-// the log-in, a ping and a title (which is ignored), a relay whose sender is
-// not the connection's own user (no one speaks for another), a kind a client
-// never sends, or output it will not read.
+// server does not take, anything before the log-in but the log-in, a ping
+// and a title (which is ignored), a relay whose sender is not the
+// connection's own user (no one speaks for another), a kind a client never
+// sends, or output it will not read. A log-in under a name already online
+// (whatever its case) is told so (SM::logInRefused) before the connection
+// closes.
 //
 // Strangers cannot exhaust it: before the log-in a connection may send only
 // frames as short as a log-in or a title, and must log in within a deadline;
-// output waiting to go out is capped per connection and in all, unfinished
-// frames in all; connections
-// are capped in all and per address, and the excess is closed at once.
+// connections not logged in have a budget of their own, below the cap on all
+// connections, and a newcomer beyond a cap takes the place of a stranger, so
+// players are never locked out by connections that do not log in. Output
+// waiting to go out is capped per connection and in all, unfinished frames in
+// all; connections are capped in all and per address (an IPv6 /64 counting
+// as one).
+//
+// No connection holds up the others: each turn of the event loop reads at
+// most a chunk from each, and a large message passes on without being copied.
 #include "wire/GamesServerFrame.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
 #include <QTimer>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -43,9 +53,12 @@ struct ServerSettings {
     // client holding most is dropped. Logging in costs a stranger nothing, so
     // this is what bounds frames begun and never finished.
     int64_t maxTotalInput = 4 * Wire::maxFrameLength;
-    // Connections at once, in all and from one address.
+    // Connections at once, in all and from one address (an IPv6 /64).
     int maxConnections = 1000;
     int maxConnectionsPerAddress = 20;
+    // Connections not yet logged in at once; 0 for half of maxConnections.
+    int maxStrangers = 0;
+    int strangerCap() const { return maxStrangers > 0 ? maxStrangers : std::max(1, maxConnections / 2); }
     // The time a new connection has to log in.
     int logInDeadlineMs = 10'000;
 };
@@ -57,15 +70,22 @@ public:
     bool listen();
     QString errorString() const { return server.errorString(); }
     uint16_t port() const { return server.serverPort(); }
+    // An address as the caps on connections count it: an IPv4 address (also
+    // one written as IPv6) on its own, an IPv6 address by its /64, which one
+    // subscriber gets whole.
+    static QString addressGroup(const QHostAddress& address);
 
 private:
     struct Client {
         QTcpSocket* socket = nullptr;
         Wire::FrameReader reader;
         QString address;
+        QString group; // the address as the caps count it
         QByteArray serverID; // empty until logged in
         int appID = 0;
         QByteArray userName;
+        QString nameKey; // the name as names are compared: without regard to case
+        bool closing = false; // told why it is closed; nothing more is read
         QByteArray title;
         int number = 0;
         int64_t queued = 0; // bytes written to the socket and not yet sent on
@@ -74,6 +94,13 @@ private:
     };
 
     void accept();
+    // Makes room for a newcomer from the address group by closing a
+    // stranger where a cap is reached; why the newcomer is refused when no
+    // stranger can give way.
+    const char* makeRoom(const QString& group);
+    // The stranger to close for a newcomer: the oldest of the group given,
+    // or else the oldest of the group that holds most strangers.
+    Client* strangerToClose(const QString& group = QString()) const;
     void readFrom(Client& client);
     void handle(Client& client, const Wire::Frame& frame);
     void relay(Client& client, const QByteArray& envelope);
@@ -83,8 +110,11 @@ private:
     bool write(Client& client, const QByteArray& bytes, const QByteArray& more = QByteArray());
     void sendWritten();
     void refuse(Client& client, const QString& why);
+    // Tells the client why with one message, then closes once it has gone out.
+    void refuseWith(Client& client, const QString& why, int kind, const QByteArray& body);
     void gone(QTcpSocket* socket);
     void userListChanged();
+    void scheduleUserList();
     void sendUserList();
     // Logged in, and not yet sent the newest list.
     bool behind(const Client& client) const;
@@ -97,15 +127,24 @@ private:
     // By socket, in the order of connection numbers through number.
     std::map<QTcpSocket*, std::unique_ptr<Client>> clients;
     std::map<QByteArray, Client*> byServerID;
-    std::set<QByteArray> namesOnline;
+    std::set<QString> namesOnline; // by nameKey
     std::map<int, Client*> loggedInOrder; // by connection number: the user list's order
-    std::map<QString, int> connectionsFrom;
+    std::map<int, Client*> strangers;     // not logged in, by connection number: oldest first
+    struct Group {
+        int connections = 0, strangers = 0;
+    };
+    std::map<QString, Group> groups; // by address group
     int64_t queuedOutput = 0; // all clients' queued together
     int64_t heldInput = 0;    // all clients' held together
     std::set<QTcpSocket*> written; // connections written to and not yet sent on
-    // Every change of the user list in one turn of the event loop is sent
-    // as one list.
+    // Changes of the user list that come close together go out as one
+    // list, once the list has been still for a moment that grows with the
+    // changes waiting, and never later than a bound after the first of them:
+    // a crowd logging in is sent the list of everyone once, not a list per
+    // arrival.
     QTimer userListDue;
+    QElapsedTimer firstChangeWaiting;
+    int changesWaiting = 0;
     int64_t listVersion = 0; // counts the changes
     QByteArray listFrame;    // the newest list, framed, once per version
     int64_t listFrameVersion = -1;

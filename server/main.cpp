@@ -1,7 +1,7 @@
 // brimholt-server: the games server that copies of Brimholt meet through.
 //   brimholt-server [--address ADDRESS] [--port PORT] [--max-output BYTES]
 //                   [--max-total-output BYTES] [--max-total-input BYTES] [--max-connections N]
-//                   [--max-connections-per-address N] [--log-in-deadline MS]
+//                   [--max-connections-per-address N] [--max-strangers N] [--log-in-deadline MS]
 // It listens on every address, port 1844, unless told otherwise, prints
 // "listening on ADDRESS port PORT" and logs one line per connection event.
 #include "GamesServer.h"
@@ -16,11 +16,22 @@
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 int main(int argc, char** argv) {
     // The server needs nothing of GLib's main loop, and Qt's own turns faster:
     // every relayed message passes through it twice.
     qputenv("QT_NO_GLIB", "1");
+#ifdef __GLIBC__
+    // Large messages take their memory from the heap, which keeps what was
+    // freed for the next one. Memory mapped afresh for each large message
+    // is filled page by page at a cost many times that of the copy, and
+    // would hold up every other connection while it is.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brimholt-server"));
     QCommandLineParser parser;
@@ -53,6 +64,9 @@ int main(int argc, char** argv) {
         numberOption("max-connections", "Connections at once (%1).", "count", 1, 1'000'000, &ServerSettings::maxConnections),
         numberOption("max-connections-per-address", "Connections at once from one address (%1).", "count", 1, 1'000'000,
                      &ServerSettings::maxConnectionsPerAddress),
+        numberOption("max-strangers",
+                     "Connections not yet logged in at once; 0 for half of --max-connections (%1).", "count", 0,
+                     1'000'000, &ServerSettings::maxStrangers),
         numberOption("log-in-deadline", "Milliseconds a new connection has to log in (%1).", "ms", 1, 3'600'000,
                      &ServerSettings::logInDeadlineMs),
     };

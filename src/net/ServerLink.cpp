@@ -27,26 +27,20 @@ ServerLink::ServerLink(QObject* parent) : QObject(parent) {
 
 const QString ServerLink::serverName = QStringLiteral("Quillon Software Games Server");
 
-QString ServerLink::serverAddress() {
-    return QStringLiteral("The games server's address is %1, port %2.")
-        .arg(NetworkingGlobals::serverHost())
-        .arg(NetworkingGlobals::serverPort());
-}
-
-std::pair<QString, QString> ServerLink::failureTexts(int type) {
+std::pair<QString, QString> ServerLink::failureTexts(int type, const QString& userName) {
     const QString unable = QStringLiteral("Unable to connect to the ") + serverName + QLatin1Char('.');
-    // Where the connection was never made, the address it was tried at
-    // closes the explanation.
     const QString again = QStringLiteral("You can try connecting again later by clicking on the \"Connect\" button.");
-    const QString tried = QStringLiteral("  ") + serverAddress();
     switch (type) {
     case notMade:
         return {unable, QStringLiteral("The most likely explanation for this is that you do not have an active internet "
-                                       "connection.  ") + again + tried};
+                                       "connection.  ") + again};
     case notResolved:
-        return {QStringLiteral("The ") + serverName + QStringLiteral(" appears to be down temporarily."), again + tried};
+        return {QStringLiteral("The ") + serverName + QStringLiteral(" appears to be down temporarily."), again};
     case noLogIn:
-        return {unable + QStringLiteral("  There may be a problem with the server."), again + tried};
+        return {unable + QStringLiteral("  There may be a problem with the server."), again};
+    case nameInUse:
+        return {QStringLiteral("The name \"") + userName + QStringLiteral("\" is already in use on the games server."),
+                QStringLiteral("Choose another name on the start window and connect again.")};
     default:
         return {QStringLiteral("Communication with the ") + serverName + QStringLiteral(" has been interrupted."),
                 QStringLiteral("You may have lost your internet connection, or the server may be experiencing a "
@@ -71,6 +65,11 @@ void ServerLink::disconnectFromServer() {
 void ServerLink::connectionTimer_Action() {
     if (connectionTimer.checks == 1) {
         trying = true;
+        // Where the server was looked for goes to the log, which a player
+        // who cannot connect can show to whoever runs the server.
+        qInfo().noquote() << QStringLiteral("connecting to the games server at %1 port %2")
+                                 .arg(NetworkingGlobals::serverHost())
+                                 .arg(NetworkingGlobals::serverPort());
         serverSock.connectToHost(NetworkingGlobals::serverHost(), NetworkingGlobals::serverPort());
     }
     if (connectionTimer.checks == 5 && !NetworkingGlobals::loggedIn()) handleConnectionFailure(noLogIn);
@@ -107,6 +106,9 @@ void ServerLink::parseServerMsg(int kind, const QByteArray& body) {
         case SM::userList:
             updateProfiles(Wire::decodeUserList(body));
             return;
+        case SM::logInRefused:
+            refuseLogIn(body);
+            return;
         default:
             throw ReadError("a kind of message the server does not send");
         }
@@ -126,6 +128,14 @@ void ServerLink::confirmLogIn(const QByteArray& body) {
     trying = false;
     updateGameStatus();
     Q_EMIT loggedIn();
+}
+
+void ServerLink::refuseLogIn(const QByteArray& body) {
+    const QByteArray name = Wire::decodeLogInRefused(body);
+    const auto& user = NetworkingGlobals::user;
+    // A refusal of another name changes nothing; the watchdog ends the attempt.
+    if (!user || NetworkingGlobals::loggedIn() || QString::fromUtf8(name) != user->userName) return;
+    handleConnectionFailure(nameInUse);
 }
 
 void ServerLink::updateGameStatus() {
@@ -177,7 +187,8 @@ void ServerLink::handleConnectionFailure(int type) {
     trying = false;
     const auto& game = BrimholtGlobals::game;
     if (!(game && game->aborting) && NetworkingGlobals::eventManager) {
-        const auto [message, explanation] = failureTexts(type);
+        const auto [message, explanation] =
+            failureTexts(type, NetworkingGlobals::user ? NetworkingGlobals::user->userName : QString());
         NetworkingGlobals::eventManager->notify(message, explanation, -1);
     }
     Q_EMIT failed(type);

@@ -21,7 +21,7 @@ public:
     using Profile = std::shared_ptr<GamerProfile>;
 
     // The kinds of connection failure, each with its own alert.
-    enum Failure { notMade = 1, notResolved = 2, noLogIn = 3, lost = 4 };
+    enum Failure { notMade = 1, notResolved = 2, noLogIn = 3, lost = 4, nameInUse = 5 };
 
     // The program's one link, made on first use.
     static ServerLink& instance();
@@ -54,11 +54,11 @@ public:
     void updateGameStatus();
 
     void handleConnectionFailure(int type);
-    // The failure alert's message and explanation.
-    static std::pair<QString, QString> failureTexts(int type);
-    // The server as the player is told of it, and where it is looked for.
+    // The failure alert's message and explanation; a name refused names
+    // the local user.
+    static std::pair<QString, QString> failureTexts(int type, const QString& userName = QString());
+    // The server as the player is told of it.
     static const QString serverName;
-    static QString serverAddress();
 
     ServerCommunicationSocket serverSock;
     CheckTimer connectionTimer;
@@ -72,6 +72,8 @@ private:
     void connectionTimer_Action();
     void parseServerMsg(int kind, const QByteArray& body);
     void confirmLogIn(const QByteArray& body);
+    // The server refused the log-in: the name is already online.
+    void refuseLogIn(const QByteArray& body);
     void serverSock_Error(QAbstractSocket::SocketError error);
 
     bool trying = false;

@@ -63,11 +63,29 @@ std::optional<Frame> FrameReader::next() {
             throw;
         }
     }
-    if (have < lengthBytes + n) return std::nullopt;
+    if (have < lengthBytes + n) {
+        // A large frame gets its whole room at once: grown piece by piece,
+        // each step would copy all it holds into memory new to the process.
+        if (n > largeFrame && buffer.capacity() < start + lengthBytes + n) buffer.reserve(start + lengthBytes + n);
+        return std::nullopt;
+    }
     Frame frame;
     frame.kind = decodeKind(head + lengthBytes);
+    const int64_t end = start + lengthBytes + n;
+    if (n > largeFrame) {
+        // A large body is not copied: the buffer becomes the body, and what
+        // follows it, less than one read, starts the buffer anew. Cutting
+        // off the front of a byte array moves its start, not its bytes.
+        QByteArray rest = buffer.mid(end);
+        frame.body = std::move(buffer);
+        frame.body.truncate(end);
+        frame.body.remove(0, start + lengthBytes + kindBytes);
+        buffer = std::move(rest);
+        start = 0;
+        return frame;
+    }
     frame.body = buffer.mid(start + lengthBytes + kindBytes, n - kindBytes);
-    start += lengthBytes + n;
+    start = end;
     if (start == buffer.size()) {
         buffer.clear();
         start = 0;

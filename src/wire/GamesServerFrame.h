@@ -61,6 +61,8 @@ public:
     void setMaxLength(int64_t n) { maxLength = n; }
 
 private:
+    // A frame longer than this hands its body out without a copy.
+    static constexpr int64_t largeFrame = 256 * 1024;
     QByteArray buffer;
     int64_t maxLength = maxFrameLength;
     int64_t start = 0;

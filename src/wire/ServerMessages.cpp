@@ -81,6 +81,13 @@ LogInConfirmed decodeLogInConfirmed(const QByteArray& body) {
     return c;
 }
 
+QByteArray encodeLogInRefused(const QByteArray& userName) { return userName; }
+
+QByteArray decodeLogInRefused(const QByteArray& body) {
+    if (!validUserName(body)) throw ReadError("a refused log-in with a malformed name");
+    return body;
+}
+
 QByteArray encodeUserList(const QList<ListedUser>& users) {
     QByteArray out;
     for (const ListedUser& u : users) {

@@ -11,6 +11,7 @@ enum Value : int {
     userList = 10,       // server to client: the users online
     logIn = 20,          // client to server: "appID,name"
     logInConfirmed = 25, // server to client: marker+appID, server id, name
+    logInRefused = 55,   // server to client: the name asked for is already online; the connection closes
     hello = 50,          // server to client, at once after the connection is made
     gameStatus = 60,     // client to server: the title of the game it hosts while joinable
     relay = 70,          // both ways: a relay envelope
@@ -61,6 +62,10 @@ struct LogInConfirmed {
 };
 QByteArray encodeLogInConfirmed(const LogInConfirmed& confirmed);
 LogInConfirmed decodeLogInConfirmed(const QByteArray& body);
+
+// SM::logInRefused carries the name as the log-in gave it.
+QByteArray encodeLogInRefused(const QByteArray& userName);
+QByteArray decodeLogInRefused(const QByteArray& body);
 
 struct ListedUser {
     int appID = 0;

@@ -7,6 +7,8 @@
 #include "game/GameMessageApply.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
+#include "GamesServer.h"
+#include "net/LargeRelays.h"
 #include "net/LoopbackServer.h"
 #include "net/ServerLink.h"
 #include "support/TestSupport.h"
@@ -14,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <memory>
 #include <QTcpServer>
 #include <QTimer>
 #include <tuple>
@@ -198,21 +201,28 @@ TEST_F(GamesServerTest, TitlesAreListedAsTheUserListCanCarryThem) {
     EXPECT_TRUE(host.connected());
 }
 
-TEST_F(GamesServerTest, ASecondLogInUnderANameOnlineIsRefused) {
-    BareClient boris(server.port), watcher(server.port);
+TEST_F(GamesServerTest, ALogInUnderANameOnlineInAnyCaseIsToldSoAndClosed) {
+    BareClient boris(server.port), jurgen(server.port), watcher(server.port);
     boris.logIn("Boris");
-    const QByteArray w = watcher.logIn("Watcher");
-    BareClient again(server.port);
-    again.take(SM::hello);
-    again.sendFrame(SM::logIn, encodeLogIn({applicationID, "Boris"}));
-    EXPECT_TRUE(again.closedByServer());
-    EXPECT_FALSE(again.take(SM::logInConfirmed, 0));
-    EXPECT_EQ(watcher.userListOf(2).size(), 2);
-    // Once Boris has gone, the name is free.
+    jurgen.logIn("Jürgen");
+    watcher.logIn("Watcher");
+    for (const QByteArray name : {"Boris", "BORIS", "boris", "JÜRGEN"}) {
+        BareClient again(server.port);
+        again.take(SM::hello);
+        again.sendFrame(SM::logIn, encodeLogIn({applicationID, name}));
+        const auto refused = again.take(SM::logInRefused);
+        ASSERT_TRUE(refused) << name.constData();
+        EXPECT_EQ(decodeLogInRefused(refused->body), name);
+        EXPECT_TRUE(again.closedByServer()) << name.constData();
+        EXPECT_FALSE(again.take(SM::logInConfirmed, 0)) << name.constData();
+    }
+    EXPECT_EQ(watcher.userListOf(3).size(), 3);
+    // Once Boris has gone, the name is free, in any case.
     boris.socket.disconnectFromHost();
-    EXPECT_EQ(watcher.userListOf(1), QList<ListedUser>({{2, w, "Watcher", ""}}));
+    EXPECT_EQ(watcher.userListOf(2).size(), 2);
     BareClient later(server.port);
-    EXPECT_FALSE(later.logIn("Boris").isEmpty());
+    EXPECT_FALSE(later.logIn("BoRiS").isEmpty());
+    EXPECT_TRUE(jurgen.connected());
 }
 
 TEST_F(GamesServerTest, PingsWorkBeforeLogInAndNamesUpTo64BytesAreTaken) {
@@ -301,14 +311,16 @@ TEST(GamesServerStrangers, ConnectionsAreCappedInAllAndPerAddress) {
                            QStringLiteral("--max-connections-per-address"), QStringLiteral("2")});
     ASSERT_TRUE(server.running());
     const QString other = QStringLiteral("127.0.0.2");
-    const auto welcomed = [](BareClient& c) { return c.take(SM::hello).has_value(); };
-    BareClient first(server.port), second(server.port);
-    EXPECT_TRUE(welcomed(first));
-    EXPECT_TRUE(welcomed(second));
+    // Players, logged in one after another (one place is kept for
+    // strangers): no newcomer takes their places.
+    BareClient first(server.port);
+    ASSERT_FALSE(first.logIn("First").isEmpty());
+    BareClient second(server.port);
+    ASSERT_FALSE(second.logIn("Second").isEmpty());
     BareClient third(server.port);
     EXPECT_TRUE(third.closedByServer()); // a third from one address
     BareClient elsewhere(server.port, other);
-    EXPECT_TRUE(welcomed(elsewhere));
+    ASSERT_FALSE(elsewhere.logIn("Elsewhere").isEmpty());
     BareClient fourth(server.port, other);
     EXPECT_TRUE(fourth.closedByServer()); // a fourth in all
     EXPECT_FALSE(fourth.take(SM::hello, 0));
@@ -319,6 +331,81 @@ TEST(GamesServerStrangers, ConnectionsAreCappedInAllAndPerAddress) {
         return again.take(SM::hello, 200).has_value();
     }));
     EXPECT_TRUE(second.connected());
+    EXPECT_TRUE(elsewhere.connected());
+}
+
+TEST(GamesServerStrangers, ConnectionsThatDoNotLogInNeverLockOutAPlayer) {
+    // Room for 12 connections, 6 of them not logged in, 4 from one address.
+    // Strangers from four addresses hold all they may, and more keep coming;
+    // players still get in, from a fresh address and from a crowded one, and
+    // again after leaving.
+    LoopbackServer server({QStringLiteral("--max-connections"), QStringLiteral("12"),
+                           QStringLiteral("--max-connections-per-address"), QStringLiteral("4")});
+    ASSERT_TRUE(server.running());
+    std::vector<std::unique_ptr<BareClient>> strangers;
+    const auto strangersArrive = [&] {
+        for (int round = 0; round < 2; ++round)
+            for (int a = 2; a <= 5; ++a)
+                for (int i = 0; i < 4; ++i)
+                    strangers.push_back(std::make_unique<BareClient>(server.port, QStringLiteral("127.0.0.%1").arg(a)));
+        waitFor([] { return false; }, 200);
+    };
+    strangersArrive();
+    int holding = 0;
+    for (const auto& s : strangers) holding += s->connected();
+    EXPECT_LE(holding, 6) << "strangers beyond their budget";
+    std::vector<std::unique_ptr<BareClient>> players;
+    for (const QString& from : {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.1")}) {
+        players.push_back(std::make_unique<BareClient>(server.port, from));
+        EXPECT_FALSE(players.back()->logIn("Player " + QByteArray::number(int(players.size()))).isEmpty())
+            << from.toStdString();
+        strangersArrive();
+    }
+    // One leaves and comes back while the strangers keep coming.
+    players.front()->socket.disconnectFromHost();
+    players.front() = std::make_unique<BareClient>(server.port);
+    EXPECT_FALSE(players.front()->logIn("Player 1").isEmpty());
+    for (const auto& p : players) EXPECT_TRUE(p->connected());
+    holding = 0;
+    for (const auto& s : strangers) holding += s->connected();
+    EXPECT_LE(holding, 6);
+}
+
+TEST(GamesServerStrangers, ANewcomerIsServedWhileLargeRelaysPass) {
+    // Eight senders push relays of 40 MiB to eight users who never read;
+    // newcomers are greeted and confirmed meanwhile, while the relays are
+    // still going.
+    LoopbackServer server;
+    ASSERT_TRUE(server.running());
+    std::vector<std::unique_ptr<BareClient>> deaf;
+    QList<QByteArray> recipients;
+    for (int i = 0; i < 8; ++i) {
+        deaf.push_back(std::make_unique<BareClient>(server.port));
+        recipients << deaf.back()->logIn("Deaf " + QByteArray::number(i));
+        ASSERT_FALSE(recipients.last().isEmpty());
+        deaf.back()->socket.setReadBufferSize(1);
+        deaf.back()->socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    }
+    LargeRelays relays(server.port, recipients, 40LL * 1024 * 1024);
+    ASSERT_TRUE(waitFor([&] { return relays.loggedIn() == 8 && relays.begun() >= 16; }, 30000));
+    for (int i = 0; i < 5; ++i) {
+        BareClient newcomer(server.port);
+        EXPECT_FALSE(newcomer.logIn("Newcomer " + QByteArray::number(i)).isEmpty()) << i;
+    }
+    EXPECT_GT(relays.loggedIn(), 0);
+}
+
+TEST(GamesServerStrangers, AddressesAreCountedByTheSubscriberTheyBelongTo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"192.0.2.7", "192.0.2.7"},
+        {"::ffff:192.0.2.7", "192.0.2.7"}, // an IPv4 peer of a server listening on both
+        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:ffff::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::1", "::/64"},
+    };
+    for (const auto& [address, group] : cases)
+        EXPECT_EQ(GamesServer::addressGroup(QHostAddress(QString::fromLatin1(address))).toStdString(), group) << address;
 }
 
 // --- The program's own connection.
@@ -600,18 +687,18 @@ TEST_F(ProgramLink, TheServerKilledMidSessionTellsThePlayer) {
     EXPECT_EQ(queue().alertQueue.first().msg, "Communication with the Quillon Software Games Server has been interrupted.");
 }
 
-// The server answers a log-in under a name already online by closing the
-// connection; the program can only call that a lost connection.
-TEST_F(ProgramLink, ALogInUnderANameOnlineEndsAsALostConnection) {
+TEST_F(ProgramLink, ALogInUnderANameOnlineTellsThePlayerToChooseAnother) {
     link->disconnectFromServer();
     BareClient watcher(server.port), other(server.port);
     watcher.logIn("Watcher");
-    other.logIn("Ann");
+    other.logIn("ANN"); // the same name as "Ann", told apart only by its case
     link->connectToServer();
     ASSERT_TRUE(waitFor([&] { return !queue().alertQueue.isEmpty(); }));
     EXPECT_FALSE(NetworkingGlobals::loggedIn());
     EXPECT_FALSE(link->tryingToConnect());
-    EXPECT_EQ(queue().alertQueue.first().msg, ServerLink::failureTexts(ServerLink::lost).first);
+    ASSERT_EQ(queue().alertQueue.size(), 1);
+    EXPECT_EQ(queue().alertQueue.first().msg, "The name \"Ann\" is already in use on the games server.");
+    EXPECT_EQ(queue().alertQueue.first().explanation, "Choose another name on the start window and connect again.");
     // Once the name is free, connecting again logs in.
     other.socket.disconnectFromHost();
     queue().alertQueue.clear();
@@ -621,27 +708,25 @@ TEST_F(ProgramLink, ALogInUnderANameOnlineEndsAsALostConnection) {
     EXPECT_TRUE(queue().alertQueue.isEmpty());
 }
 
-// The server keeps its name in every message; where it was looked for ends
-// the explanation of a connection never made.
+// The server keeps its name in every message.
 TEST(ProgramLinkFailures, EachFailureIsToldInItsOwnWords) {
-    qputenv("BRIMHOLT_SERVER", "games.example.org:4000");
     const QString again = "You can try connecting again later by clicking on the \"Connect\" button.";
-    const QString address = "  The games server's address is games.example.org, port 4000.";
     const std::tuple<int, QString, QString> cases[] = {
         {ServerLink::notMade, "Unable to connect to the Quillon Software Games Server.",
-         "The most likely explanation for this is that you do not have an active internet connection.  " + again + address},
-        {ServerLink::notResolved, "The Quillon Software Games Server appears to be down temporarily.", again + address},
+         "The most likely explanation for this is that you do not have an active internet connection.  " + again},
+        {ServerLink::notResolved, "The Quillon Software Games Server appears to be down temporarily.", again},
         {ServerLink::noLogIn, "Unable to connect to the Quillon Software Games Server.  There may be a problem with the server.",
-         again + address},
+         again},
         {ServerLink::lost, "Communication with the Quillon Software Games Server has been interrupted.",
          "You may have lost your internet connection, or the server may be experiencing a problem.  To attempt to "
          "re-establish your connection, click on the \"Connect\" button."},
+        {ServerLink::nameInUse, "The name \"Bob\" is already in use on the games server.",
+         "Choose another name on the start window and connect again."},
     };
     for (const auto& [type, message, explanation] : cases) {
-        EXPECT_EQ(ServerLink::failureTexts(type).first, message) << type;
-        EXPECT_EQ(ServerLink::failureTexts(type).second, explanation) << type;
+        EXPECT_EQ(ServerLink::failureTexts(type, "Bob").first, message) << type;
+        EXPECT_EQ(ServerLink::failureTexts(type, "Bob").second, explanation) << type;
     }
-    qunsetenv("BRIMHOLT_SERVER");
 }
 
 TEST(ProgramLinkFailures, AServerThatBreaksTheProtocolOrNeverConfirmsEndsTheAttempt) {

@@ -55,6 +55,29 @@ TEST(GamesServerFrame, FramesSplitAtEveryByteOrCoalescedReadTheSame) {
     }
 }
 
+TEST(GamesServerFrame, LargeFramesAmongSmallOnesReadWholeInAnyPieces) {
+    // Large bodies are handed out of the reader's buffer rather than copied:
+    // what follows them in the same read must start the next frame intact.
+    QByteArray large(600 * 1024, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i) large[i] = char(i * 7 + i / 251);
+    const QByteArray stream = encodeFrame(SM::relay, large) + encodeFrame(SM::ping, QByteArray()) +
+                              encodeFrame(SM::relay, large.left(300 * 1024)) + encodeFrame(SM::userList, "2,7,Ann,");
+    for (const qsizetype piece : {qsizetype(1000), qsizetype(65536), qsizetype(262147), stream.size()}) {
+        FrameReader reader;
+        QList<Frame> got;
+        for (qsizetype at = 0; at < stream.size(); at += piece) {
+            reader.append(stream.mid(at, piece));
+            while (auto f = reader.next()) got.append(*f);
+        }
+        ASSERT_EQ(got.size(), 4) << piece;
+        EXPECT_TRUE(got[0].body == large) << piece;
+        EXPECT_EQ(got[1].kind, 80) << piece;
+        EXPECT_TRUE(got[2].body == large.left(300 * 1024)) << piece;
+        EXPECT_EQ(got[3].body, "2,7,Ann,") << piece;
+        EXPECT_EQ(reader.pending(), 0) << piece;
+    }
+}
+
 TEST(GamesServerFrame, BadFramesAreRefusedAsSoonAsTheyCanBeSeen) {
     const std::pair<QByteArray, const char*> cases[] = {
         {frameOf(-1, "80"), "negative length"},
