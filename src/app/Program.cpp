@@ -5,6 +5,7 @@
 #include "app/WindowUi.h"
 #include "battlewindows/BattleWindows.h"
 #include "core/BrimholtGlobals.h"
+#include "game/GameFiles.h"
 #include "net/NetworkShell.h"
 
 #include <QTimer>
@@ -12,6 +13,7 @@
 namespace Program {
 
 int run(int argc, char** argv, const std::function<void(App&)>& started) {
+    GameFiles::keepMemoryForSaves();
     App app(argc, argv);
     if (started) started(app);
     // One file argument is the desktop opening a saved game.

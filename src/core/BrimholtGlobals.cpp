@@ -2,6 +2,7 @@
 
 #include "core/BrimholtError.h"
 #include "core/FileTypes.h"
+#include "game/GameFiles.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -123,24 +124,18 @@ QString undoFolder() {
         .filePath(QStringLiteral("Undo Data/") + QString::number(QCoreApplication::applicationPid()));
 }
 
-void setApplicationDataFolder(const QString& folder) { applicationDataOverride = folder; }
+void setApplicationDataFolder(const QString& folder) {
+    // What is still being written goes to the folder it was meant for.
+    GameFiles::finishWriting();
+    applicationDataOverride = folder;
+}
 
 QString autoSaveFolder() { return QDir(applicationDataFolder()).filePath(QStringLiteral("AutoSave Files")); }
 
-void clearUndoQueue() {
-    const QFileInfoList snapshots = filesOfType(undoFolder(), FileTypes::UndoFile());
-    for (const QFileInfo& info : snapshots)
-        if (!QFile::remove(info.absoluteFilePath()))
-            throw BrimholtError("an undo snapshot could not be deleted");
+// A save still being written counts: it is there by the time the folder is
+// opened.
+bool autoSaveFilesExist() {
+    return GameFiles::writingBehind() || !filesOfType(autoSaveFolder(), FileTypes::SavedGameFile()).isEmpty();
 }
-
-void removeUndoFolder() {
-    const QString folder = undoFolder();
-    if (QDir(folder).exists()) QDir(folder).removeRecursively();
-}
-
-bool lastActionUndoable() { return !filesOfType(undoFolder(), FileTypes::UndoFile()).isEmpty(); }
-
-bool autoSaveFilesExist() { return !filesOfType(autoSaveFolder(), FileTypes::SavedGameFile()).isEmpty(); }
 
 } // namespace BrimholtGlobals

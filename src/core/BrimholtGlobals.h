@@ -155,7 +155,8 @@ void resetDataFileReaders();
 QString applicationDataFolder();
 QString undoFolder();
 QString autoSaveFolder();
-// Points the program's folder elsewhere; tests use it. Empty: the default.
+// Points the program's folder elsewhere, once the files still being written
+// are written; tests use it. Empty: the default.
 void setApplicationDataFolder(const QString& folder);
 
 // The picture tables of the start-up (unit icons, die faces, column labels);

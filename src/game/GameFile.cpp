@@ -184,23 +184,30 @@ void GameInstance::writeGame(NiceMemoryBlock& out) const {
     QString complexes;
     for (const auto& zone : BrimholtGlobals::territories) zone->saveStatus(out, complexes);
 
-    QStringList records;
-    records.reserve(allUnits.size() + 1);
+    // One record a line, no line end after the last.
+    QString records;
+    records.reserve(allUnits.size() * 64 + complexes.size());
+    const auto add = [&records](const QString& record) {
+        if (!records.isEmpty()) records += UnitRecord::lineEnd;
+        records += record;
+    };
     // In the order the pieces were made, which every copy of a network game
     // shares: the drawing order (the selected piece on top) is this copy's own.
     QVector<std::shared_ptr<Unit>> made = allUnits;
     std::stable_sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a->ID < b->ID; });
     // A fighter aboard is read onto the carrier one or two records before it,
-    // so each carrier's fighters are written right behind it.
+    // so each carrier's fighters are written right behind it. Each kind is
+    // made as one class: only a fighter is looked at as a fighter, and so on.
     for (const auto& unit : made) {
-        if (const auto* fighter = dynamic_cast<const Fighter*>(unit.get()); fighter && fighter->isAboard()) continue;
-        records.append(unit->flatten());
-        if (const auto* carrier = dynamic_cast<const Carrier*>(unit.get()))
+        const auto* fighter = unit->type == UnitTypes::fighter ? dynamic_cast<const Fighter*>(unit.get()) : nullptr;
+        if (fighter && fighter->isAboard()) continue;
+        add(unit->flatten());
+        if (const auto* carrier = unit->type == UnitTypes::carrier ? dynamic_cast<const Carrier*>(unit.get()) : nullptr)
             for (const auto& aboard : carrier->cargo)
-                if (aboard) records.append(aboard->flatten());
+                if (aboard) add(aboard->flatten());
     }
-    if (!complexes.isEmpty()) records.append(complexes.chopped(1)); // no line end after the last
-    writeUnitsText(out, records.join(UnitRecord::lineEnd));
+    if (!complexes.isEmpty()) add(complexes.chopped(1));
+    writeUnitsText(out, records);
 
     SavedGameFormat::writeShort(out, static_cast<int>(conflictZones.size()) - 1, "battles to fight");
     for (const auto& zone : conflictZones) out.writeShort(zone->ID);

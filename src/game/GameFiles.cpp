@@ -52,6 +52,8 @@ std::optional<LoadedGame> readGameOrTell(const GameInstance& beside, const QByte
 }
 
 std::optional<QByteArray> readFileOrTell(const QString& path) {
+    // An automatic save still being written is read whole once it is done.
+    GameFiles::finishWriting();
     QByteArray bytes;
     const QString why = GameFiles::readWhole(path, bytes);
     if (why.isEmpty()) return bytes;
@@ -63,8 +65,7 @@ const QString defaultQuestion; // empty: the alert asks its own default question
 
 } // namespace
 
-QString GameInstance::writeToFile(const QString& path, GameFiles::Keeping keeping) const {
-    QByteArray bytes;
+QString GameInstance::bytesForFile(QByteArray& bytes) const {
     try {
         bytes = savedGameBytes();
     } catch (const BrimholtError& e) {
@@ -72,6 +73,12 @@ QString GameInstance::writeToFile(const QString& path, GameFiles::Keeping keepin
         return QStringLiteral("The game holds more than its file can: ") + QString::fromStdString(e.what()) +
                QStringLiteral(".");
     }
+    return QString();
+}
+
+QString GameInstance::writeToFile(const QString& path, GameFiles::Keeping keeping) const {
+    QByteArray bytes;
+    if (QString why = bytesForFile(bytes); !why.isEmpty()) return why;
     return GameFiles::writeWhole(path, bytes, keeping);
 }
 
@@ -93,6 +100,9 @@ bool GameInstance::save() {
         if (const qsizetype at = name.indexOf(extension); at >= 0) name.remove(at, extension.size());
         title = name;
     }
+    // An automatic save of the same name still being written lands first,
+    // not over the player's.
+    GameFiles::finishWriting();
     if (const QString why = writeToFile(path); !why.isEmpty()) {
         title = oldTitle;
         BrimholtGlobals::ui().gameAlertNotify(QStringLiteral("The game could not be saved."), why, -1);
@@ -207,7 +217,11 @@ bool GameInstance::quitGame(bool quitApp, const QString& notice) {
 
 namespace BrimholtGlobals {
 
-QString getFileToOpen(bool autoSave) { return ui().chooseFileToOpen(autoSave ? autoSaveFolder() : QString()); }
+QString getFileToOpen(bool autoSave) {
+    // The folder shows every automatic save asked for so far.
+    if (autoSave) GameFiles::finishWriting();
+    return ui().chooseFileToOpen(autoSave ? autoSaveFolder() : QString());
+}
 
 bool loadSavedGame(bool autoSave) {
     const QString path = getFileToOpen(autoSave);

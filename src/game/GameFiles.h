@@ -4,6 +4,7 @@
 // saved game whole with a bound on its size.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace GameFiles {
 
@@ -24,15 +25,39 @@ QString autoSaveName(const QString& title, const QString& powerName, int turnCou
 bool isAutoSaveName(const QString& fileName);
 
 // How long a written file must last. A durable file is on the disk before
-// it replaces the old one, so it survives a power cut; a scratch file
-// (the running program's own, like the undo snapshots) is only never
-// half-written, and costs no wait for the disk.
+// it replaces the old one, so it survives a power cut, and a failed write
+// leaves the old one untouched. A scratch file (this run's own, like the
+// undo snapshots, which only have to outlive the turn) is written in place
+// with no wait for the disk, and a failed write leaves no file under its
+// name.
 enum class Keeping { durable, scratch };
 
-// Writes the whole file, or leaves what was there untouched. Returns an
-// explanation for the player, empty on success. Every file the program
-// writes goes through here, so a full disk is told the same way for all.
+// Writes the whole file as its keeping says. Returns an explanation for the
+// player, empty on success. Every file the program writes goes through here,
+// so a full disk is told the same way for all.
 QString writeWhole(const QString& path, const QByteArray& bytes, Keeping keeping = Keeping::durable);
+// File work the player need not wait for (an automatic save: its wait for
+// the disk, the old saves pruned) runs on a thread of its own, one job at a
+// time in the order handed over. A job returns an explanation for the player,
+// empty on success; a failure is handed to its `tell` on the thread that
+// handed the job over, from that thread's event loop or from finishWriting(),
+// whichever comes first. Without an application (no event loop to come back
+// to) the job runs at once. The job must touch nothing but files and what it
+// holds.
+void writeBehind(std::function<QString()> job, std::function<void(const QString&)> tell);
+// Waits until every job handed over so far is done and tells its failures.
+// Anything that reads the files those jobs write waits here first.
+void finishWriting();
+// True while a job handed over is not yet done.
+bool writingBehind();
+
+// Has the C library keep the memory a save frees for the next save, instead
+// of handing the top of the heap back to the system after each one and
+// faulting it in again (and mapping a large save's buffers afresh each
+// time). Called once, when the program starts; pictures, far larger than any
+// save, are still mapped apart and handed back.
+void keepMemoryForSaves();
+
 // Reads a saved game whole. Returns an explanation for the player, empty on
 // success.
 QString readWhole(const QString& path, QByteArray& bytes);

@@ -6,11 +6,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <filesystem>
-#include <system_error>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace GameFiles {
 
@@ -80,27 +81,15 @@ QString couldNotWrite(const QString& path, const QString& why) {
            QStringLiteral(".");
 }
 
-// A scratch file is written beside the old one under a name of its own and
-// renamed over it when whole, with no wait for the disk.
+// A scratch file is written in place, with no wait for the disk; what a
+// failed write left is removed, so no part of a file stays under the name.
 QString writeScratch(const QString& path, const QByteArray& bytes) {
-    QString temporary;
-    QFile file;
-    for (int tries = 0;; ++tries) {
-        temporary = path + QStringLiteral(".") + QString::number(QRandomGenerator::global()->generate(), 36) +
-                    QStringLiteral(".part");
-        file.setFileName(temporary);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) break;
-        if (tries == 10 || !QFile::exists(temporary)) return file.errorString();
-    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return file.errorString();
     QString why = writeAll(file, bytes);
     file.close();
     if (why.isEmpty() && file.error() != QFileDevice::NoError) why = file.errorString();
-    if (why.isEmpty()) {
-        std::error_code error;
-        std::filesystem::rename(QFile::encodeName(temporary).toStdString(), QFile::encodeName(path).toStdString(), error);
-        if (error) why = QString::fromStdString(error.message());
-    }
-    if (!why.isEmpty()) QFile::remove(temporary);
+    if (!why.isEmpty()) file.remove();
     return why;
 }
 
@@ -121,6 +110,15 @@ QString writeWhole(const QString& path, const QByteArray& bytes, Keeping keeping
     }
     if (!file.commit()) return couldNotWrite(path, file.errorString());
     return QString();
+}
+
+void keepMemoryForSaves() {
+#ifdef __GLIBC__
+    // Setting these also stops the library moving them by itself, so the
+    // heap behaves the same however the run went before.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+#endif
 }
 
 QString readWhole(const QString& path, QByteArray& bytes) {

@@ -133,6 +133,9 @@ public:
     // Writes the game to a file, replacing it only once the whole file is
     // written. Returns an explanation for the player, empty on success.
     QString writeToFile(const QString& path, GameFiles::Keeping keeping = GameFiles::Keeping::durable) const;
+    // The bytes of the game as a file holds them; an explanation for the
+    // player (empty on success) when the format cannot hold the game.
+    QString bytesForFile(QByteArray& bytes) const;
     // The host goes back to its saved file (asking first) and sends it to the
     // others; another copy takes the host's bytes. A copy that cannot follow
     // the host throws ReadError, having changed nothing: the copies would no

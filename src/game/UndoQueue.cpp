@@ -1,6 +1,11 @@
 // Undo snapshots: the whole game before each undoable action, numbered
 // files in a folder of this run of the program under "Undo Data", so two
 // copies of the program never take each other's snapshots.
+//
+// Only this run writes in its folder, so once the folder has been read the
+// queue knows its highest number and a move costs no listing. A snapshot
+// only has to outlive the turn, not a crash: it is written plainly, with no
+// wait for the disk.
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "core/FileTypes.h"
@@ -26,13 +31,36 @@ qint64 snapshotNumber(const QString& fileName) {
     return digits == 0 ? 0 : fileName.left(digits).toLongLong();
 }
 
-// The newest snapshot's number, 0 for none.
-qint64 highestSnapshot(const QString& folder) {
+// The names of the snapshots in a folder; an absent folder holds none.
+QStringList snapshotNames(const QString& folder) {
+    QStringList names;
+    // Names alone, unsorted: nothing here needs more of the folder.
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort))
+        if (FileTypes::UndoFile().matches(name)) names.append(name);
+    return names;
+}
+
+// The newest snapshot's number as the folder shows it, 0 for none.
+qint64 listedHighest(const QString& folder) {
     qint64 highest = 0;
-    // Names alone, unsorted: this runs before every move.
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::NoSort))
-        if (FileTypes::UndoFile().matches(name)) highest = std::max(highest, snapshotNumber(name));
+    for (const QString& name : snapshotNames(folder)) highest = std::max(highest, snapshotNumber(name));
     return highest;
+}
+
+// The highest number of the queue, as this run left it: valid for the one
+// folder, forgotten whenever the queue changes by other means than a new
+// snapshot (an undo, a clear, the folder removed).
+struct KnownHighest {
+    QString folder;
+    qint64 number = 0;
+    bool known = false;
+} knownHighest;
+
+void forgetHighest() { knownHighest.known = false; }
+
+qint64 highestSnapshot(const QString& folder) {
+    if (!knownHighest.known || knownHighest.folder != folder) knownHighest = {folder, listedHighest(folder), true};
+    return knownHighest.number;
 }
 
 QString snapshotPath(const QString& folder, qint64 number) {
@@ -70,6 +98,7 @@ bool makeUndoable() {
     brimholtCheck(game != nullptr, "an undo point was asked for with no game");
     const QString folder = undoFolder();
     if (!QDir(folder).exists()) {
+        forgetHighest();
         removeAbandonedFolders();
         if (!QDir().mkpath(folder)) {
             tell(QStringLiteral("This action cannot be undone."),
@@ -82,11 +111,14 @@ bool makeUndoable() {
             cleanupRegistered = true;
         }
     }
-    // Scratch data of this run: never half-written, but not worth a wait for
-    // the disk before every move.
-    const QString why =
-        game->writeToFile(snapshotPath(folder, highestSnapshot(folder) + 1), GameFiles::Keeping::scratch);
-    if (why.isEmpty()) return true;
+    // Scratch data of this run: not worth a wait for the disk before every
+    // move. A snapshot that could not be written whole leaves no file.
+    const qint64 next = highestSnapshot(folder) + 1;
+    const QString why = game->writeToFile(snapshotPath(folder, next), GameFiles::Keeping::scratch);
+    if (why.isEmpty()) {
+        knownHighest.number = next;
+        return true;
+    }
     tell(QStringLiteral("This action cannot be undone."), why);
     return false;
 }
@@ -94,7 +126,10 @@ bool makeUndoable() {
 bool undoLastAction() {
     brimholtCheck(game != nullptr, "an action was undone with no game");
     const QString folder = undoFolder();
-    const qint64 newest = highestSnapshot(folder);
+    // An undo is rare: the folder is read afresh, and the queue reads it
+    // again at the next snapshot.
+    forgetHighest();
+    const qint64 newest = listedHighest(folder);
     if (newest == 0) return false;
     const QString path = snapshotPath(folder, newest);
     QByteArray bytes;
@@ -121,5 +156,22 @@ bool undoLastAction() {
              QStringLiteral("The undo information just used could not be deleted."));
     return true;
 }
+
+void clearUndoQueue() {
+    const QString folder = undoFolder();
+    forgetHighest();
+    for (const QString& name : snapshotNames(folder))
+        if (!QFile::remove(QDir(folder).filePath(name))) throw BrimholtError("an undo snapshot could not be deleted");
+    // Numbering starts again at 1.
+    knownHighest = {folder, 0, true};
+}
+
+void removeUndoFolder() {
+    forgetHighest();
+    const QString folder = undoFolder();
+    if (QDir(folder).exists()) QDir(folder).removeRecursively();
+}
+
+bool lastActionUndoable() { return !snapshotNames(undoFolder()).isEmpty(); }
 
 } // namespace BrimholtGlobals

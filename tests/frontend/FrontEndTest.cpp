@@ -16,6 +16,7 @@
 #include "core/BrimholtGlobals.h"
 #include "core/FileTypes.h"
 #include "game/GameGlobals.h"
+#include "game/GameFiles.h"
 #include "game/GameInstance.h"
 #include "game/OptionalRules.h"
 #include "game/SavedGameFormat.h"
@@ -246,6 +247,7 @@ TEST_F(FrontEnd, TheFileMenuOffersRestoreOnlyWithAnAutomaticSave) {
 TEST_F(FrontEnd, RestoringAnAutomaticSaveHandsOverToTheMap) {
     startGame(true, false);
     game().autoSave();
+    GameFiles::finishWriting();
     ASSERT_TRUE(game().quitGame(false, QString()));
     deleteClosedWindows();
     const QStringList saves = QDir(BrimholtGlobals::autoSaveFolder()).entryList(QDir::Files);

@@ -4,10 +4,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
+
+// The tests run on the main thread; the writer must not.
+const std::thread::id mainThread = std::this_thread::get_id();
 
 QByteArray contents(const QString& path) {
     QFile file(path);
@@ -31,28 +38,68 @@ TEST(WholeFiles, ReplaceTheOldFileAndLeaveNothingBesideIt) {
     }
 }
 
-TEST(WholeFiles, AFullDiskKeepsTheOldFileByteForByteAndSaysWhy) {
+TEST(WholeFiles, AFullDiskKeepsTheOldDurableFileByteForByteAndSaysWhy) {
     // No room at all, or room for the start of the file only (a short write).
     for (const long room : {0L, 64L, 8999L}) {
-        for (const auto& [keeping, name] : keepings) {
-            QTemporaryDir folder;
-            const QString path = folder.filePath(QStringLiteral("Summer.brhsg"));
-            const QByteArray old(9000, 'o');
-            ASSERT_EQ(GameFiles::writeWhole(path, old, keeping), QString());
-            QString why;
-            QString whyNew;
-            {
-                DiskFull full(room);
-                why = GameFiles::writeWhole(path, QByteArray(9000, 'n'), keeping);
-                whyNew = GameFiles::writeWhole(folder.filePath(QStringLiteral("Winter.brhsg")), old, keeping);
-            }
-            EXPECT_TRUE(why.startsWith(QStringLiteral("The file \"Summer.brhsg\" could not be written: ")))
-                << name << " " << room << ": " << why.toStdString();
-            EXPECT_FALSE(whyNew.isEmpty()) << name << " " << room;
-            EXPECT_EQ(contents(path), old) << name << " " << room;
-            // Neither a part of the new file nor an empty one under the new name.
-            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Summer.brhsg"})
-                << name << " " << room;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Summer.brhsg"));
+        const QByteArray old(9000, 'o');
+        ASSERT_EQ(GameFiles::writeWhole(path, old), QString());
+        QString why;
+        QString whyNew;
+        {
+            DiskFull full(room);
+            why = GameFiles::writeWhole(path, QByteArray(9000, 'n'));
+            whyNew = GameFiles::writeWhole(folder.filePath(QStringLiteral("Winter.brhsg")), old);
         }
+        EXPECT_TRUE(why.startsWith(QStringLiteral("The file \"Summer.brhsg\" could not be written: ")))
+            << room << ": " << why.toStdString();
+        EXPECT_FALSE(whyNew.isEmpty()) << room;
+        EXPECT_EQ(contents(path), old) << room;
+        // Neither a part of the new file nor an empty one under the new name.
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Summer.brhsg"}) << room;
     }
+}
+
+TEST(WholeFiles, AScratchFileThatCannotBeWrittenWholeLeavesNoFile) {
+    // Undo snapshots are written in place: no part of one stays to be undone to.
+    for (const long room : {0L, 64L, 8999L}) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("3.brhun"));
+        QString why;
+        {
+            DiskFull full(room);
+            why = GameFiles::writeWhole(path, QByteArray(9000, 'n'), GameFiles::Keeping::scratch);
+        }
+        EXPECT_TRUE(why.startsWith(QStringLiteral("The file \"3.brhun\" could not be written: ")))
+            << room << ": " << why.toStdString();
+        EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << room;
+    }
+}
+
+TEST(WritingBehind, JobsRunInOrderOffTheCallersThreadAndFailuresAreToldOnIt) {
+    std::vector<int> ran;
+    std::mutex ranMutex;
+    QStringList told;
+    std::vector<std::thread::id> toldOn;
+    for (int i = 0; i < 5; ++i)
+        GameFiles::writeBehind(
+            [&, i] {
+                EXPECT_NE(std::this_thread::get_id(), mainThread);
+                std::lock_guard lock(ranMutex);
+                ran.push_back(i);
+                return i % 2 ? QStringLiteral("failed %1").arg(i) : QString();
+            },
+            [&](const QString& why) {
+                told << why;
+                toldOn.push_back(std::this_thread::get_id());
+            });
+    GameFiles::finishWriting();
+    EXPECT_FALSE(GameFiles::writingBehind());
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(told, (QStringList{"failed 1", "failed 3"}));
+    for (const auto id : toldOn) EXPECT_EQ(id, mainThread);
+    // Each failure is told once: the event loop finds none left.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.size(), 2);
 }

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 using namespace WorldFixture;
 
@@ -84,10 +85,8 @@ TEST_F(Folders, SnapshotsNumberOnFromTheHighestAndADamagedOneIsKept) {
     ASSERT_TRUE(BrimholtGlobals::undoLastAction());
     ASSERT_TRUE(BrimholtGlobals::makeUndoable());
     EXPECT_EQ(filesIn(BrimholtGlobals::undoFolder()), (QStringList{"1.brhun", "2.brhun", "3.brhun"}));
+    // An undo reads the folder afresh: the highest number there is the newest.
     touch(BrimholtGlobals::undoFolder(), QStringLiteral("7.brhun"), QDateTime::currentDateTime());
-    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
-    EXPECT_TRUE(QFile::exists(QDir(BrimholtGlobals::undoFolder()).filePath(QStringLiteral("8.brhun"))));
-    ASSERT_TRUE(BrimholtGlobals::undoLastAction());
 
     // 7.brhun holds no game: the player is told, the game and the snapshot stay.
     const QByteArray before = game().savedGameBytes();
@@ -95,6 +94,28 @@ TEST_F(Folders, SnapshotsNumberOnFromTheHighestAndADamagedOneIsKept) {
     EXPECT_EQ(ui.alerts.size(), 1);
     EXPECT_EQ(game().savedGameBytes(), before);
     EXPECT_TRUE(QFile::exists(QDir(BrimholtGlobals::undoFolder()).filePath(QStringLiteral("7.brhun"))));
+    // The next snapshot numbers on from it.
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    EXPECT_TRUE(QFile::exists(QDir(BrimholtGlobals::undoFolder()).filePath(QStringLiteral("8.brhun"))));
+}
+
+TEST_F(Folders, NumberingStartsAgainOnceTheQueueOrItsFolderIsGone) {
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    BrimholtGlobals::clearUndoQueue();
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    EXPECT_EQ(filesIn(BrimholtGlobals::undoFolder()), QStringList{"1.brhun"}) << "after a clear";
+    ASSERT_TRUE(QDir(BrimholtGlobals::undoFolder()).removeRecursively());
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    EXPECT_EQ(filesIn(BrimholtGlobals::undoFolder()), QStringList{"1.brhun"}) << "after the folder went";
+    // Another folder has its own numbers.
+    QTemporaryDir elsewhere;
+    BrimholtGlobals::setApplicationDataFolder(elsewhere.path());
+    touch(BrimholtGlobals::undoFolder(), QStringLiteral("4.brhun"), QDateTime::currentDateTime());
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    EXPECT_EQ(filesIn(BrimholtGlobals::undoFolder()), (QStringList{"4.brhun", "5.brhun"}));
+    BrimholtGlobals::removeUndoFolder();
+    BrimholtGlobals::setApplicationDataFolder(folder.path());
 }
 
 TEST_F(Folders, EachRunOfTheProgramKeepsItsOwnSnapshots) {
@@ -148,11 +169,13 @@ TEST_F(Folders, AutoSavesKeepFourOfTheirOwnAndNeverThePlayersFiles) {
     touch(dir, QStringLiteral("Local Game Autosave (Japan's 1st Turn).brhsg"), start.addSecs(180));
     game().whoseTurn = Powers::usa;
     game().autoSave();
+    GameFiles::finishWriting();
     EXPECT_EQ(filesIn(dir), (QStringList{"A Autosave (Germany's 1st Turn).brhsg", "A Autosave (UK's 1st Turn).brhsg",
                                          "Local Game Autosave (Japan's 1st Turn).brhsg",
                                          "Local Game Autosave (USA's 1st Turn).brhsg", "Mine.brhsg"}));
     // Saving again in the same turn replaces its file and deletes nothing.
     game().autoSave();
+    GameFiles::finishWriting();
     EXPECT_EQ(filesIn(dir).size(), 5);
     QFile latest(QDir(dir).filePath(QStringLiteral("Local Game Autosave (USA's 1st Turn).brhsg")));
     ASSERT_TRUE(latest.open(QIODevice::ReadOnly));
@@ -162,6 +185,7 @@ TEST_F(Folders, AutoSavesKeepFourOfTheirOwnAndNeverThePlayersFiles) {
 
 TEST_F(Folders, AFullDiskKeepsTheLastGoodFilesAndTellsThePlayer) {
     game().autoSave();
+    GameFiles::finishWriting();
     ASSERT_TRUE(BrimholtGlobals::makeUndoable());
     const QString autoSave = QDir(BrimholtGlobals::autoSaveFolder()).filePath(filesIn(BrimholtGlobals::autoSaveFolder())[0]);
     const QString snapshot = QDir(BrimholtGlobals::undoFolder()).filePath(QStringLiteral("1.brhun"));
@@ -175,6 +199,8 @@ TEST_F(Folders, AFullDiskKeepsTheLastGoodFilesAndTellsThePlayer) {
     {
         DiskFull full;
         game().autoSave();
+        EXPECT_TRUE(ui.alerts.isEmpty()) << "the writing goes on behind the game";
+        GameFiles::finishWriting();
         EXPECT_FALSE(BrimholtGlobals::makeUndoable());
     }
     EXPECT_EQ(ui.alerts, (QStringList{"The game could not be saved automatically.", "This action cannot be undone."}));
@@ -182,4 +208,20 @@ TEST_F(Folders, AFullDiskKeepsTheLastGoodFilesAndTellsThePlayer) {
     EXPECT_EQ(contents(snapshot), oldSnapshot);
     EXPECT_EQ(filesIn(BrimholtGlobals::autoSaveFolder()).size(), 1);
     EXPECT_EQ(filesIn(BrimholtGlobals::undoFolder()), QStringList{"1.brhun"});
+}
+
+TEST_F(Folders, AnAutomaticSaveThatFailsIsToldFromTheEventLoop) {
+    const QString dir = BrimholtGlobals::autoSaveFolder();
+    // A file where the folder should be: the folder cannot be made.
+    QFile blocking(dir);
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
+    game().autoSave();
+    for (int i = 0; i < 500 && ui.alerts.isEmpty(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    EXPECT_EQ(ui.alerts, QStringList{"The game could not be saved automatically."});
+    GameFiles::finishWriting();
+    EXPECT_EQ(ui.alerts.size(), 1) << "told once";
 }
