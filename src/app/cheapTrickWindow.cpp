@@ -11,27 +11,32 @@
 #include <QScreen>
 
 namespace {
-QPointer<cheapTrickWindow> openBlocker;
+// Made once and hidden between uses: opening it again costs no new window of
+// the desktop's before the next frame.
+QPointer<cheapTrickWindow> blocker;
 } // namespace
 
 cheapTrickWindow* cheapTrickWindow::instance() {
-    if (!openBlocker) {
-        openBlocker = new cheapTrickWindow;
-        openBlocker->eventOpen();
-        WindowList::instance().show(openBlocker);
+    if (!blocker) blocker = new cheapTrickWindow;
+    if (!blocker->isVisible()) {
+        blocker->eventOpen();
+        WindowList::instance().show(blocker);
     }
-    return openBlocker;
+    return blocker;
 }
 
-bool cheapTrickWindow::isOpen() { return !openBlocker.isNull(); }
+bool cheapTrickWindow::isOpen() { return blocker && blocker->isVisible(); }
 
-void cheapTrickWindow::closeBlocker() { instance()->close(); }
+void cheapTrickWindow::closeBlocker() {
+    if (isOpen()) blocker->close();
+}
 
 cheapTrickWindow::cheapTrickWindow()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
     setObjectName(QStringLiteral("cheapTrickWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Nothing to see: one pixel in the corner, which lies off the screen.
+    setMask(QRegion(0, 0, 1, 1));
     resize(600, 400);
 }
 
@@ -45,8 +50,6 @@ void cheapTrickWindow::release() {
 }
 
 void cheapTrickWindow::eventOpen() {
-    // Nothing to see: one pixel in the corner, which lies off the screen.
-    setMask(QRegion(0, 0, 1, 1));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     setGeometry(screen.left() - 50, screen.top() - 50, screen.width() + 100, screen.height() + 100);
     MenuBar1::setMenuBarVisible(this, false);

@@ -14,12 +14,12 @@
 class cheapTrickWindow : public QWidget {
     Q_OBJECT
 public:
-    // The open blocker, or a new one (opened, visible and in front).
+    // The blocker, opened (visible and in front) when it was not. There is
+    // one for the whole run, hidden while closed.
     static cheapTrickWindow* instance();
-    // True while a blocker is open.
+    // True while the blocker is open.
     static bool isOpen();
-    // Closes the open blocker; a close with none open first makes one, as
-    // the accessor does, and closes it at once.
+    // Closes the blocker; a close with none open does nothing.
     static void closeBlocker();
 
 protected:

@@ -164,8 +164,7 @@ bool mapWindow::handlesMenuItem(const QString& name) const {
 
 void mapWindow::enableMenuItems() {
     GameInstance* g = game.get();
-    // A blocker that is closed but not yet deleted no longer blocks.
-    if (!g || (cheapTrickWindow::isOpen() && cheapTrickWindow::instance()->isVisible())) return;
+    if (!g || cheapTrickWindow::isOpen()) return;
     MenuBar1& menus = MenuBar1::instance();
     MapMenuRules::State s;
     s.networked = g->networked;
