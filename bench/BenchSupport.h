@@ -5,12 +5,24 @@
 #include "app/App.h"
 #include "core/BrimholtGlobals.h"
 #include "core/Pictures.h"
+#include "game/GameFiles.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "mapwindow/MapView.h"
+#include "world/CountryObj.h"
+#include "world/MapZone.h"
 
+#include "app/WindowUi.h"
+#include "mapwindow/mapWindow.h"
+
+#include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <vector>
 #include <benchmark/benchmark.h>
 
 namespace BenchSupport {
@@ -43,6 +55,110 @@ inline bool startShippedGame(benchmark::State& state, int scale) {
     return true;
 }
 
+// A late game on the game in progress, the hard case of every file and of
+// End Turn: every land zone crowded with its owner's stacks and planes,
+// every sea zone with a fleet (940 units on the shipped world), half the map
+// changed hands, research done and purchases waiting.
+inline void crowdBoard(GameInstance& game) {
+    game.turnCount = 14;
+    QStringList records;
+    int n = 0;
+    for (const auto& zone : BrimholtGlobals::territories) {
+        const int owner = (zone->ID * 7) % Powers::playable;
+        const QString at = QStringLiteral("~%1~%2~0.%3~0.%4~1~0~False").arg(owner).arg(zone->ID).arg(1000 + n).arg(2000 + n);
+        ++n;
+        if (zone->isSeaZone) {
+            for (int type : {UnitTypes::battleship, UnitTypes::submarine, UnitTypes::carrier, UnitTypes::transport})
+                records << QString::number(type) + at + (type == UnitTypes::transport ? "~~0~False~False" : "");
+        } else {
+            if (zone->ID % 2) zone->owner = owner;
+            for (int type : {UnitTypes::infantry, UnitTypes::tank, UnitTypes::infantry, UnitTypes::tank,
+                             UnitTypes::fighter, UnitTypes::bomber, UnitTypes::fighter})
+                records << QString::number(type) + at + (type <= UnitTypes::tank ? "~~4" : "");
+        }
+    }
+    game.createUnits(records.join(QChar(13)));
+    for (int p = 0; p < Powers::playable; ++p) {
+        auto power = BrimholtGlobals::country(p);
+        power->advances = {Weaps::jetPower, Weaps::heavyBombers, Weaps::industrialTechnology};
+        for (int type : {UnitTypes::infantry, UnitTypes::tank, UnitTypes::fighter, UnitTypes::carrier})
+            power->newUnits.append(power->makePurchasedPiece(type));
+    }
+}
+
+// The size of the main window the benchmarks play in.
+inline constexpr QSize mainWindowSize(1920, 1080);
+
+// The folder of the program's own files (undo snapshots, automatic saves):
+// on the build's disk, where forcing a file to the disk costs what it costs
+// players.
+inline QTemporaryDir& dataFolderOnDisk() {
+    static QTemporaryDir folder(QDir::currentPath() + QStringLiteral("/bench-files-XXXXXX"));
+    return folder;
+}
+
+// Shows a window and lets the platform expose it, so that a repaint
+// paints (an unexposed window is painted later, when the loop sees it).
+inline void showExposed(QWidget& window) {
+    window.show();
+    for (int i = 0; i < 200 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+}
+
+// A new hot-seat game on the shipped world at 100 %, shown in the main
+// window, started once; under the program's own application. Null, with
+// the benchmark skipped, where it cannot be.
+inline mapWindow* startMainWindow(benchmark::State& state) {
+    static bool started = false;
+    if (!started) {
+        if (!readShippedWorld(state)) return nullptr;
+        BrimholtGlobals::setApplicationDataFolder(dataFolderOnDisk().path());
+        static WindowUi windows;
+        BrimholtGlobals::registerUi(&windows);
+        BrimholtGlobals::mapSize = 3;
+        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+        BrimholtGlobals::game->initialize();
+        started = true;
+        if (mapWindow* w = mapWindow::existing()) {
+            w->setGeometry(QRect(QPoint(0, 0), mainWindowSize));
+            w->delayTimer_Action();
+            showExposed(*w);
+        }
+    }
+    mapWindow* w = mapWindow::existing();
+    if (!w) state.SkipWithError("no main window");
+    return w;
+}
+
+// The yardstick of what a player sees: a bare Qt window of the main
+// window's size, nothing of the program's in it, repainted whole.
+inline QWidget& bareWindow() {
+    // Made on first use and left to the end of the program: a window may not
+    // outlive the application object, as a static one would.
+    static QWidget* w = new QWidget;
+    if (!w->isVisible()) {
+        w->setGeometry(QRect(QPoint(0, 0), mainWindowSize));
+        showExposed(*w);
+    }
+    return *w;
+}
+
+inline double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double timedBareRepaint() {
+    const auto start = std::chrono::steady_clock::now();
+    bareWindow().repaint();
+    return msSince(start);
+}
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 // The map view the benchmarks draw with, made once.
 inline MapView& mapView() {
     static MapView v;
@@ -71,6 +187,7 @@ inline void plainCopyOfFullMap(benchmark::State& state) {
 
 // Runs the benchmarks asked for under an offscreen GUI application.
 inline int runUnderGuiApplication(int argc, char** argv) {
+    GameFiles::keepMemoryForSaves(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
@@ -82,6 +199,7 @@ inline int runUnderGuiApplication(int argc, char** argv) {
 // Runs the benchmarks asked for under the program's own application,
 // offscreen, with the user's folders set aside.
 inline int runUnderProgramApplication(int argc, char** argv) {
+    GameFiles::keepMemoryForSaves(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());

@@ -1,19 +1,26 @@
 // The End Turn button pressed on the shipped world at 100 % in a 1920 × 1080
-// main window: the units' new turn, the map recomposed, the next power's
-// capital brought into view and its purchase phase entered, the automatic
-// save. Measured beside one plain copy of the 100 % map picture into one
-// already in use. Goal: a median under 25 ms. The program's peak memory so
-// far is reported with it.
+// main window, timed to the end of the window's paint that shows it: the
+// units' new turn, the map recomposed, the next power's capital brought into
+// view, its purchase phase entered and the automatic save taken (its writing
+// to the disk is the writer thread's). On the opening board and on a crowded
+// one (940 units).
+//
+// Beside each press, in the same run and interleaved with it, the
+// yardstick: a bare Qt window of the same size repainted whole. Goal: the
+// median press with its paint within 1.2 times the bare repaint. The main
+// window's own full repaint, without the press, is measured beside them.
+// The program's peak memory so far is reported with them.
 #include "BenchSupport.h"
 #include "app/App.h"
 #include "app/WindowUi.h"
 #include "core/BrimholtGlobals.h"
+#include "core/NiceMemoryBlock.h"
+#include "game/GameFiles.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "mapwindow/mapWindow.h"
 #include "widgets/CustomButton.h"
 
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <sys/resource.h>
@@ -22,59 +29,68 @@
 
 namespace {
 
-mapWindow* startedWindow(benchmark::State& state) {
-    static bool started = false;
-    if (!started) {
-        if (!BenchSupport::readShippedWorld(state)) return nullptr;
-        static WindowUi windows;
-        BrimholtGlobals::registerUi(&windows);
-        BrimholtGlobals::mapSize = 3;
-        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
-        BrimholtGlobals::game->initialize();
-        started = true;
-        if (mapWindow* w = mapWindow::existing()) {
-            w->setGeometry(0, 0, 1920, 1080);
-            w->delayTimer_Action();
-        }
-    }
-    mapWindow* w = mapWindow::existing();
-    if (!w) state.SkipWithError("no main window");
-    return w;
+// The game about to end a turn: its placement phase, on the board asked for.
+QByteArray gameBeforeEndTurn(bool crowded) {
+    static const QByteArray opening = BrimholtGlobals::game->savedGameBytes();
+    NiceMemoryBlock block(opening);
+    BrimholtGlobals::game->restore(block, false);
+    GameInstance& game = *BrimholtGlobals::game;
+    if (crowded) BenchSupport::crowdBoard(game);
+    game.turnPhase = Phases::placeNewUnits;
+    return game.savedGameBytes();
 }
 
-} // namespace
-
-static void BaselinePlainCopy(benchmark::State& state) {
-    if (!startedWindow(state)) return;
-    BenchSupport::copyPlainMapInPlace(state);
-}
-BENCHMARK(BaselinePlainCopy)->Unit(benchmark::kMillisecond);
-
-// Each press timed on its own as well: the median and the slowest press are
-// reported beside the mean.
-static void EndTurnScale3(benchmark::State& state) {
-    mapWindow* w = startedWindow(state);
+void endTurn(benchmark::State& state, bool crowded) {
+    mapWindow* w = BenchSupport::startMainWindow(state);
     if (!w) return;
-    std::vector<double> presses;
+    const QByteArray before = gameBeforeEndTurn(crowded);
+    std::vector<double> presses, bare;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int phase : {Phases::combatMovement, Phases::nonCombatMovement, Phases::placeNewUnits})
-            w->phaseButton[phase]->press();
+        // The same board every time: End Turn stacks units and moves the turn on.
+        NiceMemoryBlock block(before);
+        BrimholtGlobals::game->restore(block, false);
+        w->repaint();
+        // An earlier save still being written would share the disk with this one.
+        GameFiles::finishWriting();
+        bare.push_back(BenchSupport::timedBareRepaint());
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         w->phaseButton[Phases::endTurn]->press();
-        presses.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        benchmark::DoNotOptimize(BrimholtGlobals::map.constBits());
+        w->repaint();
+        presses.push_back(BenchSupport::msSince(start));
     }
-    std::sort(presses.begin(), presses.end());
+    GameFiles::finishWriting();
     if (presses.empty()) return;
-    state.counters["median_ms"] = presses[presses.size() / 2];
-    state.counters["slowest_ms"] = presses.back();
+    state.counters["units"] = double(BrimholtGlobals::game->allUnits.size());
+    state.counters["median_ms"] = BenchSupport::median(presses);
+    state.counters["slowest_ms"] = *std::max_element(presses.begin(), presses.end());
+    state.counters["bare_repaint_ms"] = BenchSupport::median(bare);
+    state.counters["x_bare"] = BenchSupport::median(presses) / BenchSupport::median(bare);
     // The whole program's peak so far: the main window and a game at 100 %.
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024;
 }
-BENCHMARK(EndTurnScale3)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+} // namespace
+
+// The yardstick alone.
+static void BareWindowRepaint(benchmark::State& state) {
+    if (!BenchSupport::startMainWindow(state)) return;
+    for (auto _ : state) BenchSupport::bareWindow().repaint();
+}
+BENCHMARK(BareWindowRepaint)->Unit(benchmark::kMillisecond);
+
+// The main window repainted whole, nothing changed.
+static void MainWindowRepaint(benchmark::State& state) {
+    mapWindow* w = BenchSupport::startMainWindow(state);
+    if (!w) return;
+    for (auto _ : state) w->repaint();
+}
+BENCHMARK(MainWindowRepaint)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(endTurn, OpeningBoard, false)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK_CAPTURE(endTurn, CrowdedBoard, true)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 int main(int argc, char** argv) { return BenchSupport::runUnderProgramApplication(argc, argv); }

@@ -1,8 +1,13 @@
 // Saving and restoring a whole game on the shipped world: the starting
 // position, and a crowded late game whose units need the long length form.
-// Beside them, a plain copy of the same number of bytes. Goal: each save and
-// each restore of the crowded game (940 units) within 1 ms.
+// Beside them, the yardsticks of the same run: the game's unit records
+// formatted as plain text with nothing else (the floor of a save), and that
+// text read back into numbers (the floor of a restore).
+// Goals for the crowded game (940 units): a save within 0.3 ms and a restore
+// within 0.5 ms, beside the yardsticks.
+#include "BenchSupport.h"
 #include "core/BrimholtGlobals.h"
+#include "game/GameFiles.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "core/NiceMemoryBlock.h"
@@ -15,14 +20,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <charconv>
+#include <vector>
 
 namespace {
 
 const QString resources = QStringLiteral(BRIMHOLT_SOURCE_DIR "/resources");
 
-// The starting position, or a late game: every land zone crowded with its
-// owner's stacks and planes, every sea zone with a fleet, half the
-// map changed hands, research done and purchases waiting.
+// The starting position, or the crowded late game.
 bool startGame(benchmark::State& state, bool crowded) {
     if (BrimholtGlobals::MapData().isEmpty()) {
         state.SkipWithError("no MapData.txt in resources/");
@@ -33,31 +38,7 @@ bool startGame(benchmark::State& state, bool crowded) {
     BrimholtGlobals::game = std::make_shared<GameInstance>(false);
     GameInstance& game = *BrimholtGlobals::game;
     game.initialize();
-    if (!crowded) return true;
-    game.turnCount = 14;
-    QStringList records;
-    int n = 0;
-    for (const auto& zone : BrimholtGlobals::territories) {
-        const int owner = (zone->ID * 7) % Powers::playable;
-        const QString at = QStringLiteral("~%1~%2~0.%3~0.%4~1~0~False").arg(owner).arg(zone->ID).arg(1000 + n).arg(2000 + n);
-        ++n;
-        if (zone->isSeaZone) {
-            for (int type : {UnitTypes::battleship, UnitTypes::submarine, UnitTypes::carrier, UnitTypes::transport})
-                records << QString::number(type) + at + (type == UnitTypes::transport ? "~~0~False~False" : "");
-        } else {
-            if (zone->ID % 2) zone->owner = owner;
-            for (int type : {UnitTypes::infantry, UnitTypes::tank, UnitTypes::infantry, UnitTypes::tank,
-                             UnitTypes::fighter, UnitTypes::bomber, UnitTypes::fighter})
-                records << QString::number(type) + at + (type <= UnitTypes::tank ? "~~4" : "");
-        }
-    }
-    game.createUnits(records.join(QChar(13)));
-    for (int p = 0; p < Powers::playable; ++p) {
-        auto power = BrimholtGlobals::country(p);
-        power->advances = {Weaps::jetPower, Weaps::heavyBombers, Weaps::industrialTechnology};
-        for (int type : {UnitTypes::infantry, UnitTypes::tank, UnitTypes::fighter, UnitTypes::carrier})
-            power->newUnits.append(power->makePurchasedPiece(type));
-    }
+    if (crowded) BenchSupport::crowdBoard(game);
     return true;
 }
 
@@ -83,25 +64,97 @@ void restore(benchmark::State& state, bool crowded) {
     state.counters["units"] = double(BrimholtGlobals::game->allUnits.size());
 }
 
-void baselineCopy(benchmark::State& state, bool crowded) {
+// The common fields of one unit record.
+struct Fields {
+    int type, owner, zone;
+    double x, y;
+    int facing, movesUsed;
+    bool casualty;
+};
+
+std::vector<Fields> recordsOf(const GameInstance& game) {
+    std::vector<Fields> all;
+    for (const auto& unit : game.allUnits) {
+        const auto zone = unit->zone.lock();
+        all.push_back({unit->type, unit->owner, zone ? zone->ID : -1, unit->percentX, unit->percentY, unit->facing,
+                       unit->movesUsed, unit->isCasualty});
+    }
+    return all;
+}
+
+void put(QByteArray& text, auto value) {
+    char buf[32];
+    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    text.append(buf, end - buf);
+    text.append('~');
+}
+
+QByteArray formatted(const std::vector<Fields>& records) {
+    QByteArray text;
+    text.reserve(qsizetype(records.size()) * 64);
+    for (const Fields& f : records) {
+        for (int v : {f.type, f.owner, f.zone}) put(text, v);
+        put(text, f.x);
+        put(text, f.y);
+        put(text, f.facing);
+        put(text, f.movesUsed);
+        text.append(f.casualty ? "True" : "False");
+        text.append('\r');
+    }
+    return text;
+}
+
+// The yardstick of a save: the same units' records formatted, no more.
+void formatRecords(benchmark::State& state, bool crowded) {
     if (!startGame(state, crowded)) return;
-    const QByteArray bytes = BrimholtGlobals::game->savedGameBytes();
+    const std::vector<Fields> records = recordsOf(*BrimholtGlobals::game);
     for (auto _ : state) {
-        QByteArray copy(bytes.constData(), bytes.size());
-        benchmark::DoNotOptimize(copy.data());
+        const QByteArray text = formatted(records);
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.counters["units"] = double(records.size());
+}
+
+// The yardstick of a restore: the same records read back into numbers.
+void parseRecords(benchmark::State& state, bool crowded) {
+    if (!startGame(state, crowded)) return;
+    const QByteArray text = formatted(recordsOf(*BrimholtGlobals::game));
+    std::vector<Fields> read;
+    for (auto _ : state) {
+        read.clear();
+        const char* at = text.constData();
+        const char* end = at + text.size();
+        while (at < end) {
+            Fields f{};
+            const auto field = [&](auto& value) { at = std::from_chars(at, end, value).ptr + 1; };
+            field(f.type);
+            field(f.owner);
+            field(f.zone);
+            field(f.x);
+            field(f.y);
+            field(f.facing);
+            field(f.movesUsed);
+            f.casualty = *at == 'T';
+            at = std::find(at, end, '\r') + 1;
+            read.push_back(f);
+        }
+        benchmark::DoNotOptimize(read.data());
     }
 }
 
 } // namespace
 
+BENCHMARK_CAPTURE(formatRecords, StartingPosition, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(save, StartingPosition, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(parseRecords, StartingPosition, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(restore, StartingPosition, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(baselineCopy, StartingPosition, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(formatRecords, CrowdedLateGame, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(save, CrowdedLateGame, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(parseRecords, CrowdedLateGame, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(restore, CrowdedLateGame, true)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(baselineCopy, CrowdedLateGame, true)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
+    GameFiles::keepMemoryForSaves(); // as the program does
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir folder; // restores empty the undo folder

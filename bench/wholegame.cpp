@@ -2,7 +2,8 @@
 // player from one seed, five powers a round, with every file a game writes as
 // it goes on (undo snapshots before moves, automatic saves at the end of each
 // turn, after research and battle dice) written to a folder on the build's
-// disk. Goal: at least 20 rounds a second.
+// disk; a game counts as played once its automatic saves are on the disk.
+// Goal: at least 40 rounds a second, and 20 beside one busy process per core.
 //
 // Beside it, the yardsticks of one round's file work: one undo snapshot and
 // one automatic save of a game at the start, each written as the game writes
@@ -63,6 +64,7 @@ void wholeGame(benchmark::State& state) {
         RandomPlayer player(log);
         try {
             while (g.status == GS::inProgress && g.turnCount <= rounds) player.playTurn();
+            GameFiles::finishWriting();
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             break;
