@@ -41,8 +41,14 @@ public:
     // is closed and false comes back.
     bool getPingResponse();
 
-    // The wait for an acknowledgement or a ping answer: 5 seconds.
-    static inline int responseWaitMs = 5000;
+    // The wait for an acknowledgement or a ping answer: 15 seconds. A copy
+    // whose event loop is held (its map window opening on a busy machine was
+    // measured holding it over 4 seconds, once over 5) answers late but
+    // answers; a copy whose program has ended is let go as soon as the
+    // server's list of users drops it, so only one that hangs with its
+    // connection open is waited for this long.
+    static constexpr int responseWaitDefaultMs = 15000;
+    static inline int responseWaitMs = responseWaitDefaultMs;
     // How long the wait first reads on without sleeping: 1 ms.
     static inline qint64 eagerWaitNs = 1'000'000;
 

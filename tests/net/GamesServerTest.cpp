@@ -470,7 +470,7 @@ protected:
         queue().stop();
         queue().apply = GameMessageApply::receive;
         qunsetenv("BRIMHOLT_SERVER");
-        ServerCommunicationSocket::responseWaitMs = 5000;
+        ServerCommunicationSocket::responseWaitMs = ServerCommunicationSocket::responseWaitDefaultMs;
         BrimholtGlobals::registerUi(before);
     }
     static EventMgmtTimer& queue() { return *NetworkingGlobals::eventManager; }

@@ -76,7 +76,7 @@ protected:
     }
     void TearDown() override {
         LobbySession::end(lobby);
-        ServerCommunicationSocket::responseWaitMs = 5000;
+        ServerCommunicationSocket::responseWaitMs = ServerCommunicationSocket::responseWaitDefaultMs;
         qunsetenv("BRIMHOLT_SERVER");
         BrimholtGlobals::registerUi(before);
     }
@@ -532,6 +532,9 @@ TEST_F(Lobby, APeersQuitIsToldByItsNameOnly) {
 // Japan and the United States, and follow the host's turn: after each action
 // every copy saves the same bytes.
 TEST_F(Lobby, CopiesInOtherProcessesJoinAndStayInStep) {
+    // Copies in processes of their own may be held a while on a busy
+    // machine: they get the program's own wait for their answers.
+    ServerCommunicationSocket::responseWaitMs = ServerCommunicationSocket::responseWaitDefaultMs;
     lobby->newButton->press();
     GameInstance* setUp = BrimholtGlobals::game.get();
     QProcess peers[2];

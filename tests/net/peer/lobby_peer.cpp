@@ -47,6 +47,7 @@
 #include "world/MapZone.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace {
@@ -244,5 +245,16 @@ int main(int argc, char** argv) {
         }
     });
     step.start(50);
+    // Each time this copy's event loop was held a second or more (a window
+    // drawn, a busy machine), a line in its log, which a failed test shows:
+    // while held, this copy answers nothing.
+    QElapsedTimer beat;
+    beat.start();
+    QTimer heart;
+    QObject::connect(&heart, &QTimer::timeout, [&] {
+        if (beat.elapsed() >= 1000) qInfo("held for %lld ms", static_cast<long long>(beat.elapsed()));
+        beat.restart();
+    });
+    heart.start(100);
     return app.exec();
 }
