@@ -386,7 +386,7 @@ void MenuBar1::refreshBar() {
 
 BarEdge MenuBar1::menuBarEdgeAt(int y, int height, bool requireAltKey, bool altHeld) {
     if (y < 25) return BarEdge::top;
-    if (y > height - 25 && requireAltKey && altHeld) return BarEdge::bottom;
+    if (y > height - 25 && (!requireAltKey || altHeld)) return BarEdge::bottom;
     return BarEdge::none;
 }
 

@@ -112,9 +112,8 @@ public:
     static BarEdge menuBarEdge(const QWidget* window);
     void refreshBar();
     // The edge rule the windows share, y counted from the screen's top: the
-    // top 25 rows show the bar; the bottom 24 rows show it only while Alt is
-    // held and the preference asks for the key (Linux has no dock there, and
-    // a bar that came at every pass would cover the window's bottom row).
+    // top 25 rows show the bar along the top; the bottom 24 rows show it along
+    // the bottom, only while Alt is held when the preference asks for the key.
     static BarEdge menuBarEdgeAt(int y, int height, bool requireAltKey, bool altHeld);
     // The rule applied to a window's setting for the pointer where it is now;
     // a bar on screen stays while the pointer is on it.

@@ -148,13 +148,18 @@ void prefsWindow::buildControls() {
     canv[3] = panel(this, QRect(300, 485, 255, 126), 40);
     labelField[11] = note(
         canv[3],
-        QStringLiteral("Brimholt hides the menu bar except when the pointer is near the top of the screen.  Check "
-                       "this box to also show it along the bottom of the screen while the pointer is near the "
-                       "bottom and the Alt key is held.  Unchecked, the bottom of the screen keeps it hidden, out "
-                       "of the way of the controls there."),
+        QStringLiteral("Brimholt hides the menu bar except when the pointer is near the top or bottom of the "
+                       "screen.  Check this box to also require that the Alt key be held to show it at the "
+                       "bottom.  This will keep the menu bar from getting in the way when you are interacting "
+                       "with controls at the bottom of the screen."),
         QRect(310, 529, 235, 72), 9, Qt::AlignLeft, true);
-    dockBox = checkbox(canv[3], QStringLiteral("Alt shows menu bar at bottom"),
+    dockBox = checkbox(canv[3], QStringLiteral("Require Alt key to show menu bar at bottom"),
                        within(canv[3], QRect(310, 495, 235, 20)));
+    // The caption is longer than the box's: it takes a smaller size, never clipped.
+    for (QFont f = dockBox->font(); dockBox->sizeHint().width() > dockBox->width() && f.pixelSize() > 8;) {
+        f.setPixelSize(f.pixelSize() - 1);
+        dockBox->setFont(f);
+    }
 
     canv[1] = panel(this, QRect(327, 149, 201, 104), 40);
     labelField[8] =

@@ -172,7 +172,7 @@ TEST_F(MenuBarTest, ItemArraysGrowWithTheNextIndex) {
     EXPECT_EQ(window.chosen, QStringList{"SplitOption2"});
 }
 
-TEST(MenuBarEdges, TheTopEdgeAlwaysTheBottomOnlyWithAltWhenThePreferenceAsks) {
+TEST(MenuBarEdges, TheTopEdgeAlwaysTheBottomEdgeWithAltOnlyWhenThePreferenceAsks) {
     const int h = 900;
     using E = BarEdge;
     struct Case {
@@ -181,10 +181,11 @@ TEST(MenuBarEdges, TheTopEdgeAlwaysTheBottomOnlyWithAltWhenThePreferenceAsks) {
         E edge;
     };
     const Case cases[] = {
-        {0, false, false, E::top},      {24, false, false, E::top},    {25, false, false, E::none},
-        {24, true, true, E::top},       {450, true, true, E::none},    {h - 25, true, true, E::none},
-        {h - 24, true, true, E::bottom}, {h - 1, true, true, E::bottom}, {h - 1, true, false, E::none},
-        {h - 1, false, true, E::none},  {h - 1, false, false, E::none},
+        {0, false, false, E::top},        {24, false, false, E::top},       {25, false, false, E::none},
+        {24, true, true, E::top},         {450, true, true, E::none},       {450, false, false, E::none},
+        {h - 25, false, false, E::none},  {h - 25, true, true, E::none},    {h - 24, false, false, E::bottom},
+        {h - 1, false, false, E::bottom}, {h - 1, false, true, E::bottom},  {h - 24, true, true, E::bottom},
+        {h - 1, true, true, E::bottom},   {h - 1, true, false, E::none},    {h - 24, true, false, E::none},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MenuBar1::menuBarEdgeAt(c.y, h, c.requireAlt, c.altHeld), c.edge)

@@ -258,11 +258,15 @@ TEST_F(PrefsWindowTest, TheDefaultsOpenAsTheWindowShowsThem) {
     EXPECT_EQ(w.scrollRateSlider->maximum(), 8);
     EXPECT_FALSE(w.bassAckwardScrollBox->isChecked());
     EXPECT_FALSE(w.dockBox->isChecked());
-    // Linux has the Alt key and no dock.
-    for (const QString& text : {w.dockBox->text(), w.labelField[11]->text()}) {
-        EXPECT_TRUE(text.contains("Alt") && text.contains("menu bar")) << text.toStdString();
+    // Linux has the Alt key and no dock: the key is asked for at the bottom
+    // edge only, the top edge always shows the bar.
+    EXPECT_EQ(w.dockBox->text(), "Require Alt key to show menu bar at bottom");
+    EXPECT_LE(w.dockBox->sizeHint().width(), w.dockBox->width()) << "the whole caption shows";
+    EXPECT_TRUE(w.labelField[11]->text().startsWith(
+        "Brimholt hides the menu bar except when the pointer is near the top or bottom of the screen.  "))
+        << w.labelField[11]->text().toStdString();
+    for (const QString& text : {w.dockBox->text(), w.labelField[11]->text()})
         EXPECT_FALSE(text.contains("dock", Qt::CaseInsensitive) || text.contains("option", Qt::CaseInsensitive));
-    }
     EXPECT_TRUE(w.mapSizeButton[1]->isChecked());
     EXPECT_EQ(w.labelField[2]->text(), prefsWindow::styleNotes[0]);
     EXPECT_EQ(w.labelField[10]->text(), prefsWindow::scrollNoteOff);
