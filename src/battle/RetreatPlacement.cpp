@@ -4,7 +4,6 @@
 #include "core/BrimholtGlobals.h"
 #include "pieces/GamePiece.h"
 #include "pieces/LandUnit.h"
-#include "pieces/SeaUnit.h"
 #include "pieces/Unit.h"
 #include "world/MapZone.h"
 
@@ -18,6 +17,8 @@ QPointF basePointOf(const MapZone& zone) { return zone.basePoint[std::clamp(Brim
 // Every row has been tried this many times over: the zone holds none of the
 // walk's points, and the base point has to do.
 constexpr int roundsBeforeGivingUp = 3;
+// A retreating ship's facing (0 left, 1 right, 2 up, 3 down).
+constexpr int facingUp = 2;
 
 QSizeF shownMap() { return QSizeF(BrimholtGlobals::map.size()); }
 
@@ -122,11 +123,10 @@ QVector<QPointF> placeRetreatingSeaUnits(const QVector<std::shared_ptr<Unit>>& u
     }
     brimholtCheck(spots.size() == units.size(), "retreating ships were given spots of another number");
     for (qsizetype i = 0; i < units.size(); ++i) {
-        // Off the battle board, back to the ship's own facing on the map.
-        const auto from = units[i]->zone.lock();
-        units[i]->setIcon(-1, false);
+        // Facing up at the map's own size, on every copy alike; a carrier's
+        // fighters turn with its deck as it is set down.
+        units[i]->setIcon(facingUp, false);
         setDown(*units[i], spots[i], destination);
-        if (auto* ship = dynamic_cast<SeaUnit*>(units[i].get()); ship && from) ship->faceAcrossFrom(*from);
     }
     return spots;
 }

@@ -5,7 +5,7 @@
 // zone's base point, the rest 30 pixels away (below, above, left, right,
 // whichever first lies in the zone, else the base point itself). Ships
 // spread in rows around the base point, 20 pixels apart sideways and rows 50
-// pixels apart. The retreating player's copy lays the spots out on its own
+// pixels apart, each turned to face up. The retreating player's copy lays the spots out on its own
 // map and sends them as fractions of the map with the retreat; every copy
 // sets the units down at those fractions, whatever the scale of its map, so
 // all copies keep the same spots. The pieces move through their own

@@ -3,10 +3,8 @@
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
-#include "pieces/AnimationTimer.h"
 #include "world/MapZone.h"
 
-#include <algorithm>
 #include <cmath>
 
 bool SeaUnit::canMoveTo(const std::shared_ptr<MapZone>& zone) {
@@ -51,13 +49,4 @@ void SeaUnit::turnTo(int newFacing) {
     placeOnMap(mid, nullptr, nullptr);
     // Turned where it stands: it keeps its spot as every copy has it.
     restAt(spot);
-}
-
-void SeaUnit::faceAcrossFrom(const MapZone& from) {
-    if (facing < 2) return;
-    const auto to = zone.lock();
-    // As every copy has it, whatever the scale of its map.
-    const double dx = to ? to->sharedPoint().x() - from.sharedPoint().x() : 0;
-    // The shorter way round the world.
-    turnTo(AnimationTimer::shorterWayAcross(dx, BrimholtGlobals::fullMapSize().width()) < 0 ? 0 : 1);
 }

@@ -30,10 +30,6 @@ public:
     // The turned picture stays centred on the same spot, and the fractions
     // stay as they were.
     void turnTo(int newFacing) override;
-    // A ship leaving a battle for a neighbouring zone lies across the map
-    // again, heading east or west as it went on the full-size map: the
-    // upright pictures belong to the battle board and to a move under way.
-    void faceAcrossFrom(const MapZone& from);
     // True when a ship may not sail from one zone into the neighbouring other.
     virtual bool illegalShipMove(const MapZone& from, const MapZone& to) const;
 

@@ -56,12 +56,10 @@ bool Submarine::canWithdrawTo(const std::shared_ptr<MapZone>& to) const {
 }
 
 void Submarine::moveToZone(const std::shared_ptr<MapZone>& zone, const QPointF& point, const std::shared_ptr<Unit>&) {
-    const auto from = this->zone.lock();
     SeaUnit::moveToZone(zone, point, nullptr);
     const GameInstance& g = *BrimholtGlobals::game;
     if (g.turnPhase != Phases::combat) return;
     // An attacking submarine that withdrew moves no more this turn.
     if (owner == g.whoseTurn) movesUsed = range;
-    if (from) faceAcrossFrom(*from);
     if (Battle* battle = Battle::current()) battle->handleSubWithdrawal(*this);
 }

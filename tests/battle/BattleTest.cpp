@@ -476,7 +476,7 @@ TEST_F(Battles, ABattleRestoredWithTheBombardmentsHitsPendingCanStillAttack) {
     EXPECT_TRUE(battle().buttons[Battle::attackButton].pressable());
 }
 
-TEST_F(Battles, AWithdrawnSubmarineLiesAcrossTheMapAgain) {
+TEST_F(Battles, AWithdrawnSubmarineKeepsTheFacingItsMoveGaveIt) {
     place({"4~1~10~0.1~0.1~0~1~False", "5~2~10~0.1~0.1~0~0~False~~0~False~False", "4~2~10~0.1~0.1~0~0~False"});
     zone(10)->invadedFrom = {zone(8)};
     Battle& b = open(10, Powers::germany);
@@ -490,7 +490,7 @@ TEST_F(Battles, AWithdrawnSubmarineLiesAcrossTheMapAgain) {
     sub->moveToZone(zone(8), zone(8)->basePoint[0], nullptr);
     BrimholtGlobals::map = QImage();
     EXPECT_EQ(b.defendingSubWithdrawalZone, zone(8));
-    EXPECT_EQ(sub->facing, 0);
+    EXPECT_EQ(sub->facing, 2) << "an ordinary move: no turn of its own after it";
 }
 
 TEST_F(Battles, ABattleSavedWhileTheBombardmentRollsRetiresItsBattleships) {

@@ -80,20 +80,39 @@ TEST_F(LandRetreat, WithNoNeighbouringPointInTheZoneBothStacksStandOnTheBasePoin
     EXPECT_EQ(inf->area.midPoint().toPoint(), base.toPoint());
 }
 
-TEST_F(LandRetreat, RetreatingShipsLieAcrossTheMapHeadingTheWayTheyWent) {
+TEST_F(LandRetreat, RetreatingShipsFaceUpAtTheirMapSize) {
     paintZone(8, QRect(0, 0, 200, 100));
-    // From the North Sea (base x 110) west to the Baltic (base x 90).
-    auto upright = add(UnitTypes::submarine, 0, 10);
-    upright->setIcon(2, false);
+    // Pictures told apart by size: up or across, normal or small.
+    const auto picture = [](int w, int h) {
+        QImage i(w, h, QImage::Format_ARGB32);
+        i.fill(Qt::transparent);
+        return i;
+    };
+    for (int type : {UnitTypes::submarine, UnitTypes::battleship, UnitTypes::transport})
+        for (int facing = 0; facing < 4; ++facing) {
+            BrimholtGlobals::unitIcons[type][0][facing][0] = facing == 2 ? picture(6, 14) : picture(14, 6);
+            BrimholtGlobals::unitIcons[type][0][facing][1] = facing == 2 ? picture(12, 28) : picture(28, 12);
+        }
+    // Each comes with another heading or size, as the battle board or its
+    // last move left it.
+    auto left = add(UnitTypes::submarine, 0, 10);
+    left->setIcon(0, false);
     auto down = add(UnitTypes::battleship, 0, 10);
     down->setIcon(3, false);
-    auto across = add(UnitTypes::transport, 0, 10);
-    across->setIcon(1, false);
-    placeRetreatingSeaUnits({upright, down, across}, WorldFixture::zone(8));
-    EXPECT_EQ(upright->facing, 0);
-    EXPECT_EQ(down->facing, 0);
-    EXPECT_EQ(across->facing, 1) << "a ship already lying across keeps its heading";
-    EXPECT_EQ(upright->zone.lock(), WorldFixture::zone(8));
+    auto small = add(UnitTypes::transport, 0, 10);
+    small->setIcon(1, true);
+    for (const int scale : {0, 1}) {
+        BrimholtGlobals::mapSize = scale;
+        placeRetreatingSeaUnits({left, down, small}, WorldFixture::zone(8));
+        for (const auto& ship : {left, down, small}) {
+            EXPECT_EQ(ship->facing, 2) << ship->type << " at scale " << scale;
+            EXPECT_EQ(ship->icon.size(), scale == 0 ? QSize(6, 14) : QSize(12, 28))
+                << "the normal picture of the map's scale: " << ship->type << " at scale " << scale;
+            EXPECT_EQ(ship->zone.lock(), WorldFixture::zone(8));
+        }
+    }
+    BrimholtGlobals::mapSize = 0;
+    WorldFixture::clearPictureTables();
 }
 
 } // namespace

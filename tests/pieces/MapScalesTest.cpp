@@ -158,8 +158,8 @@ TEST_F(MapScales, ARetreatLeavesEveryCopyWithTheSameGame) {
     // to the north sea 10, the carrier with an American fighter aboard.
     const QStringList battleBoard{
         "6~2~8~0.1~0.2~1~1~False~~False", // 1 battleship, facing right
-        "7~2~8~0.11~0.21~2~1~False",      // 2 carrier, facing up
-        "2~4~8~0.11~0.2~2~0~False~~0",    // 3 American fighter aboard
+        "7~2~8~0.11~0.21~0~1~False",      // 2 carrier, facing left
+        "2~4~8~0.11~0.2~0~0~False~~0",    // 3 American fighter aboard
         "6~1~8~0.09~0.19~0~0~False",      // 4 German battleship
     };
     OnTheMap observer;
@@ -210,8 +210,10 @@ TEST_F(MapScales, ARetreatLeavesEveryCopyWithTheSameGame) {
         }
         const auto carrier = unit<Carrier>(2);
         EXPECT_EQ(carrier->zone.lock(), zone(10)) << scale.mapSize;
-        EXPECT_EQ(carrier->facing, 1) << "east, the way it went on the full-size map; scale " << scale.mapSize;
+        EXPECT_EQ(carrier->facing, 2) << "a retreating ship faces up; scale " << scale.mapSize;
+        EXPECT_EQ(unit(1)->facing, 2) << scale.mapSize;
         ASSERT_EQ(carrier->cargo[0], unit(3)) << "an ally's fighter rides along";
+        EXPECT_EQ(unit(3)->facing, 2) << "the fighter turns with the deck; scale " << scale.mapSize;
         EXPECT_EQ(unit(3)->area.midPoint(), carrier->getLandingSpot(0));
         for (int id : {1, 2}) EXPECT_TRUE(zone(10)->containsPoint(unit(id)->area.midPoint())) << id;
         saved[i++] = game().savedGameBytes();
