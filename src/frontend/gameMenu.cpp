@@ -94,9 +94,9 @@ void gameMenu::restartButton_Action() {
 }
 
 void gameMenu::saveButton_Action() {
+    // The panel keeps the states it opened with: they are read afresh the
+    // next time it opens.
     if (const auto game = BrimholtGlobals::game) game->save();
-    // A game just saved has nothing left to save or to revert.
-    readStates();
 }
 
 void gameMenu::exitButton_Action() {

@@ -546,8 +546,8 @@ TEST_F(FrontEnd, GameMenuSaveStaysAndExitReturnsToTheStartWindow) {
     gameMenu::modalHook = [&](gameMenu& panel) {
         panel.saveButton->press();
         EXPECT_TRUE(panel.isVisible()) << "Save leaves the panel open";
-        EXPECT_FALSE(panel.saveButton->isEnabled()) << "nothing left to save";
-        EXPECT_FALSE(panel.revertButton->isEnabled()) << "nothing changed since the file was written";
+        EXPECT_TRUE(panel.saveButton->isEnabled()) << "the states the panel opened with, until it opens again";
+        EXPECT_FALSE(panel.revertButton->isEnabled()) << "the game had no file when the panel opened";
         sendKey(&panel, Qt::Key_Return);
         EXPECT_TRUE(panel.isVisible()) << "Return has no default button";
         sendKey(&panel, Qt::Key_Escape);
@@ -557,6 +557,15 @@ TEST_F(FrontEnd, GameMenuSaveStaysAndExitReturnsToTheStartWindow) {
     EXPECT_EQ(kit.waited, 15) << "Escape shows the close box pressed";
     EXPECT_FALSE(game().changed);
     EXPECT_TRUE(QFile::exists(ui.fileToSave));
+    deleteClosedWindows();
+
+    // Opened again, the panel reads the saved game: nothing to save or revert.
+    gameMenu::modalHook = [](gameMenu& panel) {
+        EXPECT_FALSE(panel.saveButton->isEnabled());
+        EXPECT_FALSE(panel.revertButton->isEnabled());
+        panel.dismissBox->press();
+    };
+    gameMenu::instance()->showMenu();
     deleteClosedWindows();
 
     gameMenu::modalHook = [](gameMenu& panel) { panel.exitButton->press(); };
