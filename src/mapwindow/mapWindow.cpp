@@ -42,6 +42,10 @@ QPointer<mapWindow> openWindow;
 
 mapWindow& mapWindow::instance() {
     if (!openWindow) {
+        // A game that opens the window starts at the player's default scale;
+        // one that takes the place of another in the open window keeps the
+        // scale in force. The map is drawn first once the window is up.
+        if (const App* app = App::instance()) mapSize = static_cast<int>(app->defaultMapSize);
         openWindow = new mapWindow;
         // Shown in front with the keyboard, so the shortcuts act at once.
         WindowList::instance().show(openWindow);
@@ -174,8 +178,7 @@ void mapWindow::buildControls() {
     mapZoomer->hide();
     connect(mapZoomer, &IncrementalSlider::opened, this, [this] {
         mapZoomer->setMaximum(3);
-        // The scale in force: the default map scale at start-up, the last one
-        // chosen when a later game opens the window again.
+        // The default map scale, which the window's opening put in force.
         mapZoomer->setValue(mapSize, false);
     });
     connect(mapZoomer, &IncrementalSlider::valueChanged, this, [this] { mapZoomer_ValueChanged(); });

@@ -291,13 +291,40 @@ TEST_F(MapWindowTest, TheZoomSliderShowsAndChangesTheScaleInForce) {
     EXPECT_EQ(BrimholtGlobals::map.size(), BrimholtGlobals::plainMap.size());
     EXPECT_EQ(w.view.viewport.seamOffset, 4);
     EXPECT_NEAR(w.view.viewport.midPercentX, midX, 0.001) << "the same part of the world in view";
-    // A later game opens a new window at the scale last chosen.
+}
+
+TEST_F(MapWindowTest, AGameThatOpensTheWindowStartsAtTheDefaultScaleOneThatReplacesAnotherKeepsIt) {
+    App& app = *App::instance();
+    struct Kept {
+        int64_t& setting;
+        int64_t was;
+        ~Kept() { setting = was; }
+    } kept{app.defaultMapSize, app.defaultMapSize};
+    app.defaultMapSize = 0;
+    window().mapZoomer->setValue(2, true);
+    // A game that takes the place of this one while the window stays open,
+    // as a restart, a revert or a game loaded from the Game Menu does.
+    mapWindow* const same = &window();
+    BrimholtGlobals::game->terminate(false);
+    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+    BrimholtGlobals::game->initialize();
+    ASSERT_EQ(mapWindow::existing(), same);
+    EXPECT_EQ(BrimholtGlobals::mapSize, 2);
+    EXPECT_EQ(window().mapZoomer->value(), 2);
+    // A game that opens the window anew, as a new game or a saved game from
+    // the start window, or a launched network game, does.
     BrimholtGlobals::game->terminate(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     BrimholtGlobals::game = std::make_shared<GameInstance>(false);
     BrimholtGlobals::game->initialize();
     window().delayTimer_Action();
-    EXPECT_EQ(window().mapZoomer->value(), 2);
+    EXPECT_EQ(BrimholtGlobals::mapSize, 0);
+    EXPECT_EQ(window().mapZoomer->value(), 0);
+    EXPECT_EQ(BrimholtGlobals::map.size(), BrimholtGlobals::plainMap.size());
+    // Its pieces stand where their fractions put them on this map.
+    const auto& unit = *BrimholtGlobals::game->allUnits.first();
+    EXPECT_NEAR(unit.area.midPoint().x(), unit.percentX * BrimholtGlobals::map.width(), 1.0);
+    EXPECT_NEAR(unit.area.midPoint().y(), unit.percentY * BrimholtGlobals::map.height(), 1.0);
 }
 
 TEST_F(MapWindowTest, AClickOnTheMiniMapCentresThatPartOfTheWorld) {

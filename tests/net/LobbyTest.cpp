@@ -1,6 +1,7 @@
 // The lobby with the real games server on loopback: this program's user
 // (Ann) hosts or joins; bare clients (Bob, Cat) speak the wire protocol as
 // other copies would, and forge what a hostile copy might.
+#include "app/App.h"
 #include "app/MenuBar1.h"
 #include "app/WindowList.h"
 #include <QAction>
@@ -61,6 +62,8 @@ protected:
         // The copies compare their saved bytes, and each keeps a piece's place
         // to the pixel of its own map picture: the host takes the scale the
         // copies in other processes start with, whatever a test before chose.
+        scaleBefore = App::instance()->defaultMapSize;
+        App::instance()->defaultMapSize = 0;
         BrimholtGlobals::mapSize = 0;
         BrimholtGlobals::setApplicationDataFolder(dataFolder.path());
         ASSERT_TRUE(server.running());
@@ -79,6 +82,7 @@ protected:
         ServerCommunicationSocket::responseWaitMs = ServerCommunicationSocket::responseWaitDefaultMs;
         qunsetenv("BRIMHOLT_SERVER");
         BrimholtGlobals::registerUi(before);
+        App::instance()->defaultMapSize = scaleBefore;
     }
     std::shared_ptr<GamerProfile> profileOf(const QByteArray& id) { return NetworkingGlobals::getProfile(QString::fromLatin1(id)); }
     // A message from a bare client to Ann, carried through the server; waits
@@ -157,6 +161,7 @@ protected:
     QByteArray ann, b, c;
     LobbyWindows windows;
     GameUi* before = nullptr;
+    int64_t scaleBefore = 1;
     networkWindow* lobby = nullptr;
 };
 

@@ -211,7 +211,9 @@ int main(int argc, char** argv) {
     const int power = args[2].toInt();
     BrimholtGlobals::setApplicationDataFolder(args[3]);
     BrimholtGlobals::setResourcesFolder(QStringLiteral(BRIMHOLT_SOURCE_DIR "/resources"));
-    if (args.size() == 5) BrimholtGlobals::mapSize = std::clamp(args[4].toInt(), 0, 3);
+    // The scale the player chose: the game's window opens at it.
+    if (args.size() == 5) app.defaultMapSize = std::clamp(args[4].toInt(), 0, 3);
+    BrimholtGlobals::mapSize = int(app.defaultMapSize);
     PeerUi windows;
     BrimholtGlobals::registerUi(&windows);
     NetworkShell::install();
