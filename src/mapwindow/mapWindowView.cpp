@@ -251,8 +251,14 @@ bool mapWindow::mapCanvas_ConstructContextualMenu(QMenu& base, QPoint at) {
 }
 
 void mapWindow::pointerMoved() {
-    // The path follows the pointer here, so the paint only draws it.
-    if (view.selectedUnit) updateMovePath(mapCanvas->mapFromGlobal(QCursor::pos()));
+    // The path follows the pointer here, so the paint only draws it. The spot
+    // is kept while nothing is selected too: the next piece selected with the
+    // pointer on the map starts its path line from where the pointer is.
+    const QPointF at = mapCanvas->mapFromGlobal(QCursor::pos());
+    if (view.selectedUnit)
+        updateMovePath(at);
+    else
+        lastPointer = at;
     MenuBar1::followPointer(this, QCursor::pos(), KeyCodes::optionHeld(QGuiApplication::queryKeyboardModifiers()));
 }
 

@@ -36,6 +36,7 @@
 #include "world/MapZone.h"
 
 #include <QMenu>
+#include <QMouseEvent>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -249,6 +250,27 @@ TEST_F(Movement, APieceSelectedWhileThePointerIsOffTheMapDrawsNoLineToWhereItLas
     ASSERT_FALSE(w().mapCanvas->underMouse());
     select(other);
     EXPECT_TRUE(w().moveFeedback().isEmpty());
+}
+
+TEST_F(Movement, APieceSelectedWithThePointerOnTheMapStartsItsLineWhereThePointerIsNow) {
+    enterPhase(Phases::combatMovement);
+    auto tank = put<Tank>(UnitTypes::tank, Powers::soviet, karelia);
+    select(tank);
+    w().updateMovePath(pointIn(archangel));
+    w().toggleSelectedStatus(tank, true);
+    // Nothing selected (after a move, or an undo), the pointer crosses the
+    // map to another spot; then a click there selects the piece again.
+    const QPoint now = pointIn(urals).toPoint();
+    QCursor::setPos(w().mapCanvas->mapToGlobal(now));
+    QMouseEvent moved(QEvent::MouseMove, QPointF(now), w().mapCanvas->mapToGlobal(QPointF(now)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w().mapCanvas, &moved);
+    w().mapCanvas->setAttribute(Qt::WA_UnderMouse, true);
+    select(tank);
+    w().mapCanvas->setAttribute(Qt::WA_UnderMouse, false);
+    const auto& lines = w().moveFeedback().lines;
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last().to.toPoint(), now) << "the band ends at the pointer, not where it was before";
 }
 
 TEST_F(Movement, MoveNumbersCountTheMovesUsedAndNoLegGrowsOutsideTheMovementPhases) {
