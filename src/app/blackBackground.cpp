@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 QPointer<blackBackground> theBackdrop;
@@ -52,6 +53,31 @@ blackBackground::blackBackground() : QWidget(nullptr, Qt::Window | Qt::Frameless
     windowLayeringManager.setInterval(200);
     connect(&windowLayeringManager, &QTimer::timeout, this, &blackBackground::windowLayeringManager_Action);
     windowLayeringManager.start();
+    if (qApp) qApp->installEventFilter(this);
+}
+
+bool blackBackground::eventFilter(QObject* watched, QEvent* event) {
+    // Qt shows the window on the desktop right after this event.
+    if (event->type() == QEvent::Show && watched->isWidgetType()) takeOwnerInFront(static_cast<QWidget*>(watched));
+    return false;
+}
+
+void blackBackground::takeOwnerInFront(QWidget* window) {
+    if (!window->isWindow() || window == this || window->windowModality() == Qt::WindowModal) return;
+    const Qt::WindowType type = window->windowType();
+    if (type != Qt::Dialog && type != Qt::Tool && type != Qt::Sheet && type != Qt::Drawer) return;
+    QWindow* handle = window->windowHandle();
+    if (!handle) return;
+    if (QWindow* owner = handle->transientParent(); owner && owner != windowHandle()) return;
+    const WindowList& list = WindowList::instance();
+    for (int i = 0; i < list.count(); ++i) {
+        QWidget* w = list.at(i);
+        if (!w || w == this || w == window || !w->isVisible() || WindowList::kind(w) == WindowKind::floating ||
+            !w->windowHandle())
+            continue;
+        handle->setTransientParent(w->windowHandle());
+        return;
+    }
 }
 
 void blackBackground::eventOpen() {

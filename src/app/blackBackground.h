@@ -27,9 +27,17 @@ public:
     // is not "no battle".
     static bool battleBeingFought();
 
+    // A window manager raises a window's owner with it. A dialog or panel
+    // that the backdrop owns, or that has no owner (Qt then gives it the
+    // program's whole group, the backdrop included), would lift the backdrop
+    // over the windows in front of it: as the desktop sees it, such a window
+    // is owned by the front-most window that is not floating, as it shows.
+    void takeOwnerInFront(QWidget* window);
+
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     blackBackground();

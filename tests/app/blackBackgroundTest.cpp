@@ -8,6 +8,7 @@
 #include "widgets/WindowCloseBox.h"
 
 #include <QMenuBar>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -162,4 +163,25 @@ TEST_F(Backdrop, ComingBackRestacksTheVisibleWindowsWithoutTheLobbyDuringAGame) 
     App::instance()->eventActivate();
     EXPECT_EQ(order(), (QStringList{"start", "blackBackground", "networkWindow"})) << "the lobby stays away";
     EXPECT_FALSE(App::instance()->reactivating);
+}
+
+TEST_F(Backdrop, APanelOrDialogItOwnsOrNoneOwnsIsOwnedOnTheDesktopByTheWindowInFront) {
+    QWidget* lobby = window("lobby", false);
+    window("chat", true);
+    // The about box and the chat windows are the backdrop's; an alert is
+    // nobody's. Raising either must not lift the backdrop over the lobby.
+    QWidget panel(backdrop, Qt::Tool);
+    QWidget alert(nullptr, Qt::Dialog);
+    QWidget board(lobby, Qt::Tool);
+    for (QWidget* w : {&panel, &alert, &board}) {
+        WindowList::instance().show(w);
+        ASSERT_NE(w->windowHandle(), nullptr);
+        EXPECT_EQ(w->windowHandle()->transientParent(), lobby->windowHandle()) << w->windowType();
+        w->hide();
+    }
+    // With nothing in front of it but panels, the backdrop keeps the splash.
+    lobby->hide();
+    QWidget splash(backdrop, Qt::Tool);
+    WindowList::instance().show(&splash);
+    EXPECT_EQ(splash.windowHandle()->transientParent(), backdrop->windowHandle());
 }
