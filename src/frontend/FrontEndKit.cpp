@@ -159,7 +159,7 @@ int centredTop(int screenHeight, int windowHeight) {
 
 QPoint placedOnScreen(QSize size, QRect screen) {
     const int x = size.width() > screen.width() ? screen.left() : screen.left() + (screen.width() - size.width()) / 2;
-    const int y = size.height() > screen.height() ? screen.bottom() + 1 - size.height()
+    const int y = size.height() > screen.height() ? screen.top()
                                                   : screen.top() + centredTop(screen.height(), size.height());
     return {x, y};
 }

@@ -51,9 +51,10 @@ void menuBarFollowsPointer(QWidget* whose, const QMouseEvent* event);
 // difference, truncated toward zero (negative on a screen lower than it).
 int centredTop(int screenHeight, int windowHeight);
 // Where a window opens on a screen: in the middle, by the same halving. A
-// window taller than the screen stands with its bottom edge on the screen's,
-// where its buttons are, and one wider with its left edge on the screen's;
-// dragging shows the rest.
+// window taller than the screen stands with its top edge on the screen's,
+// and one wider with its left edge on the screen's, so its heading and its
+// close box in the top-left corner are on the screen; dragging shows the
+// rest.
 QPoint placedOnScreen(QSize size, QRect screen);
 // Moves the window there on the main screen.
 void centreOnScreen(QWidget* window);

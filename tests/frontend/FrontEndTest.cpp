@@ -712,11 +712,16 @@ TEST(FrontEndDrag, ADraggedWindowNeverLeavesTheScreenWhole) {
     const QRect low(0, 0, 800, 600);
     EXPECT_EQ(FrontEndKit::keptOnScreen({100, -500}, QSize(585, 701), low), QPoint(100, -101));
     EXPECT_EQ(FrontEndKit::keptOnScreen({100, 50}, QSize(585, 701), low), QPoint(100, 50));
-    // Opening: in the middle, or with the bottom and left edges on the
-    // screen's when it is too small.
+    // Opening: in the middle, or with the top and left edges on the
+    // screen's when it is too small, so the heading and the close box in the
+    // top-left corner are on it: the preferences, the about box, the victory
+    // window on a screen of 800 x 600.
     EXPECT_EQ(FrontEndKit::placedOnScreen(QSize(330, 370), screen), QPoint(347, 199));
-    EXPECT_EQ(FrontEndKit::placedOnScreen(QSize(585, 701), low), QPoint(107, -101));
+    EXPECT_EQ(FrontEndKit::placedOnScreen(QSize(585, 701), low), QPoint(107, 0));
     EXPECT_EQ(FrontEndKit::placedOnScreen(QSize(902, 410), low), QPoint(0, 95));
+    EXPECT_EQ(FrontEndKit::placedOnScreen(QSize(830, 653), low), QPoint(0, 0));
+    EXPECT_EQ(FrontEndKit::placedOnScreen(QSize(978, 603), low), QPoint(0, 0));
+    EXPECT_EQ(FrontEndKit::placedOnScreen(QSize(715, 626), QRect(0, 30, 800, 600)), QPoint(42, 30));
     EXPECT_EQ(FrontEndKit::centredTop(900, 507), 196);
     EXPECT_EQ(FrontEndKit::centredTop(500, 540), -20);
     EXPECT_EQ(FrontEndKit::centredTop(501, 540), -19) << "truncated toward zero";
