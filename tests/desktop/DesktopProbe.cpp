@@ -21,6 +21,16 @@
 //                                 an alert), its inside on the screen, and how
 //                                 much of it, in percent, the screen shows as
 //                                 the window draws itself; or "modal none"
+//   corner NAME SHOWN             the front-most window that is not floating,
+//                                 the backdrop left out, and how much of its
+//                                 top-left corner (40 x 40 pixels), in percent,
+//                                 the screen shows as the window draws itself
+//   menu TITLE X Y                a menu of the bar on the screen, where a
+//                                 click opens it
+//   item TEXT X Y                 an enabled entry of an open menu, where a
+//                                 click chooses it
+//   dockbox X Y                   the preferences' box for the Alt key, where
+//                                 a click ticks it
 #include "app/MenuBar1.h"
 #include "app/WindowList.h"
 #include "app/cheapTrickWindow.h"
@@ -30,7 +40,9 @@
 #include "mapwindow/MapWindowCanvas.h"
 #include "mapwindow/mapWindow.h"
 #include "pieces/LandUnit.h"
+#include "prefs/prefsWindow.h"
 #include "widgets/CustomButton.h"
+#include "widgets/StandardCheckbox.h"
 #include "world/MapZone.h"
 
 #include <QApplication>
@@ -106,13 +118,15 @@ void mapLines(QStringList& out) {
 // whole screen's pixels: reads of single windows (which some screenshot
 // tools piece their pictures from) give black where other windows cover
 // them, and would show a dialog over the map as black though it is not.
-int shownPercent(QWidget* w) {
+int shownPercent(QWidget* w, QRect part = QRect()) {
     QScreen* screen = w->screen();
-    if (!screen || w->width() <= 0 || w->height() <= 0) return 0;
-    const QPoint at = w->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
+    if (part.isNull()) part = w->rect();
+    part &= w->rect();
+    if (!screen || part.isEmpty()) return 0;
+    const QPoint at = w->mapToGlobal(part.topLeft()) - screen->geometry().topLeft();
     const QImage onScreen =
-        screen->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        screen->grabWindow(0, at.x(), at.y(), part.width(), part.height()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage own = w->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
     if (onScreen.size() != own.size()) return 0;
     const auto near = [](QRgb a, QRgb b) {
         return qAbs(qRed(a) - qRed(b)) <= 8 && qAbs(qGreen(a) - qGreen(b)) <= 8 && qAbs(qBlue(a) - qBlue(b)) <= 8;
@@ -148,6 +162,31 @@ void writeState(const QString& path) {
                    QStringLiteral(" %1 %2 %3").arg(modal->width()).arg(modal->height()).arg(shownPercent(modal));
     else
         out << QStringLiteral("modal none");
+    const WindowList& list = WindowList::instance();
+    for (int i = 0; i < list.count(); ++i) {
+        QWidget* w = list.at(i);
+        if (!w || !w->isVisible() || WindowList::kind(w) == WindowKind::floating ||
+            w->objectName() == QLatin1String("blackBackground"))
+            continue;
+        out << QStringLiteral("corner %1 %2").arg(nameOf(w)).arg(shownPercent(w, QRect(0, 0, 40, 40)));
+        break;
+    }
+    if (host) {
+        const QMenuBar* bar = MenuBar1::instance().barIn(host);
+        for (QAction* a : bar->actions())
+            if (a->isVisible() && !a->text().isEmpty())
+                out << QStringLiteral("menu %1 ").arg(QString(a->text()).remove(QLatin1Char('&'))) +
+                           point(bar->mapToGlobal(bar->actionGeometry(a).center()));
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible())
+            for (QAction* a : menu->actions())
+                if (a->isVisible() && a->isEnabled() && !a->isSeparator())
+                    out << QStringLiteral("item %1 ").arg(QString(a->text()).remove(QLatin1Char('&'))) +
+                               point(menu->mapToGlobal(menu->actionGeometry(a).center()));
+        if (auto* prefs = qobject_cast<prefsWindow*>(w); prefs && prefs->isVisible() && prefs->dockBox)
+            out << QStringLiteral("dockbox ") + point(prefs->dockBox->mapToGlobal(QPoint(8, prefs->dockBox->height() / 2)));
+    }
     mapLines(out);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;

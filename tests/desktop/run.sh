@@ -2,9 +2,11 @@
 # The program on a desktop as players have it: a virtual X display with a
 # window manager (openbox), driven with xdotool. It starts a hot-seat game,
 # brings up the menu bar at the top edge of the screen over the map and opens
-# a menu with a click on it, makes a move, takes it back with Ctrl+Shift+Z,
+# a menu with a click on it, shows it along the bottom edge (with Alt once
+# the preferences ask for it), makes a move, takes it back with Ctrl+Shift+Z,
 # opens the contextual menu of a selected piece, and opens a standard file
-# chooser over the full-screen map and sees it drawn on the screen. Each step
+# chooser over the full-screen map and sees it drawn on the screen, and the
+# about box over the map with the map still shown beside it. Each step
 # waits for the program's own account of itself (tests/desktop/DesktopProbe.cpp).
 #   tests/desktop/run.sh BUILD_DIR
 set -euo pipefail
@@ -69,6 +71,10 @@ wait_for() {
 is() { [ "$(fact "$1")" = "$2" ]; }
 starts() { [[ "$(fact "$1")" == "$2"* ]]; }
 has() { [ -n "$(fact "$1")" ]; }
+not() { ! "$@"; }
+# The front-most window that is not floating is NAME, and the screen shows
+# at least PERCENT of its top-left corner.
+corner() { local f; f=$(fact corner); [ "${f%% *}" = "$1" ] && [ "${f##* }" -ge "$2" ]; }
 # The modal window in front shows on the screen as it draws itself, at least
 # PERCENT of it.
 shown() { local p; p=$(fact modal | cut -d' ' -f6); [ "${p:-0}" -ge "$1" ]; }
@@ -93,6 +99,38 @@ xdotool key Return
 wait_for "the main window with the game" 20 is front mapWindow
 wait_for "the game drawn" 20 has "phasebutton 3"
 wait_for "the map ready for input" 10 is blocked 0
+
+# The bottom band over the full-screen map shows the bar along the bottom
+# edge: the preference that asks for Alt there is off.
+at 640 300
+at 640 799
+wait_for "the menu bar at the bottom edge over the map" 5 starts bar "mapWindow 0 "
+read -r _ _ by _ bh <<<"$(fact bar)"
+[ $((by + bh)) -eq 800 ] || fail "the bar stands at $by, $bh high, not along the bottom edge"
+at 640 300
+wait_for "the bar gone once the pointer leaves the bottom edge" 5 is bar none
+
+# Ticked in the preferences, the box asks for Alt at the bottom: the band
+# alone shows nothing, Alt held there shows the bar.
+xdotool key ctrl+comma
+wait_for "the preferences open" 5 has dockbox
+read -r dx dy <<<"$(fact dockbox)"
+click "$dx" "$dy"
+sleep 0.3
+xdotool key Return
+wait_for "the preferences closed by OK" 5 not has dockbox
+at 640 799
+sleep 0.6
+is bar none || fail "the bar shown at the bottom edge without Alt"
+xdotool keydown alt
+wait_for "the menu bar at the bottom edge while Alt is held" 5 starts bar "mapWindow 0 "
+xdotool keyup alt
+at 640 300
+wait_for "the bar gone once the pointer leaves the bottom edge" 5 is bar none
+at 640 799
+sleep 0.6
+is bar none || fail "the bar shown at the bottom edge once Alt was let go"
+at 640 300
 
 # The bar over the full-screen map, inside the map window, and a click on
 # it reaches it: its first menu opens.
@@ -138,6 +176,24 @@ click "$sx" "$sy" 3
 wait_for "the contextual menu of the selected piece" 5 is popups 1
 xdotool key Escape
 wait_for "the contextual menu closed" 5 is popups 0
+
+# Help > About over the game: the box in front, and the map still on the
+# screen beside it, the backdrop behind them both.
+at 640 2
+wait_for "the menu bar at the top edge over the map" 5 starts bar "mapWindow 0 0 "
+read -r hx hy <<<"$(fact "menu Help")"
+[ -n "$hx" ] || fail "no Help menu on the bar"
+click "$hx" "$hy"
+wait_for "the Help menu open" 5 has "item About Brimholt"
+read -r ax ay <<<"$(fact "item About Brimholt")"
+click "$ax" "$ay"
+wait_for "the about box in front" 5 is front aboutBox
+wait_for "the map beside the about box" 5 corner mapWindow 90
+sleep 0.5
+corner mapWindow 90 || fail "the map beside the about box only for a moment"
+xdotool key Escape
+wait_for "the about box closed" 5 is front mapWindow
+corner mapWindow 90 || fail "the map hidden once the about box closed"
 
 # A standard dialog over the full-screen map: Load Saved Game by its shortcut
 # opens the file chooser, whose inside the screen shows as it draws itself
