@@ -3,6 +3,7 @@
 #include "app/MenuBar1.h"
 #include "core/BrimholtGlobals.h"
 #include "core/GameMessages.h"
+#include "game/AlertDismissal.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "core/PictureResources.h"
@@ -306,8 +307,9 @@ void gameAlert::okButton_Action() {
     buttonPushed = DlgButton::ok;
     // Only the controller's answer speaks for every machine.
     if (oneSidedDismissal && controllerHere)
-        if (const std::shared_ptr<GameInstance> game = BrimholtGlobals::game)
-            game->sendToAllPlayers(GM::alertDismissed, QByteArray());
+        if (const std::shared_ptr<GameInstance> game = BrimholtGlobals::game;
+            game && !AlertDismissal::dismiss(*game) && BrimholtGlobals::game == game)
+            return;
     hide();
 }
 

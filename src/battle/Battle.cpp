@@ -95,23 +95,6 @@ Battle& Battle::open(const std::shared_ptr<MapZone>& zone) {
     return *g.battle;
 }
 
-bool Battle::receive(int kind, const QByteArray& body, const std::shared_ptr<GamerProfile>& sender) {
-    const MessageKind* row = messageKind(kind);
-    if (!row || !row->battle) return false;
-    Battle* battle = current();
-    // A battle message never opens a board of its own.
-    if (!battle) throw ReadError("A battle message came while no battle is on the board.");
-    switch (kind) {
-    case GM::bombarder: battle->receiveBombarder(body); break;
-    case GM::diceResults: battle->receiveRoll(body, sender); break;
-    case GM::casualtyChoice: battle->receiveCasualtyChoice(body, sender); break;
-    case GM::waiveSubWithdrawal: battle->receiveWaiver(body, sender); break;
-    case GM::retreat: battle->receiveRetreat(body); break;
-    case GM::dismissOrReset: battle->receiveDismissOrReset(body); break;
-    }
-    return true;
-}
-
 void Battle::setObserver(BattleObserver* observer) { registeredObserver = observer; }
 BattleObserver& Battle::observer() { return registeredObserver ? *registeredObserver : defaultObserver; }
 
@@ -490,7 +473,7 @@ void Battle::applyWaiver(const std::shared_ptr<GamerProfile>& player) {
 bool Battle::waiveSubWithdrawal() {
     GameInstance& g = game();
     if (!canWaiveSubWithdrawal()) return false;
-    if (g.networked && !g.sendToAllPlayers(GM::waiveSubWithdrawal, QByteArray())) return false;
+    if (!g.sendAction(GM::waiveSubWithdrawal, QByteArray(), QStringLiteral("waiver"))) return false;
     applyWaiver(g.networked && withdrawStatus == WS::defenderDecides ? NetworkingGlobals::user : nullptr);
     return true;
 }
@@ -559,7 +542,10 @@ void Battle::startRoll(const QVector<int>& faces) {
             die->chooseResult();
             chosen.append(die->restingIndex);
         }
-        if (g.networked) g.sendToAllPlayers(GM::diceResults, BattleMessages::encodeDiceResults(status, chosen));
+        // The dice are chosen as they are made, so the roll is under way here
+        // when they go out; a copy they missed is lost to the game.
+        static_cast<void>(g.sendAction(GM::diceResults, BattleMessages::encodeDiceResults(status, chosen),
+                                       QStringLiteral("roll")));
     } else {
         brimholtCheck(faces.size() == dice.size(), "a roll's faces do not match its dice");
         for (qsizetype i = 0; i < dice.size(); ++i) dice[i]->setResult(faces[i]);
@@ -764,11 +750,14 @@ bool Battle::chooseCasualty(const std::shared_ptr<Unit>& unit) {
         if (senior >= 0) {
             // The senior combatant's machine applies it first and tells everyone.
             relayPending = true;
-            g.sendToPlayerOf(senior, GM::casualtyChoice, BattleMessages::encodeCasualty(*unit, true));
-            return true;
+            if (g.sendActionTo(senior, GM::casualtyChoice, BattleMessages::encodeCasualty(*unit, true),
+                               QStringLiteral("casualty choice")))
+                return true;
+            relayPending = false;
+            return false;
         }
     }
-    if (g.networked && !g.sendToAllPlayers(GM::casualtyChoice, BattleMessages::encodeCasualty(*unit, false)))
+    if (!g.sendAction(GM::casualtyChoice, BattleMessages::encodeCasualty(*unit, false), QStringLiteral("casualty choice")))
         return false;
     applyCasualty(unit);
     return true;
@@ -776,7 +765,10 @@ bool Battle::chooseCasualty(const std::shared_ptr<Unit>& unit) {
 
 void Battle::receiveCasualtyChoice(const QByteArray& body, const std::shared_ptr<GamerProfile>& sender) {
     const auto msg = BattleMessages::decodeCasualty(body, *this, sender);
-    if (msg.relay) game().sendToAllPlayers(GM::casualtyChoice, BattleMessages::encodeCasualty(*msg.unit, false));
+    // The senior combatant passes a relayed choice on before taking it here.
+    if (msg.relay && !game().sendAction(GM::casualtyChoice, BattleMessages::encodeCasualty(*msg.unit, false),
+                                        QStringLiteral("casualty choice")))
+        return;
     applyCasualty(msg.unit);
 }
 
@@ -881,11 +873,14 @@ bool Battle::retreat(const std::shared_ptr<MapZone>& destination) {
     // The spots go with the retreat: every copy sets the units down where
     // this one did, whatever the scale of its map.
     const QVector<QPointF> spots = handleRetreat(destination, {});
-    if (g.networked) g.sendToAllPlayers(GM::retreat, BattleMessages::encodeRetreat(*destination, spots));
+    // The spots are where the retreat made here put the units, so it is made
+    // when it goes out; a copy it missed is lost to the game.
+    static_cast<void>(g.sendAction(GM::retreat, BattleMessages::encodeRetreat(*destination, spots),
+                                   QStringLiteral("retreat")));
     return true;
 }
 
-void Battle::receiveRetreat(const QByteArray& body) {
+void Battle::receiveRetreat(const QByteArray& body, const std::shared_ptr<GamerProfile>&) {
     const BattleMessages::RetreatMsg m = BattleMessages::decodeRetreat(body, *this);
     handleRetreat(m.zone, m.spots);
 }
@@ -934,12 +929,13 @@ bool Battle::addOrDropBombarder(const std::shared_ptr<Unit>& battleship) {
     GameInstance& g = game();
     if (!battleship || !g.turnIsLocal() || rollUnderWay || g.combatStatus != CS::setUp) return false;
     if (!isBombarder(*battleship) && !mayBombard(*battleship)) return false;
+    if (!g.sendAction(GM::bombarder, BattleMessages::encodeBombarder(*battleship), QStringLiteral("bombardment choice")))
+        return false;
     toggleBombarder(battleship);
-    if (g.networked) g.sendToAllPlayers(GM::bombarder, BattleMessages::encodeBombarder(*battleship));
     return true;
 }
 
-void Battle::receiveBombarder(const QByteArray& body) {
+void Battle::receiveBombarder(const QByteArray& body, const std::shared_ptr<GamerProfile>&) {
     toggleBombarder(BattleMessages::decodeBombarder(body, *this).battleship);
 }
 
@@ -1002,13 +998,13 @@ bool Battle::dismissOrReset(const std::shared_ptr<MapZone>& next) {
     if (!g.turnIsLocal() || rollUnderWay) return false;
     if (g.combatStatus != CS::setUp && g.combatStatus != CS::decided) return false;
     if (next && (next == zone || !g.conflictZones.contains(next))) return false;
-    if (g.networked && !g.sendToAllPlayers(GM::dismissOrReset, BattleMessages::encodeDismissOrReset(next)))
+    if (!g.sendAction(GM::dismissOrReset, BattleMessages::encodeDismissOrReset(next), QStringLiteral("end of the battle")))
         return false;
     applyDismissOrReset(next);
     return true;
 }
 
-void Battle::receiveDismissOrReset(const QByteArray& body) {
+void Battle::receiveDismissOrReset(const QByteArray& body, const std::shared_ptr<GamerProfile>&) {
     applyDismissOrReset(BattleMessages::decodeDismissOrReset(body, *this).next);
 }
 

@@ -11,7 +11,8 @@
 //
 // Every action comes in two modes. Called for the local player it checks that
 // the player may act, acts, and in a network game sends the game message.
-// The receive… calls take a message body from another player, check it whole
+// The receive… calls (reached from the dispatcher's table of kinds, while a
+// board is open) take a message body from another player, check it whole
 // through its codec (BattleMessages.h) and act the same; a bad body throws
 // ReadError and changes nothing. Dice are rolled once, by the player who
 // rolls; the faces travel in the message.
@@ -62,12 +63,6 @@ public:
     // the game's battle (the Combat phase button, the first pending zone).
     // Every machine does this for itself; nothing is sent.
     static Battle& open(const std::shared_ptr<MapZone>& zone);
-
-    // Applies a received battle message (kinds 31 to 36) to the battle on the
-    // board: the dispatcher's one call for them. A body that does not fit, or
-    // any of them while no battle is on the board, throws ReadError and
-    // changes nothing. False for a kind that is no battle message.
-    static bool receive(int kind, const QByteArray& body, const std::shared_ptr<GamerProfile>& sender);
 
     // The window side's observer (not owned); nullptr puts the default back.
     static void setObserver(BattleObserver* observer);
@@ -165,13 +160,13 @@ public:
     // The attacker breaks off to the zone, one of retreatZones(); sent in a
     // network game. False when retreat is not offered or the zone is not one.
     bool retreat(const std::shared_ptr<MapZone>& destination);
-    void receiveRetreat(const QByteArray& body);
+    void receiveRetreat(const QByteArray& body, const std::shared_ptr<GamerProfile>& sender = nullptr);
 
     // --- The bombardment choice, while nothing has been rolled.
     // The battleship joins or leaves the bombardment; sent in a network game.
     // False when it may not (not the turn player's, not eligible, rolled).
     bool addOrDropBombarder(const std::shared_ptr<Unit>& battleship);
-    void receiveBombarder(const QByteArray& body);
+    void receiveBombarder(const QByteArray& body, const std::shared_ptr<GamerProfile>& sender = nullptr);
     // Whether the battleship may join the bombardment of this battle now.
     bool mayBombard(const Unit& battleship) const;
 
@@ -181,7 +176,7 @@ public:
     // with none. The zone must be a pending battle. Sent in a network game.
     // After a close the battle object is gone from the game.
     bool dismissOrReset(const std::shared_ptr<MapZone>& next);
-    void receiveDismissOrReset(const QByteArray& body);
+    void receiveDismissOrReset(const QByteArray& body, const std::shared_ptr<GamerProfile>& sender = nullptr);
 
     // --- Saving. The saved battle block follows the combat status in the
     // saved game: the zone ID; above CS::setUp the active defender and the

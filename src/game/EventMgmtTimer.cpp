@@ -30,21 +30,24 @@ bool EventMgmtTimer::quitException(int kind) const {
 }
 
 namespace {
-// The kinds after which the game counts a new iteration.
-bool renewsGame(int kind) {
-    return kind == GM::launch || kind == GM::undo || kind == GM::restart || kind == GM::revert;
+bool renewsIteration(const GMRecord& r) {
+    const MessageKind* row = messageKind(r.ID);
+    return row && row->renewsIteration;
+}
+bool bringsPlayer(const GMRecord& r) {
+    const MessageKind* row = messageKind(r.ID);
+    return row && row->bringsPlayer;
 }
 } // namespace
 
 bool EventMgmtTimer::gameMayChangeFirst() const {
     const auto& game = BrimholtGlobals::game;
     if (game && game->status == GS::interrupted) return true;
-    return std::any_of(gameMsgQueue.begin(), gameMsgQueue.end(), [](const GMRecord& r) { return renewsGame(r.ID); });
+    return std::any_of(gameMsgQueue.begin(), gameMsgQueue.end(), renewsIteration);
 }
 
 bool EventMgmtTimer::playersMayChangeFirst() const {
-    return std::any_of(gameMsgQueue.begin(), gameMsgQueue.end(),
-                       [](const GMRecord& r) { return r.ID == GM::joinReply || r.ID == GM::playerJoined; });
+    return std::any_of(gameMsgQueue.begin(), gameMsgQueue.end(), bringsPlayer);
 }
 
 bool EventMgmtTimer::takesIn(const std::shared_ptr<GamerProfile>& sender, int kind, std::optional<uint16_t> iteration) const {

@@ -124,7 +124,7 @@ bool GameInstance::revert(const QByteArray& hostData) {
         if (!bytes) return false;
         auto loaded = readGameOrTell(*this, *bytes, myFile);
         if (!loaded) return false;
-        if (networked) sendToAllPlayers(GM::revert, *bytes);
+        if (!sendAction(GM::revert, *bytes, QStringLiteral("revert"))) return false;
         takeOver(std::move(*loaded), false);
         return true;
     }
@@ -157,7 +157,7 @@ bool GameInstance::restart() {
                            SavedGameFormat::unchangedBecause(why), -1);
         return false;
     }
-    if (isHosting() && networked) sendToAllPlayers(GM::restart, QByteArray());
+    if (isHosting() && !sendAction(GM::restart, QByteArray(), QStringLiteral("restart"))) return false;
     terminate(false);
     initialize();
     if (!isHosting())
@@ -185,7 +185,8 @@ bool GameInstance::quitGame(bool quitApp, const QString& notice) {
                 if (answer == DlgButton::cancel) return false;
                 if (answer == DlgButton::ok && !save()) return false;
             }
-            if (networked) sendToAllPlayers(GM::quit, localUserName().toUtf8());
+            // The player leaves whether or not the others heard it.
+            if (networked) static_cast<void>(sendToAllPlayers(GM::quit, localUserName().toUtf8()));
         }
     } else {
         QString message;

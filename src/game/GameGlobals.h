@@ -46,6 +46,10 @@ std::shared_ptr<Unit> instantiateUnit(int type, int owner, double x = 0, double 
                                       int movesUsed = 0, bool isCasualty = false,
                                       const std::optional<QString>& extra = std::nullopt);
 
+// Ends the selection of a piece that has acted (a raid, a rocket, a promise
+// made): the windows stop showing it chosen.
+void endSelection(Unit& unit);
+
 // Writes the game in progress as the next undo snapshot. False, with the
 // player told, when it could not be written; the action may go on.
 bool makeUndoable();

@@ -164,9 +164,18 @@ public:
     // False when it was not delivered to every one of them (not acknowledged,
     // or the game was dropped meanwhile): the action it tells of must not go
     // on here alone. A hot-seat game sends nothing and answers true.
-    virtual bool sendToAllPlayers(int kind, const QByteArray& body);
-    // To the player who controls the power.
-    virtual void sendToPlayerOf(int power, int kind, const QByteArray& body);
+    [[nodiscard]] virtual bool sendToAllPlayers(int kind, const QByteArray& body);
+    // To the player who controls the power: true when it was delivered, or
+    // nothing had to go (a hot-seat game, a power played here).
+    [[nodiscard]] virtual bool sendToPlayerOf(int power, int kind, const QByteArray& body);
+    // The one rule for an action of this copy that the others must hear of
+    // before it is made here: sent to every other player (or to the player of
+    // one power), and when it could not be delivered the action is not made.
+    // The player is told ("The <what> could not be sent to the other
+    // players.") unless the game ended or was interrupted meanwhile, and the
+    // answer is false.
+    [[nodiscard]] bool sendAction(int kind, const QByteArray& body, const QString& what);
+    [[nodiscard]] bool sendActionTo(int power, int kind, const QByteArray& body, const QString& what);
 
     // The players of a network game in the order they joined, the host first.
     QVector<std::shared_ptr<GamerProfile>> players;
@@ -195,6 +204,10 @@ public:
 
     // The economic victory: the Axis incomes together above this.
     static constexpr int axisEconomicVictoryIncome = 83;
+
+private:
+    // The player told of an action that could not be sent.
+    void actionNotSent(const QString& what) const;
 };
 
 // A game read from saved-game bytes and not yet in play: the game object and

@@ -5,7 +5,7 @@
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "core/NiceMemoryBlock.h"
-#include "game/AutoStackMessage.h"
+#include "game/AlertDismissal.h"
 #include "game/EventMgmtTimer.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
@@ -13,15 +13,13 @@
 #include "game/IntendedMoveRecord.h"
 #include "game/MessageSender.h"
 #include "game/NetworkingGlobals.h"
-#include "game/PhaseButtonMessage.h"
+#include "game/Phases.h"
 #include "game/PieceMoveRecord.h"
-#include "game/PlacementRecord.h"
-#include "game/PurchaseRecord.h"
+#include "game/Purchases.h"
 #include "game/ResearchMessages.h"
 #include "game/SetupMessages.h"
-#include "game/SpecialAttack.h"
 #include "game/SpecialAttacks.h"
-#include "game/SplitRecord.h"
+#include "game/StackingChoice.h"
 #include "game/StrandedFighterMessages.h"
 #include "pieces/Unit.h"
 
@@ -63,6 +61,105 @@ void pieceMove(GameInstance& g, const std::shared_ptr<GamerProfile>& sender, con
     startMove(g, sender, body);
 }
 
+// --- The receiving half of every kind applied to a game under way.
+
+void research(int kind, GameInstance& g, const QByteArray& body) { ResearchMessages::receive(kind, body, g); }
+
+void undo(GameInstance& g, const std::shared_ptr<GamerProfile>&, const QByteArray& body) {
+    NiceMemoryBlock block(body);
+    g.restore(block, true);
+}
+
+void strandedFighters(int kind, GameInstance& g, const std::shared_ptr<GamerProfile>& sender, const QByteArray& body) {
+    StrandedFighterMessages::receive(kind, body, g, sender);
+    BrimholtGlobals::ui().drawMap(false, false);
+}
+
+void restart(GameInstance& g, const std::shared_ptr<GamerProfile>&, const QByteArray& body) {
+    SetupMessages::decodeEmpty(body);
+    g.restart();
+}
+
+void revert(GameInstance& g, const std::shared_ptr<GamerProfile>&, const QByteArray& body) { g.revert(body); }
+
+void quit(GameInstance& g, const std::shared_ptr<GamerProfile>& sender, const QByteArray& body) {
+    // A peer's quit is told by the name the server lists, never by text of
+    // its own; only this copy's own notice has lines.
+    g.quitGame(false, sender ? sender->userName : QString::fromUtf8(body));
+}
+
+// The kind's number passed on to a handler that serves several kinds.
+template <int kind, void (*handle)(int, GameInstance&, const QByteArray&)>
+void withKind(GameInstance& g, const std::shared_ptr<GamerProfile>&, const QByteArray& body) {
+    handle(kind, g, body);
+}
+template <int kind>
+void strandedWithKind(GameInstance& g, const std::shared_ptr<GamerProfile>& sender, const QByteArray& body) {
+    strandedFighters(kind, g, sender, body);
+}
+
+// Each kind applied to a game, with the half that applies it: a function of
+// the game, or a step of the battle on the board.
+using Apply = void (*)(GameInstance&, const std::shared_ptr<GamerProfile>&, const QByteArray&);
+using BattleStep = void (Battle::*)(const QByteArray&, const std::shared_ptr<GamerProfile>&);
+struct Handler {
+    int kind;
+    Apply apply = nullptr;
+    BattleStep step = nullptr;
+};
+
+constexpr Handler handlers[] = {
+    {.kind = GM::autoStackPref, .apply = StackingChoice::receive},
+    {.kind = GM::phaseButton, .apply = Phases::receive},
+    {.kind = GM::devDice, .apply = withKind<GM::devDice, research>},
+    {.kind = GM::devSixes, .apply = withKind<GM::devSixes, research>},
+    {.kind = GM::advances, .apply = withKind<GM::advances, research>},
+    {.kind = GM::buyUnit, .apply = Purchases::receivePurchase},
+    {.kind = GM::pieceMove, .apply = pieceMove},
+    {.kind = GM::undo, .apply = undo},
+    {.kind = GM::intendedMove, .apply = IntendedMove::receive},
+    {.kind = GM::bombComplex, .apply = SpecialAttacks::receiveRaid},
+    {.kind = GM::rocketAttack, .apply = SpecialAttacks::receiveRocket},
+    {.kind = GM::bombarder, .step = &Battle::receiveBombarder},
+    {.kind = GM::diceResults, .step = &Battle::receiveRoll},
+    {.kind = GM::casualtyChoice, .step = &Battle::receiveCasualtyChoice},
+    {.kind = GM::waiveSubWithdrawal, .step = &Battle::receiveWaiver},
+    {.kind = GM::retreat, .step = &Battle::receiveRetreat},
+    {.kind = GM::dismissOrReset, .step = &Battle::receiveDismissOrReset},
+    {.kind = GM::strandedZone, .apply = strandedWithKind<GM::strandedZone>},
+    {.kind = GM::selectFighter, .apply = strandedWithKind<GM::selectFighter>},
+    {.kind = GM::killStrandedPlane, .apply = strandedWithKind<GM::killStrandedPlane>},
+    {.kind = GM::alertDismissed, .apply = AlertDismissal::receive},
+    {.kind = GM::splitNewStack, .apply = Purchases::receiveSplit},
+    {.kind = GM::placeNewUnit, .apply = Purchases::receivePlacement},
+    {.kind = GM::restart, .apply = restart},
+    {.kind = GM::revert, .apply = revert},
+    {.kind = GM::quit, .apply = quit},
+};
+
+constexpr const Handler* handlerOf(int kind) {
+    for (const Handler& h : handlers)
+        if (h.kind == kind) return &h;
+    return nullptr;
+}
+
+// Every kind the table says is applied to a game has exactly one handler, of
+// one sort, and nothing else has one; a battle's steps carry the iteration.
+constexpr bool everyGameKindHandled() {
+    for (const MessageKind& row : messageKinds) {
+        int found = 0;
+        for (const Handler& h : handlers)
+            if (h.kind == row.kind) {
+                ++found;
+                if ((h.apply == nullptr) == (h.step == nullptr)) return false;
+                if (h.step && !row.gameAction) return false;
+            }
+        if (found != (row.appliedBy == AppliedBy::game ? 1 : 0)) return false;
+    }
+    return true;
+}
+static_assert(everyGameKindHandled(), "every kind applied to a game has one handler");
+
 } // namespace
 
 void refuse(const std::shared_ptr<GamerProfile>& sender, int kind, const QString& why) {
@@ -103,97 +200,17 @@ void receive(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteA
 }
 
 void apply(GameInstance& g, const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) {
-    GameUi& ui = BrimholtGlobals::ui();
     if (!g.takesGameMessage(kind)) throw ReadError("a game action for a game that is not under way");
-    switch (kind) {
-    case GM::autoStackPref:
-        if (!sender) throw ReadError("a stacking choice from no player");
-        sender->autoStackPref = AutoStackMessage::decode(body);
-        return;
-    case GM::phaseButton: {
-        const int phase = PhaseButtonMessage::decode(body);
-        if (!g.phaseButtonIgnored(phase)) g.pressPhase(phase);
+    const Handler* handler = handlerOf(kind);
+    if (!handler) throw ReadError("a kind of message that is not applied to a game");
+    if (handler->apply) {
+        handler->apply(g, sender, body);
         return;
     }
-    case GM::devDice:
-    case GM::devSixes:
-    case GM::advances:
-        ResearchMessages::receive(kind, body, g);
-        return;
-    case GM::buyUnit:
-        PurchaseRecord::decode(body, g).apply(g);
-        ui.refreshMoneyCanv();
-        return;
-    case GM::pieceMove:
-        pieceMove(g, sender, body);
-        return;
-    case GM::undo: {
-        NiceMemoryBlock block(body);
-        g.restore(block, true);
-        return;
-    }
-    case GM::intendedMove:
-        IntendedMove::decode(body, g).apply();
-        g.changed = true;
-        ui.gameMessageApplied(kind);
-        return;
-    case GM::bombComplex: {
-        const SpecialAttacks::Raid raid = SpecialAttacks::Raid::decode(body, g);
-        SpecialAttacks::commit(raid, g);
-        ui.gameMessageApplied(kind);
-        SpecialAttack::begin(SpecialAttack::raid(raid));
-        return;
-    }
-    case GM::rocketAttack: {
-        const SpecialAttacks::RocketAttack attack = SpecialAttacks::RocketAttack::decode(body, g);
-        SpecialAttacks::commit(attack, g);
-        ui.gameMessageApplied(kind);
-        SpecialAttack::begin(SpecialAttack::rocket(attack));
-        return;
-    }
-    case GM::bombarder:
-    case GM::diceResults:
-    case GM::casualtyChoice:
-    case GM::waiveSubWithdrawal:
-    case GM::retreat:
-    case GM::dismissOrReset:
-        Battle::receive(kind, body, sender);
-        return;
-    case GM::strandedZone:
-    case GM::selectFighter:
-    case GM::killStrandedPlane:
-        StrandedFighterMessages::receive(kind, body, g, sender);
-        ui.drawMap(false, false);
-        return;
-    case GM::alertDismissed:
-        SetupMessages::decodeEmpty(body);
-        ui.alertDismissedByPeer();
-        return;
-    case GM::splitNewStack:
-        SplitRecord::decode(body, g).apply(g);
-        return;
-    case GM::placeNewUnit: {
-        const PlacementRecord placement = PlacementRecord::decode(body, g);
-        const auto piece = placement.piece(g);
-        placement.apply(g);
-        ui.newUnitPlaced(piece);
-        return;
-    }
-    case GM::restart:
-        SetupMessages::decodeEmpty(body);
-        g.restart();
-        return;
-    case GM::revert:
-        g.revert(body);
-        return;
-    case GM::quit:
-        // A peer's quit is told by the name the server lists, never by
-        // text of its own; only this copy's own notice has lines.
-        g.quitGame(false, sender ? sender->userName : QString::fromUtf8(body));
-        return;
-    default:
-        throw ReadError("a kind of message that is not applied to a game");
-    }
+    // A battle message never opens a board of its own.
+    Battle* battle = Battle::current();
+    if (!battle) throw ReadError("A battle message came while no battle is on the board.");
+    (battle->*handler->step)(body, sender);
 }
 
 void movesEnded() {

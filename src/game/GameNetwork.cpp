@@ -79,10 +79,31 @@ bool GameInstance::sendToAllPlayers(int kind, const QByteArray& body) {
     return delivered && BrimholtGlobals::game.get() == this;
 }
 
-void GameInstance::sendToPlayerOf(int power, int kind, const QByteArray& body) {
+bool GameInstance::sendToPlayerOf(int power, int kind, const QByteArray& body) {
     const auto controller = controllerOf(power);
-    if (!networked || !controller || isLocalUser(controller)) return;
-    BrimholtGlobals::ui().sendToGamer(controller, kind, body);
+    if (!networked || !controller || isLocalUser(controller)) return true;
+    const bool delivered = BrimholtGlobals::ui().sendToGamer(controller, kind, body);
+    return delivered && BrimholtGlobals::game.get() == this;
+}
+
+void GameInstance::actionNotSent(const QString& what) const {
+    // A game that ended or was interrupted meanwhile has told the player why.
+    if (BrimholtGlobals::game.get() != this || status == GS::interrupted) return;
+    BrimholtGlobals::ui().gameAlertNotify(QStringLiteral("The %1 could not be sent to the other players.").arg(what),
+                                          QStringLiteral("Nothing has been done. Try again once the connection is back."),
+                                          -1);
+}
+
+bool GameInstance::sendAction(int kind, const QByteArray& body, const QString& what) {
+    if (!networked || sendToAllPlayers(kind, body)) return true;
+    actionNotSent(what);
+    return false;
+}
+
+bool GameInstance::sendActionTo(int power, int kind, const QByteArray& body, const QString& what) {
+    if (sendToPlayerOf(power, kind, body)) return true;
+    actionNotSent(what);
+    return false;
 }
 
 void GameInstance::checkForLostPlayers() {

@@ -1,6 +1,8 @@
 #include "game/IntendedMoveRecord.h"
 
 #include "core/BrimholtError.h"
+#include "core/GameMessages.h"
+#include "core/GameUi.h"
 #include "core/NiceMemoryBlock.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
@@ -69,4 +71,32 @@ void IntendedMove::apply() const {
 
 bool IntendedMove::isEmptyPromise(const GameInstance& game) const {
     return destination && destination->enemyOccupied(game.whoseTurn) && destination->noRealAttackers();
+}
+
+bool IntendedMove::make(GameInstance& game, const IntendedMove& promise) {
+    if (!game.turnIsLocal() || !promise.allowed(game)) return false;
+    if (!game.sendAction(GM::intendedMove, promise.encode(), QStringLiteral("intended move"))) return false;
+    BrimholtGlobals::makeUndoable();
+    // Promise mode ends with the selection.
+    if (promise.destination) BrimholtGlobals::endSelection(*promise.carrier);
+    promise.apply();
+    game.changed = true;
+    if (promise.isEmptyPromise(game))
+        BrimholtGlobals::ui().gameAlertNotify(
+            QStringLiteral("Note: You must move at least one attack-capable unit into the indicated zone for this "
+                           "\"intended move\" declaration to be meaningful."),
+            QStringLiteral("You have declared an intention to move your Carrier into a sea zone that is currently "
+                           "enemy-occupied.  Unless you move units into the zone that can potentially destroy the "
+                           "enemy units there, there is no possibility that you will actually be able to move the "
+                           "Carrier there later in the turn--making your \"intended move\" declaration, in effect, "
+                           "an empty promise!"),
+            game.whoseTurn);
+    BrimholtGlobals::ui().gameMessageApplied(GM::intendedMove);
+    return true;
+}
+
+void IntendedMove::receive(GameInstance& game, const std::shared_ptr<GamerProfile>&, const QByteArray& body) {
+    decode(body, game).apply();
+    game.changed = true;
+    BrimholtGlobals::ui().gameMessageApplied(GM::intendedMove);
 }

@@ -9,6 +9,7 @@
 
 class Carrier;
 class GameInstance;
+class GamerProfile;
 class MapZone;
 
 struct IntendedMove {
@@ -35,4 +36,13 @@ struct IntendedMove {
     // Whether the promised zone holds enemies the power on turn has sent
     // nothing to fight: the promise cannot be kept unless it attacks there.
     bool isEmptyPromise(const GameInstance& game) const;
+
+    // The promise (or its cancellation) in the two modes of every action.
+    // Made here by the local player: checked, sent, undoable, the carrier's
+    // selection ended by a promise made, and the player warned of an empty
+    // promise. False when refused or the others could not be told (the player
+    // has been told why). Received (kind intendedMove): decoded, checked and
+    // set the same way.
+    static bool make(GameInstance& game, const IntendedMove& promise);
+    static void receive(GameInstance& game, const std::shared_ptr<GamerProfile>& sender, const QByteArray& body);
 };

@@ -303,7 +303,7 @@ std::optional<QPointF> commitMove(Unit& mover, bool disembarking, QPointF destin
     // The record carries the spot as it is kept here, after the adjustment.
     adjustDestination(destination, mover, int(mapSize.height()));
     const PieceMoveRecord record = PieceMoveRecord::of(mover, disembarking, destination, mapSize, target, shots);
-    if (game.networked && !game.sendToAllPlayers(GM::pieceMove, record.encode())) return std::nullopt;
+    if (!game.sendAction(GM::pieceMove, record.encode(), QStringLiteral("move"))) return std::nullopt;
     if (game.turnPhase >= Phases::combatMovement && game.combatStatus == CS::noBattle) BrimholtGlobals::makeUndoable();
     if (auto* plane = dynamic_cast<AirUnit*>(&mover)) plane->potShotResult += shots;
     mover.restingFractions = QPointF(record.xFraction, record.yFraction);

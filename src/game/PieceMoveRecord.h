@@ -104,7 +104,8 @@ namespace MoveRules {
 // the record goes to the other players in a network game, the undo snapshot
 // is taken while nothing has changed, and the destination (map pixels of a
 // picture of mapSize) is kept on the map. Returns where the piece goes, or
-// none when the record could not be sent: then nothing has moved.
+// none when the record could not be sent: then nothing has moved (and the
+// player has been told).
 std::optional<QPointF> commitMove(Unit& mover, bool disembarking, QPointF destination, const Unit* target,
                                   GameInstance& game, const QSizeF& mapSize);
 

@@ -23,11 +23,7 @@ CountryObj& powerOnTurn() {
 // The other copies must hear of every research step, or they would play on
 // with another power: a step that cannot be sent is not taken here either.
 bool tellOthers(GameInstance& game, int kind, const QByteArray& body) {
-    if (!game.networked || game.sendToAllPlayers(kind, body)) return true;
-    BrimholtGlobals::ui().gameAlertNotify(
-        QStringLiteral("Your research could not be sent to the other players."),
-        QStringLiteral("Nothing has changed. Try again once the connection is back."), -1);
-    return false;
+    return game.sendAction(kind, body, QStringLiteral("research"));
 }
 
 bool mayAct(const GameInstance& game) { return game.turnIsLocal() && BrimholtGlobals::turnTaker != nullptr; }

@@ -1,10 +1,13 @@
 #include "game/SpecialAttacks.h"
 
 #include "core/BrimholtError.h"
+#include "core/GameMessages.h"
+#include "core/GameUi.h"
 #include "core/MessageFields.h"
 #include "battle/Die.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "game/SpecialAttack.h"
 #include "pieces/AntiAircraft.h"
 #include "pieces/Bomber.h"
 #include "pieces/UnitStats.h"
@@ -132,6 +135,52 @@ void commit(const RocketAttack& attack, GameInstance& game) {
     attack.gun->movesUsed = attack.gun->range;
     game.changed = true;
     BrimholtGlobals::clearUndoQueue();
+}
+
+namespace {
+
+// Both modes end here: committed, shown as committed, then rolled on screen.
+void fire(const Raid& raid, GameInstance& game) {
+    commit(raid, game);
+    BrimholtGlobals::ui().gameMessageApplied(GM::bombComplex);
+    SpecialAttack::begin(SpecialAttack::raid(raid));
+}
+
+void fire(const RocketAttack& attack, GameInstance& game) {
+    commit(attack, game);
+    BrimholtGlobals::ui().gameMessageApplied(GM::rocketAttack);
+    SpecialAttack::begin(SpecialAttack::rocket(attack));
+}
+
+} // namespace
+
+// The acting copy rolls and sends before anything is marked, so a send that
+// fails leaves the attack unmade.
+bool raid(GameInstance& game, const std::shared_ptr<Bomber>& bomber) {
+    if (!bomber || !game.turnIsLocal() || !mayRaid(*bomber, game)) return false;
+    const Raid attack = rollRaid(bomber, game);
+    if (!game.sendAction(GM::bombComplex, attack.encode(), QStringLiteral("bombing raid"))) return false;
+    BrimholtGlobals::endSelection(*bomber);
+    fire(attack, game);
+    return true;
+}
+
+bool launchRocket(GameInstance& game, const std::shared_ptr<AntiAircraft>& gun, const std::shared_ptr<MapZone>& target) {
+    if (!gun || !target || !game.turnIsLocal() || !mayLaunchRocket(*gun, target, game)) return false;
+    const RocketAttack attack = rollRocketAttack(gun, target);
+    if (!game.sendAction(GM::rocketAttack, attack.encode(), QStringLiteral("rocket attack"))) return false;
+    // Rocket mode ends with the selection.
+    BrimholtGlobals::endSelection(*gun);
+    fire(attack, game);
+    return true;
+}
+
+void receiveRaid(GameInstance& game, const std::shared_ptr<GamerProfile>&, const QByteArray& body) {
+    fire(Raid::decode(body, game), game);
+}
+
+void receiveRocket(GameInstance& game, const std::shared_ptr<GamerProfile>&, const QByteArray& body) {
+    fire(RocketAttack::decode(body, game), game);
 }
 
 } // namespace SpecialAttacks

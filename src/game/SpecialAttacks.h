@@ -17,6 +17,7 @@
 class AntiAircraft;
 class Bomber;
 class GameInstance;
+class GamerProfile;
 class MapZone;
 class Unit;
 
@@ -59,5 +60,16 @@ RocketAttack rollRocketAttack(const std::shared_ptr<AntiAircraft>& gun, const st
 // I.P.C.s go when the dice are shown (SpecialAttack).
 void commit(const Raid& raid, GameInstance& game);
 void commit(const RocketAttack& attack, GameInstance& game);
+
+// --- The attacks in the two modes of every action. Called for the local
+// player: the rule is checked, the dice rolled here and sent, and only once
+// the others have them is the attack committed, the piece's selection ended
+// and the attack shown. False when the rule refuses it or the others could not
+// be told (the player has been told why); nothing is then marked.
+bool raid(GameInstance& game, const std::shared_ptr<Bomber>& bomber);
+bool launchRocket(GameInstance& game, const std::shared_ptr<AntiAircraft>& gun, const std::shared_ptr<MapZone>& target);
+// Another copy's attack (kinds bombComplex and rocketAttack), with its dice.
+void receiveRaid(GameInstance& game, const std::shared_ptr<GamerProfile>& sender, const QByteArray& body);
+void receiveRocket(GameInstance& game, const std::shared_ptr<GamerProfile>& sender, const QByteArray& body);
 
 } // namespace SpecialAttacks

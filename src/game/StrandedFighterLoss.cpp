@@ -12,8 +12,9 @@
 
 bool GameInstance::killStrandedPlane(const std::shared_ptr<Fighter>& fighter, int count) {
     brimholtCheck(fighter != nullptr, "no fighter was given to be lost");
-    if (networked && turnIsLocal()) {
-        sendToAllPlayers(GM::killStrandedPlane, QByteArray::number(fighter->ID) + ',' + QByteArray::number(count));
+    if (turnIsLocal()) {
+        const QByteArray body = QByteArray::number(fighter->ID) + ',' + QByteArray::number(count);
+        if (!sendAction(GM::killStrandedPlane, body, QStringLiteral("loss of the fighter"))) return false;
         if (status == GS::interrupted) return false;
     }
     const bool ownTurn = fighter->owner == whoseTurn;

@@ -147,7 +147,7 @@ bool undoLastAction() {
         return false;
     }
     // The other players restore the same bytes, counting the same iteration.
-    if (game->networked) game->sendToAllPlayers(GM::undo, bytes);
+    if (!game->sendAction(GM::undo, bytes, QStringLiteral("undo"))) return false;
     // The snapshot is used up only now that the game it holds is in play.
     const std::shared_ptr<GameInstance> current = game;
     current->takeOver(std::move(*loaded), true);

@@ -31,14 +31,9 @@ class IncrementalSlider;
 class MapWindowCanvas;
 class MapZone;
 class PlusOrMinusBox;
-struct PurchaseRecord;
 class StandardLabel;
 class SunkenCanvas;
 class Unit;
-namespace SpecialAttacks {
-struct Raid;
-struct RocketAttack;
-} // namespace SpecialAttacks
 
 class mapWindow : public QWidget, public MenuHandler {
     Q_OBJECT
@@ -198,11 +193,6 @@ public:
     void productionChart_Paint(QPainter& g);
     void weapDevButton_Paint(QPainter& g);
     void weapDevButton_Action();
-    // Applies a purchase or return, and a placement, on this machine.
-    void buyUnit(const PurchaseRecord& purchase);
-    void placeNewUnit(const std::shared_ptr<GamePiece>& piece, const std::shared_ptr<MapZone>& zone,
-                      const std::shared_ptr<MapZone>& producing, const QPointF& point,
-                      std::optional<QPointF> fractions = std::nullopt);
     // The strip as last laid out.
     const PurchasePanel::StripLayout& stagingLayout() const { return stripLayout; }
     // The zone ringed while a bought piece is dragged, or none.
@@ -234,10 +224,6 @@ private:
     QPointF markDisembarker(QPainter& g);
     void showPromisedMove(QPainter& g);
     void declareIntendedMove();
-    // A raid or rocket decided here or received: committed, then shown in
-    // the special-attacks dialog, which takes the I.P.C.s.
-    void fireOnComplex(const SpecialAttacks::Raid& raid);
-    void fireOnComplex(const SpecialAttacks::RocketAttack& attack);
     // The map and its controls after a raid or rocket has been committed.
     void attackCommitted();
     void splitOption(int index);

@@ -43,14 +43,6 @@ void setShortcut(QAction* a, const char* shortcut) {
     a->setShortcut(*shortcut ? QKeySequence(qtShortcut(QString::fromLatin1(shortcut))) : QKeySequence());
 }
 
-// What a send that failed leaves the player with: nothing done.
-void tellNotSent(const QString& what) {
-    BrimholtGlobals::ui().gameAlertNotify(QStringLiteral("The %1 could not be sent to the other players.").arg(what),
-                                          QStringLiteral("Nothing has been done. Try again once the connection is "
-                                                         "back."),
-                                          -1);
-}
-
 } // namespace
 
 // --- The one action of a piece.
@@ -132,34 +124,14 @@ void mapWindow::declareIntendedMove() {
 void mapWindow::recordPromise(bool cancel) {
     GameInstance* g = game.get();
     const auto carrier = std::dynamic_pointer_cast<Carrier>(view.selectedUnit);
-    if (!g || !carrier || !g->turnIsLocal() || (carrier->path.isEmpty() && !cancel)) return;
-    const IntendedMove promise = cancel ? IntendedMove::cancel(carrier) : IntendedMove::fromPath(carrier);
-    if (!promise.allowed(*g)) return;
-    if (g->networked && !g->sendToAllPlayers(GM::intendedMove, promise.encode())) {
-        tellNotSent(QStringLiteral("intended move"));
-        return;
-    }
-    makeUndoable();
-    if (!cancel) toggleSelectedStatus(carrier, true); // promise mode ends with the selection
-    promise.apply();
+    if (!g || !carrier || (carrier->path.isEmpty() && !cancel)) return;
+    if (!IntendedMove::make(*g, cancel ? IntendedMove::cancel(carrier) : IntendedMove::fromPath(carrier))) return;
     if (cancel) {
         // The carrier stays selected; its lines go, and the entry reads
         // "Declare Intended Move" again.
         MenuBar1::instance().updateEnabling();
         mapCanvas->update();
-    } else if (promise.isEmptyPromise(*g)) {
-        BrimholtGlobals::ui().gameAlertNotify(
-            QStringLiteral("Note: You must move at least one attack-capable unit into the indicated zone for this "
-                           "\"intended move\" declaration to be meaningful."),
-            QStringLiteral("You have declared an intention to move your Carrier into a sea zone that is currently "
-                           "enemy-occupied.  Unless you move units into the zone that can potentially destroy the "
-                           "enemy units there, there is no possibility that you will actually be able to move the "
-                           "Carrier there later in the turn--making your \"intended move\" declaration, in effect, "
-                           "an empty promise!"),
-            g->whoseTurn);
     }
-    updateButtonStatuses();
-    g->changed = true;
 }
 
 void mapWindow::showPromisedMove(QPainter& g) {
@@ -181,49 +153,18 @@ void mapWindow::showPromisedMove(QPainter& g) {
     g.restore();
 }
 
-// --- Raids and rockets.
-//
-// The acting copy rolls and sends before anything is marked, so a send that
-// fails leaves the attack unmade; every copy then commits it and shows it in
-// the special-attacks dialog, which takes the I.P.C.s when the dice are shown.
+// --- Raids and rockets: the model's (SpecialAttacks), which ends the
+// selection and shows the attack; the window repaints through
+// gameMessageApplied.
 
 void mapWindow::bombComplex() {
-    GameInstance* g = game.get();
-    const auto bomber = std::dynamic_pointer_cast<Bomber>(view.selectedUnit);
-    if (!g || !bomber || !g->turnIsLocal() || !SpecialAttacks::mayRaid(*bomber, *g)) return;
-    const SpecialAttacks::Raid raid = SpecialAttacks::rollRaid(bomber, *g);
-    if (g->networked && !g->sendToAllPlayers(GM::bombComplex, raid.encode())) {
-        tellNotSent(QStringLiteral("bombing raid"));
-        return;
-    }
-    toggleSelectedStatus(bomber, true);
-    fireOnComplex(raid);
+    if (GameInstance* g = game.get()) SpecialAttacks::raid(*g, std::dynamic_pointer_cast<Bomber>(view.selectedUnit));
 }
 
 void mapWindow::launchRocketAttack(const std::shared_ptr<MapZone>& target) {
-    GameInstance* g = game.get();
-    const auto gun = std::dynamic_pointer_cast<AntiAircraft>(view.selectedUnit);
     // Anywhere else the aim stays on.
-    if (!g || !gun || !target || !g->turnIsLocal() || !SpecialAttacks::mayLaunchRocket(*gun, target, *g)) return;
-    const SpecialAttacks::RocketAttack attack = SpecialAttacks::rollRocketAttack(gun, target);
-    if (g->networked && !g->sendToAllPlayers(GM::rocketAttack, attack.encode())) {
-        tellNotSent(QStringLiteral("rocket attack"));
-        return;
-    }
-    toggleSelectedStatus(gun, true); // rocket mode ends with the selection
-    fireOnComplex(attack);
-}
-
-void mapWindow::fireOnComplex(const SpecialAttacks::Raid& raid) {
-    SpecialAttacks::commit(raid, *game);
-    attackCommitted();
-    SpecialAttack::begin(SpecialAttack::raid(raid));
-}
-
-void mapWindow::fireOnComplex(const SpecialAttacks::RocketAttack& attack) {
-    SpecialAttacks::commit(attack, *game);
-    attackCommitted();
-    SpecialAttack::begin(SpecialAttack::rocket(attack));
+    if (GameInstance* g = game.get())
+        SpecialAttacks::launchRocket(*g, std::dynamic_pointer_cast<AntiAircraft>(view.selectedUnit), target);
 }
 
 void mapWindow::gameMessageApplied(int kind) {

@@ -85,13 +85,8 @@ void mapWindow::prepUnitMove(const std::shared_ptr<Unit>& unit, const QPointF& p
     dest = convertToMapCoords(dest);
     const std::optional<QPointF> go =
         MoveRules::commitMove(*unit, disembarking, dest, target.get(), *g, QSizeF(map.size()));
-    if (!go) {
-        // The other players would never see it: the move is not made.
-        BrimholtGlobals::ui().gameAlertNotify(
-            QStringLiteral("The move could not be sent to the other players."),
-            QStringLiteral("Nothing has moved. Try again once the connection is back."), -1);
-        return;
-    }
+    // Not sent: the move is not made, and the player has been told.
+    if (!go) return;
     dest = *go;
     startMoveOnMap(unit, dest, target);
 }

@@ -16,10 +16,8 @@
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
-#include "game/PlacementRecord.h"
-#include "game/PurchaseRecord.h"
+#include "game/Purchases.h"
 #include "game/Research.h"
-#include "game/SplitRecord.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "mapwindow/PurchasePanel.h"
 #include "mapwindow/allNewUnitsWindow.h"
@@ -60,21 +58,6 @@ QImage silhouette(const QImage& picture, QColor colour) {
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(s.rect(), colour);
     return s;
-}
-
-void tellNotSent(const QString& what) {
-    BrimholtGlobals::ui().gameAlertNotify(QStringLiteral("The %1 could not be sent to the other players.").arg(what),
-                                          QStringLiteral("Nothing has been done. Try again once the connection is "
-                                                         "back."),
-                                          -1);
-}
-
-// Sends an action to the other players before it is made here; false when
-// it could not go, and the action must not be made.
-bool sendFirst(GameInstance& g, int kind, const QByteArray& body, const QString& what) {
-    if (!g.networked || g.sendToAllPlayers(kind, body)) return true;
-    tellNotSent(what);
-    return false;
 }
 
 } // namespace
@@ -186,11 +169,7 @@ void mapWindow::setBuyButtonStatuses() {
 
 void mapWindow::buyButton_Action(int type) {
     GameInstance* g = game.get();
-    if (!g || !g->turnIsLocal()) return;
-    const PurchaseRecord purchase = PurchaseRecord::buying(type, *g);
-    if (!purchase.allowed(*g)) return;
-    if (!sendFirst(*g, GM::buyUnit, purchase.encode(), QStringLiteral("purchase"))) return;
-    buyUnit(purchase);
+    if (!g || !Purchases::buy(*g, type)) return;
     updateStagingArea();
     if (moreButton->isCurrentButton) allNewUnitsWindow::configureIfOpen();
     setBuyButtonStatuses();
@@ -200,11 +179,7 @@ void mapWindow::buyButton_Action(int type) {
 
 void mapWindow::minusBox_Action(int index) {
     GameInstance* g = game.get();
-    if (!g || !turnTaker || !g->turnIsLocal() || index < 0 || index >= turnTaker->newUnits.size()) return;
-    const PurchaseRecord giveBack = PurchaseRecord::returning(index, *g);
-    if (!giveBack.allowed(*g)) return;
-    if (!sendFirst(*g, GM::buyUnit, giveBack.encode(), QStringLiteral("return"))) return;
-    buyUnit(giveBack);
+    if (!g || !Purchases::giveBack(*g, index)) return;
     updateStagingArea();
     if (moreButton->isCurrentButton) allNewUnitsWindow::configureIfOpen();
     setBuyButtonStatuses();
@@ -212,11 +187,6 @@ void mapWindow::minusBox_Action(int index) {
         phaseButton[Phases::placeNewUnits]->disable();
         phaseButton[Phases::endTurn]->enable();
     }
-}
-
-void mapWindow::buyUnit(const PurchaseRecord& purchase) {
-    purchase.apply(*game);
-    moneyCanv->update();
 }
 
 // --- The cash box and the weapons-development button.
@@ -345,13 +315,7 @@ void mapWindow::divBox_Paint(CustomButton& box, QPainter& g) {
 
 void mapWindow::divBox_Action(int slot) {
     GameInstance* g = game.get();
-    if (!g || !g->turnIsLocal() || slot < 0 || slot >= divBox.size()) return;
-    const SplitRecord split{divBox[slot]->dataValue.toInt()};
-    if (!split.allowed(*g)) return;
-    if (!sendFirst(*g, GM::splitNewStack, split.encode(), QStringLiteral("split"))) return;
-    // The snapshot holds the stack as it was before the split.
-    makeUndoable();
-    split.apply(*g);
+    if (!g || slot < 0 || slot >= divBox.size() || !Purchases::split(*g, divBox[slot]->dataValue.toInt())) return;
     updateStagingArea();
     if (moreButton->isCurrentButton) allNewUnitsWindow::configureIfOpen();
 }
@@ -452,14 +416,8 @@ void mapWindow::moneySpendCanvas_MouseUp(QPoint at) {
         // The piece goes where the pointer is, not where the icon's middle was.
         const QPointF point = convertToMapCoords(QPointF(moneySpendCanvas->pos() + at - mapCanvas->pos()));
         const int index = int(turnTaker->newUnits.indexOf(dragUnit));
-        const PlacementRecord placement =
-            PlacementRecord::of(index, zone, producing, point, QSizeF(map.size()));
-        if (sendFirst(*g, GM::placeNewUnit, placement.encode(), QStringLiteral("placement"))) {
-            // The snapshot holds the piece still in the strip.
-            makeUndoable();
-            placeNewUnit(dragUnit, zone, producing, point, placement.fractions);
-            if (moreButton->isCurrentButton) allNewUnitsWindow::configureIfOpen();
-        }
+        if (Purchases::place(*g, index, zone, producing, point, QSizeF(map.size())) && moreButton->isCurrentButton)
+            allNewUnitsWindow::configureIfOpen();
     }
     dragUnit.reset();
     winCopy = QImage();
@@ -468,17 +426,6 @@ void mapWindow::moneySpendCanvas_MouseUp(QPoint at) {
     updateStagingArea();
     if (game.get() == g && turnTaker) turnTaker->checkForUnplaceableUnits(true);
     updateButtonStatuses();
-}
-
-void mapWindow::placeNewUnit(const std::shared_ptr<GamePiece>& piece, const std::shared_ptr<MapZone>& zone,
-                             const std::shared_ptr<MapZone>& producing, const QPointF& point,
-                             std::optional<QPointF> fractions) {
-    GameInstance* g = game.get();
-    if (!g || !turnTaker) return;
-    turnTaker->placeNewUnit(piece, zone, producing, point, fractions);
-    if (auto unit = std::dynamic_pointer_cast<Unit>(piece)) view.updateUnitLayering(unit);
-    drawMap(false, false);
-    if (!g->turnIsLocal()) turnTaker->checkForUnplaceableUnits(false);
 }
 
 void mapWindow::newUnitPlaced(const std::shared_ptr<GamePiece>& piece) {

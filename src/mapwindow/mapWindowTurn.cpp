@@ -10,7 +10,7 @@
 #include "app/cheapTrickWindow.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameInstance.h"
-#include "game/PhaseButtonMessage.h"
+#include "game/Phases.h"
 #include "game/Research.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
@@ -37,14 +37,7 @@
 using namespace BrimholtGlobals;
 
 void mapWindow::phaseButton_Action(int i) {
-    GameInstance* g = game.get();
-    if (!g || i < 0 || i >= Phases::count || g->phaseButtonIgnored(i)) return;
-    // Every machine enters Purchase Units by itself when the turn passes; the
-    // other presses go out before anything happens here.
-    if (g->networked && g->turnIsLocal() && g->status == GS::inProgress && i != Phases::purchaseUnits)
-        g->sendToAllPlayers(GM::phaseButton, PhaseButtonMessage::encode(i));
-    if (game.get() != g) return;
-    g->pressPhase(i);
+    if (GameInstance* g = game.get()) Phases::press(*g, i);
 }
 
 void mapWindow::phaseChanging(int i) {

@@ -150,7 +150,8 @@ void Fighter::setSelectedStatus(bool selected, bool notify) {
     if (g.turnIsLocal()) {
         if (g.strandedFighterZone) g.strandedFighterZone->selectNextStrandedFighter(std::nullopt);
     } else {
-        g.sendToPlayerOf(g.whoseTurn, GM::selectFighter, QByteArray());
+        // Not delivered: the player has been told, and the choice stays open.
+        static_cast<void>(g.sendActionTo(g.whoseTurn, GM::selectFighter, QByteArray(), QStringLiteral("fighter's release")));
     }
 }
 

@@ -5,7 +5,7 @@
 #include "core/BrimholtGlobals.h"
 #include "core/GameMessages.h"
 #include "core/NiceMemoryBlock.h"
-#include "game/AutoStackMessage.h"
+#include "game/StackingChoice.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "mapwindow/mapWindow.h"
@@ -327,11 +327,10 @@ void prefsWindow::okButton_Action() {
     if (const int i = stackPrefButton.indexOf(stackPrefCanv->getSelectedButton()); i >= 0) a.autoStackPref = i;
     a.writePrefs();
     QPointer<prefsWindow> alive(this);
-    const auto game = BrimholtGlobals::game;
-    // The other players stack this player's units by his choice; they hear
-    // it at every OK, changed or not.
-    if (game && game->networked)
-        game->sendToAllPlayers(GM::autoStackPref, AutoStackMessage::encode(int(a.autoStackPref)));
+    // Not told: the window stays, and its OK tells them again.
+    if (const auto game = BrimholtGlobals::game; game && !StackingChoice::tell(*game, int(a.autoStackPref)) &&
+                                                 BrimholtGlobals::game == game)
+        return;
     if (!alive) return; // the game ended while the message went out
     closeBy(okButton);
 }

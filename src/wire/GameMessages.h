@@ -78,57 +78,97 @@ enum class Interrupts {
     dropsEverything // every waiting message and alert is dropped and the game is interrupted
 };
 
+// One row a kind, written with the names of its fields: what a row leaves
+// out is false, or none.
 struct MessageKind {
     int kind;
     const char* name;
-    bool acked;        // the receiver answers with GM::ack and the sender waits
-    bool gameSpecific; // accepted only from a player of the current game
-    bool gameAction;   // carries the game's iteration and is dropped when it differs
-    MayAct mayAct;
-    AppliedBy appliedBy;
-    Interrupts interrupts;
-    bool battle;       // a step of the battle on the board (Battle::receive)
+    bool acked = false;        // the receiver answers with GM::ack and the sender waits
+    bool gameSpecific = false; // accepted only from a player of the current game
+    bool gameAction = false;   // carries the game's iteration and is dropped when it differs
+    MayAct mayAct = MayAct::Anyone;
+    AppliedBy appliedBy = AppliedBy::lobby;
+    Interrupts interrupts = Interrupts::none;
+    bool renewsIteration = false; // once applied, the game counts a new iteration
+    bool bringsPlayer = false;    // may bring this copy a player of its game, or the game itself
 };
 
 inline constexpr MessageKind messageKinds[] = {
-    {GM::joinRequest, "joinRequest", true, false, false, MayAct::Anyone, AppliedBy::lobby, Interrupts::none, false},
-    {GM::joinReply, "joinReply", false, false, false, MayAct::Anyone, AppliedBy::lobby, Interrupts::none, false},
-    {GM::playerJoined, "playerJoined", true, true, false, MayAct::Host, AppliedBy::lobby, Interrupts::none, false},
-    {GM::titleChanged, "titleChanged", true, true, false, MayAct::Host, AppliedBy::lobby, Interrupts::none, false},
-    {GM::countryChoice, "countryChoice", true, true, false, MayAct::Self, AppliedBy::lobby, Interrupts::none, false},
-    {GM::optionalRules, "optionalRules", true, true, false, MayAct::Host, AppliedBy::lobby, Interrupts::none, false},
-    {GM::leaving, "leaving", false, true, false, MayAct::Player, AppliedBy::lobby, Interrupts::none, false},
-    {GM::prepareLaunch, "prepareLaunch", true, true, false, MayAct::Host, AppliedBy::lobby, Interrupts::none, false},
-    {GM::launchAborted, "launchAborted", false, true, false, MayAct::Host, AppliedBy::lobby, Interrupts::none, false},
-    {GM::launch, "launch", false, true, false, MayAct::Host, AppliedBy::lobby, Interrupts::none, false},
-    {GM::autoStackPref, "autoStackPref", true, true, false, MayAct::Player, AppliedBy::game, Interrupts::none, false},
-    {GM::phaseButton, "phaseButton", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
-    {GM::devDice, "devDice", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
-    {GM::devSixes, "devSixes", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
-    {GM::advances, "advances", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
-    {GM::buyUnit, "buyUnit", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
-    {GM::pieceMove, "pieceMove", true, true, true, MayAct::MoverPlayer, AppliedBy::game, Interrupts::none, false},
-    {GM::undo, "undo", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
-    {GM::intendedMove, "intendedMove", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
-    {GM::bombComplex, "bombComplex", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::dropsAlerts, false},
-    {GM::rocketAttack, "rocketAttack", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::dropsAlerts, false},
-    {GM::bombarder, "bombarder", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, true},
-    {GM::diceResults, "diceResults", true, true, true, MayAct::Roller, AppliedBy::game, Interrupts::none, true},
-    {GM::casualtyChoice, "casualtyChoice", true, true, true, MayAct::HitSide, AppliedBy::game, Interrupts::none, true},
-    {GM::waiveSubWithdrawal, "waiveSubWithdrawal", true, true, true, MayAct::SubDefender, AppliedBy::game, Interrupts::none, true},
-    {GM::retreat, "retreat", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, true},
-    {GM::dismissOrReset, "dismissOrReset", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, true},
-    {GM::strandedZone, "strandedZone", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
-    {GM::selectFighter, "selectFighter", true, true, true, MayAct::Player, AppliedBy::game, Interrupts::none, false},
-    {GM::killStrandedPlane, "killStrandedPlane", true, true, true, MayAct::FighterOwner, AppliedBy::game, Interrupts::dropsAlerts, false},
-    {GM::alertDismissed, "alertDismissed", false, true, false, MayAct::Player, AppliedBy::game, Interrupts::none, false},
-    {GM::splitNewStack, "splitNewStack", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
-    {GM::placeNewUnit, "placeNewUnit", true, true, true, MayAct::TurnPlayer, AppliedBy::game, Interrupts::none, false},
-    {GM::restart, "restart", true, true, false, MayAct::Host, AppliedBy::game, Interrupts::dropsEverything, false},
-    {GM::revert, "revert", true, true, false, MayAct::Host, AppliedBy::game, Interrupts::dropsEverything, false},
-    {GM::quit, "quit", false, true, false, MayAct::Player, AppliedBy::game, Interrupts::dropsEverything, false},
-    {GM::chat, "chat", false, false, false, MayAct::Anyone, AppliedBy::lobby, Interrupts::none, false},
-    {GM::ack, "ack", false, false, false, MayAct::Anyone, AppliedBy::transport, Interrupts::none, false},
+    {.kind = GM::joinRequest, .name = "joinRequest", .acked = true, .mayAct = MayAct::Anyone,
+     .appliedBy = AppliedBy::lobby},
+    {.kind = GM::joinReply, .name = "joinReply", .mayAct = MayAct::Anyone, .appliedBy = AppliedBy::lobby,
+     .bringsPlayer = true},
+    {.kind = GM::playerJoined, .name = "playerJoined", .acked = true, .gameSpecific = true, .mayAct = MayAct::Host,
+     .appliedBy = AppliedBy::lobby, .bringsPlayer = true},
+    {.kind = GM::titleChanged, .name = "titleChanged", .acked = true, .gameSpecific = true, .mayAct = MayAct::Host,
+     .appliedBy = AppliedBy::lobby},
+    {.kind = GM::countryChoice, .name = "countryChoice", .acked = true, .gameSpecific = true, .mayAct = MayAct::Self,
+     .appliedBy = AppliedBy::lobby},
+    {.kind = GM::optionalRules, .name = "optionalRules", .acked = true, .gameSpecific = true, .mayAct = MayAct::Host,
+     .appliedBy = AppliedBy::lobby},
+    {.kind = GM::leaving, .name = "leaving", .gameSpecific = true, .mayAct = MayAct::Player,
+     .appliedBy = AppliedBy::lobby},
+    {.kind = GM::prepareLaunch, .name = "prepareLaunch", .acked = true, .gameSpecific = true, .mayAct = MayAct::Host,
+     .appliedBy = AppliedBy::lobby},
+    {.kind = GM::launchAborted, .name = "launchAborted", .gameSpecific = true, .mayAct = MayAct::Host,
+     .appliedBy = AppliedBy::lobby},
+    {.kind = GM::launch, .name = "launch", .gameSpecific = true, .mayAct = MayAct::Host,
+     .appliedBy = AppliedBy::lobby, .renewsIteration = true},
+    {.kind = GM::autoStackPref, .name = "autoStackPref", .acked = true, .gameSpecific = true,
+     .mayAct = MayAct::Player, .appliedBy = AppliedBy::game},
+    {.kind = GM::phaseButton, .name = "phaseButton", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
+    {.kind = GM::devDice, .name = "devDice", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
+    {.kind = GM::devSixes, .name = "devSixes", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
+    {.kind = GM::advances, .name = "advances", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
+    {.kind = GM::buyUnit, .name = "buyUnit", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
+    {.kind = GM::pieceMove, .name = "pieceMove", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::MoverPlayer, .appliedBy = AppliedBy::game},
+    {.kind = GM::undo, .name = "undo", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game, .renewsIteration = true},
+    {.kind = GM::intendedMove, .name = "intendedMove", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
+    {.kind = GM::bombComplex, .name = "bombComplex", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game, .interrupts = Interrupts::dropsAlerts},
+    {.kind = GM::rocketAttack, .name = "rocketAttack", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game, .interrupts = Interrupts::dropsAlerts},
+    {.kind = GM::bombarder, .name = "bombarder", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
+    {.kind = GM::diceResults, .name = "diceResults", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::Roller, .appliedBy = AppliedBy::game},
+    {.kind = GM::casualtyChoice, .name = "casualtyChoice", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::HitSide, .appliedBy = AppliedBy::game},
+    {.kind = GM::waiveSubWithdrawal, .name = "waiveSubWithdrawal", .acked = true, .gameSpecific = true,
+     .gameAction = true, .mayAct = MayAct::SubDefender, .appliedBy = AppliedBy::game},
+    {.kind = GM::retreat, .name = "retreat", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
+    {.kind = GM::dismissOrReset, .name = "dismissOrReset", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
+    {.kind = GM::strandedZone, .name = "strandedZone", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
+    {.kind = GM::selectFighter, .name = "selectFighter", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::Player, .appliedBy = AppliedBy::game},
+    {.kind = GM::killStrandedPlane, .name = "killStrandedPlane", .acked = true, .gameSpecific = true,
+     .gameAction = true, .mayAct = MayAct::FighterOwner, .appliedBy = AppliedBy::game,
+     .interrupts = Interrupts::dropsAlerts},
+    {.kind = GM::alertDismissed, .name = "alertDismissed", .gameSpecific = true, .mayAct = MayAct::Player,
+     .appliedBy = AppliedBy::game},
+    {.kind = GM::splitNewStack, .name = "splitNewStack", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
+    {.kind = GM::placeNewUnit, .name = "placeNewUnit", .acked = true, .gameSpecific = true, .gameAction = true,
+     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
+    {.kind = GM::restart, .name = "restart", .acked = true, .gameSpecific = true, .mayAct = MayAct::Host,
+     .appliedBy = AppliedBy::game, .interrupts = Interrupts::dropsEverything, .renewsIteration = true},
+    {.kind = GM::revert, .name = "revert", .acked = true, .gameSpecific = true, .mayAct = MayAct::Host,
+     .appliedBy = AppliedBy::game, .interrupts = Interrupts::dropsEverything, .renewsIteration = true},
+    {.kind = GM::quit, .name = "quit", .gameSpecific = true, .mayAct = MayAct::Player, .appliedBy = AppliedBy::game,
+     .interrupts = Interrupts::dropsEverything},
+    {.kind = GM::chat, .name = "chat", .mayAct = MayAct::Anyone, .appliedBy = AppliedBy::lobby},
+    {.kind = GM::ack, .name = "ack", .mayAct = MayAct::Anyone, .appliedBy = AppliedBy::transport},
 };
 static_assert(sizeof(messageKinds) / sizeof(messageKinds[0]) == GM::last - GM::first + 1,
               "every kind from the first to the last has one row");
@@ -154,13 +194,11 @@ constexpr bool tableInOrder() {
 static_assert(tableInOrder(), "the rows are in the order of their kinds");
 constexpr bool columnsAgree() {
     for (const MessageKind& row : messageKinds) {
-        // What the queue interrupts for and the battle's steps are applied
-        // to a game; the battle's steps carry the iteration.
-        if ((row.interrupts != Interrupts::none || row.battle) && row.appliedBy != AppliedBy::game) return false;
-        if (row.battle && !row.gameAction) return false;
+        // What the queue interrupts for is applied to a game.
+        if (row.interrupts != Interrupts::none && row.appliedBy != AppliedBy::game) return false;
         if (row.appliedBy == AppliedBy::game && !row.gameSpecific) return false;
     }
     return true;
 }
-static_assert(columnsAgree(), "interrupting and battle kinds are game kinds, and game kinds need a game");
+static_assert(columnsAgree(), "interrupting kinds are game kinds, and game kinds need a game");
 } // namespace GM

@@ -26,8 +26,10 @@ GameInstance& currentGame() {
     return *BrimholtGlobals::game;
 }
 
+// Told after the zone is recorded here, as its check finds it; a copy it
+// missed is lost to the game.
 void sendStrandedZone(GameInstance& game, int id) {
-    if (game.networked) game.sendToAllPlayers(GM::strandedZone, QByteArray::number(id));
+    static_cast<void>(game.sendAction(GM::strandedZone, QByteArray::number(id), QStringLiteral("stranded fighters")));
 }
 
 } // namespace
@@ -95,5 +97,7 @@ void MapZone::selectNextStrandedFighter(const std::optional<QVector<std::shared_
     if (game.locallyControlled(fighter.owner))
         BrimholtGlobals::ui().toggleSelectedStatus(fighter, true);
     else
-        game.sendToPlayerOf(fighter.owner, GM::selectFighter, QByteArray::number(fighter.ID));
+        // Not delivered: the player has been told, and the fighter stays to be offered.
+        static_cast<void>(game.sendActionTo(fighter.owner, GM::selectFighter, QByteArray::number(fighter.ID),
+                                            QStringLiteral("stranded fighter")));
 }

@@ -6,6 +6,7 @@
 #include "battle/Die.h"
 #include "core/BrimholtError.h"
 #include "core/GameMessages.h"
+#include "game/GameMessageApply.h"
 #include "pieces/Unit.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
@@ -171,15 +172,15 @@ TEST_F(NetworkBattle, OnlyTheSideThatRollsOrIsHitSpeaksForIt) {
     place({"6~1~10~0~0~0~0~False", "6~2~10~0~0~0~0~False", "2~4~10~0~0~0~0~False"});
     Battle& battle = open(10);
     const QByteArray attack = BattleMessages::encodeDiceResults(CS::attackerFire, {0});
-    EXPECT_THROW(Battle::receive(GM::diceResults, attack, b), ReadError) << "the British do not attack";
-    ASSERT_TRUE(Battle::receive(GM::diceResults, attack, d));
+    EXPECT_THROW(GameMessageApply::apply(game(), b, GM::diceResults, attack), ReadError) << "the British do not attack";
+    ASSERT_NO_THROW(GameMessageApply::apply(game(), d, GM::diceResults, attack));
     ASSERT_EQ(battle.attackHits, 1);
-    EXPECT_THROW(Battle::receive(GM::casualtyChoice, "2", d), ReadError) << "the attacker does not choose for the defence";
-    EXPECT_THROW(Battle::receive(GM::casualtyChoice, "2,", a), ReadError) << "a relay comes from the unit's own player";
+    EXPECT_THROW(GameMessageApply::apply(game(), d, GM::casualtyChoice, "2"), ReadError) << "the attacker does not choose for the defence";
+    EXPECT_THROW(GameMessageApply::apply(game(), a, GM::casualtyChoice, "2,"), ReadError) << "a relay comes from the unit's own player";
     EXPECT_EQ(battle.attackHits, 1);
-    ASSERT_TRUE(Battle::receive(GM::casualtyChoice, "2", b));
+    ASSERT_NO_THROW(GameMessageApply::apply(game(), b, GM::casualtyChoice, "2"));
     EXPECT_EQ(battle.attackHits, 0);
     const QByteArray defence = BattleMessages::encodeDiceResults(CS::defenderFire, {24, 44});
-    EXPECT_THROW(Battle::receive(GM::diceResults, defence, d), ReadError) << "the attacker does not defend";
-    EXPECT_TRUE(Battle::receive(GM::diceResults, defence, b));
+    EXPECT_THROW(GameMessageApply::apply(game(), d, GM::diceResults, defence), ReadError) << "the attacker does not defend";
+    EXPECT_NO_THROW(GameMessageApply::apply(game(), b, GM::diceResults, defence));
 }

@@ -6,6 +6,7 @@
 #include "battle/Die.h"
 #include "core/BrimholtError.h"
 #include "core/GameMessages.h"
+#include "game/GameMessageApply.h"
 #include "core/NiceMemoryBlock.h"
 #include "pieces/Battleship.h"
 #include "pieces/Carrier.h"
@@ -621,11 +622,11 @@ TEST_F(Battles, BadMessageBodiesAreRefusedAndChangeNothing) {
 
 TEST_F(Battles, BattleMessagesNeedABattleOnTheBoard) {
     place({"0~0~11~0~0~0~0~False", "0~1~11~0~0~0~0~False"});
-    EXPECT_THROW(Battle::receive(GM::diceResults, bytes({0, 3, 0, 0}), nullptr), ReadError);
+    EXPECT_THROW(GameMessageApply::apply(game(), nullptr, GM::diceResults, bytes({0, 3, 0, 0})), ReadError);
     EXPECT_EQ(Battle::current(), nullptr) << "no board is made for it";
-    EXPECT_FALSE(Battle::receive(GM::chat, "hello", nullptr)) << "not a battle message";
+    EXPECT_THROW(GameMessageApply::apply(game(), nullptr, GM::chat, "hello"), ReadError) << "not a game message";
     open(11, Powers::soviet);
-    EXPECT_TRUE(Battle::receive(GM::diceResults, bytes({0, 3, 0, 0}), nullptr));
+    EXPECT_NO_THROW(GameMessageApply::apply(game(), nullptr, GM::diceResults, bytes({0, 3, 0, 0})));
     EXPECT_EQ(battle().outcome, -1);
     EXPECT_TRUE(battle().buttons[Battle::defendButton].enabled) << "the one defender is behind the line";
 }

@@ -210,8 +210,8 @@ TEST_F(NetworkGame, ControlAndStackingFollowThePlayers) {
     EXPECT_EQ(game->autoStackPrefOf(1), ui.stackPref);
     game->whoseTurn = 0;
     EXPECT_FALSE(game->turnIsLocal());
-    game->sendToPlayerOf(3, GM::selectFighter, "9");
-    game->sendToPlayerOf(1, GM::selectFighter, "9"); // this machine's own power: nothing sent
+    EXPECT_TRUE(game->sendToPlayerOf(3, GM::selectFighter, "9"));
+    EXPECT_TRUE(game->sendToPlayerOf(1, GM::selectFighter, "9")); // this machine's own power: nothing sent
     EXPECT_EQ(ui.sent, QStringList({"2 38 9"}));
 }
 

@@ -360,8 +360,9 @@ namespace {
 struct NetworkGame : GameInstance {
     NetworkGame() : GameInstance(true) {}
     bool locallyControlled(int power) const override { return power != whoseTurn; }
-    void sendToPlayerOf(int power, int kind, const QByteArray& body) override {
+    bool sendToPlayerOf(int power, int kind, const QByteArray& body) override {
         sent << QStringLiteral("%1 %2 [%3]").arg(power).arg(kind).arg(QString::fromLatin1(body));
+        return true;
     }
     mutable QStringList sent;
 };

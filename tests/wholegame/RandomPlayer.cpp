@@ -7,12 +7,10 @@
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "game/PieceMoveRecord.h"
-#include "game/PlacementRecord.h"
-#include "game/PurchaseRecord.h"
-#include "game/SplitRecord.h"
+#include "game/Phases.h"
+#include "game/Purchases.h"
 #include "pieces/IndustrialComplex.h"
 #include "game/Research.h"
-#include "game/SpecialAttack.h"
 #include "game/SpecialAttacks.h"
 #include "battle/Die.h"
 #include "pieces/AntiAircraft.h"
@@ -140,11 +138,7 @@ void RandomPlayer::playTurn() {
 
 void RandomPlayer::press(int phase) {
     log.note(QStringLiteral("phase %1").arg(phase));
-    // As the phase button does: the press goes out before anything happens
-    // here, and every copy enters Purchase Units by itself.
-    if (game().networked && game().turnIsLocal() && game().status == GS::inProgress && phase != Phases::purchaseUnits)
-        game().sendToAllPlayers(GM::phaseButton, QByteArray::number(phase));
-    game().enterPhase(phase);
+    if (!Phases::press(game(), phase)) throw GameFault(QStringLiteral("a phase button's press was refused or not sent"));
 }
 
 // --- Purchase Units.
@@ -162,20 +156,14 @@ void RandomPlayer::purchase() {
         int type = 0;
         while (pick >= weights[type]) pick -= weights[type++];
         if (!turnTaker->canBuy(type)) continue;
-        const PurchaseRecord record = PurchaseRecord::buying(type, game());
-        if (!record.allowed(game())) continue;
-        log.note(QStringLiteral("buy type %1 for %2").arg(type).arg(record.price));
-        if (game().networked && !game().sendToAllPlayers(GM::buyUnit, record.encode())) continue;
-        record.apply(game());
+        log.note(QStringLiteral("buy type %1 for %2").arg(type).arg(turnTaker->currentPrice(type)));
+        Purchases::buy(game(), type);
     }
     // Sometimes one unit goes back.
     if (!turnTaker->newUnits.isEmpty() && chance(10)) {
         const int index = below(int(turnTaker->newUnits.size()));
-        const PurchaseRecord record = PurchaseRecord::returning(index, game());
-        if (record.allowed(game())) {
-            log.note(QStringLiteral("return entry %1").arg(index));
-            if (!game().networked || game().sendToAllPlayers(GM::buyUnit, record.encode())) record.apply(game());
-        }
+        log.note(QStringLiteral("return entry %1").arg(index));
+        Purchases::giveBack(game(), index);
     }
 }
 
@@ -211,12 +199,8 @@ void RandomPlayer::raidsAndRockets() {
         if (!stillOnBoard(unit)) continue;
         if (auto bomber = std::dynamic_pointer_cast<Bomber>(unit);
             bomber && SpecialAttacks::mayRaid(*bomber, game()) && chance(70)) {
-            const SpecialAttacks::Raid raid = SpecialAttacks::rollRaid(bomber, game());
             log.note(QStringLiteral("raid by bomber %1 on zone %2").arg(bomber->ID).arg(bomber->zone.lock()->ID));
-            if (game().networked && !game().sendToAllPlayers(GM::bombComplex, raid.encode()))
-                throw GameFault(QStringLiteral("a raid could not be sent"));
-            SpecialAttacks::commit(raid, game());
-            SpecialAttack::begin(SpecialAttack::raid(raid));
+            if (!SpecialAttacks::raid(game(), bomber)) throw GameFault(QStringLiteral("a raid could not be sent"));
         }
         if (auto gun = std::dynamic_pointer_cast<AntiAircraft>(unit);
             gun && SpecialAttacks::mayLaunchRocket(*gun, nullptr, game()) && chance(60)) {
@@ -225,12 +209,9 @@ void RandomPlayer::raidsAndRockets() {
                 if (z->complex && SpecialAttacks::mayLaunchRocket(*gun, z, game())) targets.append(z);
             if (targets.isEmpty()) continue;
             const auto target = targets[below(int(targets.size()))];
-            const SpecialAttacks::RocketAttack attack = SpecialAttacks::rollRocketAttack(gun, target);
             log.note(QStringLiteral("rocket from gun %1 at zone %2").arg(gun->ID).arg(target->ID));
-            if (game().networked && !game().sendToAllPlayers(GM::rocketAttack, attack.encode()))
+            if (!SpecialAttacks::launchRocket(game(), gun, target))
                 throw GameFault(QStringLiteral("a rocket attack could not be sent"));
-            SpecialAttacks::commit(attack, game());
-            SpecialAttack::begin(SpecialAttack::rocket(attack));
         }
     }
 }
@@ -717,12 +698,9 @@ void RandomPlayer::landStrandedFighters() {
 void RandomPlayer::place() {
     // Now and then a staged stack is split, to place its parts apart.
     for (int i = 0; i < turnTaker->newUnits.size(); ++i) {
-        const SplitRecord split{i};
-        if (!split.allowed(game()) || !chance(30)) continue;
+        if (!turnTaker->isDivisible(i) || !chance(30)) continue;
         log.note(QStringLiteral("split staged entry %1").arg(i));
-        if (game().networked && !game().sendToAllPlayers(GM::splitNewStack, split.encode()))
-            throw GameFault(QStringLiteral("a split could not be sent"));
-        split.apply(game());
+        if (!Purchases::split(game(), i)) throw GameFault(QStringLiteral("a split was refused or could not be sent"));
     }
     for (int guard = 0; !turnTaker->newUnits.isEmpty(); ++guard) {
         if (guard > stepLimit) throw GameFault(QStringLiteral("placement never ended"));
@@ -745,15 +723,13 @@ void RandomPlayer::place() {
             continue;
         }
         const auto [zone, producing] = options[below(int(options.size()))];
-        const PlacementRecord record = PlacementRecord::of(index, zone, producing, basePoint(*zone), mapPicture());
         log.note(QStringLiteral("place entry %1 (type %2) in %3 from %4")
                      .arg(index)
                      .arg(piece->type)
                      .arg(zone->ID)
                      .arg(producing->ID));
-        if (game().networked && !game().sendToAllPlayers(GM::placeNewUnit, record.encode()))
-            throw GameFault(QStringLiteral("a placement could not be sent"));
-        record.apply(game());
+        if (!Purchases::place(game(), index, zone, producing, basePoint(*zone), mapPicture()))
+            throw GameFault(QStringLiteral("a placement was refused or could not be sent"));
     }
     // Within the limits: a complex builds up to its territory's value a turn,
     // but the great industrial centres of their starting owners.
