@@ -8,6 +8,7 @@
 // it was.
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
+#include "fuzz/SanitizerOptions.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "game/Installation.h"

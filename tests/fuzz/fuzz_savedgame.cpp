@@ -2,12 +2,14 @@
 //
 // Properties checked on every input: reading never crashes; bytes that are
 // refused leave the game in progress exactly as it was; bytes that are read
-// save again to a file that reads back to the same bytes.
+// save to a file for which save → load → save gives the same bytes again, so
+// a file the game wrote loads exactly as it was saved.
 //
 // BRIMHOLT_FUZZ_SEEDS=folder writes the sample games there as a starting
 // corpus and exits.
 #include "core/BrimholtError.h"
 #include "core/NiceMemoryBlock.h"
+#include "fuzz/SanitizerOptions.h"
 #include "support/SampleGames.h"
 #include "support/WorldFixture.h"
 
@@ -80,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "%s\n", e.what());
         fail("a game the reader accepted saved to a file it refuses");
     }
-    if (game.savedGameBytes() != again) fail("a saved game did not read back to the same bytes");
+    if (game.savedGameBytes() != again) fail("save, load and save again gave other bytes");
     return 0;
 }

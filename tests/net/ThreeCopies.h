@@ -39,7 +39,7 @@ struct Peer {
     const char* name;
     int power;
     int mapScale;
-    QProcess process;
+    QProcess process{nullptr}; // its constructor is explicit: no copy from {}
 };
 
 // Zones of the shipped map the round is played in.
@@ -124,7 +124,7 @@ protected:
     networkWindow* lobby = nullptr;
     mapWindow* map = nullptr;
     std::shared_ptr<GameInstance> held;
-    Peer peers[2] = {{"Dan", Powers::usa, 0, {}}, {"Eve", Powers::japan, 2, {}}};
+    Peer peers[2] = {{"Dan", Powers::usa, 0}, {"Eve", Powers::japan, 2}};
     QStringList told, explained;
     int saves = 0;
 };
