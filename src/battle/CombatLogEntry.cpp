@@ -15,13 +15,13 @@ QString readText(NiceMemoryBlock& block) {
     const QByteArray bytes = block.readData(static_cast<unsigned char>(length[0]));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
-    if (utf8.hasError()) throw ReadError("a battle log row's text is not UTF-8");
+    if (utf8.hasError()) throw ReadError("A battle log row's text is not UTF-8.");
     return text;
 }
 
 int readColour(NiceMemoryBlock& block) {
     const int c = block.readShort();
-    if (c < 0 || c > 255) throw ReadError("a battle log row's colour is out of range");
+    if (c < 0 || c > 255) throw ReadError("A battle log row's colour is out of range.");
     return c;
 }
 
@@ -59,7 +59,7 @@ CombatLogEntry::CombatLogEntry(NiceMemoryBlock& block) {
     top = block.readShort();
     height = block.readShort();
     smallY = block.readShort();
-    if (height < 1) throw ReadError("a battle log row has no height");
+    if (height < 1) throw ReadError("A battle log row has no height.");
     const int r = readColour(block), g = readColour(block), b = readColour(block);
     myColor = QColor(r, g, b);
     mainText = readText(block);

@@ -20,6 +20,27 @@ namespace {
 constexpr int maxRows = 2000;
 // The smallest a row record can be: six shorts and two empty texts.
 constexpr int minRowBytes = 14;
+// Far beyond any row (its height, and how far below its top the remark
+// stands), and beyond any whole log, yet small enough that a log put back at
+// the bottom still has every position a short.
+constexpr int tallestRow = 1000;
+constexpr int tallestLog = 30000;
+
+// The rows of a saved log, as the log lays them out: one right under the
+// other, each no taller than any row can be.
+void checkLayout(const QVector<CombatLogEntry>& rows) {
+    int total = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const CombatLogEntry& row = rows[i];
+        if (row.height > tallestRow) throw ReadError("A battle log row is taller than any row can be.");
+        if (row.smallY < row.top || row.smallY - row.top > tallestRow)
+            throw ReadError("A battle log row's remark stands outside its row.");
+        if (i > 0 && row.top != rows[i - 1].top + rows[i - 1].height)
+            throw ReadError("The battle log's rows do not follow one another.");
+        total += row.height;
+    }
+    if (total > tallestLog) throw ReadError("The battle log is taller than any battle's.");
+}
 } // namespace
 
 void NarratedBattleLog::initialize(const QString& name, const View& view) {
@@ -122,17 +143,20 @@ void NarratedBattleLog::save(NiceMemoryBlock& out, int combatStatus) const {
 
 void NarratedBattleLog::restore(NiceMemoryBlock& block, int combatStatus, const QString& name) {
     const int upper = block.readShort();
-    if (upper < -1 || upper >= maxRows) throw ReadError("the battle log's number of rows is out of range");
-    if (int64_t(upper + 1) * minRowBytes > block.remaining()) throw ReadError("the battle log ends too early");
+    if (upper < -1 || upper >= maxRows) throw ReadError("The battle log's number of rows is out of range.");
+    if (int64_t(upper + 1) * minRowBytes > block.remaining()) throw ReadError("The battle log ends too early.");
     QVector<CombatLogEntry> rows;
     rows.reserve(upper + 1);
     for (int i = 0; i <= upper; ++i) rows.append(CombatLogEntry(block));
+    // Rows laid out otherwise would be moved by the scroll below, and the
+    // game would save to other bytes than it was read from.
+    checkLayout(rows);
     int outcome = storedOutcome;
     bool hits = hadHits;
     if (combatStatus >= CS::decided) {
         outcome = block.readShort();
         if (outcome < BattRslt::attackerWins || outcome > BattRslt::defenderWithdraws)
-            throw ReadError("the battle log's outcome is out of range");
+            throw ReadError("The battle log's outcome is out of range.");
     } else {
         hits = block.readBoolean();
     }

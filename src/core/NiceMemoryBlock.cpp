@@ -19,7 +19,7 @@ void NiceMemoryBlock::extendBlock(int64_t count) {
 
 void NiceMemoryBlock::need(int64_t count) const {
     if (count < 0 || position < 0 || position + count > size())
-        throw ReadError("the data ends too soon");
+        throw ReadError("The data ends too soon.");
 }
 
 void NiceMemoryBlock::writeShort(int value) {

@@ -76,6 +76,12 @@ void checkBoard(const GameInstance& game, const QString& unitsText) {
         if (!zone->complex) continue;
         ++complexes;
         if (zone->isSeaZone) throw ReadError("The units put an industrial complex at sea.");
+        // Without a limit a turn still places no more units than its cash buys.
+        const int limit = game.dontLimitComplexes || zone->unlimitedProduction() ? largestCash : zone->productionLimit();
+        if (zone->complex->unitsThisTurn < 0 || zone->complex->unitsThisTurn > limit)
+            throw ReadError("The units say " + std::to_string(zone->complex->unitsThisTurn) +
+                            " units were placed this turn at the industrial complex in " +
+                            zone->getName().toStdString() + ", which no turn allows.");
     }
     if (complexRecords != complexes) throw ReadError("The units put two industrial complexes in one zone.");
     for (const auto& unit : game.allUnits) {

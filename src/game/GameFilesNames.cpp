@@ -2,6 +2,7 @@
 
 #include "core/FileTypes.h"
 #include "core/StandardGlobals.h"
+#include "game/SavedGameFormat.h"
 #include "world/PowerInfo.h"
 
 #include <QFile>
@@ -77,8 +78,12 @@ QString writeAll(QFileDevice& file, const QByteArray& bytes) {
 }
 
 QString couldNotWrite(const QString& path, const QString& why) {
-    return QStringLiteral("The file \"") + QFileInfo(path).fileName() + QStringLiteral("\" could not be written: ") + why +
-           QStringLiteral(".");
+    const QString name = QStringLiteral("\"") + QFileInfo(path).fileName() + QStringLiteral("\"");
+    // Some of the system's reasons name the file themselves, by its whole
+    // path ("Existing file /home/…/x.brhsg is not writable"): the file is
+    // named once, as everywhere else.
+    if (why.contains(path)) return SavedGameFormat::asSentence(QString(why).replace(path, name));
+    return QStringLiteral("The file ") + name + QStringLiteral(" could not be written: ") + why + QStringLiteral(".");
 }
 
 // A scratch file is written in place, with no wait for the disk; what a
@@ -123,11 +128,11 @@ void keepMemoryForSaves() {
 
 QString readWhole(const QString& path, QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+    if (!file.open(QIODevice::ReadOnly)) return SavedGameFormat::asSentence(file.errorString());
     if (file.size() > largestSavedGame) return QStringLiteral("The file is far larger than any saved game.");
     bytes = file.read(largestSavedGame + 1);
     if (bytes.size() > largestSavedGame) return QStringLiteral("The file is far larger than any saved game.");
-    if (file.error() != QFileDevice::NoError) return file.errorString();
+    if (file.error() != QFileDevice::NoError) return SavedGameFormat::asSentence(file.errorString());
     return QString();
 }
 

@@ -137,11 +137,15 @@ void GameInstance::createUnits(const QString& text) {
                 throw ReadError("Unit records put two anti-aircraft guns in one zone.");
             auto unit = BrimholtGlobals::instantiateUnit(type, owner, x, y, facing, movesUsed, isCasualty, rec.extra);
             made.push_back(unit);
-            if (!zone) continue; // aboard a transport: its transport holds it
-            if (const auto* grounded =
-                    UnitTypes::isGrounded(type) ? dynamic_cast<const GroundedUnit*>(unit.get()) : nullptr;
-                grounded && grounded->isAboard())
-                throw ReadError("A unit record puts a unit aboard a transport and in a zone at once.");
+            const auto* grounded = UnitTypes::isGrounded(type) ? dynamic_cast<const GroundedUnit*>(unit.get()) : nullptr;
+            const bool aboard = grounded && grounded->isAboard();
+            if (!zone) {
+                // Aboard a transport its transport holds it; anything else in
+                // no zone would be in no list at all, and gone.
+                if (!aboard) throw ReadError("A unit record puts a unit in no zone, and no transport takes it aboard.");
+                continue;
+            }
+            if (aboard) throw ReadError("A unit record puts a unit aboard a transport and in a zone at once.");
             unit->enterZone(zone);
             allUnits.append(unit);
         }

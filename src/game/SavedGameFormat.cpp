@@ -48,12 +48,18 @@ void writeShort(NiceMemoryBlock& out, int value, const char* field) {
     out.writeShort(value);
 }
 
-QString unchangedBecause(const QString& reason) {
+QString asSentence(const QString& reason) {
     QString sentence = reason.trimmed();
-    if (sentence.isEmpty()) return gameUnchangedNote;
+    if (sentence.isEmpty()) return sentence;
     sentence[0] = sentence[0].toUpper();
     if (!sentence.endsWith(QLatin1Char('.')) && !sentence.endsWith(QLatin1Char('!')) && !sentence.endsWith(QLatin1Char('?')))
         sentence += QLatin1Char('.');
+    return sentence;
+}
+
+QString unchangedBecause(const QString& reason) {
+    const QString sentence = asSentence(reason);
+    if (sentence.isEmpty()) return gameUnchangedNote;
     return sentence + QStringLiteral("  ") + gameUnchangedNote;
 }
 

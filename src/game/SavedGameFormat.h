@@ -21,6 +21,9 @@ inline const QString gameUnchangedNote = QStringLiteral("The game in progress ha
 // The reason a file or a snapshot could not be used, written as a sentence
 // (capital first letter, full stop), followed by gameUnchangedNote.
 QString unchangedBecause(const QString& reason);
+// A reason as a sentence: capital first letter, full stop. The system's own
+// reasons ("file to open is a directory") come without either.
+QString asSentence(const QString& reason);
 
 // The largest units text the 16-bit length holds. A longer text is written
 // with the length -1 followed by its length as a 32-bit number; no shorter

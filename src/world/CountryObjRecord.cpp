@@ -27,7 +27,8 @@ void CountryObj::save(NiceMemoryBlock& out) const {
 
 void CountryObj::restore(NiceMemoryBlock& in) {
     using namespace SavedGameFormat;
-    const int cash = readShort(in, -32768, 32767, "cash of a power");
+    // Every payment stops at what the power holds: cash is never below nothing.
+    const int cash = readShort(in, 0, largestCash, "cash of a power");
     const bool researched = readBoolean(in, "research mark of a power");
     const bool rocketsUsed = readBoolean(in, "rocket mark of a power");
     const int dice = readShort(in, 0, 32767, "research dice of a power");
@@ -48,13 +49,19 @@ void CountryObj::restore(NiceMemoryBlock& in) {
     QVector<std::shared_ptr<GamePiece>> bought;
     const int purchaseCount = readCount(in, 32767, 2, "purchases of a power");
     bought.reserve(purchaseCount);
+    // The purchases were paid for from cash a power's record holds, at no
+    // less than today's prices (an advance only lowers them).
+    qint64 paid = 0;
     for (int i = 0; i < purchaseCount; ++i) {
         const int type = readShort(in, 0, UnitTypes::count - 1, "kind of a purchased unit");
         // A purchase belongs to the power whose record holds it, whichever
         // power is on turn when the game was saved.
         auto piece = makePurchasedPiece(type);
+        int units = 1;
         if (auto stack = std::dynamic_pointer_cast<LandUnit>(piece))
-            stack->count = readShort(in, 1, largestStack, "size of a purchased stack");
+            units = stack->count = readShort(in, 1, largestStack, "size of a purchased stack");
+        paid += qint64(units) * currentPrice(type);
+        if (paid > largestCash) throw ReadError("A power has bought more units than any turn's I.P.C.s can pay for.");
         piece->setIcon(0, true);
         bought.append(std::move(piece));
     }

@@ -226,6 +226,8 @@ bool MapZone::unlimitedProduction() const {
                std::end(unlimitedProductionZones);
 }
 
+int MapZone::productionLimit() const { return std::max(IPCValue, 1); }
+
 bool MapZone::validForNewUnit(const GamePiece& piece, std::shared_ptr<MapZone>& producingZone) const {
     const GameInstance& g = game();
     const int T = g.whoseTurn;
@@ -255,7 +257,7 @@ bool MapZone::validForNewUnit(const GamePiece& piece, std::shared_ptr<MapZone>& 
             producingZone = c;
             return true;
         }
-        if (!g.dontLimitComplexes && c->complex->unitsThisTurn + n > std::max(c->IPCValue, 1))
+        if (!g.dontLimitComplexes && c->complex->unitsThisTurn + n > c->productionLimit())
             candidates.removeAt(i);
     }
     if (candidates.isEmpty()) return false;

@@ -75,6 +75,9 @@ public:
     // Whether a complex here produces without limit: one of the great
     // industrial centres, held by its starting owner.
     bool unlimitedProduction() const;
+    // The most units a complex here takes in one turn when complexes are
+    // limited and it is no great centre: its I.P.C. value, at least one.
+    int productionLimit() const;
 
     // The stack a land unit standing (or arriving) here should join, or none.
     // pt is in map coordinates; none means the unit's own midpoint.

@@ -177,23 +177,65 @@ TEST_F(Log, DamagedLogBlocksAreRefusedWhole) {
     const QByteArray good = saved(sample(), CS::attackerFire);
     const QByteArray decided = saved(sample(), CS::decided);
     const auto patched = [](QByteArray b, int at, QByteArray bytes) { return b.replace(at, bytes.size(), bytes); };
-    const struct { const char* what; QByteArray bytes; int status; } cases[] = {
-        {"too few rows", QByteArray::fromHex("fffe00"), CS::attackerFire},
-        {"too many rows", QByteArray::fromHex("7fff"), CS::attackerFire},
-        {"more rows than bytes", patched(good, 0, QByteArray::fromHex("0009")), CS::attackerFire},
-        {"a red of 300", patched(good, 8, QByteArray::fromHex("012c")), CS::attackerFire},
-        {"a blue below 0", patched(good, 12, QByteArray::fromHex("ffff")), CS::attackerFire},
-        {"a row without height", patched(good, 4, QByteArray::fromHex("0000")), CS::attackerFire},
-        {"a text that is not UTF-8", patched(good, 15, QByteArray::fromHex("ff")), CS::attackerFire},
-        {"an outcome of 6", patched(decided, decided.size() - 2, QByteArray::fromHex("0006")), CS::decided},
-        {"cut short", good.left(good.size() - 1), CS::attackerFire},
-        {"empty", QByteArray(), CS::attackerFire},
+    // Where the second and third rows start: after the count and the rows before.
+    const auto rowBytes = [](const CombatLogEntry& row) {
+        NiceMemoryBlock out;
+        row.save(out);
+        return int(out.size());
+    };
+    const NarratedBattleLog three = sample();
+    const int second = 2 + rowBytes(three.theRows[0]);
+    const int third = second + rowBytes(three.theRows[1]);
+    const auto shortBytes = [](int v) { return QByteArray::fromHex(QByteArray::number(quint16(v), 16).rightJustified(4, '0')); };
+    // Forty rows of a thousand pixels each, one under the other.
+    NarratedBattleLog tall;
+    for (int i = 0; i < 40; ++i) {
+        CombatLogEntry row(-20000 + 1000 * i, QStringLiteral("Attacking forces score 1 hit!"), QString(), false);
+        row.height = 1000;
+        tall.theRows.append(row);
+    }
+    const struct { const char* what; QByteArray bytes; int status; const char* reason; } cases[] = {
+        {"too few rows", QByteArray::fromHex("fffe00"), CS::attackerFire, "The battle log's number of rows is out of range."},
+        {"too many rows", QByteArray::fromHex("7fff"), CS::attackerFire, "The battle log's number of rows is out of range."},
+        {"more rows than bytes", patched(good, 0, QByteArray::fromHex("0009")), CS::attackerFire,
+         "The data ends too soon."},
+        {"more rows than even the smallest fit", patched(good, 0, QByteArray::fromHex("0090")), CS::attackerFire,
+         "The battle log ends too early."},
+        {"a red of 300", patched(good, 8, QByteArray::fromHex("012c")), CS::attackerFire,
+         "A battle log row's colour is out of range."},
+        {"a blue below 0", patched(good, 12, QByteArray::fromHex("ffff")), CS::attackerFire,
+         "A battle log row's colour is out of range."},
+        {"a row without height", patched(good, 4, QByteArray::fromHex("0000")), CS::attackerFire,
+         "A battle log row has no height."},
+        {"a text that is not UTF-8", patched(good, 15, QByteArray::fromHex("ff")), CS::attackerFire,
+         "A battle log row's text is not UTF-8."},
+        {"an outcome of 6", patched(decided, decided.size() - 2, QByteArray::fromHex("0006")), CS::decided,
+         "The battle log's outcome is out of range."},
+        {"cut short", good.left(good.size() - 1), CS::attackerFire, "The data ends too soon."},
+        {"empty", QByteArray(), CS::attackerFire, "The data ends too soon."},
+        // Rows the log did not lay out would be moved on reading and saved
+        // to other bytes.
+        {"a row a pixel below the one before", patched(good, second, shortBytes(three.theRows[1].top + 1)),
+         CS::attackerFire, "The battle log's rows do not follow one another."},
+        {"a row over the one before", patched(good, third, shortBytes(0)), CS::attackerFire,
+         "The battle log's rows do not follow one another."},
+        {"a last row 5000 pixels tall", patched(good, third + 2, shortBytes(5000)), CS::attackerFire,
+         "A battle log row is taller than any row can be."},
+        {"a remark above its row", patched(good, 6, shortBytes(-1)), CS::attackerFire,
+         "A battle log row's remark stands outside its row."},
+        {"a log 40000 pixels tall", saved(tall, CS::attackerFire), CS::attackerFire,
+         "The battle log is taller than any battle's."},
     };
     for (const auto& c : cases) {
         NarratedBattleLog log = sample();
         const QByteArray before = saved(log, c.status);
         NiceMemoryBlock in(c.bytes);
-        EXPECT_THROW(log.restore(in, c.status, QStringLiteral("Poland")), ReadError) << c.what;
+        try {
+            log.restore(in, c.status, QStringLiteral("Poland"));
+            ADD_FAILURE() << c.what << " was read";
+        } catch (const ReadError& e) {
+            EXPECT_STREQ(e.what(), c.reason) << c.what;
+        }
         EXPECT_EQ(saved(log, c.status), before) << c.what; // untouched
     }
 }

@@ -358,6 +358,86 @@ TEST_F(SavedGame, DamagedFilesAreRefusedAndTheGameGoesOnUntouched) {
     EXPECT_EQ(saved(), good);
 }
 
+TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
+    SampleGames::setUpRichGame(Phases::placeNewUnits);
+    const QByteArray good = saved();
+    // The powers' records follow the header; the units text follows the zones.
+    NiceMemoryBlock sections;
+    sections.writePString(game().title);
+    sections.writeData(good.mid(1 + static_cast<unsigned char>(good[0]), 8));
+    const int sovietAt = static_cast<int>(sections.size());
+    power(0)->save(sections);
+    const int sovietEnd = static_cast<int>(sections.size());
+    for (int p = 1; p < 5; ++p) power(p)->save(sections);
+    QString complexes;
+    for (const auto& z : BrimholtGlobals::territories) z->saveStatus(sections, complexes);
+    const int unitsAt = static_cast<int>(sections.size());
+    const int unitsLength = (static_cast<unsigned char>(good[unitsAt]) << 8) | static_cast<unsigned char>(good[unitsAt + 1]);
+    const QString goodUnits = QString::fromUtf8(good.mid(unitsAt + 2, unitsLength));
+    auto units = [&](const QString& text) {
+        const QByteArray t = text.toUtf8();
+        return good.left(unitsAt) + bytes({int(t.size() >> 8), int(t.size() & 0xFF)}) + t +
+               good.mid(unitsAt + 2 + unitsLength);
+    };
+    // The Soviet record replaced: no cash, both flags clear (one short), no
+    // dice, no breakthroughs, no advances, then the purchases.
+    auto sovietsBuying = [&](int entries, int infantryEach) {
+        NiceMemoryBlock record;
+        for (int v : {0, 0, 0, 0, -1, entries - 1}) record.writeShort(v);
+        for (int i = 0; i < entries; ++i) {
+            record.writeShort(UnitTypes::infantry);
+            record.writeShort(infantryEach);
+        }
+        return good.left(sovietAt) + record.allData() + good.mid(sovietEnd);
+    };
+    // The complex in the united kingdom (worth 8) has had two units placed.
+    const QString placedTwo = QStringLiteral("9~-1~2~0.25~0.4~~2");
+    ASSERT_TRUE(goodUnits.contains(placedTwo));
+    auto placedAtTheComplex = [&](const char* count) {
+        return units(QString(goodUnits).replace(placedTwo, QStringLiteral("9~-1~2~0.25~0.4~~") + QLatin1String(count)));
+    };
+    ASSERT_EQ(sovietsBuying(0, 0).size(), good.size() + sovietAt - sovietEnd + 12);
+
+    const struct { const char* name; QByteArray file; const char* reason; } cases[] = {
+        {"cash of -500", good.left(sovietAt) + bytes({0xFE, 0x0C}) + good.mid(sovietAt + 2),
+         "The file gives the cash of a power as -500, which cannot be right."},
+        {"a billion infantry", sovietsBuying(32767, 32767),
+         "A power has bought more units than any turn's I.P.C.s can pay for."},
+        {"infantry for 32769 I.P.C.s", sovietsBuying(1, 10923),
+         "A power has bought more units than any turn's I.P.C.s can pay for."},
+        {"a battleship in no zone", units(goodUnits + "\r6~2~-1~0.3~0.3~0~0~False"),
+         "Line 17 of the units: A unit record puts a unit in no zone, and no transport takes it aboard."},
+        {"infantry in no zone and not aboard", units("0~2~-1~0.3~0.3~0~0~False~~1\r" + goodUnits),
+         "Line 1 of the units: A unit record puts a unit in no zone, and no transport takes it aboard."},
+        {"-3 units placed at a complex", placedAtTheComplex("-3"),
+         "The units say -3 units were placed this turn at the industrial complex in United Kingdom, which no turn "
+         "allows."},
+        {"9 units placed at a complex worth 8", placedAtTheComplex("9"),
+         "The units say 9 units were placed this turn at the industrial complex in United Kingdom, which no turn "
+         "allows."},
+        {"a title cut short", bytes({5, 'S', 'u'}), "The data ends too soon."},
+    };
+    for (const auto& c : cases) {
+        const Snapshot before = Snapshot::take();
+        NiceMemoryBlock block(c.file);
+        try {
+            game().restore(block, false);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const ReadError& e) {
+            EXPECT_STREQ(e.what(), c.reason) << c.name;
+        }
+        before.expectSame(Snapshot::take(), c.name);
+    }
+
+    // Right at the edges the files read: 32766 I.P.C.s of infantry, a complex
+    // worth 8 with 8 placed.
+    for (const QByteArray& file : {sovietsBuying(1, 10922), placedAtTheComplex("8")}) {
+        NiceMemoryBlock block(file);
+        EXPECT_NO_THROW(game().restore(block, false));
+        EXPECT_EQ(saved(), file);
+    }
+}
+
 TEST_F(SavedGame, BytesAfterTheEndAreToldAsSuch) {
     SampleGames::setUpRichGame(Phases::combatMovement);
     const QByteArray good = saved();
@@ -489,7 +569,9 @@ TEST_F(SavedGame, ADamagedFileIsToldBeforeAnyQuestionAndCostsNothing) {
     const Snapshot before = Snapshot::take();
 
     // Neither a file that cannot be read nor one that is not a game asks to save.
-    for (const QString& name : {QStringLiteral("junk.brhsg"), QStringLiteral("missing.brhsg")}) {
+    ASSERT_TRUE(QDir(dataFolder.path()).mkdir(QStringLiteral("folder.brhsg")));
+    for (const QString& name :
+         {QStringLiteral("junk.brhsg"), QStringLiteral("missing.brhsg"), QStringLiteral("folder.brhsg")}) {
         ui.fileToOpen = pathIn(name);
         ui.alerts.clear();
         EXPECT_FALSE(BrimholtGlobals::loadSavedGame(false)) << name.toStdString();
@@ -499,6 +581,10 @@ TEST_F(SavedGame, ADamagedFileIsToldBeforeAnyQuestionAndCostsNothing) {
         // The reason reads as a sentence of its own before the note.
         const QString explanation = ui.alerts[0].section(QStringLiteral(" | "), 1);
         EXPECT_TRUE(explanation.endsWith(QStringLiteral(".  ") + SavedGameFormat::gameUnchangedNote)) << explanation.toStdString();
+        // After the file's name, the reason starts with a capital, the
+        // system's own reasons too ("file to open is a directory").
+        const QString reason = explanation.section(QStringLiteral("\": "), 1);
+        EXPECT_TRUE(!reason.isEmpty() && reason[0].isUpper()) << explanation.toStdString();
         before.expectSame(Snapshot::take(), name.toStdString());
         EXPECT_TRUE(game().changed);
     }
