@@ -23,13 +23,13 @@
 #include "research/weapDevWindow.h"
 #include "screens/victoryWindow.h"
 #include "game/GamerProfile.h"
-#include "net/GamerMessageDispatch.h"
 #include "net/ServerLink.h"
 #include "net/networkWindow.h"
 #include "net/messageWindow.h"
 #include "pieces/Fighter.h"
 #include "pieces/Unit.h"
 #include "widgets/CustomButton.h"
+#include "widgets/StandardLabel.h"
 #include "widgets/SunkenCanvas.h"
 #include "world/MapZone.h"
 
@@ -325,24 +325,43 @@ bool WindowUi::sendToGamers(const QVector<std::shared_ptr<GamerProfile>>& recipi
     return ServerLink::instance().sendToGamers(recipients, kind, body);
 }
 
-void WindowUi::applyLobbyMessage(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) {
-    if (kind == GM::chat) GamerMessageDispatch::chat(sender, body);
-    else if (networkWindow* lobby = networkWindow::existing()) lobby->applySetupMessage(sender, kind, body);
-}
-
 void WindowUi::alertDismissedByPeer() { gameAlert::dismissedByPeer(); }
 
-void WindowUi::handleMissingPlayers(const QVector<std::shared_ptr<GamerProfile>>& lost) {
-    if (networkWindow* lobby = networkWindow::existing()) lobby->handleMissingPlayers(lost);
+void WindowUi::chatReceived(const std::shared_ptr<GamerProfile>& sender, const QString& text) {
+    if (!sender->msgWin) new messageWindow(sender);
+    if (auto* window = dynamic_cast<messageWindow*>(sender->msgWin)) window->showMessage(text);
+}
+
+void WindowUi::setupOpened() {
+    if (networkWindow* lobby = networkWindow::existing()) lobby->setupOpened();
+}
+
+void WindowUi::setupChanged() {
+    if (networkWindow* lobby = networkWindow::existing()) lobby->setupChanged();
+}
+
+void WindowUi::setupTitleChanged(const QString& title) {
+    if (networkWindow* lobby = networkWindow::existing()) lobby->gameField->setText(title);
+}
+
+void WindowUi::setupLocked(bool locked) {
+    if (networkWindow* lobby = networkWindow::existing()) lobby->lockSetup(locked);
+}
+
+void WindowUi::lobbyShown(bool shown) {
+    networkWindow* lobby = networkWindow::existing();
+    if (!lobby) return;
+    if (shown) WindowList::instance().show(lobby);
+    else lobby->hide();
 }
 
 void WindowUi::networkWindowClearSetupDisplay() {
-    if (NetworkingGlobals::user) {
-        NetworkingGlobals::user->isHosting = false;
-        NetworkingGlobals::user->countries.clear();
-    }
     if (networkWindow* lobby = networkWindow::existing()) lobby->clearSetupDisplay();
 }
+
+void WindowUi::announceGameStatus() { ServerLink::instance().updateGameStatus(); }
+
+void WindowUi::connectionLost() { ServerLink::instance().handleConnectionFailure(ServerLink::lost); }
 
 void WindowUi::openMessageWindow(const std::shared_ptr<GamerProfile>& partner) { new messageWindow(partner); }
 

@@ -70,13 +70,20 @@ public:
     void hideFrontWindow() override;
     bool sendToGamer(const std::shared_ptr<GamerProfile>& recipient, int kind, const QByteArray& body) override;
     bool sendToGamers(const QVector<std::shared_ptr<GamerProfile>>& recipients, int kind, const QByteArray& body) override;
-    // The lobby's kinds go to the lobby; chat reaches the chat windows with
-    // or without it.
-    void applyLobbyMessage(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) override;
     void alertDismissedByPeer() override;
+    // Chat reaches the chat windows with or without the lobby.
+    void chatReceived(const std::shared_ptr<GamerProfile>& sender, const QString& text) override;
     void openMessageWindow(const std::shared_ptr<GamerProfile>& partner) override;
-    void handleMissingPlayers(const QVector<std::shared_ptr<GamerProfile>>& lost) override;
+    // The set-up, shown by the lobby while it is open; the games server hears
+    // of the hosted game and of a broken link through the link itself.
+    void setupOpened() override;
+    void setupChanged() override;
+    void setupTitleChanged(const QString& title) override;
+    void setupLocked(bool locked) override;
+    void lobbyShown(bool shown) override;
     void networkWindowClearSetupDisplay() override;
+    void announceGameStatus() override;
+    void connectionLost() override;
     // A battle was added while the battle log shows: its buttons follow.
     void logWindowCheckButtons() override;
 };

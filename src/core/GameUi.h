@@ -62,7 +62,8 @@ public:
     // --- Leaving a game.
     // mainMenu: the start window, in front again after a local game.
     virtual void showMainMenu() {}
-    // networkWindow.clearSetupDisplay: the lobby, after a network game.
+    // networkWindow.clearSetupDisplay: the lobby in front with an empty
+    // set-up, after a network game or a set-up that ended.
     virtual void networkWindowClearSetupDisplay() {}
 
     // --- Network play.
@@ -82,15 +83,33 @@ public:
             if (!sendToGamer(recipient, kind, body)) all = false;
         return all;
     }
-    // The lobby applies a received set-up or chat message (the kinds the
-    // table gives to the lobby); a body it cannot apply throws ReadError.
-    // Headless: nothing.
-    virtual void applyLobbyMessage(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) {}
     // The program's alert was dismissed on another player's machine.
     virtual void alertDismissedByPeer() {}
-    // networkWindow.handleMissingPlayers: players of the game who are no
-    // longer online.
-    virtual void handleMissingPlayers(const QVector<std::shared_ptr<GamerProfile>>& lost) {}
+    // A chat message received: shown in the sender's chat window, opened for
+    // it when there is none.
+    virtual void chatReceived(const std::shared_ptr<GamerProfile>& sender, const QString& text) {}
+
+    // --- The set-up of a network game (GameSetup); the lobby shows it.
+    // A game in set-up is here now, hosted or joined, or took a player on
+    // the host: the set-up grid shows it and the lobby's buttons follow.
+    virtual void setupOpened() {}
+    // The players or the powers they hold changed: the grid shows them, and
+    // "Launch Game" follows whether the game can be launched.
+    virtual void setupChanged() {}
+    // The host renamed the game: its title as the other players see it.
+    virtual void setupTitleChanged(const QString& title) {}
+    // The host announced the launch (a player's set-up is locked) or called
+    // it off (unlocked).
+    virtual void setupLocked(bool locked) {}
+    // The game set up is launched here (the lobby hides) or could not start
+    // after all (the lobby is back).
+    virtual void lobbyShown(bool shown) {}
+    // networkWindow.updateGameStatus: the games server hears again whether
+    // the hosted game can take a player, and under which title.
+    virtual void announceGameStatus() {}
+    // The link to the games server is taken as broken: another copy named a
+    // user the server has not listed here.
+    virtual void connectionLost() {}
     // Opens the chat window with a user who has none.
     virtual void openMessageWindow(const std::shared_ptr<GamerProfile>& partner) {}
     // The input blocker is the front window (dice roll, pieces move).

@@ -9,6 +9,7 @@
 #include "core/BrimholtGlobals.h"
 #include "core/FileTypes.h"
 #include "game/GameInstance.h"
+#include "game/GameSetup.h"
 #include "game/Installation.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
@@ -210,7 +211,7 @@ bool GameInstance::quitGame(bool quitApp, const QString& notice) {
     // Ending the game may drop the last reference to this object.
     terminate(true);
     if (wasNetworked)
-        ui.networkWindowClearSetupDisplay();
+        GameSetup::clear();
     else
         ui.showMainMenu();
     return true;

@@ -6,8 +6,10 @@
 #include "core/GameUi.h"
 #include "core/NiceMemoryBlock.h"
 #include "game/AlertDismissal.h"
+#include "game/ChatText.h"
 #include "game/EventMgmtTimer.h"
 #include "game/GameGlobals.h"
+#include "game/GameSetup.h"
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
 #include "game/IntendedMoveRecord.h"
@@ -188,8 +190,13 @@ void receive(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteA
         return;
     }
     try {
+        if (kind == GM::chat) {
+            if (!sender) throw ReadError("a chat message from no one");
+            BrimholtGlobals::ui().chatReceived(sender, ChatText::decode(body));
+            return;
+        }
         if (row->appliedBy == AppliedBy::lobby) {
-            BrimholtGlobals::ui().applyLobbyMessage(sender, kind, body);
+            GameSetup::receive(sender, kind, body);
             return;
         }
         if (!g) throw ReadError("a game message for no game");

@@ -1,9 +1,10 @@
 #pragma once
 // The one door through which a message from another copy of the game takes
 // effect here. The event queue hands every message it lets through to
-// `receive`: the sender's rule of the kind is checked, the set-up and chat
-// kinds go to the lobby (through GameUi), and every kind of the game under
-// way is applied by `apply`, here in the model, through the kind's codec.
+// `receive`: the sender's rule of the kind is checked, the set-up kinds are
+// applied by GameSetup, chat goes to the chat windows (through GameUi), and
+// every kind of the game under way is applied by `apply`, here in the model,
+// through the kind's codec.
 // The windows hear of what changed through GameUi and only repaint or
 // animate, so a copy with no windows (the tests, a game shown elsewhere)
 // applies exactly what the program applies.

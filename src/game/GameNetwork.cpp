@@ -5,6 +5,7 @@
 #include "core/NiceMemoryBlock.h"
 #include "game/GameInfoBlock.h"
 #include "game/GameInstance.h"
+#include "game/GameSetup.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
 
@@ -113,7 +114,7 @@ void GameInstance::checkForLostPlayers() {
         if (isLocalUser(p)) continue;
         if (!NetworkingGlobals::profiles.contains(p)) lost.append(p);
     }
-    if (!lost.isEmpty()) BrimholtGlobals::ui().handleMissingPlayers(lost);
+    if (!lost.isEmpty()) GameSetup::losePlayers(lost);
 }
 
 void GameInstance::flattenGameInfo(NiceMemoryBlock& block) const {

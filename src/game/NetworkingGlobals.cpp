@@ -50,6 +50,8 @@ namespace {
 QString configuredServer() { return qEnvironmentVariable("BRIMHOLT_SERVER").trimmed(); }
 } // namespace
 
+QString serverName() { return QStringLiteral("Quillon Software Games Server"); }
+
 QString serverHost() {
     const QString setting = configuredServer();
     const qsizetype colon = setting.lastIndexOf(QLatin1Char(':'));

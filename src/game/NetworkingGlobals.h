@@ -41,6 +41,9 @@ bool canStillAnswer(const Profile& recipient, int kind);
 // user, else none.
 Profile getProfile(const QString& serverID);
 
+// The games server as the player is told of it.
+QString serverName();
+
 // Where the games server is: 127.0.0.1 port 1844 unless the environment
 // variable BRIMHOLT_SERVER says "host" or "host:port".
 QString serverHost();

@@ -25,7 +25,7 @@ ServerLink::ServerLink(QObject* parent) : QObject(parent) {
     });
 }
 
-const QString ServerLink::serverName = QStringLiteral("Quillon Software Games Server");
+const QString ServerLink::serverName = NetworkingGlobals::serverName();
 
 std::pair<QString, QString> ServerLink::failureTexts(int type, const QString& userName) {
     const QString unable = QStringLiteral("Unable to connect to the ") + serverName + QLatin1Char('.');

@@ -1,28 +1,18 @@
 #include "net/networkWindow.h"
 
-#include "app/App.h"
 #include "app/MenuBar1.h"
 #include "app/WindowList.h"
-#include "core/BrimholtError.h"
-#include "core/GameMessages.h"
-#include "core/NiceMemoryBlock.h"
-#include "core/GameUi.h"
 #include "core/Pictures.h"
 #include "core/StandardGlobals.h"
 #include "frontend/FrontEndKit.h"
 #include "frontend/chooseRulesWindow.h"
 #include "frontend/mainMenu.h"
-#include "game/AutoStackMessage.h"
-#include "game/EventMgmtTimer.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
-#include "game/MessageSender.h"
+#include "game/GameSetup.h"
 #include "game/NetworkingGlobals.h"
 #include "game/SetupMessages.h"
-#include "game/GameFiles.h"
-#include "game/SavedGameFormat.h"
 #include "net/ServerLink.h"
-#include "net/messageWindow.h"
 #include "widgets/CustomButton.h"
 #include "widgets/DottedLabel.h"
 #include "widgets/KeyCodes.h"
@@ -36,7 +26,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFocusEvent>
-#include <QDebug>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -291,12 +280,6 @@ void networkWindow::messageButton_Action() {
 
 // ---- The set-up.
 
-void networkWindow::alert(const QString& message, const QString& explanation) {
-    if (NetworkingGlobals::eventManager) NetworkingGlobals::eventManager->notify(message, explanation, -1);
-}
-
-void networkWindow::updateGameStatus() { link().updateGameStatus(); }
-
 void networkWindow::setButtonStatus() {
     const auto g = game();
     const bool inSetUp = g && g->status == GS::notStarted;
@@ -304,8 +287,7 @@ void networkWindow::setButtonStatus() {
     loadButton->setEnabled(!g);
     gameList->setEnabled(!g);
     exitButton->setEnabled(inSetUp);
-    // A hosted saved game keeps the rules it was saved with.
-    optionalRulesButton->setEnabled(inSetUp && hosting() && g->myFile.isEmpty());
+    optionalRulesButton->setEnabled(GameSetup::mayChooseRules());
     launchButton->setEnabled(inSetUp && g->isLaunchable());
     // A launch announced and then undone from elsewhere (the host gone, the
     // game ended on another copy) leaves no way out locked.
@@ -354,13 +336,12 @@ void networkWindow::updateSetupDisplay() {
     for (int n = 0; n < rows; ++n) {
         const auto& player = g->players[n];
         playerNameField[n]->setText(player->userName);
-        const bool mine = player == NetworkingGlobals::user;
         for (int p = 0; p < Powers::playable; ++p) {
             StandardCheckbox* box = countryBox[5 * n + p];
             const bool ticked = player->countries.contains(p);
             box->setValue(ticked);
             box->show();
-            box->setEnabled(mine && (ticked || (!g->controllerOf(p) && player->countries.size() <= 3)));
+            box->setEnabled(GameSetup::mayChoosePower(*g, player, p));
         }
     }
 }
@@ -384,57 +365,30 @@ void networkWindow::clearSetupDisplay() {
 
 void networkWindow::newButton_Action() {
     newButton->status = CustomButton::idle;
-    const auto& user = NetworkingGlobals::user;
-    if (game() || !user) return;
-    auto g = std::make_shared<GameInstance>(true);
-    user->isHosting = true;
-    user->countries.clear();
-    g->players = {user};
-    g->title = SetupMessages::cleanTitle(user->userName + QStringLiteral("'s Game"));
-    BrimholtGlobals::game = g;
-    updateSetupDisplay();
-    setButtonStatus();
-    updateGameStatus();
+    GameSetup::hostNewGame();
 }
 
-std::optional<QByteArray> networkWindow::readHostedGame(const QString& path) {
-    QByteArray bytes;
-    QString why = GameFiles::readWhole(path, bytes);
-    if (why.isEmpty()) {
-        // Read whole into a game of its own: nothing of any game changes.
-        try {
-            GameInstance probe(true);
-            NiceMemoryBlock block(bytes);
-            (void)probe.read(block);
-            return bytes;
-        } catch (const ReadError& e) {
-            why = QString::fromStdString(e.what());
-        }
-    }
-    BrimholtGlobals::ui().gameAlertNotify(SavedGameFormat::unreadableMessage, why, -1);
-    return std::nullopt;
-}
+void networkWindow::associateSavedGame(bool autoSave) { GameSetup::hostSavedGame(autoSave); }
 
-void networkWindow::associateSavedGame(bool autoSave) {
-    const auto& user = NetworkingGlobals::user;
-    if (game() || !user) return;
-    const QString path = BrimholtGlobals::getFileToOpen(autoSave);
-    if (path.isEmpty()) return;
-    const auto bytes = readHostedGame(path);
-    if (!bytes) return;
-    auto g = std::make_shared<GameInstance>(true);
-    {
-        NiceMemoryBlock block(*bytes);
-        g->title = SetupMessages::cleanTitle(g->read(block).game().title);
-    }
-    g->myFile = path;
-    user->isHosting = true;
-    user->countries.clear();
-    g->players = {user};
-    BrimholtGlobals::game = g;
-    updateGameStatus();
+void networkWindow::setupOpened() {
     updateSetupDisplay();
     setButtonStatus();
+}
+
+void networkWindow::setupChanged() {
+    updateSetupDisplay();
+    const auto g = game();
+    launchButton->setEnabled(g && g->status == GS::notStarted && g->isLaunchable());
+}
+
+void networkWindow::lockSetup(bool locked) {
+    for (CustomButton* b : {exitButton, backButton}) locked ? b->disable() : b->enable();
+    if (!locked) {
+        // The grid's rules enable again the boxes the player may use.
+        updateSetupDisplay();
+        return;
+    }
+    for (StandardCheckbox* box : countryBox) box->setEnabled(false);
 }
 
 bool networkWindow::eGameField_KeyDown(const QString& key) {
@@ -449,16 +403,7 @@ void networkWindow::eGameField_LostFocus() {
     const auto g = game();
     if (!g || !hosting() || eGameField->text() == g->title) return;
     // Left empty, the field takes the title back and nothing is sent.
-    if (eGameField->text().isEmpty()) {
-        eGameField->setText(g->title);
-        return;
-    }
-    const QString title = SetupMessages::cleanTitle(StandardGlobals::capitalize(eGameField->text()));
-    eGameField->setText(title);
-    if (title == g->title) return;
-    g->title = title;
-    updateGameStatus();
-    if (g->players.size() > 1) g->sendToAllPlayers(GM::titleChanged, title.toUtf8());
+    eGameField->setText(GameSetup::retitle(eGameField->text()));
 }
 
 bool networkWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -502,115 +447,32 @@ void networkWindow::joinButton_Action() {
     joinButton->status = CustomButton::idle;
     const int row = gameList->listIndex();
     if (row < 0 || game()) return;
-    const auto host = NetworkingGlobals::getProfile(gameList->cell(row, 2));
-    // The host left between the list and the click.
-    if (!host || host == NetworkingGlobals::user) {
-        alert(QStringLiteral("The selected game is no longer available."),
-              QStringLiteral("The game that you selected either has been canceled by its host or has no room for an "
-                             "additional player."));
-        return;
-    }
-    askedToJoin = host;
-    const App* app = App::instance();
-    sendToGamer(host, GM::joinRequest, AutoStackMessage::encode(app ? app->autoStackPref : 1));
+    GameSetup::askToJoin(NetworkingGlobals::getProfile(gameList->cell(row, 2)));
 }
 
 void networkWindow::countryBox_Action(int index) {
     const auto g = game();
-    const auto& user = NetworkingGlobals::user;
     const int row = index / 5, power = index % 5;
-    if (!g || !user || row >= g->players.size() || g->players[row] != user) return;
-    const bool take = countryBox[index]->isChecked();
-    const QByteArray body = SetupMessages::encodeCountryChoice({user->serverID, power, take});
-    if (take && hosting()) {
-        assignCountry(user, body);
-    } else if (take) {
-        // A joined player asks the host, whose grant comes back to everyone.
-        countryBox[index]->setValue(false);
-        sendToGamer(MessageSender::hostOf(*g), GM::countryChoice, body);
-    } else {
-        // A release, the host's too, goes to every other player before it
-        // counts here; no one passes it on.
-        g->sendToAllPlayers(GM::countryChoice, body);
-        if (game() != g) return;
-        user->countries.removeAll(power);
-        updateSetupDisplay();
-        if (hosting()) {
-            updateGameStatus();
-            launchButton->setEnabled(false);
-        }
-    }
+    // Only the local player's own row is ever enabled.
+    if (!g || row >= g->players.size() || g->players[row] != NetworkingGlobals::user) return;
+    GameSetup::choosePower(power, countryBox[index]->isChecked());
 }
 
 void networkWindow::optionalRulesButton_Action() {
     optionalRulesButton->status = CustomButton::idle;
-    const auto g = game();
-    if (!g || !hosting()) return;
+    if (!GameSetup::mayChooseRules()) return;
     if (!chooseRulesWindow::instance()->setOptionalRules()) return;
-    g->sendToAllPlayers(GM::optionalRules, SetupMessages::encodeOptionalRules({g->dontLimitComplexes, g->noEconVictory}));
+    GameSetup::rulesChosen();
 }
 
 void networkWindow::exitButton_Action() {
     exitButton->status = CustomButton::idle;
-    const auto g = game();
-    if (!g) return;
-    g->sendToAllPlayers(GM::leaving, QByteArray());
-    if (NetworkingGlobals::user) {
-        NetworkingGlobals::user->isHosting = false;
-        NetworkingGlobals::user->countries.clear();
-    }
-    BrimholtGlobals::game.reset();
-    clearSetupDisplay();
-    updateGameStatus();
+    GameSetup::leave();
 }
 
 void networkWindow::launchButton_Action() {
     launchButton->status = CustomButton::idle;
-    const auto g = game();
-    if (!g || !hosting() || !g->isLaunchable()) return;
-    if (!g->sendToAllPlayers(GM::prepareLaunch, QByteArray())) {
-        if (game() == g) g->sendToAllPlayers(GM::launchAborted, QByteArray());
-        return;
-    }
-    if (game() != g) return;
-    QByteArray body;
-    if (!g->myFile.isEmpty()) {
-        // The saved game is read again at the launch: it may have changed.
-        const auto bytes = readHostedGame(g->myFile);
-        if (!bytes) {
-            g->sendToAllPlayers(GM::launchAborted, QByteArray());
-            return;
-        }
-        body = *bytes;
-    }
-    launchGame(body);
-}
-
-void networkWindow::launchGame(const QByteArray& body) {
-    const auto g = game();
-    if (!g) return;
-    if (hosting()) g->sendToAllPlayers(GM::launch, body);
-    if (game() != g) return;
-    // The game set up goes on as the new game's players and rules.
-    auto fresh = std::make_shared<GameInstance>(true);
-    fresh->players = g->players;
-    fresh->title = g->title;
-    fresh->dontLimitComplexes = g->dontLimitComplexes;
-    fresh->noEconVictory = g->noEconVictory;
-    hide();
-    if (body.isEmpty()) {
-        if (!BrimholtGlobals::startNewGame(fresh)) WindowList::instance().show(this);
-        return;
-    }
-    try {
-        // Read whole into a game of its own first; the set-up game takes it
-        // over only when it is sound, keeping its players.
-        NiceMemoryBlock block(body);
-        g->restore(block, false);
-    } catch (const ReadError& e) {
-        alert(QStringLiteral("The game sent by its host could not be read."), QString::fromStdString(e.what()));
-        WindowList::instance().show(this);
-    }
+    GameSetup::launch();
 }
 
 void networkWindow::backButton_Action() {
@@ -619,7 +481,7 @@ void networkWindow::backButton_Action() {
 }
 
 void networkWindow::closeEvent(QCloseEvent* event) {
-    if (const auto g = game(); g && g->status == GS::notStarted) exitButton_Action();
+    GameSetup::leave();
     link().disconnectFromServer();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String("messageWindow")) w->close();
@@ -632,230 +494,6 @@ void networkWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     deleteLater();
     WindowList::instance().show(mainMenu::instance());
-}
-
-std::pair<QString, QString> networkWindow::lostPlayersNotice(const QVector<Profile>& lost, bool loggedIn) {
-    const bool one = lost.size() == 1;
-    const QString name = one ? lost.first()->userName : QString();
-    const QString message = one ? QStringLiteral("Communication with the player \"") + name + QStringLiteral("\" has been interrupted.")
-                                : QStringLiteral("Communication with other players has been interrupted.");
-    QString explanation;
-    if (loggedIn)
-        explanation = one ? name + QStringLiteral(" has dropped off the network unexpectedly (that is, without properly quitting).")
-                          : QStringLiteral("Some of the other players in the game have dropped off the network unexpectedly "
-                                           "(that is, without properly quitting).");
-    else
-        explanation = QStringLiteral("Your connection to the ") + ServerLink::serverName +
-                      QStringLiteral("--and thus to all other players") +
-                      (one ? QStringLiteral(", including ") + name : QString()) +
-                      QStringLiteral("--has been lost (you may have lost your internet connection, or the server may be "
-                                     "experiencing a problem).");
-    explanation += QStringLiteral("  As a result, it is not possible to continue the game at this time.");
-    return {message, explanation};
-}
-
-void networkWindow::handleMissingPlayers(const QVector<Profile>& lost) {
-    const auto g = game();
-    if (!g || lost.isEmpty()) return;
-    if (g->status == GS::notStarted) {
-        const auto host = MessageSender::hostOf(*g);
-        if (lost.contains(host)) {
-            losePlayerBeforeLaunch(host, true);
-            return;
-        }
-        for (const auto& p : lost) losePlayerBeforeLaunch(p, true);
-        return;
-    }
-    const auto [message, explanation] = lostPlayersNotice(lost, NetworkingGlobals::loggedIn());
-    if (NetworkingGlobals::eventManager)
-        NetworkingGlobals::eventManager->queueGamerMsg(nullptr, GM::quit, (message + QChar(13) + explanation).toUtf8());
-}
-
-void networkWindow::losePlayerBeforeLaunch(const Profile& player, bool unexpected) {
-    const auto g = game();
-    if (!g || !g->players.contains(player)) return;
-    if (MessageSender::hostOf(*g) == player) {
-        const QString title = g->title;
-        BrimholtGlobals::game.reset();
-        clearSetupDisplay();
-        if (!unexpected)
-            alert(QStringLiteral("The game \"") + title + QStringLiteral("\" has been canceled by its host."), QString());
-        else if (NetworkingGlobals::loggedIn())
-            alert(QStringLiteral("Communication with the user \"") + player->userName + QStringLiteral("\" has been interrupted."),
-                  player->userName + QStringLiteral(" has dropped off the network unexpectedly (that is, without properly "
-                                                    "quitting).  As a result, the game \"") +
-                      title + QStringLiteral("\" (of which ") + player->userName + QStringLiteral(" was the host) is no longer available."));
-        return;
-    }
-    g->players.removeAll(player);
-    updateSetupDisplay();
-    if (hosting()) {
-        updateGameStatus();
-        launchButton->setEnabled(g->isLaunchable());
-    }
-}
-
-// ---- Game messages.
-
-bool networkWindow::sendToGamer(const Profile& recipient, int kind, const QByteArray& body) {
-    return link().sendToGamer(recipient, kind, body);
-}
-
-void networkWindow::handleJoinRequest(const Profile& joiner, const QByteArray& body) {
-    const int stack = AutoStackMessage::decode(body);
-    const auto g = game();
-    // A repeated join is refused like a full game.
-    if (!g || !g->isJoinable() || g->status != GS::notStarted || g->players.contains(joiner)) {
-        sendToGamer(joiner, GM::joinReply, QByteArray());
-        return;
-    }
-    g->sendToAllPlayers(GM::playerJoined, SetupMessages::encodePlayerJoined({joiner->serverID, stack}));
-    if (game() != g) return;
-    NiceMemoryBlock block;
-    g->flattenGameInfo(block);
-    sendToGamer(joiner, GM::joinReply, block.allData());
-    joiner->countries.clear();
-    joiner->isHosting = false;
-    joiner->autoStackPref = stack;
-    g->players.append(joiner);
-    updateSetupDisplay();
-    updateGameStatus();
-    setButtonStatus();
-}
-
-void networkWindow::joinGame(const Profile& host, const QByteArray& body) {
-    // Only the host asked, and only while no game is here.
-    if (host != askedToJoin || game()) return;
-    askedToJoin.reset();
-    if (body.isEmpty()) {
-        alert(QStringLiteral("The selected game is no longer available."),
-              QStringLiteral("The game that you selected either has been canceled by its host or has no room for an "
-                             "additional player."));
-        return;
-    }
-    auto g = std::make_shared<GameInstance>(true);
-    NiceMemoryBlock block(body);
-    if (!g->populateGameInfo(block) || MessageSender::hostOf(*g) != host) {
-        link().handleConnectionFailure(ServerLink::lost);
-        return;
-    }
-    const auto& user = NetworkingGlobals::user;
-    user->countries.clear();
-    user->isHosting = false;
-    g->players.append(user);
-    BrimholtGlobals::game = g;
-    updateSetupDisplay();
-    setButtonStatus();
-}
-
-void networkWindow::addPlayerToGame(const QByteArray& body) {
-    const SetupMessages::PlayerJoined m = SetupMessages::decodePlayerJoined(body);
-    const auto g = game();
-    const auto p = NetworkingGlobals::getProfile(m.serverID);
-    if (!p) {
-        link().handleConnectionFailure(ServerLink::lost);
-        return;
-    }
-    if (!g || g->players.contains(p)) throw ReadError("a player announced who is already in the game");
-    p->countries.clear();
-    p->isHosting = false;
-    p->autoStackPref = m.autoStackPref;
-    g->players.append(p);
-    updateSetupDisplay();
-}
-
-void networkWindow::assignCountry(const Profile& sender, const QByteArray& body) {
-    const SetupMessages::CountryChoice m = SetupMessages::decodeCountryChoice(body);
-    const auto g = game();
-    if (!g || g->status != GS::notStarted) return;
-    const bool fromHost = MessageSender::hostOf(*g) == sender;
-    // A player speaks for itself; only the host grants to another.
-    if (!fromHost && m.serverID != sender->serverID) throw ReadError("a power choice made for another player");
-    const auto p = NetworkingGlobals::getProfile(m.serverID);
-    if (!p) {
-        link().handleConnectionFailure(ServerLink::lost);
-        return;
-    }
-    if (!g->players.contains(p)) throw ReadError("a power choice for someone who is not a player");
-    if (m.take) {
-        // The host records the power before it forwards the grant, so one
-        // power never has two players.
-        if (g->controllerOf(m.power) || p->countries.size() >= 4) {
-            if (!fromHost && hosting()) updateSetupDisplay();
-            return;
-        }
-        if (!fromHost && !hosting()) throw ReadError("a power taken without the host's grant");
-        p->countries.append(m.power);
-        if (hosting()) g->sendToAllPlayers(GM::countryChoice, body);
-    } else {
-        p->countries.removeAll(m.power);
-    }
-    if (game() != g) return;
-    updateSetupDisplay();
-    if (hosting()) {
-        updateGameStatus();
-        launchButton->setEnabled(g->isLaunchable());
-    }
-}
-
-void networkWindow::prepareToLaunch(bool unlock) {
-    for (CustomButton* b : {exitButton, backButton}) unlock ? b->enable() : b->disable();
-    if (unlock) {
-        updateSetupDisplay();
-        return;
-    }
-    for (StandardCheckbox* box : countryBox) box->setEnabled(false);
-}
-
-void networkWindow::applySetupMessage(const Profile& sender, int kind, const QByteArray& body) {
-    const auto g = game();
-    switch (kind) {
-    case GM::joinRequest:
-        handleJoinRequest(sender, body);
-        return;
-    case GM::joinReply:
-        joinGame(sender, body);
-        return;
-    case GM::playerJoined:
-        addPlayerToGame(body);
-        return;
-    case GM::countryChoice:
-        assignCountry(sender, body);
-        return;
-    case GM::titleChanged:
-        if (!g) throw ReadError("a title for no game");
-        g->title = SetupMessages::decodeTitle(body);
-        gameField->setText(g->title);
-        return;
-    case GM::optionalRules: {
-        if (!g) throw ReadError("optional rules for no game");
-        const SetupMessages::OptionalRules rules = SetupMessages::decodeOptionalRules(body);
-        g->dontLimitComplexes = rules.dontLimitComplexes;
-        g->noEconVictory = rules.noEconVictory;
-        return;
-    }
-    case GM::leaving:
-        if (!g) throw ReadError("a player leaving no game");
-        SetupMessages::decodeEmpty(body);
-        // After the launch a player who leaves is a lost player.
-        if (g->status == GS::notStarted) losePlayerBeforeLaunch(sender, false);
-        else handleMissingPlayers({sender});
-        return;
-    case GM::prepareLaunch:
-        SetupMessages::decodeEmpty(body);
-        prepareToLaunch(false);
-        return;
-    case GM::launchAborted:
-        SetupMessages::decodeEmpty(body);
-        prepareToLaunch(true);
-        return;
-    case GM::launch:
-        if (!g || g->status != GS::notStarted) throw ReadError("a launch of a game already under way");
-        launchGame(body);
-        return;
-    default:
-        throw ReadError("a kind of message the lobby does not apply");
-    }
 }
 
 // ---- The File menu.

@@ -3,13 +3,13 @@
 // games. It shows the link to the games server, the games that can be
 // joined and the users online, and the set-up of the game being formed (its
 // title, one row per player with a box for each power, the optional rules and
-// the launch). It stays, hidden, while a network game is played; the
-// messages of the game under way are applied by the model (GameMessageApply).
+// the launch). Its buttons call the set-up's operations (GameSetup), which
+// apply the set-up's rules and report back through GameUi; the window only
+// shows what they left. It stays, hidden, while a network game is played.
 #include "app/MenuBar1.h"
 #include "game/GamerProfile.h"
 
 #include <QVector>
-#include <optional>
 #include <QWidget>
 #include <memory>
 
@@ -59,28 +59,22 @@ public:
     void setButtonStatus();
     void updateSetupDisplay();
     void clearSetupDisplay();
-    void updateGameStatus();
-    void handleMissingPlayers(const QVector<Profile>& lost);
-    // The notice that ends a game under way when players are lost: its
-    // message and explanation, by whether this copy is still logged in.
-    static std::pair<QString, QString> lostPlayersNotice(const QVector<Profile>& lost, bool loggedIn);
     // Hosts a saved game the player picks (from the automatic saves when asked).
     void associateSavedGame(bool autoSave);
-    // The bytes of a saved game to host, read and checked whole; none, with
-    // the player told, when it cannot be read.
-    std::optional<QByteArray> readHostedGame(const QString& path);
+
+    // --- What the set-up reports (GameUi).
+    // A game in set-up is here now: the grid and the buttons show it.
+    void setupOpened();
+    // The players or their powers changed.
+    void setupChanged();
+    // The host announced the launch: Exit Game, Main Menu and every box are
+    // locked until it is called off.
+    void lockSetup(bool locked);
 
     // --- The File menu while the lobby is in front.
     bool handlesMenuItem(const QString& name) const override;
     bool menuAction(const QString& name, int index) override;
     void enableMenuItems() override;
-
-    // --- Game messages.
-    bool sendToGamer(const Profile& recipient, int kind, const QByteArray& body);
-    // Applies a received set-up message, after the sender's rule of its kind
-    // (GameMessageApply::receive). A body its codec refuses, or one that
-    // cannot be applied to the set-up, throws ReadError.
-    void applySetupMessage(const Profile& sender, int kind, const QByteArray& body);
 
     SunkenCanvas* statusCanvas = nullptr;
     CustomButton* connectButton = nullptr;
@@ -125,17 +119,6 @@ private:
     void removeLastRow();
     void listPlayer(const Profile& p);
     void listJoinable(const Profile& host);
-    void alert(const QString& message, const QString& explanation);
 
-    // The set-up messages, each after its body's codec and the sender's rule.
-    void handleJoinRequest(const Profile& joiner, const QByteArray& body);
-    void joinGame(const Profile& host, const QByteArray& body);
-    void addPlayerToGame(const QByteArray& body);
-    void assignCountry(const Profile& sender, const QByteArray& body);
-    void losePlayerBeforeLaunch(const Profile& player, bool unexpected);
-    void prepareToLaunch(bool unlock);
-    void launchGame(const QByteArray& body);
-
-    Profile askedToJoin; // the host last asked to join, until it answers
     bool titleSelectsOnClick = false; // no click in the title since it took the focus
 };

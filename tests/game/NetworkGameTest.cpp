@@ -29,7 +29,6 @@ struct NetUi : GameUi {
     QStringList sent;        // "serverID kind body"
     QStringList dispatched;  // "kind body"
     QStringList shown;       // alerts and hidden windows, in order
-    QVector<Profile> lostPlayers;
     QSet<QString> unreachable;
     bool modal = false;
     bool blocker = false;
@@ -39,7 +38,6 @@ struct NetUi : GameUi {
         sent << QStringLiteral("%1 %2 %3").arg(to->serverID).arg(kind).arg(QString::fromUtf8(body));
         return !unreachable.contains(to->serverID);
     }
-    void handleMissingPlayers(const QVector<Profile>& lost) override { lostPlayers = lost; }
     bool frontWindowIsMovableModal() override { return modal; }
     bool inputBlockerInFront() override { return blocker; }
     void hideFrontWindow() override {
@@ -216,19 +214,22 @@ TEST_F(NetworkGame, ControlAndStackingFollowThePlayers) {
 }
 
 TEST_F(NetworkGame, LostPlayersAreNeverTheLocalUserAndNotAfterTheEnd) {
+    // The local user is never among the users online, and never lost.
     auto bob = online("2", "Bob"), cat = online("3", "Cat");
-    game->players = {NetworkingGlobals::user, bob, cat};
+    const QVector<Profile> all{NetworkingGlobals::user, bob, cat};
+    game->players = all;
     cat->destroySelf();
-    game->checkForLostPlayers();
-    EXPECT_EQ(ui.lostPlayers, QVector<Profile>({cat}));
-    ui.lostPlayers.clear();
     game->status = GS::gameOver;
     game->checkForLostPlayers();
-    EXPECT_TRUE(ui.lostPlayers.isEmpty());
+    EXPECT_EQ(game->players, all) << "a game over loses no one";
     game->status = GS::inProgress;
     game->aborting = true;
     game->checkForLostPlayers();
-    EXPECT_TRUE(ui.lostPlayers.isEmpty());
+    EXPECT_EQ(game->players, all) << "an aborting game loses no one";
+    game->status = GS::notStarted;
+    game->aborting = false;
+    game->checkForLostPlayers();
+    EXPECT_EQ(game->players, QVector<Profile>({NetworkingGlobals::user, bob})) << "in the set-up, Cat leaves it";
 }
 
 TEST_F(NetworkGame, GameInfoBlockBytesAsTheJoinerReadsThem) {

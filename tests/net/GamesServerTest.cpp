@@ -419,13 +419,6 @@ struct RecordingUi : GameUi {
     // Dice roll on the screen: messages wait in the event queue.
     bool blocker = false;
     bool inputBlockerInFront() override { return blocker; }
-    // Each time the game is told of players lost: their names.
-    QStringList lostPlayers;
-    void handleMissingPlayers(const QVector<std::shared_ptr<GamerProfile>>& lost) override {
-        QStringList names;
-        for (const auto& p : lost) names << p->userName;
-        lostPlayers << names.join(QLatin1Char(','));
-    }
     bool sendToGamer(const std::shared_ptr<GamerProfile>& to, int kind, const QByteArray& body) override {
         return link && link->sendToGamer(to, kind, body);
     }
@@ -660,7 +653,7 @@ TEST_F(ProgramLink, TheNextPlayersArrivalIsHeardWhileTheAnswerToOurJoinStillWait
 
 TEST_F(ProgramLink, PlayersWhoAllFailToAcknowledgeAreLostTogether) {
     // Neither Bob nor Cat answers a move, though the server does: the game
-    // hears of both at once, so its notice can name them together.
+    // hears of both at once, so its one notice names them together.
     BareClient bob(server.port), cat(server.port);
     const QByteArray b = bob.logIn("Bob"), c = cat.logIn("Cat");
     ASSERT_TRUE(waitFor([] { return NetworkingGlobals::profiles.size() == 2; }));
@@ -670,7 +663,11 @@ TEST_F(ProgramLink, PlayersWhoAllFailToAcknowledgeAreLostTogether) {
     BrimholtGlobals::game = game;
     ui.link = link.get();
     EXPECT_FALSE(game->sendToAllPlayers(GM::pieceMove, "move"));
-    EXPECT_EQ(ui.lostPlayers.join(" then ").toStdString(), "Bob,Cat");
+    QStringList notices = ui.dispatched;
+    for (const GMRecord& waiting : queue().gameMsgQueue)
+        notices << QStringLiteral(" %1 %2").arg(waiting.ID).arg(QString::fromUtf8(waiting.msg));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith(" 45 Communication with other players has been interrupted.\r")) << notices[0].toStdString();
     EXPECT_TRUE(NetworkingGlobals::profiles.isEmpty());
     EXPECT_TRUE(NetworkingGlobals::loggedIn());
 }

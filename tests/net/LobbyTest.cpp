@@ -30,6 +30,7 @@
 #include "world/MapZone.h"
 #include "pieces/Unit.h"
 #include "game/GameInstance.h"
+#include "game/GameSetup.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
 #include "game/SetupMessages.h"
@@ -356,13 +357,13 @@ TEST_F(Lobby, ASavedGameToHostIsReadWholeOrRefused) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    EXPECT_EQ(lobby->readHostedGame(good), saved);
+    EXPECT_EQ(GameSetup::readHostedGame(good), saved);
     QString told;
     gameAlert::modalHook = [&](gameAlert& alert) {
         told = alert.messageField->text();
         alert.okButton->press();
     };
-    EXPECT_FALSE(lobby->readHostedGame(damaged).has_value());
+    EXPECT_FALSE(GameSetup::readHostedGame(damaged).has_value());
     gameAlert::modalHook = nullptr;
     EXPECT_EQ(told, "This file could not be read as a saved game.");
     EXPECT_EQ(g.status, GS::inProgress);
@@ -706,7 +707,7 @@ TEST(LostPlayers, TheNoticeSaysWhoWasLostAndWhetherTheServerWentWithThem) {
         {two, false, "Communication with other players has been interrupted.", lostLink.arg(QString()) + end},
     };
     for (const Case& c : cases) {
-        const auto [message, explanation] = networkWindow::lostPlayersNotice(c.lost, c.loggedIn);
+        const auto [message, explanation] = GameSetup::lostPlayersNotice(c.lost, c.loggedIn);
         EXPECT_EQ(message, c.message) << c.lost.size() << c.loggedIn;
         EXPECT_EQ(explanation, c.explanation) << c.lost.size() << c.loggedIn;
     }

@@ -136,25 +136,26 @@ QByteArray report() {
 
 class PeerUi : public WindowUi {
 public:
-    void applyLobbyMessage(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body) override {
-        if (kind == GM::chat && body.startsWith("save ")) {
+    void chatReceived(const std::shared_ptr<GamerProfile>& sender, const QString& text) override {
+        const QByteArray body = text.toUtf8();
+        if (body.startsWith("save ")) {
             const QString path = QString::fromUtf8(body.mid(5));
             if (BrimholtGlobals::game) GameFiles::writeWhole(path, BrimholtGlobals::game->savedGameBytes());
             return;
         }
-        if (kind == GM::chat && body == "play") {
+        if (body == "play") {
             play();
             return;
         }
-        if (kind == GM::chat && (body.startsWith("take ") || body.startsWith("release "))) {
+        if (body.startsWith("take ") || body.startsWith("release ")) {
             choosePower(body.mid(body.indexOf(' ') + 1).toInt(), body.startsWith("take "));
             return;
         }
-        if (kind == GM::chat && body.startsWith("report ")) {
+        if (body.startsWith("report ")) {
             GameFiles::writeWhole(QString::fromUtf8(body.mid(7)), report());
             return;
         }
-        if (kind == GM::chat && body == "quit") {
+        if (body == "quit") {
             // Left from the event loop, as the player's click would be, not
             // from inside the message that asked.
             QTimer::singleShot(0, [] {
@@ -162,10 +163,9 @@ public:
             });
             return;
         }
-        WindowUi::applyLobbyMessage(sender, kind, body);
+        WindowUi::chatReceived(sender, text);
         // Chat is answered, so the sender sees it arrived.
-        if (kind == GM::chat && sender && !body.startsWith("heard: "))
-            ServerLink::instance().sendToGamer(sender, GM::chat, "heard: " + body);
+        if (!body.startsWith("heard: ")) ServerLink::instance().sendToGamer(sender, GM::chat, "heard: " + body);
     }
     // Special attacks run straight through: no one presses OK in their dialog.
     bool showSpecialAttack(const std::shared_ptr<SpecialAttack>&) override { return false; }
