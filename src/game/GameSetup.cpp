@@ -41,8 +41,9 @@ void tellGameNotAvailable() {
 }
 
 // The set-up message to every other player, under the one rule (see the
-// header): true when the action goes on here.
-bool sendToPlayers(GameInstance& g, int kind, const QByteArray& body) {
+// header): true when the action goes on here. False only when the set-up is
+// gone or the link is down, and the player has been told by what ended it.
+[[nodiscard]] bool sendToPlayers(GameInstance& g, int kind, const QByteArray& body) {
     const bool delivered = g.sendToAllPlayers(kind, body);
     if (BrimholtGlobals::game.get() != &g) return false;
     return delivered || NetworkingGlobals::requiresAcknowledgement(kind);
@@ -315,16 +316,18 @@ QString retitle(const QString& typed) {
     if (typed.isEmpty() || typed == g->title) return g->title;
     const QString title = SetupMessages::cleanTitle(StandardGlobals::capitalize(typed));
     if (title == g->title) return title;
+    // The title counts here only once the players have it.
+    if (!sendToPlayers(*g, GM::titleChanged, title.toUtf8())) return g->title;
     g->title = title;
     ui().announceGameStatus();
-    // Nothing follows the title, delivered or not.
-    (void)sendToPlayers(*g, GM::titleChanged, title.toUtf8());
     return title;
 }
 
 void rulesChosen() {
     const auto g = BrimholtGlobals::game;
     if (!inSetUp(g) || !hosting()) return;
+    // The rules are the host's: a player who did not take them has left the
+    // set-up, and a set-up that is gone needs none.
     (void)sendToPlayers(*g, GM::optionalRules, SetupMessages::encodeOptionalRules({g->dontLimitComplexes, g->noEconVictory}));
 }
 

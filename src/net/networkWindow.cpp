@@ -143,7 +143,7 @@ networkWindow::networkWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
     label(this, QStringLiteral("Players Online"), QRect(40, 318, 220, 16), 12, Qt::AlignHCenter, false);
 
     gameSetupCanv = panel(this, QRect(290, 308, 400, 293), 40);
-    QObject::connect(gameSetupCanv, &SunkenCanvas::paint, this, [this](QPainter& g) {
+    QObject::connect(gameSetupCanv, &SunkenCanvas::paint, this, [](QPainter& g) {
         // The five powers' symbols over their columns, in the panel's own
         // coordinates.
         for (int p = 0; p < Powers::playable; ++p) {

@@ -251,7 +251,9 @@ TEST_F(GameSetupTest, TheJoinReplyIsTakenOnlyFromTheHostAsked) {
         from(online(c.from), GM::joinReply, c.reply);
         EXPECT_EQ(bool(BrimholtGlobals::game), c.joined) << c.what;
         EXPECT_EQ(ui.shown.join(","), c.shown) << c.what;
-        if (c.reply.isEmpty()) EXPECT_EQ(alerts(), QStringList({"The selected game is no longer available."})) << c.what;
+        if (c.reply.isEmpty()) {
+            EXPECT_EQ(alerts(), QStringList({"The selected game is no longer available."})) << c.what;
+        }
         BrimholtGlobals::game.reset();
     }
     // A host who has gone is not waited for: its late answer is no answer.
@@ -286,6 +288,24 @@ TEST_F(GameSetupTest, SetUpMessagesAreAppliedWithNoLobbyWindow) {
     from(online("2"), GM::leaving, QByteArray());
     EXPECT_FALSE(BrimholtGlobals::game);
     EXPECT_EQ(alerts(), QStringList({"The game \"Grand Game\" has been canceled by its host."}));
+}
+
+TEST_F(GameSetupTest, ANewTitleCountsOnlyOnceThePlayersHaveIt) {
+    hostWith({"2"});
+    EXPECT_EQ(GameSetup::retitle("grand Game"), "Grand Game");
+    EXPECT_EQ(ui.sent, QStringList({"2 13 Grand Game"}));
+    EXPECT_EQ(game().title, "Grand Game");
+    EXPECT_EQ(ui.shown, QStringList({"announced"}));
+    // The set-up ends while the players are told: the title is not taken.
+    const auto kept = BrimholtGlobals::game;
+    ui.shown.clear();
+    ui.deliver = [](const Profile&, int) {
+        BrimholtGlobals::game.reset();
+        return false;
+    };
+    EXPECT_EQ(GameSetup::retitle("Other Game"), "Grand Game");
+    EXPECT_EQ(kept->title, "Grand Game");
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join(",").toStdString();
 }
 
 TEST_F(GameSetupTest, TheHostLaunchesOnlyWhatIsStillLaunchable) {
@@ -357,7 +377,9 @@ TEST_F(GameSetupTest, LostPlayersLeaveTheSetUpOrEndTheGame) {
         EXPECT_EQ(names, c.players) << c.what;
         EXPECT_EQ(alerts(), c.alert.isEmpty() ? QStringList() : QStringList({c.alert})) << c.what;
         EXPECT_EQ(applied.size(), c.notice.isEmpty() ? 0 : 1) << c.what;
-        if (!c.notice.isEmpty() && !applied.isEmpty()) EXPECT_TRUE(applied[0].startsWith(c.notice)) << c.what;
+        if (!c.notice.isEmpty() && !applied.isEmpty()) {
+            EXPECT_TRUE(applied[0].startsWith(c.notice)) << c.what;
+        }
         BrimholtGlobals::game.reset();
     }
 }
