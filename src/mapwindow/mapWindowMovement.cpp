@@ -10,7 +10,7 @@
 #include "core/GameUi.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
-#include "game/PieceMoveRecord.h"
+#include "game/MoveRules.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "pieces/AirUnit.h"
 #include "pieces/LandUnit.h"

@@ -6,6 +6,7 @@
 #include "core/StandardGlobals.h"
 #include "game/GamerProfile.h"
 #include "game/IntendedMoveRecord.h"
+#include "game/MoveRules.h"
 #include "game/PieceMoveRecord.h"
 #include "game/SpecialAttack.h"
 #include "game/SpecialAttacks.h"

@@ -6,7 +6,7 @@
 #include "core/StandardGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
-#include "game/PieceMoveRecord.h"
+#include "game/MoveRules.h"
 #include "game/Phases.h"
 #include "game/Purchases.h"
 #include "pieces/IndustrialComplex.h"
