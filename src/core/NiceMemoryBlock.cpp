@@ -62,22 +62,10 @@ void NiceMemoryBlock::writePString(const QString& text) {
     position += bytes.size() + 1;
 }
 
-void NiceMemoryBlock::writeCString(const QString& text) {
-    QByteArray bytes = text.toUtf8();
-    extendBlock(bytes.size() + 1);
-    std::memcpy(block.data() + position, bytes.constData(), static_cast<size_t>(bytes.size()));
-    block[static_cast<qsizetype>(position + bytes.size())] = '\0';
-    position += bytes.size() + 1;
-}
-
 void NiceMemoryBlock::writeData(const QByteArray& data) {
     extendBlock(data.size());
     std::memcpy(block.data() + position, data.constData(), static_cast<size_t>(data.size()));
     position += data.size();
-}
-
-void NiceMemoryBlock::truncateToPosition() {
-    if (position >= 0 && position < size()) block.truncate(static_cast<qsizetype>(position));
 }
 
 int NiceMemoryBlock::readShort() {
@@ -118,16 +106,6 @@ QString NiceMemoryBlock::readPString() {
     QString text = QString::fromUtf8(block.constData() + position, n);
     position += n;
     return text;
-}
-
-QByteArray NiceMemoryBlock::readCString() {
-    need(0);
-    const int64_t start = position;
-    int64_t end = start;
-    while (end < size() && block[static_cast<qsizetype>(end)] != '\0') ++end;
-    QByteArray bytes = block.mid(start, end - start);
-    position = end < size() ? end + 1 : end;
-    return bytes;
 }
 
 QByteArray NiceMemoryBlock::readData(int64_t count) {

@@ -26,9 +26,7 @@ public:
     // Length byte then the UTF-8 bytes. Longer texts than 255 bytes are cut at
     // a character boundary so the length byte always tells the truth.
     void writePString(const QString& text);
-    void writeCString(const QString& text);
     void writeData(const QByteArray& data);
-    void truncateToPosition();
 
     int readShort();
     int readLong();
@@ -36,8 +34,6 @@ public:
     bool readBoolean();
     double readDouble();
     QString readPString();
-    // Stops at the end of the data when no zero byte follows.
-    QByteArray readCString();
     // count -1 reads to the end.
     QByteArray readData(int64_t count);
 

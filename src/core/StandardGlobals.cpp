@@ -1,7 +1,6 @@
 #include "core/StandardGlobals.h"
 
 #include "core/BrimholtError.h"
-#include "core/NiceMemoryBlock.h"
 
 namespace StandardGlobals {
 
@@ -75,22 +74,6 @@ QString ordinalize(int64_t n) {
         }
     }
     return digits + suffix;
-}
-
-void copyArray(const QVector<int>& source, QVector<int>& destination) {
-    destination = QVector<int>(source.begin(), source.end());
-}
-
-int getEncodedInteger(const QByteArray& data) {
-    NiceMemoryBlock block(data);
-    return data.size() == 2 ? block.readShort() : block.readLong();
-}
-
-QByteArray encodeInteger(int value, bool fourBytes) {
-    NiceMemoryBlock block;
-    if (fourBytes) block.writeLong(value);
-    else block.writeShort(value);
-    return block.allData();
 }
 
 bool pointsAreEqual(const QPointF& p, const QPointF& q) {

@@ -53,10 +53,6 @@ QString capitalize(const QString& text);
 QString capitalizeEachWord(const QString& text);
 // Only 11, 12 and 13 themselves take "th": 111 gives "111st".
 QString ordinalize(int64_t n);
-void copyArray(const QVector<int>& source, QVector<int>& destination);
-// Exactly 2 bytes: a signed short; otherwise the signed long in the first 4.
-int getEncodedInteger(const QByteArray& data);
-QByteArray encodeInteger(int value, bool fourBytes);
 bool pointsAreEqual(const QPointF& p, const QPointF& q);
 // Outside text as an alert may quote it: every character that does not print
 // (control characters, the replacement of bytes that were no text) becomes

@@ -93,8 +93,6 @@ public:
     // Nested waits count.
     void beginLocalAction() { ++localActions; }
     void endLocalAction();
-    bool inLocalAction() const { return localActions > 0; }
-
 
     // What a message is handed to when its time comes: the model's one door
     // (GameMessageApply::receive); tests of the queue alone put a recorder here.

@@ -279,16 +279,4 @@ bool startNewGame(const std::shared_ptr<GameInstance>& fresh) {
     return true;
 }
 
-bool openSavedGame(const QString& path) {
-    const auto bytes = readFileOrTell(path);
-    if (!bytes) return false;
-    const std::shared_ptr<GameInstance> target = game ? game : std::make_shared<GameInstance>(false);
-    auto loaded = readGameOrTell(*target, *bytes, path);
-    if (!loaded) return false;
-    game = target;
-    target->myFile = path;
-    target->takeOver(std::move(*loaded), false);
-    return true;
-}
-
 } // namespace BrimholtGlobals

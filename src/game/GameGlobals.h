@@ -72,9 +72,5 @@ QString getFileToOpen(bool autoSave);
 // the question whether to save a changed game. False when nothing was
 // loaded (cancelled, or unreadable).
 bool loadSavedGame(bool autoSave);
-// Puts the saved game in a file in place of the game in progress, or starts a
-// local game with it; asks nothing. The desktop's "open" uses it. False, with
-// the player told and the game untouched, when the file cannot be read.
-bool openSavedGame(const QString& path);
 
 } // namespace BrimholtGlobals

@@ -245,6 +245,4 @@ void runWaitingMoves() {
 
 void dropWaitingMoves() { waitingMoves.clear(); }
 
-bool movesWaiting() { return !waitingMoves.isEmpty(); }
-
 } // namespace GameMessageApply

@@ -42,6 +42,5 @@ void movesEnded();
 void runWaitingMoves();
 // Drops the waiting moves with the game they belong to.
 void dropWaitingMoves();
-bool movesWaiting();
 
 } // namespace GameMessageApply

@@ -70,10 +70,6 @@ QVector<int> gunsAlongPath(const Unit& plane, const QVector<std::shared_ptr<MapZ
     return guns;
 }
 
-bool potShotHits(const AirUnit& plane, const AntiAircraft& gun) {
-    return !plane.potShotResult.isEmpty() && Die::pipsOf(plane.potShotResult.first()) <= gun.targetValue();
-}
-
 void adjustDestination(QPointF& destination, const Unit& mover, int mapHeight) {
     const int half = std::max(mover.area.height, mover.area.width) / 2;
     if (destination.y() - half < 0) destination.setY(half);

@@ -9,8 +9,6 @@
 #include <memory>
 #include <optional>
 
-class AirUnit;
-class AntiAircraft;
 class GameInstance;
 class MapZone;
 class Unit;
@@ -35,10 +33,6 @@ QVector<int> checkForPotshots(const Unit& mover, const GameInstance& game);
 // The guns that fire at a plane flying the path (start zone excluded), in
 // order, as the value each needs to hit; none outside Combat Movement.
 QVector<int> gunsAlongPath(const Unit& plane, const QVector<std::shared_ptr<MapZone>>& path, const GameInstance& game);
-
-// Whether the gun's shot at the plane hits: the first of the plane's
-// pre-rolled dice against the gun's value. No die left is a miss.
-bool potShotHits(const AirUnit& plane, const AntiAircraft& gun);
 
 // Keeps a piece's picture inside the map picture from top to bottom: y is
 // held at least half the piece's larger side from either edge. x is left

@@ -52,12 +52,3 @@ PlacementRecord PlacementRecord::decode(const QByteArray& body, const GameInstan
 std::shared_ptr<GamePiece> PlacementRecord::piece(const GameInstance& game) const {
     return BrimholtGlobals::country(game.whoseTurn)->newUnits.at(index);
 }
-
-void PlacementRecord::apply(const GameInstance& game) const {
-    const QImage& map = BrimholtGlobals::map;
-    const QPointF point = GamePiece::mapPointOf(fractions, QSizeF(map.size()));
-    const auto power = BrimholtGlobals::country(game.whoseTurn);
-    power->placeNewUnit(piece(game), zone, producing, point, fractions);
-    // What can no longer be placed anywhere goes on every copy alike.
-    power->checkForUnplaceableUnits(true);
-}

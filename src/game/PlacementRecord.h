@@ -37,7 +37,4 @@ struct PlacementRecord {
     static PlacementRecord decode(const QByteArray& body, const GameInstance& game);
     // The staged piece it names.
     std::shared_ptr<GamePiece> piece(const GameInstance& game) const;
-    // Places the piece at the fractions of the current map picture; then the
-    // purchases left are dropped when none of them fits anywhere.
-    void apply(const GameInstance& game) const;
 };

@@ -230,11 +230,6 @@ bool LandUnit::selectPart(int n) {
     return true;
 }
 
-void LandUnit::readMovedCount(int n) {
-    if (n < 1 || n > count) throw ReadError("A move names more or fewer units of a stack than it holds.");
-    if (n < count) numSelected = n;
-}
-
 bool LandUnit::fitsOnTransport(const Transport& transport) const {
     return GroundedUnit::fitsOnTransport(transport) && numSelected == 1;
 }

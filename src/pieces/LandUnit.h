@@ -53,9 +53,6 @@ public:
     std::shared_ptr<LandUnit> splitStack(int n);
     // Selects n of the stack, 1 to count; false and no change otherwise.
     bool selectPart(int n);
-    // The number of units moved, from a move record: fewer than the whole
-    // stack selects that many. A number outside 1..count throws ReadError.
-    void readMovedCount(int n);
 
     int count = 1;
     int numSelected = 0;

@@ -125,17 +125,6 @@ bool CountryObj::recordAdvances(const QVector<int>& gained) {
     return true;
 }
 
-bool CountryObj::recordAdvancesFromText(const QString& gained) {
-    QVector<int> list;
-    for (const QString& field : gained.split(QLatin1Char(','))) {
-        bool ok = false;
-        const int a = field.trimmed().toInt(&ok);
-        if (!ok) return false;
-        list.append(a);
-    }
-    return recordAdvances(list);
-}
-
 void CountryObj::grantAdvances(const QVector<int>& gained, bool saveAfter) {
     GameInstance& g = game();
     if (!g.locallyControlled(index)) announceAdvances(gained);

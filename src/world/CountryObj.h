@@ -43,7 +43,6 @@ public:
     // held and listed once.
     virtual bool recordAdvances(const QVector<int>& gained);
     // The same from a message body such as "1,4".
-    virtual bool recordAdvancesFromText(const QString& gained);
 
     // Discards every purchase when not one of them can be placed anywhere.
     virtual void checkForUnplaceableUnits(bool rest);

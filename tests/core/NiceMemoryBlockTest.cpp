@@ -22,7 +22,6 @@ TEST(NiceMemoryBlock, WritesExactBigEndianBytes) {
         {"empty pstring", [](NiceMemoryBlock& b) { b.writePString(QString()); }, bytes({0x00})},
         {"two-byte chars", [](NiceMemoryBlock& b) { b.writePString(QStringLiteral("äöü")); },
          bytes({0x06, 0xC3, 0xA4, 0xC3, 0xB6, 0xC3, 0xBC})},
-        {"cstring AB", [](NiceMemoryBlock& b) { b.writeCString(QStringLiteral("AB")); }, bytes({0x41, 0x42, 0x00})},
     };
     for (const Case& c : cases) {
         NiceMemoryBlock block;
@@ -39,7 +38,6 @@ TEST(NiceMemoryBlock, ReadsBackWhatWasWritten) {
     out.writeBoolean(true);
     out.writeDouble(-0.375);
     out.writePString(QStringLiteral("Germany's 1st Turn"));
-    out.writeCString(QStringLiteral("AB"));
     out.writeData(bytes({9, 8, 7}));
 
     NiceMemoryBlock in(out.allData());
@@ -49,7 +47,6 @@ TEST(NiceMemoryBlock, ReadsBackWhatWasWritten) {
     EXPECT_TRUE(in.readBoolean());
     EXPECT_EQ(in.readDouble(), -0.375);
     EXPECT_EQ(in.readPString(), QStringLiteral("Germany's 1st Turn"));
-    EXPECT_EQ(in.readCString(), QByteArray("AB"));
     EXPECT_EQ(in.readData(-1), bytes({9, 8, 7}));
     EXPECT_TRUE(in.atEnd());
     EXPECT_EQ(in.readData(-1), QByteArray());
@@ -94,24 +91,8 @@ TEST(NiceMemoryBlock, ReadingPastTheEndFailsCleanly) {
     EXPECT_THROW(shortText.readPString(), ReadError);
 }
 
-TEST(NiceMemoryBlock, CStringWithoutTerminatorStopsAtTheEnd) {
-    NiceMemoryBlock block(bytes({0x41, 0x42, 0x00, 0x43}));
-    EXPECT_EQ(block.readCString(), QByteArray("AB"));
-    EXPECT_EQ(block.position, 3);
-    EXPECT_EQ(block.readCString(), QByteArray("C"));
-    EXPECT_EQ(block.position, 4);
-}
-
-TEST(NiceMemoryBlock, WritesInsideOverwriteAndTruncateCuts) {
+TEST(NiceMemoryBlock, WritesInsideOverwrite) {
     NiceMemoryBlock block(bytes({1, 2, 3, 4, 5}));
     block.writeShort(-1);
     EXPECT_EQ(block.allData(), bytes({0xFF, 0xFF, 3, 4, 5}));
-
-    NiceMemoryBlock ten(QByteArray(10, 'a'));
-    ten.position = 12;
-    ten.truncateToPosition();
-    EXPECT_EQ(ten.size(), 10);
-    ten.position = 3;
-    ten.truncateToPosition();
-    EXPECT_EQ(ten.size(), 3);
 }

@@ -41,15 +41,6 @@ TEST(Shortening, FromEitherEnd) {
     EXPECT_EQ(shortenStringFromFront(bytes({1, 2, 3}), 1), bytes({2, 3}));
 }
 
-TEST(EncodedIntegers, FramingWidths) {
-    EXPECT_EQ(encodeInteger(1, false), bytes({0x00, 0x01}));
-    EXPECT_EQ(encodeInteger(-2, false), bytes({0xFF, 0xFE}));
-    EXPECT_EQ(encodeInteger(300, true), bytes({0x00, 0x00, 0x01, 0x2C}));
-    EXPECT_EQ(getEncodedInteger(bytes({0xFF, 0xFE})), -2);
-    EXPECT_EQ(getEncodedInteger(bytes({0x00, 0x00, 0x01, 0x2C})), 300);
-    EXPECT_EQ(getEncodedInteger(bytes({0x00, 0x00, 0x01, 0x2C, 0x55})), 300);
-}
-
 TEST(DotText, CutsOneCharacterAtATimeAndNeverBeforeASpace) {
     QFont font(QStringLiteral("Liberation Serif"));
     font.setPixelSize(12);
@@ -67,15 +58,7 @@ TEST(DotText, CutsOneCharacterAtATimeAndNeverBeforeASpace) {
     EXPECT_EQ(dotText(text, 0, metrics), ellipsis) << "nothing fits: the loop still ends";
 }
 
-TEST(Helpers, ArraysPointsAndRandom) {
-    QVector<int> source{1, 2, 3};
-    QVector<int> destination{9};
-    const QVector<int> before = destination;
-    copyArray(source, destination);
-    source[0] = 7;
-    EXPECT_EQ(destination, (QVector<int>{1, 2, 3}));
-    EXPECT_EQ(before, QVector<int>{9});
-
+TEST(Helpers, PointsAndRandom) {
     EXPECT_TRUE(pointsAreEqual(QPointF(1.0, 2.0), QPointF(1.0, 2.0)));
     EXPECT_FALSE(pointsAreEqual(QPointF(1.0, 2.0), QPointF(1.0, 2.5)));
 

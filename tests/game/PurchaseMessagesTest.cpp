@@ -1,6 +1,7 @@
 #include "core/BrimholtError.h"
 #include "game/PlacementRecord.h"
 #include "game/PurchaseRecord.h"
+#include "game/Purchases.h"
 #include "game/SplitRecord.h"
 #include "pieces/GamePiece.h"
 #include "pieces/LandUnit.h"
@@ -62,9 +63,8 @@ TEST_F(PurchaseMessages, ASplitAndAPlacementReplayOnTheSameEntries) {
     SplitRecord::decode("0", game()).apply(game());
     ASSERT_EQ(us().newUnits.size(), 2);
     const auto single = us().newUnits[1];
-    const auto rec = PlacementRecord::decode("1,5,5,0.2,0.4", game());
-    EXPECT_EQ(rec.piece(game()), single);
-    rec.apply(game());
+    EXPECT_EQ(PlacementRecord::decode("1,5,5,0.2,0.4", game()).piece(game()), single);
+    Purchases::receivePlacement(game(), nullptr, "1,5,5,0.2,0.4");
     EXPECT_EQ(zone(5)->occupants.size(), 1);
     EXPECT_EQ(single->area.midPoint(), QPoint(200, 200)) << "the fractions of this machine's map picture";
     EXPECT_EQ(us().newUnits.size(), 1);
@@ -160,7 +160,7 @@ TEST_F(PurchaseMessages, AReplayedPlacementStandsOnTheSendersPixel) {
     game().turnPhase = Phases::placeNewUnits;
     const auto tank = us().newUnits[0];
     const QByteArray body = PlacementRecord::of(0, zone(5), zone(5), QPointF(2, 1), small).encode();
-    PlacementRecord::decode(body, game()).apply(game());
+    Purchases::receivePlacement(game(), nullptr, body);
     EXPECT_EQ(tank->area.midPoint(), QPointF(2, 1));
 }
 
@@ -171,6 +171,6 @@ TEST_F(PurchaseMessages, APlacementOnAnyCopyDropsWhatNoLongerFitsAnywhere) {
     us().buyUnit(UnitTypes::tank, 5);
     game().turnPhase = Phases::placeNewUnits;
     ASSERT_EQ(us().newUnits.size(), 2);
-    PlacementRecord::decode("0,5,5,0.2,0.4", game()).apply(game());
+    Purchases::receivePlacement(game(), nullptr, "0,5,5,0.2,0.4");
     EXPECT_TRUE(us().newUnits.isEmpty()) << "the tank fits nowhere now, on this copy as on the sender's";
 }

@@ -355,6 +355,8 @@ TEST_F(Researching, BadResearchBodiesAreRefusedWhole) {
         {"more advances than breakthroughs", GM::advances, "3,4", 50, 0, 1, true, {}},
         {"an empty field", GM::advances, "3,,4", 50, 0, 3, true, {}},
         {"a blank in the list", GM::advances, "3, 4", 50, 0, 2, true, {}},
+        {"no advance", GM::advances, "", 50, 0, 1, true, {}},
+        {"a letter for an advance", GM::advances, "1,x", 50, 0, 2, true, {}},
     };
     for (const Case& c : cases) {
         usa().cashOnHand = c.cash;

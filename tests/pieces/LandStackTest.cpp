@@ -6,6 +6,8 @@
 #include "pieces/PiecesFixture.h"
 #include "game/PieceMoveRecord.h"
 
+#include <gmock/gmock.h>
+
 using namespace WorldFixture;
 using namespace PiecesFixture;
 
@@ -23,18 +25,27 @@ protected:
         place(board);
         game().turnPhase = Phases::combatMovement;
     }
+    // The record of a move of n of the stack from russia to karelia.
+    static QByteArray moveOf(int n) {
+        PieceMoveRecord record;
+        record.unitID = 1;
+        record.selectedCount = n;
+        record.xFraction = record.yFraction = 0.1;
+        record.path = {0, 5};
+        return record.encode();
+    }
     // Moves two of the three infantry from russia to karelia, as a machine
     // of the given game plays it: locally selected, or from a move record.
     void moveTwoOfThree(bool fromMessage) {
         auto stack = unit<Infantry>(1);
         stack->movesUsed = 0;
         if (fromMessage) {
-            stack->readMovedCount(2);
+            ASSERT_EQ(PieceMoveReplay::decode(moveOf(2), game()).prepare(), stack);
         } else {
             stack->setSelectedStatus(true, false);
             ASSERT_TRUE(stack->selectPart(2));
+            stack->path = {zone(0), zone(5)};
         }
-        stack->path = {zone(0), zone(5)};
         move(stack);
     }
 };
@@ -79,9 +90,17 @@ TEST_F(Stacks, WholeStackMovesWithoutMakingAUnit) {
 
 TEST_F(Stacks, MovedCountFromAMessageOutsideTheStackIsRefused) {
     auto stack = unit<Infantry>(1);
-    for (int n : {0, -1, 4}) EXPECT_THROW(stack->readMovedCount(n), ReadError) << n;
+    stack->movesUsed = 0;
+    for (int n : {0, -1, 4}) {
+        try {
+            PieceMoveReplay::decode(moveOf(n), game());
+            ADD_FAILURE() << n << " was read";
+        } catch (const ReadError& e) {
+            EXPECT_THAT(e.what(), testing::HasSubstr("units of a stack of 3")) << n;
+        }
+    }
     for (int n : {0, 4}) EXPECT_FALSE(stack->selectPart(n)) << n;
-    stack->readMovedCount(3);
+    PieceMoveReplay::decode(moveOf(3), game()).prepare();
     EXPECT_EQ(stack->numSelected, 0) << "the whole stack: nothing to split";
 }
 

@@ -99,7 +99,7 @@ TEST_F(World, AdvancesChangeOnlyTheirOwnUnits) {
     place({"2~0~0~0~0~0~0~False", "3~0~0~0~0~0~0~False", "4~0~8~0~0~0~0~False", "2~2~2~0~0~0~0~False"});
     auto& units = game().allUnits;
     units[0]->defense = 5; // already jet-powered: set, not raised
-    ASSERT_TRUE(power(0)->recordAdvancesFromText(QStringLiteral("1,4")));
+    ASSERT_TRUE(power(0)->recordAdvances(QVector<int>{1, 4}));
     EXPECT_EQ(power(0)->advances, (QVector<int>{1, 4}));
     EXPECT_EQ(units[0]->defense, 5);
     EXPECT_EQ(units[0]->range, 6);
@@ -126,7 +126,6 @@ TEST_F(World, AdvancesRefusedUnlessNewAndReal) {
         EXPECT_EQ(soviets->advances, QVector<int>{2});
         EXPECT_EQ(soviets->unselecteds, 1);
     }
-    for (const char* text : {"", "1,x", "1,,4", "9"}) EXPECT_FALSE(soviets->recordAdvancesFromText(QString::fromLatin1(text))) << text;
     EXPECT_TRUE(soviets->recordAdvances(QVector<int>{4, 1}));
     EXPECT_EQ(soviets->advances, (QVector<int>{2, 4, 1})) << "in list order";
     EXPECT_TRUE(soviets->recordAdvances());
