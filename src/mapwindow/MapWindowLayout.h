@@ -1,6 +1,7 @@
 #pragma once
-// Where the main game window's controls stand for a window size. No widget:
-// the window asks for the rectangles on every resize.
+// Where the main game window's controls stand for a window size: the one
+// place their rectangles are written. No widget: the window asks for them at
+// the design size when it builds its controls, then on every resize.
 //
 // The map canvas fills the top; the panels stand in a strip along the bottom:
 // the power's symbol over the turn, the phase buttons, the purchase panel,

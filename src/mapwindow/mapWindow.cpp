@@ -79,20 +79,18 @@ mapWindow::mapWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) 
 mapWindow::~mapWindow() = default;
 
 void mapWindow::buildControls() {
-    // Each control's place at the design size; layoutToSize places them for
-    // the window's size.
-    auto place = [](QWidget* c, QRect design) { c->setGeometry(design); };
+    // Where each control stands is MapWindowLayout's: placeControls puts
+    // them at the design size here, and layoutToSize at the window's size.
     // The three rounded panels along the bottom, hidden until a game is shown.
-    auto panel = [this, &place](QRect design, int arc) {
+    auto panel = [this](int arc) {
         auto* p = new SunkenCanvas(this);
         p->rounded = true;
         p->arcWidthHeight = arc;
-        place(p, design);
         p->hide();
         return p;
     };
 
-    buttonCanvas = panel(QRect(816, 363, 150, 57), 20);
+    buttonCanvas = panel(20);
     menuButton = new CustomButton(QStringLiteral("Game Menu"), buttonCanvas);
     menuButton->setGeometry(QRect(QPoint(7, 7), QSize(138, 20)));
     prefsButton = new CustomButton(QStringLiteral("Preferences"), buttonCanvas);
@@ -106,7 +104,6 @@ void mapWindow::buildControls() {
     });
 
     mapCanvas = new MapWindowCanvas(this);
-    place(mapCanvas, QRect(10, 10, 1221, 328));
     mapCanvas->setFocusPolicy(Qt::StrongFocus);
     mapCanvas->setAttribute(Qt::WA_OpaquePaintEvent);
     mapCanvas->onPaint = [this](QPainter& g) { mapCanvas_Paint(g); };
@@ -117,7 +114,6 @@ void mapWindow::buildControls() {
     mapCanvas->onContextualMenu = [this](QMenu& base, QPoint at) { return mapCanvas_ConstructContextualMenu(base, at); };
 
     miniCanvas = new MapWindowCanvas(this);
-    place(miniCanvas, QRect(981, 350, 250, 140));
     miniCanvas->onPaint = [this](QPainter& g) { view.paintMiniMap(g, miniCanvas->size()); };
     // A click centres the view on the point clicked, and a drag follows it.
     miniCanvas->onMouseDown = [this](QPoint at) {
@@ -132,15 +128,14 @@ void mapWindow::buildControls() {
     };
 
     symbolCanv = new MapWindowCanvas(this);
-    place(symbolCanv, QRect(8, 347, 94, 94));
     symbolCanv->hide();
     symbolCanv->onPaint = [this](QPainter& g) { symbolCanv_Paint(g); };
 
     // The purchase panel: laid out at its sizes; buying and placing fill it.
-    moneySpendCanvas = panel(QRect(278, 346, 310, 146), 40);
+    moneySpendCanvas = panel(40);
     buildPurchasePanel();
 
-    turnPhaseCanvas = panel(QRect(115, 346, 150, 146), 20);
+    turnPhaseCanvas = panel(20);
     for (int i = 0; i < Phases::count; ++i) {
         auto* b = new CustomButton(turnPhaseCanvas);
         b->setGeometry(QRect(QPoint(7, 7 + PhaseRules::pitch * i), QSize(138, 20)));
@@ -169,12 +164,10 @@ void mapWindow::buildControls() {
     gameOverField->hide();
 
     productionChart = new MapWindowCanvas(this);
-    place(productionChart, QRect(601, 346, 200, 146));
     productionChart->hide();
     productionChart->onPaint = [this](QPainter& g) { productionChart_Paint(g); };
 
     mapZoomer = new IncrementalSlider(this);
-    place(mapZoomer, QRect(816, 438, 150, 37));
     mapZoomer->hide();
     connect(mapZoomer, &IncrementalSlider::opened, this, [this] {
         mapZoomer->setMaximum(3);
@@ -184,7 +177,6 @@ void mapWindow::buildControls() {
     connect(mapZoomer, &IncrementalSlider::valueChanged, this, [this] { mapZoomer_ValueChanged(); });
 
     turnCanv = new MapWindowCanvas(this);
-    place(turnCanv, QRect(8, 447, 94, 45));
     turnCanv->hide();
     turnCanv->onPaint = [this](QPainter& g) { turnCanv_Paint(g); };
 
@@ -198,6 +190,7 @@ void mapWindow::buildControls() {
         child->setMouseTracking(true);
         child->installEventFilter(this);
     }
+    placeControls(MapWindowLayout::forSize(QSize(designWidth, designHeight)));
 }
 
 bool mapWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -205,8 +198,7 @@ bool mapWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void mapWindow::layoutToSize() {
-    const MapWindowLayout l = MapWindowLayout::forSize(size());
+void mapWindow::placeControls(const MapWindowLayout& l) {
     const std::pair<QWidget*, QRect> places[] = {
         {mapCanvas, l.mapCanvas},         {miniCanvas, l.miniCanvas},
         {symbolCanv, l.symbolCanv},       {turnCanv, l.turnCanv},
@@ -218,6 +210,10 @@ void mapWindow::layoutToSize() {
     // Over the map when the strip has no room for them.
     if (l.miniOverMap) miniCanvas->raise();
     if (l.chartOverMap) productionChart->raise();
+}
+
+void mapWindow::layoutToSize() {
+    placeControls(MapWindowLayout::forSize(size()));
     if (!BrimholtGlobals::map.isNull()) {
         configureMapDisplay();
         view.drawLocaterBox();

@@ -212,6 +212,8 @@ private:
     void buildControls();
     void eventOpen();
     void showControls();
+    // Puts the controls where the layout says.
+    void placeControls(const MapWindowLayout& layout);
     void layoutToSize();
     void configureMapDisplay();
     void pointerMoved();
