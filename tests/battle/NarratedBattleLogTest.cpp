@@ -6,6 +6,7 @@
 #include "support/WorldFixture.h"
 
 #include <QFontMetricsF>
+#include <vector>
 
 using BattleNarration::View;
 
@@ -194,50 +195,51 @@ TEST_F(Log, DamagedLogBlocksAreRefusedWhole) {
         row.height = 1000;
         tall.theRows.append(row);
     }
-    const struct { const char* what; QByteArray bytes; int status; const char* reason; } cases[] = {
-        {"too few rows", QByteArray::fromHex("fffe00"), CS::attackerFire, "The battle log's number of rows is out of range."},
-        {"too many rows", QByteArray::fromHex("7fff"), CS::attackerFire, "The battle log's number of rows is out of range."},
-        {"more rows than bytes", patched(good, 0, QByteArray::fromHex("0009")), CS::attackerFire,
-         "The data ends too soon."},
-        {"more rows than even the smallest fit", patched(good, 0, QByteArray::fromHex("0090")), CS::attackerFire,
-         "The battle log ends too early."},
-        {"a red of 300", patched(good, 8, QByteArray::fromHex("012c")), CS::attackerFire,
-         "A battle log row's colour is out of range."},
-        {"a blue below 0", patched(good, 12, QByteArray::fromHex("ffff")), CS::attackerFire,
-         "A battle log row's colour is out of range."},
-        {"a row without height", patched(good, 4, QByteArray::fromHex("0000")), CS::attackerFire,
-         "A battle log row has no height."},
-        {"a text that is not UTF-8", patched(good, 15, QByteArray::fromHex("ff")), CS::attackerFire,
-         "A battle log row's text is not UTF-8."},
-        {"an outcome of 6", patched(decided, decided.size() - 2, QByteArray::fromHex("0006")), CS::decided,
-         "The battle log's outcome is out of range."},
-        {"cut short", good.left(good.size() - 1), CS::attackerFire, "The data ends too soon."},
-        {"empty", QByteArray(), CS::attackerFire, "The data ends too soon."},
+    const auto hex = [](const char* h) { return QByteArray::fromHex(h); };
+    const auto at = [&](int offset, const QByteArray& bytes) { return patched(good, offset, bytes); };
+    // Each refusal the player reads, with the damages that earn it.
+    struct Damage {
+        const char* what;
+        QByteArray bytes;
+    };
+    const struct {
+        const char* reason;
+        std::vector<Damage> damages;
+        int status = CS::attackerFire;
+    } cases[] = {
+        {"The battle log's number of rows is out of range.",
+         {{"too few rows", hex("fffe00")}, {"too many rows", hex("7fff")}}},
+        {"The data ends too soon.",
+         {{"more rows than bytes", at(0, hex("0009"))}, {"cut short", good.left(good.size() - 1)}, {"empty", {}}}},
+        {"The battle log ends too early.", {{"more rows than even the smallest fit", at(0, hex("0090"))}}},
+        {"A battle log row's colour is out of range.",
+         {{"a red of 300", at(8, hex("012c"))}, {"a blue below 0", at(12, hex("ffff"))}}},
+        {"A battle log row has no height.", {{"a row without height", at(4, hex("0000"))}}},
+        {"A battle log row's text is not UTF-8.", {{"a text that is not UTF-8", at(15, hex("ff"))}}},
+        {"The battle log's outcome is out of range.",
+         {{"an outcome of 6", patched(decided, decided.size() - 2, hex("0006"))}}, CS::decided},
         // Rows the log did not lay out would be moved on reading and saved
         // to other bytes.
-        {"a row a pixel below the one before", patched(good, second, shortBytes(three.theRows[1].top + 1)),
-         CS::attackerFire, "The battle log's rows do not follow one another."},
-        {"a row over the one before", patched(good, third, shortBytes(0)), CS::attackerFire,
-         "The battle log's rows do not follow one another."},
-        {"a last row 5000 pixels tall", patched(good, third + 2, shortBytes(5000)), CS::attackerFire,
-         "A battle log row is taller than any row can be."},
-        {"a remark above its row", patched(good, 6, shortBytes(-1)), CS::attackerFire,
-         "A battle log row's remark stands outside its row."},
-        {"a log 40000 pixels tall", saved(tall, CS::attackerFire), CS::attackerFire,
-         "The battle log is taller than any battle's."},
+        {"The battle log's rows do not follow one another.",
+         {{"a row a pixel below the one before", at(second, shortBytes(three.theRows[1].top + 1))},
+          {"a row over the one before", at(third, shortBytes(0))}}},
+        {"A battle log row is taller than any row can be.", {{"a last row 5000 pixels tall", at(third + 2, shortBytes(5000))}}},
+        {"A battle log row's remark stands outside its row.", {{"a remark above its row", at(6, shortBytes(-1))}}},
+        {"The battle log is taller than any battle's.", {{"a log 40000 pixels tall", saved(tall, CS::attackerFire)}}},
     };
-    for (const auto& c : cases) {
-        NarratedBattleLog log = sample();
-        const QByteArray before = saved(log, c.status);
-        NiceMemoryBlock in(c.bytes);
-        try {
-            log.restore(in, c.status, QStringLiteral("Poland"));
-            ADD_FAILURE() << c.what << " was read";
-        } catch (const ReadError& e) {
-            EXPECT_STREQ(e.what(), c.reason) << c.what;
+    for (const auto& c : cases)
+        for (const Damage& d : c.damages) {
+            NarratedBattleLog log = sample();
+            const QByteArray before = saved(log, c.status);
+            NiceMemoryBlock in(d.bytes);
+            try {
+                log.restore(in, c.status, QStringLiteral("Poland"));
+                ADD_FAILURE() << d.what << " was read";
+            } catch (const ReadError& e) {
+                EXPECT_STREQ(e.what(), c.reason) << d.what;
+            }
+            EXPECT_EQ(saved(log, c.status), before) << d.what; // untouched
         }
-        EXPECT_EQ(saved(log, c.status), before) << c.what; // untouched
-    }
 }
 
 TEST_F(Log, ZoneNamesTooWideSplitNearTheMiddleOrAreElided) {

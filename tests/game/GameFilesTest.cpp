@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -24,6 +25,27 @@ QByteArray contents(const QString& path) {
 const std::pair<GameFiles::Keeping, const char*> keepings[] = {{GameFiles::Keeping::durable, "durable"},
                                                                {GameFiles::Keeping::scratch, "scratch"}};
 
+// No room at all, or room for the start of the file only (a short write).
+constexpr long fullDiskRooms[] = {0L, 64L, 8999L};
+
+// Writes nine thousand bytes over the file on a disk with only the room
+// given, checks that the failure names the file, and gives the reason.
+QString writeOnFullDisk(const QString& path, long room, GameFiles::Keeping keeping) {
+    QString why;
+    {
+        DiskFull full(room);
+        why = GameFiles::writeWhole(path, QByteArray(9000, 'n'), keeping);
+    }
+    const QString named = QStringLiteral("The file \"%1\" could not be written: ").arg(QFileInfo(path).fileName());
+    EXPECT_TRUE(why.startsWith(named)) << room << ": " << why.toStdString();
+    return why;
+}
+
+// The files a folder holds, hidden ones too.
+QStringList filesIn(const QTemporaryDir& folder) {
+    return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+}
+
 } // namespace
 
 TEST(WholeFiles, ReplaceTheOldFileAndLeaveNothingBesideIt) {
@@ -33,47 +55,32 @@ TEST(WholeFiles, ReplaceTheOldFileAndLeaveNothingBesideIt) {
         for (const QByteArray& bytes : {QByteArray(9000, 'a'), QByteArray("short"), QByteArray()}) {
             EXPECT_EQ(GameFiles::writeWhole(path, bytes, keeping), QString()) << name;
             EXPECT_EQ(contents(path), bytes) << name;
-            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"1.brhun"}) << name;
+            EXPECT_EQ(filesIn(folder), QStringList{"1.brhun"}) << name;
         }
     }
 }
 
 TEST(WholeFiles, AFullDiskKeepsTheOldDurableFileByteForByteAndSaysWhy) {
-    // No room at all, or room for the start of the file only (a short write).
-    for (const long room : {0L, 64L, 8999L}) {
+    for (const long room : fullDiskRooms) {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("Summer.brhsg"));
         const QByteArray old(9000, 'o');
         ASSERT_EQ(GameFiles::writeWhole(path, old), QString());
-        QString why;
-        QString whyNew;
-        {
-            DiskFull full(room);
-            why = GameFiles::writeWhole(path, QByteArray(9000, 'n'));
-            whyNew = GameFiles::writeWhole(folder.filePath(QStringLiteral("Winter.brhsg")), old);
-        }
-        EXPECT_TRUE(why.startsWith(QStringLiteral("The file \"Summer.brhsg\" could not be written: ")))
-            << room << ": " << why.toStdString();
-        EXPECT_FALSE(whyNew.isEmpty()) << room;
+        writeOnFullDisk(path, room, GameFiles::Keeping::durable);
+        EXPECT_FALSE(writeOnFullDisk(folder.filePath(QStringLiteral("Winter.brhsg")), room,
+                                     GameFiles::Keeping::durable).isEmpty()) << room;
         EXPECT_EQ(contents(path), old) << room;
         // Neither a part of the new file nor an empty one under the new name.
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Summer.brhsg"}) << room;
+        EXPECT_EQ(filesIn(folder), QStringList{"Summer.brhsg"}) << room;
     }
 }
 
 TEST(WholeFiles, AScratchFileThatCannotBeWrittenWholeLeavesNoFile) {
     // Undo snapshots are written in place: no part of one stays to be undone to.
-    for (const long room : {0L, 64L, 8999L}) {
+    for (const long room : fullDiskRooms) {
         QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("3.brhun"));
-        QString why;
-        {
-            DiskFull full(room);
-            why = GameFiles::writeWhole(path, QByteArray(9000, 'n'), GameFiles::Keeping::scratch);
-        }
-        EXPECT_TRUE(why.startsWith(QStringLiteral("The file \"3.brhun\" could not be written: ")))
-            << room << ": " << why.toStdString();
-        EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << room;
+        writeOnFullDisk(folder.filePath(QStringLiteral("3.brhun")), room, GameFiles::Keeping::scratch);
+        EXPECT_TRUE(filesIn(folder).isEmpty()) << room;
     }
 }
 
