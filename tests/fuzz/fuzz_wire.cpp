@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the games server's frame reader and to every
 // decoder of a body that arrives over the network: the relay envelope, the
-// acknowledgement, the log-in, its confirmation, the user list, the game
-// status, the chat text and the game-info block.
+// acknowledgement, the log-in, its confirmation and its refusal, the user
+// list, the game status, the chat text and the game-info block.
 //
 // Properties checked on every input: nothing crashes or reads out of bounds;
 // a reader that refused a frame refuses everything after it; the same bytes
@@ -77,6 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     decodes([&] { (void)Wire::decodeLogIn(bytes); });
     decodes([&] { (void)Wire::decodeLogInConfirmed(bytes); });
+    decodes([&] {
+        if (Wire::encodeLogInRefused(Wire::decodeLogInRefused(bytes)) != bytes) fail("a refused log-in did not encode back");
+    });
     decodes([&] {
         // A title holding "," is read up to its first: the rest of its line
         // is dropped, and only such a list encodes to other bytes.
