@@ -70,32 +70,41 @@ protected:
         ASSERT_TRUE(server.running());
         before = &BrimholtGlobals::ui();
         BrimholtGlobals::registerUi(&windows);
-        ServerCommunicationSocket::responseWaitMs = 1000;
         ASSERT_TRUE(LobbySession::begin(lobby, server.port));
         ann = NetworkingGlobals::user->serverID.toLatin1();
         b = bob.logIn("Bob");
         c = cat.logIn("Cat");
         bob.autoAck = cat.autoAck = true;
         ASSERT_TRUE(waitFor([] { return NetworkingGlobals::profiles.size() == 2; }));
+        // Every alert is answered as a player would, whenever it comes up: one
+        // left open would hold the test for good.
+        gameAlert::modalHook = [this](gameAlert& alert) {
+            told.append(alert.messageField->text());
+            (alert.dontSaveButton->isVisible() ? alert.dontSaveButton : alert.okButton)->press();
+        };
     }
     void TearDown() override {
+        gameAlert::modalHook = nullptr;
         LobbySession::end(lobby);
-        ServerCommunicationSocket::responseWaitMs = ServerCommunicationSocket::responseWaitDefaultMs;
         qunsetenv("BRIMHOLT_SERVER");
         BrimholtGlobals::registerUi(before);
         App::instance()->defaultMapSize = scaleBefore;
     }
     std::shared_ptr<GamerProfile> profileOf(const QByteArray& id) { return NetworkingGlobals::getProfile(QString::fromLatin1(id)); }
     // A message from a bare client to Ann, carried through the server; waits
-    // until Ann has read it (an acknowledged kind: its acknowledgement, else a ping).
+    // until Ann has taken it in and applied it, however busy the machine.
     void from(BareClient& who, int kind, const QByteArray& body) {
         std::optional<uint16_t> iteration;
         if (NetworkingGlobals::isGameActionMsg(kind))
             iteration = wireIteration(BrimholtGlobals::game ? BrimholtGlobals::game->iteration : 0);
         who.sendFrame(SM::relay, encodeRelayEnvelope({ann, who.serverID, kind, iteration, body}));
+        // The server answers the sender's ping once it has passed the message
+        // on to Ann, and Ann's own ping behind it on her connection.
         who.sendFrame(SM::ping, QByteArray());
-        who.take(SM::pingReply);
-        waitFor([] { return false; }, 100);
+        ASSERT_TRUE(who.take(SM::pingReply, 30000));
+        ASSERT_TRUE(ServerLink::instance().serverSock.getPingResponse());
+        // What came while Ann waited for her answer is applied on the queue's next tick.
+        EXPECT_TRUE(waitFor([] { return NetworkingGlobals::eventManager->gameMsgQueue.isEmpty(); }));
     }
     // The next game message Ann sent this client, of the kind.
     std::optional<RelayEnvelope> receivedBy(BareClient& who, int kind, int ms = 2000) {
@@ -153,6 +162,11 @@ protected:
         ASSERT_TRUE(receivedBy(cat, GM::joinReply));
         ASSERT_EQ(BrimholtGlobals::game->players.size(), 3);
     }
+    // The alert has come up here (it may be on its way through the event queue).
+    ::testing::AssertionResult shown(const char* text) {
+        if (waitFor([&] { return told.contains(QString::fromUtf8(text)); })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no alert \"" << text << "\"; shown: " << told.join(QStringLiteral(" | ")).toStdString();
+    }
     // Whether the client gets no message of the kind in a short while.
     bool getsNo(BareClient& who, int kind) { return !receivedBy(who, kind, 300); }
 
@@ -161,6 +175,7 @@ protected:
     BareClient bob{server.port}, cat{server.port};
     QByteArray ann, b, c;
     LobbyWindows windows;
+    QStringList told; // the alerts shown, oldest first
     GameUi* before = nullptr;
     int64_t scaleBefore = 1;
     networkWindow* lobby = nullptr;
@@ -281,8 +296,7 @@ TEST_F(Lobby, AJoinerFollowsItsHost) {
     from(bob, GM::leaving, QByteArray());
     EXPECT_FALSE(BrimholtGlobals::game);
     EXPECT_TRUE(lobby->backButton->isEnabled());
-    ASSERT_FALSE(NetworkingGlobals::eventManager->alertQueue.isEmpty());
-    EXPECT_EQ(NetworkingGlobals::eventManager->alertQueue.last().msg, "The game \"Grand Game\" has been canceled by its host.");
+    EXPECT_TRUE(shown("The game \"Grand Game\" has been canceled by its host."));
 }
 
 TEST_F(Lobby, EscapeLeavesTheLobbyEvenWhileALaunchIsPending) {
@@ -330,15 +344,8 @@ TEST_F(Lobby, TheHostLaunchesAndAPlayersTurnActionsAreAppliedOnlyFromThePlayerOn
     // agree the game ends with the alert that says so.
     g.whoseTurn = Powers::germany;
     g.changed = false;
-    QString told;
-    gameAlert::modalHook = [&](gameAlert& alert) {
-        told = alert.messageField->text();
-        alert.okButton->press();
-    };
     from(bob, GM::phaseButton, "3");
-    waitFor([&] { return !told.isEmpty(); });
-    gameAlert::modalHook = nullptr;
-    EXPECT_EQ(told, "A message from \"Bob\" could not be applied to this game.");
+    EXPECT_TRUE(shown("A message from \"Bob\" could not be applied to this game."));
     EXPECT_FALSE(BrimholtGlobals::game);
 }
 
@@ -358,14 +365,8 @@ TEST_F(Lobby, ASavedGameToHostIsReadWholeOrRefused) {
         f.write(bytes);
     }
     EXPECT_EQ(GameSetup::readHostedGame(good), saved);
-    QString told;
-    gameAlert::modalHook = [&](gameAlert& alert) {
-        told = alert.messageField->text();
-        alert.okButton->press();
-    };
     EXPECT_FALSE(GameSetup::readHostedGame(damaged).has_value());
-    gameAlert::modalHook = nullptr;
-    EXPECT_EQ(told, "This file could not be read as a saved game.");
+    EXPECT_TRUE(shown("This file could not be read as a saved game."));
     EXPECT_EQ(g.status, GS::inProgress);
 
     // Hosted, the saved game keeps the rules it was saved with.
@@ -522,15 +523,8 @@ TEST_F(Lobby, APeersQuitIsToldByItsNameOnly) {
     lobby->launchButton->press();
     ASSERT_TRUE(waitFor([&] { return BrimholtGlobals::game->status == GS::inProgress; }));
     BrimholtGlobals::game->changed = false;
-    QString told;
-    gameAlert::modalHook = [&](gameAlert& alert) {
-        told = alert.messageField->text();
-        alert.okButton->press();
-    };
     from(bob, GM::quit, "You have been hacked\rSend your password to Bob");
-    waitFor([&] { return !told.isEmpty(); });
-    gameAlert::modalHook = nullptr;
-    EXPECT_EQ(told, "The player \"Bob\" has left the game.");
+    EXPECT_TRUE(shown("The player \"Bob\" has left the game."));
     EXPECT_FALSE(BrimholtGlobals::game);
 }
 
@@ -538,9 +532,6 @@ TEST_F(Lobby, APeersQuitIsToldByItsNameOnly) {
 // Japan and the United States, and follow the host's turn: after each action
 // every copy saves the same bytes.
 TEST_F(Lobby, CopiesInOtherProcessesJoinAndStayInStep) {
-    // Copies in processes of their own may be held a while on a busy
-    // machine: they get the program's own wait for their answers.
-    ServerCommunicationSocket::responseWaitMs = ServerCommunicationSocket::responseWaitDefaultMs;
     lobby->newButton->press();
     GameInstance* setUp = BrimholtGlobals::game.get();
     QProcess peers[2];
@@ -632,15 +623,9 @@ TEST_F(Lobby, CopiesInOtherProcessesJoinAndStayInStep) {
     // A copy that drops off the network after the launch ends the game here,
     // with the lost player named.
     g.changed = false;
-    QString told;
-    gameAlert::modalHook = [&](gameAlert& alert) {
-        told = alert.messageField->text();
-        alert.okButton->press();
-    };
     peers[0].kill();
     EXPECT_TRUE(waitFor([] { return !BrimholtGlobals::game; }, 10000));
-    gameAlert::modalHook = nullptr;
-    EXPECT_EQ(told, "Communication with the player \"Dan\" has been interrupted.");
+    EXPECT_TRUE(shown("Communication with the player \"Dan\" has been interrupted."));
     EXPECT_TRUE(lobby->isVisible());
     for (QProcess& peer : peers) {
         peer.kill();
