@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <QTcpServer>
 #include <QTimer>
@@ -267,8 +268,15 @@ TEST(GamesServerOutput, TheLargestMessageReachesAClientThatReads) {
     const qsizetype head = relayed(b, a, GM::chat, QByteArray()).size();
     const QByteArray largest = relayed(b, a, GM::chat, QByteArray(maxFrameLength - kindBytes - head, 's'));
     ann.sendFrame(SM::relay, largest);
-    const auto frame = bob.take(SM::relay, 30000);
-    ASSERT_TRUE(frame);
+    // However slowly a busy machine moves it, it is waited for as long as
+    // its bytes keep moving: out of Ann's socket, then into Bob's.
+    const auto moved = [&] { return bob.bytesRead - ann.socket.bytesToWrite(); };
+    std::optional<Frame> frame;
+    for (qint64 before = std::numeric_limits<qint64>::min(); !frame && moved() > before;) {
+        before = moved();
+        frame = bob.take(SM::relay, 10000);
+    }
+    ASSERT_TRUE(frame) << bob.bytesRead << " bytes came of " << largest.size() + lengthBytes + kindBytes;
     EXPECT_TRUE(frame->body == largest);
 }
 

@@ -54,7 +54,9 @@ BareClient::BareClient(uint16_t port, const QString& from) {
 }
 
 void BareClient::read() {
-    reader.append(socket.readAll());
+    const QByteArray bytes = socket.readAll();
+    bytesRead += bytes.size();
+    reader.append(bytes);
     while (auto frame = reader.next()) {
         if (autoAck && frame->kind == SM::relay) {
             const Wire::RelayEnvelope e = Wire::decodeRelayEnvelope(frame->body);

@@ -45,6 +45,8 @@ public:
     // Answers with an acknowledgement of this kind instead (0: the right one).
     int ackKind = 0;
     QList<Wire::Frame> frames;
+    // Bytes read from the server so far, whole frames or not.
+    qint64 bytesRead = 0;
     QByteArray serverID;
     QTcpSocket socket;
 
