@@ -2,7 +2,7 @@
 
 #include "battlewindows/combatPalette.h"
 #include "battle/Battle.h"
-#include "battle/CasualtyClick.h"
+#include "battlewindows/geometry/CasualtyClick.h"
 #include "battlewindows/logWindow.h"
 #include "core/PictureResources.h"
 #include "core/Pictures.h"

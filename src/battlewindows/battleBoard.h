@@ -8,7 +8,7 @@
 // One board at a time, made when a battle is set up and closed when the
 // engine closes the battle; closing it takes the palette and the log along.
 #include "battlewindows/BattleGroupWindow.h"
-#include "battle/BoardLayout.h"
+#include "battlewindows/geometry/BoardLayout.h"
 
 class Battle;
 class WindowCloseBox;

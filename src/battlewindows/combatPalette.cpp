@@ -4,7 +4,7 @@
 #include "battlewindows/battleBoard.h"
 #include "battlewindows/battleChoiceDlog.h"
 #include "battle/Battle.h"
-#include "battle/DiceLayout.h"
+#include "battlewindows/geometry/DiceLayout.h"
 #include "battle/Die.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"

@@ -2,6 +2,8 @@ cmake_minimum_required(VERSION 3.16)
 # The floors of the program, checked on every test run:
 #   the model (core, game, world, pieces, battle) includes no widget header,
 #   neither Qt's widget module nor a window folder of this program;
+#   the battle windows' geometry (battlewindows/geometry) likewise, but for
+#   its own folder, so it builds and is tested without widgets;
 #   the wire includes nothing of core (nor of anything above it).
 # Run as: cmake -DSOURCE_DIR=<checkout> -DQT_WIDGETS_DIR=<QtWidgets include folder> -P IncludeRules.cmake
 set(window_folders app attacks battlewindows frontend mapwindow net prefs research screens widgets)
@@ -29,8 +31,10 @@ function(check_file file folder_kind)
       set(included "${CMAKE_MATCH_1}")
       string(REGEX MATCH "^[^/]+" top "${included}")
       get_filename_component(base "${included}" NAME)
-      if(folder_kind STREQUAL "model")
-        if(top IN_LIST window_folders AND included MATCHES "/")
+      if(folder_kind STREQUAL "model" OR folder_kind STREQUAL "geometry")
+        if(folder_kind STREQUAL "geometry" AND included MATCHES "^battlewindows/geometry/")
+          # its own folder
+        elseif(top IN_LIST window_folders AND included MATCHES "/")
           list(APPEND faults "${file}: includes the window header ${included}")
         elseif(top STREQUAL "QtWidgets" OR (NOT included MATCHES "[/.]" AND base IN_LIST widget_headers))
           list(APPEND faults "${file}: includes the widget header ${included}")
@@ -54,6 +58,11 @@ foreach(folder IN LISTS model_folders)
     check_file("${f}" model)
   endforeach()
 endforeach()
+file(GLOB_RECURSE geometry_files "${SOURCE_DIR}/src/battlewindows/geometry/*.h"
+     "${SOURCE_DIR}/src/battlewindows/geometry/*.cpp")
+foreach(f IN LISTS geometry_files)
+  check_file("${f}" geometry)
+endforeach()
 file(GLOB_RECURSE wire_files "${SOURCE_DIR}/src/wire/*.h" "${SOURCE_DIR}/src/wire/*.cpp")
 foreach(f IN LISTS wire_files)
   check_file("${f}" wire)
@@ -63,4 +72,4 @@ if(faults)
   list(JOIN faults "\n" text)
   message(FATAL_ERROR "Includes across the floors:\n${text}")
 endif()
-message(STATUS "The model includes no widget header and the wire nothing of core.")
+message(STATUS "The model and the battle windows' geometry include no widget header, and the wire nothing of core.")

@@ -5,7 +5,7 @@
 #include "battle/Battle.h"
 #include "battle/BattleMessages.h"
 #include "battle/BattleObserver.h"
-#include "battle/RetreatPlacement.h"
+#include "battlewindows/geometry/RetreatPlacement.h"
 #include "core/BrimholtError.h"
 #include "game/PieceMoveRecord.h"
 #include "pieces/Carrier.h"

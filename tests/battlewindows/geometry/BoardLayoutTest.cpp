@@ -1,6 +1,6 @@
 // The battle board's layout: value bands, the casualty line, the transport
 // strip, and bands too wide for the canvas.
-#include "battle/BoardLayout.h"
+#include "battlewindows/geometry/BoardLayout.h"
 #include "battle/Battle.h"
 #include "pieces/PiecesFixture.h"
 

@@ -1,5 +1,5 @@
 // Where retreating attackers stand in the zone they retreat to.
-#include "battle/RetreatPlacement.h"
+#include "battlewindows/geometry/RetreatPlacement.h"
 #include "pieces/LandUnit.h"
 #include "pieces/PiecesFixture.h"
 

@@ -8,7 +8,7 @@
 // drawn on top where pictures overlap: never a defender already behind the
 // casualty line. Whether that unit may be taken (who plays it, submarine
 // hits and planes) is the battle's rule (Battle::chooseCasualty).
-#include "battle/BoardLayout.h"
+#include "battlewindows/geometry/BoardLayout.h"
 
 #include <QPointF>
 #include <memory>

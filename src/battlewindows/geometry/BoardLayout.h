@@ -4,9 +4,10 @@
 //
 // Positions are the left and top of each unit's altRect, in the coordinates
 // of the canvas that draws the unit; widths and heights are those of the
-// unit's board picture (Unit::setAltIcon). Nothing here paints. The battle
-// engine calls these when it sets a battle up and when units are lost, so a
-// whole battle's layout can be checked with no window.
+// unit's board picture (Unit::setAltIcon). Nothing here paints, and no
+// widget is needed: the battle windows call these when the engine tells them
+// a battle was set up or units were lost, and a whole battle's layout can be
+// checked with no window.
 //
 // Band v (1 = top) of numCols holds the attackers whose attack is v and the
 // defenders whose defense is v that are not behind the casualty line.

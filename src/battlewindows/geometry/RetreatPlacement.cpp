@@ -1,4 +1,4 @@
-#include "battle/RetreatPlacement.h"
+#include "battlewindows/geometry/RetreatPlacement.h"
 
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"

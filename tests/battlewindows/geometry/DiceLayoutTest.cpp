@@ -1,5 +1,5 @@
 // Where a roll's dice stand in the palette's tray, and their captions.
-#include "battle/DiceLayout.h"
+#include "battlewindows/geometry/DiceLayout.h"
 #include "battle/Die.h"
 #include "pieces/PiecesFixture.h"
 

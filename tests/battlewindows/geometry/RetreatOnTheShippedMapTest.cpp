@@ -1,6 +1,6 @@
 // Retreating units on the shipped map at every scale: each stands in the zone
 // it retreats to, or on that zone's base point.
-#include "battle/RetreatPlacement.h"
+#include "battlewindows/geometry/RetreatPlacement.h"
 #include "core/PictureResources.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"

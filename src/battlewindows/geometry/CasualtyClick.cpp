@@ -1,4 +1,4 @@
-#include "battle/CasualtyClick.h"
+#include "battlewindows/geometry/CasualtyClick.h"
 
 #include "pieces/Unit.h"
 

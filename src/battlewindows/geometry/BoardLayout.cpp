@@ -1,4 +1,4 @@
-#include "battle/BoardLayout.h"
+#include "battlewindows/geometry/BoardLayout.h"
 
 #include "pieces/LandUnit.h"
 #include "pieces/Transport.h"

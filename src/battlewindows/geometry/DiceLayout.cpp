@@ -1,4 +1,4 @@
-#include "battle/DiceLayout.h"
+#include "battlewindows/geometry/DiceLayout.h"
 
 namespace DiceLayout {
 
