@@ -3,6 +3,7 @@
 #include "wire/BrimholtError.h"
 
 #include <QtEndian>
+#include <utility>
 
 namespace Wire {
 
@@ -33,12 +34,30 @@ QByteArray encodeFrame(int kind, const QByteArray& body) {
     return frame;
 }
 
+int64_t FrameReader::largeFrameEnd() const {
+    if (buffer.size() - start < lengthBytes) return -1;
+    const int64_t n = qFromBigEndian<int32_t>(buffer.constData() + start);
+    return n > largeFrame && n <= maxLength ? start + lengthBytes + n : -1;
+}
+
 void FrameReader::append(const QByteArray& bytes) {
+    if (!following.isEmpty()) {
+        following.append(bytes);
+        return;
+    }
     // Drop what has been handed out before the buffer grows again, so a long
     // session holds no more than one frame's bytes.
     if (start > 0 && (start >= buffer.size() / 2 || start > (1 << 20))) {
         buffer.remove(0, start);
         start = 0;
+    }
+    // A large frame under way takes only its own bytes; the rest waits.
+    const int64_t end = largeFrameEnd();
+    if (end > buffer.size() && end < buffer.size() + bytes.size()) {
+        const qsizetype fits = qsizetype(end - buffer.size());
+        buffer.append(bytes.constData(), fits);
+        following = bytes.mid(fits);
+        return;
     }
     buffer.append(bytes);
 }
@@ -74,13 +93,13 @@ std::optional<Frame> FrameReader::next() {
     const int64_t end = start + lengthBytes + n;
     if (n > largeFrame) {
         // A large body is not copied: the buffer becomes the body, and what
-        // follows it, less than one read, starts the buffer anew. Cutting
-        // off the front of a byte array moves its start, not its bytes.
+        // follows it starts the buffer anew. Cutting off the front of a byte
+        // array moves its start, not its bytes.
         QByteArray rest = buffer.mid(end);
         frame.body = std::move(buffer);
         frame.body.truncate(end);
         frame.body.remove(0, start + lengthBytes + kindBytes);
-        buffer = std::move(rest);
+        buffer = rest.isEmpty() ? std::exchange(following, QByteArray()) : rest + std::exchange(following, QByteArray());
         start = 0;
         return frame;
     }

@@ -52,7 +52,7 @@ public:
     // frame no peer of ours sends; the reader is then of no further use.
     std::optional<Frame> next();
     // Bytes held that are not yet a whole frame.
-    int64_t pending() const { return buffer.size() - start; }
+    int64_t pending() const { return buffer.size() - start + following.size(); }
     // A bad frame has been met; nothing more is read.
     bool broken() const { return failed; }
     // The largest N this reader takes: maxFrameLength unless lowered for a
@@ -63,7 +63,12 @@ public:
 private:
     // A frame longer than this hands its body out without a copy.
     static constexpr int64_t largeFrame = 256 * 1024;
+    // Where the large frame whose head has come ends in the buffer, or -1.
+    int64_t largeFrameEnd() const;
     QByteArray buffer;
+    // What came behind a large frame before it was handed out: kept apart, so
+    // the frame's room never grows (which would copy all it holds).
+    QByteArray following;
     int64_t maxLength = maxFrameLength;
     int64_t start = 0;
     bool failed = false;

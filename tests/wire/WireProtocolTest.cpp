@@ -78,6 +78,30 @@ TEST(GamesServerFrame, LargeFramesAmongSmallOnesReadWholeInAnyPieces) {
     }
 }
 
+TEST(GamesServerFrame, ALargeFrameIsFilledInTheRoomItsHeadAsksForWhateverComesBehindIt) {
+    // Read in pieces as the server reads, the last piece of a large frame
+    // also carries the next frame's start. The body must come out in the
+    // room taken when its head came: grown to take what follows, it would be
+    // copied whole (a server holding up everyone while it copies 40 MB) and
+    // hold twice its size.
+    const QByteArray large(3 * 1024 * 1024 + 5, 'b');
+    const QByteArray stream = encodeFrame(SM::relay, large) + encodeFrame(SM::relay, large);
+    for (const qsizetype piece : {qsizetype(65536), qsizetype(1000 * 1000)}) {
+        FrameReader reader;
+        QList<Frame> got;
+        for (qsizetype at = 0; at < stream.size(); at += piece) {
+            reader.append(stream.mid(at, piece));
+            while (auto f = reader.next()) got.append(*f);
+        }
+        ASSERT_EQ(got.size(), 2) << piece;
+        for (const Frame& f : got) {
+            EXPECT_TRUE(f.body == large) << piece;
+            EXPECT_LT(f.body.capacity(), large.size() + 4096) << piece;
+        }
+        EXPECT_EQ(reader.pending(), 0) << piece;
+    }
+}
+
 TEST(GamesServerFrame, BadFramesAreRefusedAsSoonAsTheyCanBeSeen) {
     const std::pair<QByteArray, const char*> cases[] = {
         {frameOf(-1, "80"), "negative length"},
