@@ -3,7 +3,7 @@
 #include "battle/Battle.h"
 #include "battle/Die.h"
 #include "core/BrimholtError.h"
-#include "core/MessageFields.h"
+#include "wire/MessageFields.h"
 #include "core/NiceMemoryBlock.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
@@ -37,7 +37,7 @@ void battleQuiet(const Battle& battle, const char* what) {
 
 } // namespace
 
-QByteArray encodeBombarder(const Unit& battleship) { return QByteArray::number(battleship.ID); }
+QByteArray encodeBombarder(const Unit& battleship) { return MessageFields::numberText(battleship.ID); }
 
 BombarderMsg decodeBombarder(const QByteArray& body, const Battle& battle) {
     BombarderMsg m{unitWithID(body, "A bombardment choice")};
@@ -86,16 +86,15 @@ DiceResultsMsg decodeDiceResults(const QByteArray& body, const Battle& battle,
 }
 
 QByteArray encodeCasualty(const Unit& unit, bool relay) {
-    QByteArray body = QByteArray::number(unit.ID);
-    if (relay) body += ',';
-    return body;
+    // A relayed choice carries an empty second field.
+    const QByteArray id = MessageFields::numberText(unit.ID);
+    return relay ? MessageFields::join({id, QByteArray()}) : id;
 }
 
 CasualtyMsg decodeCasualty(const QByteArray& body, const Battle& battle, const std::shared_ptr<GamerProfile>& sender) {
     battleQuiet(battle, "casualty choice");
-    const QList<QByteArray> fields = body.split(',');
-    if (fields.size() > 2 || (fields.size() == 2 && !fields[1].isEmpty()))
-        throw ReadError("A casualty choice has more than a unit.");
+    const QList<QByteArray> fields = MessageFields::split(body, 1, 2, "A casualty choice");
+    if (fields.size() == 2 && !fields[1].isEmpty()) throw ReadError("A casualty choice has more than a unit.");
     CasualtyMsg m{unitWithID(fields[0], "A casualty choice"), fields.size() == 2};
     const Unit& unit = *m.unit;
     if (battle.attackHits > 0) {
@@ -124,7 +123,7 @@ CasualtyMsg decodeCasualty(const QByteArray& body, const Battle& battle, const s
 }
 
 void decodeWaiver(const QByteArray& body, const Battle& battle, const std::shared_ptr<GamerProfile>& sender) {
-    if (!body.isEmpty()) throw ReadError("A withdrawal waiver says more than nothing.");
+    MessageFields::empty(body, "A withdrawal waiver");
     const GameInstance& g = game();
     if (g.combatStatus != CS::defenderFire ||
         (battle.withdrawStatus != WS::attackerFirst && battle.withdrawStatus != WS::defenderDecides))
@@ -137,18 +136,19 @@ void decodeWaiver(const QByteArray& body, const Battle& battle, const std::share
 }
 
 QByteArray encodeRetreat(const MapZone& zone, const QVector<QPointF>& spots) {
-    QByteArray body = QByteArray::number(zone.ID);
-    for (const QPointF& spot : spots)
-        body += ',' + MessageFields::fractionText(spot.x()) + ',' + MessageFields::fractionText(spot.y());
-    return body;
+    using namespace MessageFields;
+    QList<QByteArray> fields{numberText(zone.ID)};
+    for (const QPointF& spot : spots) fields << fractionText(spot.x()) << fractionText(spot.y());
+    return join(fields);
 }
 
 RetreatMsg decodeRetreat(const QByteArray& body, const Battle& battle) {
     battleQuiet(battle, "retreat");
-    const QList<QByteArray> fields = body.split(',');
+    // The zone, then none or every retreating unit's place in it.
+    const qsizetype going = battle.retreatingUnits().size();
+    const QList<QByteArray> fields = MessageFields::split(body, 1, int(1 + 2 * going), "A retreat");
     RetreatMsg m{zoneWithID(fields.first(), "A retreat"), {}};
     if (fields.size() > 1) {
-        const qsizetype going = battle.retreatingUnits().size();
         if (fields.size() != 1 + 2 * going)
             MessageFields::refuse("A retreat", "gives " + std::to_string(fields.size() - 1) + " coordinates for " +
                                                    std::to_string(going) + " retreating units");
@@ -163,7 +163,7 @@ RetreatMsg decodeRetreat(const QByteArray& body, const Battle& battle) {
 }
 
 QByteArray encodeDismissOrReset(const std::shared_ptr<MapZone>& next) {
-    return QByteArray::number(next ? next->ID : -1);
+    return MessageFields::numberText(next ? next->ID : -1);
 }
 
 DismissMsg decodeDismissOrReset(const QByteArray& body, const Battle& battle) {

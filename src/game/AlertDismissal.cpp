@@ -3,7 +3,7 @@
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "game/GameInstance.h"
-#include "game/SetupMessages.h"
+#include "wire/MessageFields.h"
 
 namespace AlertDismissal {
 
@@ -12,7 +12,7 @@ bool dismiss(GameInstance& game) {
 }
 
 void receive(GameInstance&, const std::shared_ptr<GamerProfile>&, const QByteArray& body) {
-    SetupMessages::decodeEmpty(body);
+    MessageFields::empty(body, "An answer to the alert");
     BrimholtGlobals::ui().alertDismissedByPeer();
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
-#include "core/MessageFields.h"
+#include "wire/MessageFields.h"
 
 namespace AutoStackMessage {
 
@@ -12,7 +12,7 @@ bool valid(int pref) { return pref >= AutoStack::never && pref <= AutoStack::ter
 
 QByteArray encode(int autoStackPref) {
     brimholtCheck(valid(autoStackPref), "an automatic-stacking message was written for no known preference");
-    return QByteArray::number(autoStackPref);
+    return MessageFields::numberText(autoStackPref);
 }
 
 int decode(const QByteArray& body) {

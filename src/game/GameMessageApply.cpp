@@ -19,11 +19,11 @@
 #include "game/PieceMoveRecord.h"
 #include "game/Purchases.h"
 #include "game/ResearchMessages.h"
-#include "game/SetupMessages.h"
 #include "game/SpecialAttacks.h"
 #include "game/StackingChoice.h"
 #include "game/StrandedFighterMessages.h"
 #include "pieces/Unit.h"
+#include "wire/MessageFields.h"
 
 #include <QDebug>
 #include <QList>
@@ -78,7 +78,7 @@ void strandedFighters(int kind, GameInstance& g, const std::shared_ptr<GamerProf
 }
 
 void restart(GameInstance& g, const std::shared_ptr<GamerProfile>&, const QByteArray& body) {
-    SetupMessages::decodeEmpty(body);
+    MessageFields::empty(body, "A restart");
     g.restart();
 }
 

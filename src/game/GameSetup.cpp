@@ -15,6 +15,7 @@
 #include "game/NetworkingGlobals.h"
 #include "game/SavedGameFormat.h"
 #include "game/SetupMessages.h"
+#include "wire/MessageFields.h"
 
 namespace GameSetup {
 
@@ -391,17 +392,17 @@ void receive(const Profile& sender, int kind, const QByteArray& body) {
         return;
     }
     case GM::leaving:
-        SetupMessages::decodeEmpty(body);
+        MessageFields::empty(body, "A farewell");
         // After the launch a player who leaves is a lost player.
         if (g->status == GS::notStarted) losePlayer(g, sender, false);
         else losePlayers({sender});
         return;
     case GM::prepareLaunch:
-        SetupMessages::decodeEmpty(body);
+        MessageFields::empty(body, "A launch announcement");
         ui().setupLocked(true);
         return;
     case GM::launchAborted:
-        SetupMessages::decodeEmpty(body);
+        MessageFields::empty(body, "A call-off of the launch");
         ui().setupLocked(false);
         return;
     case GM::launch:

@@ -2,7 +2,7 @@
 
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
-#include "core/MessageFields.h"
+#include "wire/MessageFields.h"
 
 namespace PhaseButtonMessage {
 
@@ -12,7 +12,7 @@ constexpr const char* what = "A phase button's press";
 
 QByteArray encode(int phase) {
     brimholtCheck(phase >= 0 && phase < Phases::count, "a press of a phase that does not exist was written");
-    return QByteArray::number(phase);
+    return MessageFields::numberText(phase);
 }
 
 int decode(const QByteArray& body) {

@@ -1,7 +1,7 @@
 #include "game/PlacementRecord.h"
 
 #include "core/BrimholtGlobals.h"
-#include "core/MessageFields.h"
+#include "wire/MessageFields.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "pieces/GamePiece.h"
@@ -25,9 +25,9 @@ PlacementRecord PlacementRecord::of(int index, const std::shared_ptr<MapZone>& z
 }
 
 QByteArray PlacementRecord::encode() const {
-    using MessageFields::fractionText;
-    return QByteArray::number(index) + ',' + QByteArray::number(zone->ID) + ',' + QByteArray::number(producing->ID) +
-           ',' + fractionText(fractions.x()) + ',' + fractionText(fractions.y());
+    using namespace MessageFields;
+    return join({numberText(index), numberText(zone->ID), numberText(producing->ID), fractionText(fractions.x()),
+                 fractionText(fractions.y())});
 }
 
 PlacementRecord PlacementRecord::decode(const QByteArray& body, const GameInstance& game) {

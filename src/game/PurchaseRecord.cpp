@@ -1,7 +1,7 @@
 #include "game/PurchaseRecord.h"
 
 #include "core/BrimholtGlobals.h"
-#include "core/MessageFields.h"
+#include "wire/MessageFields.h"
 #include "game/GameInstance.h"
 #include "pieces/GamePiece.h"
 #include "world/CountryObj.h"
@@ -22,7 +22,8 @@ PurchaseRecord PurchaseRecord::returning(int index, const GameInstance& game) {
 }
 
 QByteArray PurchaseRecord::encode() const {
-    return QByteArray::number(first) + ',' + QByteArray::number(price) + ',' + MessageFields::booleanText(isBuy);
+    using namespace MessageFields;
+    return join({numberText(first), numberText(price), booleanText(isBuy)});
 }
 
 PurchaseRecord PurchaseRecord::decode(const QByteArray& body, const GameInstance& game) {

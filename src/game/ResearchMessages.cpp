@@ -1,7 +1,7 @@
 #include "game/ResearchMessages.h"
 
 #include "core/BrimholtError.h"
-#include "core/MessageFields.h"
+#include "wire/MessageFields.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "game/GameGlobals.h"
@@ -9,7 +9,6 @@
 #include "game/Research.h"
 #include "world/CountryObj.h"
 
-#include <QList>
 #include <algorithm>
 #include <string>
 
@@ -19,7 +18,9 @@ namespace {
 
 [[noreturn]] void refuse(const std::string& why) { throw ReadError("A research message " + why + "."); }
 
-int number(const QByteArray& field) { return MessageFields::number(field, "A research message"); }
+constexpr const char* what = "A research message";
+
+int number(const QByteArray& field) { return MessageFields::number(field, what); }
 
 const CountryObj& powerOnTurn(const GameInstance& game) {
     if (game.whoseTurn < 0 || game.whoseTurn >= Powers::playable) refuse("came while no power is on turn");
@@ -28,15 +29,11 @@ const CountryObj& powerOnTurn(const GameInstance& game) {
 
 } // namespace
 
-QByteArray encodeDiceChange(int change) { return QByteArray::number(change); }
+QByteArray encodeDiceChange(int change) { return MessageFields::numberText(change); }
 
-QByteArray encodeBreakthroughs(int n) { return QByteArray::number(n); }
+QByteArray encodeBreakthroughs(int n) { return MessageFields::numberText(n); }
 
-QByteArray encodeAdvances(const QVector<int>& advances) {
-    QList<QByteArray> parts;
-    for (int a : advances) parts.append(QByteArray::number(a));
-    return parts.join(',');
-}
+QByteArray encodeAdvances(const QVector<int>& advances) { return MessageFields::numbersText(advances); }
 
 int decodeDiceChange(const QByteArray& body, const GameInstance& game) {
     const int change = number(body);
@@ -60,13 +57,12 @@ int decodeBreakthroughs(const QByteArray& body, const GameInstance& game) {
 QVector<int> decodeAdvances(const QByteArray& body, const GameInstance& game) {
     const CountryObj& power = powerOnTurn(game);
     if (!Research::mayRollSelection(power)) refuse("names advances while no breakthrough waits");
-    QVector<int> advances;
-    for (const QByteArray& field : body.split(',')) {
-        const int a = number(field);
+    const QVector<int> advances = MessageFields::numbers(body, what);
+    for (qsizetype i = 0; i < advances.size(); ++i) {
+        const int a = advances[i];
         if (a < 1 || a > Weaps::count) refuse("names an advance that does not exist");
         if (power.advances.contains(a)) refuse("names an advance the power already holds");
-        if (advances.contains(a)) refuse("names an advance twice");
-        advances.append(a);
+        if (advances.indexOf(a) != i) refuse("names an advance twice");
     }
     if (advances.size() != power.unselecteds) refuse("names a different number of advances than breakthroughs wait");
     return advances;

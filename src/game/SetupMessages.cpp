@@ -2,65 +2,55 @@
 
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
-#include "core/MessageFields.h"
 #include "game/AutoStackMessage.h"
+#include "wire/MessageFields.h"
 #include "wire/RelayEnvelope.h"
 
-#include <QList>
 #include <QStringDecoder>
 
 namespace SetupMessages {
 
 namespace {
 
-QByteArray flag(bool value) { return value ? QByteArrayLiteral("True") : QByteArrayLiteral("False"); }
+using namespace MessageFields;
 
-bool readFlag(const QByteArray& text) {
-    if (text == "True") return true;
-    if (text == "False") return false;
-    throw ReadError("a set-up flag that is neither True nor False");
-}
-
-QString readServerID(const QByteArray& text) {
-    if (!Wire::validServerID(text)) throw ReadError("a set-up message naming a malformed server id");
+QString readServerID(const QByteArray& text, const char* what) {
+    if (!Wire::validServerID(text)) refuse(what, "names a malformed server id");
     return QString::fromLatin1(text);
-}
-
-QList<QByteArray> fields(const QByteArray& body, int count, const char* what) {
-    const QList<QByteArray> f = body.split(',');
-    if (f.size() != count) throw ReadError(what);
-    return f;
 }
 
 } // namespace
 
 QByteArray encodePlayerJoined(const PlayerJoined& m) {
-    return m.serverID.toLatin1() + ',' + AutoStackMessage::encode(m.autoStackPref);
+    return join({m.serverID.toLatin1(), AutoStackMessage::encode(m.autoStackPref)});
 }
 
 PlayerJoined decodePlayerJoined(const QByteArray& body) {
-    const auto f = fields(body, 2, "a player-joined message without its two fields");
-    return {readServerID(f[0]), AutoStackMessage::decode(f[1])};
+    constexpr const char* what = "A player-joined message";
+    const auto f = split(body, 2, what);
+    return {readServerID(f[0], what), AutoStackMessage::decode(f[1])};
 }
 
 QByteArray encodeCountryChoice(const CountryChoice& m) {
-    return m.serverID.toLatin1() + ',' + QByteArray::number(m.power) + ',' + flag(m.take);
+    return join({m.serverID.toLatin1(), numberText(m.power), booleanText(m.take)});
 }
 
 CountryChoice decodeCountryChoice(const QByteArray& body) {
-    const auto f = fields(body, 3, "a power choice without its three fields");
-    const int power = MessageFields::count(f[1], "A power choice");
-    if (power >= Powers::playable) throw ReadError("a power choice of a power that does not play");
-    return {readServerID(f[0]), power, readFlag(f[2])};
+    constexpr const char* what = "A power choice";
+    const auto f = split(body, 3, what);
+    const int power = count(f[1], what);
+    if (power >= Powers::playable) refuse(what, "names a power that does not play");
+    return {readServerID(f[0], what), power, boolean(f[2], what)};
 }
 
 QByteArray encodeOptionalRules(const OptionalRules& m) {
-    return flag(m.dontLimitComplexes) + ',' + flag(m.noEconVictory);
+    return join({booleanText(m.dontLimitComplexes), booleanText(m.noEconVictory)});
 }
 
 OptionalRules decodeOptionalRules(const QByteArray& body) {
-    const auto f = fields(body, 2, "optional rules without their two flags");
-    return {readFlag(f[0]), readFlag(f[1])};
+    constexpr const char* what = "A choice of optional rules";
+    const auto f = split(body, 2, what);
+    return {boolean(f[0], what), boolean(f[1], what)};
 }
 
 QString cleanTitle(const QString& title) {
@@ -77,10 +67,6 @@ QString decodeTitle(const QByteArray& body) {
     if (decoder.hasError()) throw ReadError("a title that is not UTF-8");
     if (title.size() > maxTitleChars || cleanTitle(title) != title) throw ReadError("a title no host writes");
     return title;
-}
-
-void decodeEmpty(const QByteArray& body) {
-    if (!body.isEmpty()) throw ReadError("a message that should be empty has a body");
 }
 
 } // namespace SetupMessages

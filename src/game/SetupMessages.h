@@ -42,7 +42,4 @@ OptionalRules decodeOptionalRules(const QByteArray& body);
 QString cleanTitle(const QString& title);
 QString decodeTitle(const QByteArray& body);
 
-// A body that must be empty.
-void decodeEmpty(const QByteArray& body);
-
 } // namespace SetupMessages

@@ -3,7 +3,7 @@
 #include "core/BrimholtError.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
-#include "core/MessageFields.h"
+#include "wire/MessageFields.h"
 #include "battle/Die.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
@@ -71,7 +71,7 @@ int raidDice(const GameInstance&) { return UnitStats::forType(UnitTypes::bomber,
 
 QByteArray Raid::encode() const {
     brimholtCheck(bomber != nullptr, "a raid was written with no bomber");
-    return QByteArray::number(bomber->ID) + ',' + facesText(faces);
+    return MessageFields::join({MessageFields::numberText(bomber->ID), facesText(faces)});
 }
 
 Raid Raid::decode(const QByteArray& body, const GameInstance& game) {
@@ -89,7 +89,8 @@ Raid Raid::decode(const QByteArray& body, const GameInstance& game) {
 
 QByteArray RocketAttack::encode() const {
     brimholtCheck(gun != nullptr && target != nullptr, "a rocket attack was written with no gun or target");
-    return QByteArray::number(gun->ID) + ',' + facesText(faces) + ',' + QByteArray::number(target->ID);
+    using MessageFields::numberText;
+    return MessageFields::join({numberText(gun->ID), facesText(faces), numberText(target->ID)});
 }
 
 RocketAttack RocketAttack::decode(const QByteArray& body, const GameInstance& game) {

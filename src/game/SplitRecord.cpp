@@ -1,7 +1,7 @@
 #include "game/SplitRecord.h"
 
 #include "core/BrimholtGlobals.h"
-#include "core/MessageFields.h"
+#include "wire/MessageFields.h"
 #include "game/GameInstance.h"
 #include "world/CountryObj.h"
 
@@ -9,7 +9,7 @@ namespace {
 constexpr const char* what = "A split of a purchased stack";
 }
 
-QByteArray SplitRecord::encode() const { return QByteArray::number(index); }
+QByteArray SplitRecord::encode() const { return MessageFields::numberText(index); }
 
 SplitRecord SplitRecord::decode(const QByteArray& body, const GameInstance& game) {
     using namespace MessageFields;

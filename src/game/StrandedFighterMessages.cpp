@@ -3,7 +3,7 @@
 #include "core/BrimholtError.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
-#include "core/MessageFields.h"
+#include "wire/MessageFields.h"
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
 #include "pieces/Fighter.h"

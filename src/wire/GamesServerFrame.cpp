@@ -1,6 +1,7 @@
 #include "wire/GamesServerFrame.h"
 
 #include "wire/BrimholtError.h"
+#include "wire/MessageFields.h"
 
 #include <QtEndian>
 #include <utility>
@@ -9,13 +10,13 @@ namespace Wire {
 
 QByteArray kindDigits(int kind) {
     brimholtCheck(kind >= 10 && kind <= 99, "a message kind outside 10 to 99");
-    return QByteArray::number(kind);
+    return MessageFields::numberText(kind);
 }
 
 int decodeKind(const char* two) {
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (!digit(two[0]) || !digit(two[1])) throw ReadError("a message kind that is not two digits");
-    return (two[0] - '0') * 10 + (two[1] - '0');
+    const std::optional<int> kind = MessageFields::digits(QByteArray::fromRawData(two, kindBytes), kindBytes);
+    if (!kind || *kind < 10) throw ReadError("a message kind that is not two digits from 10 to 99");
+    return *kind;
 }
 
 QByteArray frameHead(int kind, int64_t bodyBytes) {

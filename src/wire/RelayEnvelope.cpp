@@ -3,6 +3,7 @@
 #include "wire/BrimholtError.h"
 #include "wire/GameMessages.h"
 #include "wire/GamesServerFrame.h"
+#include "wire/MessageFields.h"
 
 #include <QtEndian>
 
@@ -37,13 +38,7 @@ void appendIteration(QByteArray& out, int kind, std::optional<uint16_t> iteratio
 
 } // namespace
 
-bool validServerID(const QByteArray& id) {
-    // One id has one form: no leading zero.
-    if (id.isEmpty() || id.size() > maxServerIDLength || (id.size() > 1 && id[0] == '0')) return false;
-    for (char c : id)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
+bool validServerID(const QByteArray& id) { return MessageFields::isDigits(id, maxServerIDLength); }
 
 RelayAddress relayAddress(const QByteArray& bytes) {
     const qsizetype first = bytes.indexOf(',');

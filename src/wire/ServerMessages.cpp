@@ -1,9 +1,11 @@
 #include "wire/ServerMessages.h"
 
 #include "wire/BrimholtError.h"
+#include "wire/MessageFields.h"
 #include "wire/RelayEnvelope.h"
 
 #include <QStringDecoder>
+#include <climits>
 
 namespace Wire {
 
@@ -27,11 +29,9 @@ bool plainText(const QByteArray& bytes) {
 // A decimal application id: 1 to maxAppIDDigits digits.
 int readAppID(const QByteArray& text) {
     // Written plainly: no sign, no leading zero, so one id has one form.
-    if (text.isEmpty() || text.size() > maxAppIDDigits || (text.size() > 1 && text[0] == '0'))
-        throw ReadError("an application id that is not a number");
-    for (char c : text)
-        if (c < '0' || c > '9') throw ReadError("an application id that is not a number");
-    return text.toInt();
+    const std::optional<int> id = MessageFields::digits(text, maxAppIDDigits);
+    if (!id) throw ReadError("an application id that is not a number");
+    return *id;
 }
 
 } // namespace
@@ -57,7 +57,7 @@ QByteArray announceableTitle(const QString& title) {
     return bytes;
 }
 
-QByteArray encodeLogIn(const LogIn& logIn) { return QByteArray::number(logIn.appID) + ',' + logIn.userName; }
+QByteArray encodeLogIn(const LogIn& logIn) { return MessageFields::join({MessageFields::numberText(logIn.appID), logIn.userName}); }
 
 LogIn decodeLogIn(const QByteArray& body) {
     const qsizetype comma = body.indexOf(',');
@@ -68,12 +68,13 @@ LogIn decodeLogIn(const QByteArray& body) {
 }
 
 QByteArray encodeLogInConfirmed(const LogInConfirmed& c) {
-    return logInMarker + QByteArray::number(c.appID) + ',' + c.serverID + ',' + c.userName;
+    return logInMarker + MessageFields::join({MessageFields::numberText(c.appID), c.serverID, c.userName});
 }
 
 LogInConfirmed decodeLogInConfirmed(const QByteArray& body) {
-    const QList<QByteArray> f = body.split(',');
-    if (f.size() != 3) throw ReadError("a log-in confirmation without its three fields");
+    const auto fields = MessageFields::fields(body, 3, 3);
+    if (!fields) throw ReadError("a log-in confirmation without its three fields");
+    const QList<QByteArray>& f = *fields;
     if (f[0].isEmpty()) throw ReadError("a log-in confirmation without its application id");
     LogInConfirmed c{readAppID(f[0].mid(1)), f[1], f[2]};
     if (!validServerID(c.serverID)) throw ReadError("a log-in confirmation with a malformed server id");
@@ -92,8 +93,7 @@ QByteArray encodeUserList(const QList<ListedUser>& users) {
     QByteArray out;
     for (const ListedUser& u : users) {
         if (!out.isEmpty()) out.append('\n');
-        out.append(QByteArray::number(u.appID)).append(',').append(u.serverID).append(',');
-        out.append(u.userName).append(',').append(u.title);
+        out.append(MessageFields::join({MessageFields::numberText(u.appID), u.serverID, u.userName, u.title}));
     }
     return out;
 }
@@ -104,8 +104,9 @@ QList<ListedUser> decodeUserList(const QByteArray& body) {
     for (const QByteArray& line : body.split('\n')) {
         // The title is the last field and may hold commas; it is read up to
         // the first.
-        const QList<QByteArray> f = line.split(',');
-        if (f.size() < 4) throw ReadError("a user list line without its four fields");
+        const auto fields = MessageFields::fields(line, 4, INT_MAX);
+        if (!fields) throw ReadError("a user list line without its four fields");
+        const QList<QByteArray>& f = *fields;
         ListedUser u{readAppID(f[0]), f[1], f[2], f[3]};
         if (!validServerID(u.serverID)) throw ReadError("a user list line with a malformed server id");
         if (!validUserName(u.userName)) throw ReadError("a user list line with a malformed name");

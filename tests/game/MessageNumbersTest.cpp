@@ -6,7 +6,7 @@
 #include "battle/Die.h"
 #include "core/BrimholtError.h"
 #include "core/GameMessages.h"
-#include "core/MessageFields.h"
+#include "wire/MessageFields.h"
 #include "game/AutoStackMessage.h"
 #include "game/PhaseButtonMessage.h"
 #include "game/PlacementRecord.h"
