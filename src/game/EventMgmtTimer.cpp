@@ -106,10 +106,10 @@ void EventMgmtTimer::queueGamerMsg(const std::shared_ptr<GamerProfile>& sender, 
         interrupts = ui.frontWindowIsMovableModal();
     } else if (effect == Interrupts::dropsEverything) {
         alertQueue.clear();
-        // The lobby's messages stay: a launch still waiting comes first.
+        // The lobby's messages and chat stay: a launch still waiting comes first.
         gameMsgQueue.removeIf([](const GMRecord& waiting) {
             const MessageKind* row = messageKind(waiting.ID);
-            return !row || row->appliedBy != AppliedBy::lobby;
+            return !row || (row->appliedBy != AppliedBy::lobby && row->appliedBy != AppliedBy::chat);
         });
         interrupts = modalOrSaving();
         if (const auto& game = BrimholtGlobals::game; game && game->status != GS::notStarted) {

@@ -190,7 +190,7 @@ void receive(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteA
         return;
     }
     try {
-        if (kind == GM::chat) {
+        if (row->appliedBy == AppliedBy::chat) {
             if (!sender) throw ReadError("a chat message from no one");
             BrimholtGlobals::ui().chatReceived(sender, ChatText::decode(body));
             return;

@@ -64,7 +64,8 @@ enum class MayAct {
 
 // Where a received kind takes effect.
 enum class AppliedBy {
-    lobby,    // the lobby window: the set-up of a game, and chat
+    lobby,    // the set-up of a game (GameSetup), shown by the lobby window
+    chat,     // the chat window: a line from another user
     game,     // the game under way, in the model (GameMessageApply)
     transport // the connection itself (acknowledgements never reach a game)
 };
@@ -78,97 +79,80 @@ enum class Interrupts {
     dropsEverything // every waiting message and alert is dropped and the game is interrupted
 };
 
-// One row a kind, written with the names of its fields: what a row leaves
-// out is false, or none.
+// One row a kind, written with the names of its fields. What a row leaves
+// out is as for the common case, an action of the player on turn in the game
+// under way: acknowledged, for the game's players only, carrying the game's
+// iteration, applied to the game, interrupting nothing.
 struct MessageKind {
     int kind;
     const char* name;
-    bool acked = false;        // the receiver answers with GM::ack and the sender waits
-    bool gameSpecific = false; // accepted only from a player of the current game
-    bool gameAction = false;   // carries the game's iteration and is dropped when it differs
-    MayAct mayAct = MayAct::Anyone;
-    AppliedBy appliedBy = AppliedBy::lobby;
+    bool acked = true;        // the receiver answers with GM::ack and the sender waits
+    bool gameSpecific = true; // accepted only from a player of the current game
+    bool gameAction = true;   // carries the game's iteration and is dropped when it differs
+    MayAct mayAct = MayAct::TurnPlayer;
+    AppliedBy appliedBy = AppliedBy::game;
     Interrupts interrupts = Interrupts::none;
     bool renewsIteration = false; // once applied, the game counts a new iteration
     bool bringsPlayer = false;    // may bring this copy a player of its game, or the game itself
 };
 
+namespace GM {
+// The rows of the set-up: applied by the lobby, sent by the host unless
+// they say otherwise, no iteration.
+constexpr MessageKind setUp(MessageKind row) {
+    row.gameAction = false;
+    row.appliedBy = AppliedBy::lobby;
+    return row;
+}
+} // namespace GM
+
 inline constexpr MessageKind messageKinds[] = {
-    {.kind = GM::joinRequest, .name = "joinRequest", .acked = true, .mayAct = MayAct::Anyone,
-     .appliedBy = AppliedBy::lobby},
-    {.kind = GM::joinReply, .name = "joinReply", .mayAct = MayAct::Anyone, .appliedBy = AppliedBy::lobby,
-     .bringsPlayer = true},
-    {.kind = GM::playerJoined, .name = "playerJoined", .acked = true, .gameSpecific = true, .mayAct = MayAct::Host,
-     .appliedBy = AppliedBy::lobby, .bringsPlayer = true},
-    {.kind = GM::titleChanged, .name = "titleChanged", .acked = true, .gameSpecific = true, .mayAct = MayAct::Host,
-     .appliedBy = AppliedBy::lobby},
-    {.kind = GM::countryChoice, .name = "countryChoice", .acked = true, .gameSpecific = true, .mayAct = MayAct::Self,
-     .appliedBy = AppliedBy::lobby},
-    {.kind = GM::optionalRules, .name = "optionalRules", .acked = true, .gameSpecific = true, .mayAct = MayAct::Host,
-     .appliedBy = AppliedBy::lobby},
-    {.kind = GM::leaving, .name = "leaving", .gameSpecific = true, .mayAct = MayAct::Player,
-     .appliedBy = AppliedBy::lobby},
-    {.kind = GM::prepareLaunch, .name = "prepareLaunch", .acked = true, .gameSpecific = true, .mayAct = MayAct::Host,
-     .appliedBy = AppliedBy::lobby},
-    {.kind = GM::launchAborted, .name = "launchAborted", .gameSpecific = true, .mayAct = MayAct::Host,
-     .appliedBy = AppliedBy::lobby},
-    {.kind = GM::launch, .name = "launch", .gameSpecific = true, .mayAct = MayAct::Host,
-     .appliedBy = AppliedBy::lobby, .renewsIteration = true},
-    {.kind = GM::autoStackPref, .name = "autoStackPref", .acked = true, .gameSpecific = true,
-     .mayAct = MayAct::Player, .appliedBy = AppliedBy::game},
-    {.kind = GM::phaseButton, .name = "phaseButton", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
-    {.kind = GM::devDice, .name = "devDice", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
-    {.kind = GM::devSixes, .name = "devSixes", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
-    {.kind = GM::advances, .name = "advances", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
-    {.kind = GM::buyUnit, .name = "buyUnit", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
-    {.kind = GM::pieceMove, .name = "pieceMove", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::MoverPlayer, .appliedBy = AppliedBy::game},
-    {.kind = GM::undo, .name = "undo", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game, .renewsIteration = true},
-    {.kind = GM::intendedMove, .name = "intendedMove", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
-    {.kind = GM::bombComplex, .name = "bombComplex", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game, .interrupts = Interrupts::dropsAlerts},
-    {.kind = GM::rocketAttack, .name = "rocketAttack", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game, .interrupts = Interrupts::dropsAlerts},
-    {.kind = GM::bombarder, .name = "bombarder", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
-    {.kind = GM::diceResults, .name = "diceResults", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::Roller, .appliedBy = AppliedBy::game},
-    {.kind = GM::casualtyChoice, .name = "casualtyChoice", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::HitSide, .appliedBy = AppliedBy::game},
-    {.kind = GM::waiveSubWithdrawal, .name = "waiveSubWithdrawal", .acked = true, .gameSpecific = true,
-     .gameAction = true, .mayAct = MayAct::SubDefender, .appliedBy = AppliedBy::game},
-    {.kind = GM::retreat, .name = "retreat", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
-    {.kind = GM::dismissOrReset, .name = "dismissOrReset", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
-    {.kind = GM::strandedZone, .name = "strandedZone", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
-    {.kind = GM::selectFighter, .name = "selectFighter", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::Player, .appliedBy = AppliedBy::game},
-    {.kind = GM::killStrandedPlane, .name = "killStrandedPlane", .acked = true, .gameSpecific = true,
-     .gameAction = true, .mayAct = MayAct::FighterOwner, .appliedBy = AppliedBy::game,
+    GM::setUp({.kind = GM::joinRequest, .name = "joinRequest", .gameSpecific = false, .mayAct = MayAct::Anyone}),
+    GM::setUp({.kind = GM::joinReply, .name = "joinReply", .acked = false, .gameSpecific = false,
+               .mayAct = MayAct::Anyone, .bringsPlayer = true}),
+    GM::setUp({.kind = GM::playerJoined, .name = "playerJoined", .mayAct = MayAct::Host, .bringsPlayer = true}),
+    GM::setUp({.kind = GM::titleChanged, .name = "titleChanged", .mayAct = MayAct::Host}),
+    GM::setUp({.kind = GM::countryChoice, .name = "countryChoice", .mayAct = MayAct::Self}),
+    GM::setUp({.kind = GM::optionalRules, .name = "optionalRules", .mayAct = MayAct::Host}),
+    GM::setUp({.kind = GM::leaving, .name = "leaving", .acked = false, .mayAct = MayAct::Player}),
+    GM::setUp({.kind = GM::prepareLaunch, .name = "prepareLaunch", .mayAct = MayAct::Host}),
+    GM::setUp({.kind = GM::launchAborted, .name = "launchAborted", .acked = false, .mayAct = MayAct::Host}),
+    GM::setUp({.kind = GM::launch, .name = "launch", .acked = false, .mayAct = MayAct::Host, .renewsIteration = true}),
+    {.kind = GM::autoStackPref, .name = "autoStackPref", .gameAction = false, .mayAct = MayAct::Player},
+    {.kind = GM::phaseButton, .name = "phaseButton"},
+    {.kind = GM::devDice, .name = "devDice"},
+    {.kind = GM::devSixes, .name = "devSixes"},
+    {.kind = GM::advances, .name = "advances"},
+    {.kind = GM::buyUnit, .name = "buyUnit"},
+    {.kind = GM::pieceMove, .name = "pieceMove", .mayAct = MayAct::MoverPlayer},
+    {.kind = GM::undo, .name = "undo", .renewsIteration = true},
+    {.kind = GM::intendedMove, .name = "intendedMove"},
+    {.kind = GM::bombComplex, .name = "bombComplex", .interrupts = Interrupts::dropsAlerts},
+    {.kind = GM::rocketAttack, .name = "rocketAttack", .interrupts = Interrupts::dropsAlerts},
+    {.kind = GM::bombarder, .name = "bombarder"},
+    {.kind = GM::diceResults, .name = "diceResults", .mayAct = MayAct::Roller},
+    {.kind = GM::casualtyChoice, .name = "casualtyChoice", .mayAct = MayAct::HitSide},
+    {.kind = GM::waiveSubWithdrawal, .name = "waiveSubWithdrawal", .mayAct = MayAct::SubDefender},
+    {.kind = GM::retreat, .name = "retreat"},
+    {.kind = GM::dismissOrReset, .name = "dismissOrReset"},
+    {.kind = GM::strandedZone, .name = "strandedZone"},
+    {.kind = GM::selectFighter, .name = "selectFighter", .mayAct = MayAct::Player},
+    {.kind = GM::killStrandedPlane, .name = "killStrandedPlane", .mayAct = MayAct::FighterOwner,
      .interrupts = Interrupts::dropsAlerts},
-    {.kind = GM::alertDismissed, .name = "alertDismissed", .gameSpecific = true, .mayAct = MayAct::Player,
-     .appliedBy = AppliedBy::game},
-    {.kind = GM::splitNewStack, .name = "splitNewStack", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
-    {.kind = GM::placeNewUnit, .name = "placeNewUnit", .acked = true, .gameSpecific = true, .gameAction = true,
-     .mayAct = MayAct::TurnPlayer, .appliedBy = AppliedBy::game},
-    {.kind = GM::restart, .name = "restart", .acked = true, .gameSpecific = true, .mayAct = MayAct::Host,
-     .appliedBy = AppliedBy::game, .interrupts = Interrupts::dropsEverything, .renewsIteration = true},
-    {.kind = GM::revert, .name = "revert", .acked = true, .gameSpecific = true, .mayAct = MayAct::Host,
-     .appliedBy = AppliedBy::game, .interrupts = Interrupts::dropsEverything, .renewsIteration = true},
-    {.kind = GM::quit, .name = "quit", .gameSpecific = true, .mayAct = MayAct::Player, .appliedBy = AppliedBy::game,
+    {.kind = GM::alertDismissed, .name = "alertDismissed", .acked = false, .gameAction = false,
+     .mayAct = MayAct::Player},
+    {.kind = GM::splitNewStack, .name = "splitNewStack"},
+    {.kind = GM::placeNewUnit, .name = "placeNewUnit"},
+    {.kind = GM::restart, .name = "restart", .gameAction = false, .mayAct = MayAct::Host,
+     .interrupts = Interrupts::dropsEverything, .renewsIteration = true},
+    {.kind = GM::revert, .name = "revert", .gameAction = false, .mayAct = MayAct::Host,
+     .interrupts = Interrupts::dropsEverything, .renewsIteration = true},
+    {.kind = GM::quit, .name = "quit", .acked = false, .gameAction = false, .mayAct = MayAct::Player,
      .interrupts = Interrupts::dropsEverything},
-    {.kind = GM::chat, .name = "chat", .mayAct = MayAct::Anyone, .appliedBy = AppliedBy::lobby},
-    {.kind = GM::ack, .name = "ack", .mayAct = MayAct::Anyone, .appliedBy = AppliedBy::transport},
+    {.kind = GM::chat, .name = "chat", .acked = false, .gameSpecific = false, .gameAction = false,
+     .mayAct = MayAct::Anyone, .appliedBy = AppliedBy::chat},
+    {.kind = GM::ack, .name = "ack", .acked = false, .gameSpecific = false, .gameAction = false,
+     .mayAct = MayAct::Anyone, .appliedBy = AppliedBy::transport},
 };
 static_assert(sizeof(messageKinds) / sizeof(messageKinds[0]) == GM::last - GM::first + 1,
               "every kind from the first to the last has one row");
