@@ -4,17 +4,13 @@
 // every action. The controller's OK tells the other players; another copy's
 // dismissal (kind alertDismissed, an empty body) puts this copy's alert away
 // through GameUi.
-#include <QByteArray>
-#include <memory>
-
-class GameInstance;
-class GamerProfile;
+#include "game/ReceivedAction.h"
 
 namespace AlertDismissal {
 
 // False when the others could not be told (the player has been told why):
 // the alert then stays.
 bool dismiss(GameInstance& game);
-void receive(GameInstance& game, const std::shared_ptr<GamerProfile>& sender, const QByteArray& body);
+void receive(GameInstance& game, const ReceivedAction::Sender& sender, const QByteArray& body);
 
 } // namespace AlertDismissal

@@ -9,8 +9,8 @@
 #include "game/ChatText.h"
 #include "game/EventMgmtTimer.h"
 #include "game/GameGlobals.h"
-#include "game/GameSetup.h"
 #include "game/GameInstance.h"
+#include "game/GameSetup.h"
 #include "game/GamerProfile.h"
 #include "game/IntendedMoveRecord.h"
 #include "game/MessageSender.h"
@@ -18,6 +18,7 @@
 #include "game/Phases.h"
 #include "game/PieceMoveRecord.h"
 #include "game/Purchases.h"
+#include "game/ReceivedAction.h"
 #include "game/ResearchMessages.h"
 #include "game/SpecialAttacks.h"
 #include "game/StackingChoice.h"
@@ -65,17 +66,11 @@ void pieceMove(GameInstance& g, const std::shared_ptr<GamerProfile>& sender, con
 
 // --- The receiving half of every kind applied to a game under way.
 
-void research(int kind, GameInstance& g, const QByteArray& body) { ResearchMessages::receive(kind, body, g); }
-
 void undo(GameInstance& g, const std::shared_ptr<GamerProfile>&, const QByteArray& body) {
     NiceMemoryBlock block(body);
     g.restore(block, true);
 }
 
-void strandedFighters(int kind, GameInstance& g, const std::shared_ptr<GamerProfile>& sender, const QByteArray& body) {
-    StrandedFighterMessages::receive(kind, body, g, sender);
-    BrimholtGlobals::ui().drawMap(false, false);
-}
 
 void restart(GameInstance& g, const std::shared_ptr<GamerProfile>&, const QByteArray& body) {
     MessageFields::empty(body, "A restart");
@@ -90,19 +85,16 @@ void quit(GameInstance& g, const std::shared_ptr<GamerProfile>& sender, const QB
     g.quitGame(false, sender ? sender->userName : QString::fromUtf8(body));
 }
 
-// The kind's number passed on to a handler that serves several kinds.
-template <int kind, void (*handle)(int, GameInstance&, const QByteArray&)>
-void withKind(GameInstance& g, const std::shared_ptr<GamerProfile>&, const QByteArray& body) {
-    handle(kind, g, body);
-}
-template <int kind>
-void strandedWithKind(GameInstance& g, const std::shared_ptr<GamerProfile>& sender, const QByteArray& body) {
-    strandedFighters(kind, g, sender, body);
-}
-
 // Each kind applied to a game, with the half that applies it: a function of
 // the game, or a step of the battle on the board.
-using Apply = void (*)(GameInstance&, const std::shared_ptr<GamerProfile>&, const QByteArray&);
+using ReceivedAction::Apply;
+
+// A stranded fighter's message, applied and then shown on the map.
+template <Apply apply>
+void shownOnMap(GameInstance& g, const std::shared_ptr<GamerProfile>& sender, const QByteArray& body) {
+    apply(g, sender, body);
+    BrimholtGlobals::ui().drawMap(false, false);
+}
 using BattleStep = void (Battle::*)(const QByteArray&, const std::shared_ptr<GamerProfile>&);
 struct Handler {
     int kind;
@@ -113,9 +105,9 @@ struct Handler {
 constexpr Handler handlers[] = {
     {.kind = GM::autoStackPref, .apply = StackingChoice::receive},
     {.kind = GM::phaseButton, .apply = Phases::receive},
-    {.kind = GM::devDice, .apply = withKind<GM::devDice, research>},
-    {.kind = GM::devSixes, .apply = withKind<GM::devSixes, research>},
-    {.kind = GM::advances, .apply = withKind<GM::advances, research>},
+    {.kind = GM::devDice, .apply = ResearchMessages::receiveDiceChange},
+    {.kind = GM::devSixes, .apply = ResearchMessages::receiveBreakthroughs},
+    {.kind = GM::advances, .apply = ResearchMessages::receiveAdvances},
     {.kind = GM::buyUnit, .apply = Purchases::receivePurchase},
     {.kind = GM::pieceMove, .apply = pieceMove},
     {.kind = GM::undo, .apply = undo},
@@ -128,9 +120,9 @@ constexpr Handler handlers[] = {
     {.kind = GM::waiveSubWithdrawal, .step = &Battle::receiveWaiver},
     {.kind = GM::retreat, .step = &Battle::receiveRetreat},
     {.kind = GM::dismissOrReset, .step = &Battle::receiveDismissOrReset},
-    {.kind = GM::strandedZone, .apply = strandedWithKind<GM::strandedZone>},
-    {.kind = GM::selectFighter, .apply = strandedWithKind<GM::selectFighter>},
-    {.kind = GM::killStrandedPlane, .apply = strandedWithKind<GM::killStrandedPlane>},
+    {.kind = GM::strandedZone, .apply = shownOnMap<StrandedFighterMessages::receiveStrandedZone>},
+    {.kind = GM::selectFighter, .apply = shownOnMap<StrandedFighterMessages::receiveSelectFighter>},
+    {.kind = GM::killStrandedPlane, .apply = shownOnMap<StrandedFighterMessages::receiveLostFighter>},
     {.kind = GM::alertDismissed, .apply = AlertDismissal::receive},
     {.kind = GM::splitNewStack, .apply = Purchases::receiveSplit},
     {.kind = GM::placeNewUnit, .apply = Purchases::receivePlacement},

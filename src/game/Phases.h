@@ -4,12 +4,7 @@
 // dispatcher's call with another copy's press enters it the same way
 // (GameInstance::pressPhase does the phase's work on every copy).
 #include "core/BrimholtGlobals.h"
-
-#include <QByteArray>
-#include <memory>
-
-class GameInstance;
-class GamerProfile;
+#include "game/ReceivedAction.h"
 
 namespace Phases {
 
@@ -20,6 +15,6 @@ namespace Phases {
 // game meanwhile.
 bool press(GameInstance& game, int phase);
 // Another copy's press (kind phaseButton): the phase's number, checked.
-void receive(GameInstance& game, const std::shared_ptr<GamerProfile>& sender, const QByteArray& body);
+void receive(GameInstance& game, const ReceivedAction::Sender& sender, const QByteArray& body);
 
 } // namespace Phases

@@ -2,7 +2,6 @@
 
 #include "core/BrimholtError.h"
 #include "wire/MessageFields.h"
-#include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
@@ -68,27 +67,22 @@ QVector<int> decodeAdvances(const QByteArray& body, const GameInstance& game) {
     return advances;
 }
 
-void receive(int kind, const QByteArray& body, GameInstance& game) {
-    // Decoded whole before the power is touched.
-    switch (kind) {
-    case GM::devDice: {
-        const int change = decodeDiceChange(body, game);
-        BrimholtGlobals::country(game.whoseTurn)->buyDevDice(change);
-        BrimholtGlobals::ui().refreshMoneyCanv();
-        break;
-    }
-    case GM::devSixes: {
-        const int n = decodeBreakthroughs(body, game);
-        BrimholtGlobals::country(game.whoseTurn)->storeDevSixes(n);
-        break;
-    }
-    case GM::advances: {
-        const QVector<int> advances = decodeAdvances(body, game);
-        BrimholtGlobals::country(game.whoseTurn)->recordAdvances(advances);
-        break;
-    }
-    default: throw BrimholtError("not a research message");
-    }
+// Each decoded whole before the power is touched.
+
+void receiveDiceChange(GameInstance& game, const std::shared_ptr<GamerProfile>&, const QByteArray& body) {
+    const int change = decodeDiceChange(body, game);
+    BrimholtGlobals::country(game.whoseTurn)->buyDevDice(change);
+    BrimholtGlobals::ui().refreshMoneyCanv();
+}
+
+void receiveBreakthroughs(GameInstance& game, const std::shared_ptr<GamerProfile>&, const QByteArray& body) {
+    const int n = decodeBreakthroughs(body, game);
+    BrimholtGlobals::country(game.whoseTurn)->storeDevSixes(n);
+}
+
+void receiveAdvances(GameInstance& game, const std::shared_ptr<GamerProfile>&, const QByteArray& body) {
+    const QVector<int> advances = decodeAdvances(body, game);
+    BrimholtGlobals::country(game.whoseTurn)->recordAdvances(advances);
 }
 
 } // namespace ResearchMessages

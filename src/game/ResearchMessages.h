@@ -11,10 +11,9 @@
 // Each body is decimal text. Decoding checks every field against the power
 // on turn before anything changes: a body that breaks a rule throws
 // ReadError, and the game is as it was.
-#include <QByteArray>
-#include <QVector>
+#include "game/ReceivedAction.h"
 
-class GameInstance;
+#include <QVector>
 
 namespace ResearchMessages {
 
@@ -31,9 +30,11 @@ int decodeBreakthroughs(const QByteArray& body, const GameInstance& game);
 // As many advances as breakthroughs wait, each 1 to 6, none held, none twice.
 QVector<int> decodeAdvances(const QByteArray& body, const GameInstance& game);
 
-// Applies a received research message (GM::devDice, devSixes, advances) to
-// the power on turn. A bad body throws ReadError and nothing changes; any
-// other kind is a fault of the caller.
-void receive(int kind, const QByteArray& body, GameInstance& game);
+// Each applies a received research message of its kind (devDice, devSixes,
+// advances) to the power on turn. A bad body throws ReadError and nothing
+// changes.
+void receiveDiceChange(GameInstance& game, const ReceivedAction::Sender& sender, const QByteArray& body);
+void receiveBreakthroughs(GameInstance& game, const ReceivedAction::Sender& sender, const QByteArray& body);
+void receiveAdvances(GameInstance& game, const ReceivedAction::Sender& sender, const QByteArray& body);
 
 } // namespace ResearchMessages

@@ -4,16 +4,12 @@
 // network game at every OK of the preferences, changed or not, and another
 // player's (kind autoStackPref) is kept in that player's profile, by which
 // this copy stacks his units.
-#include <QByteArray>
-#include <memory>
-
-class GameInstance;
-class GamerProfile;
+#include "game/ReceivedAction.h"
 
 namespace StackingChoice {
 
 // False when the others could not be told (the player has been told why).
 bool tell(GameInstance& game, int autoStackPref);
-void receive(GameInstance& game, const std::shared_ptr<GamerProfile>& sender, const QByteArray& body);
+void receive(GameInstance& game, const ReceivedAction::Sender& sender, const QByteArray& body);
 
 } // namespace StackingChoice

@@ -6,6 +6,7 @@
 #include "core/GameUi.h"
 #include "core/StandardGlobals.h"
 #include "game/GameInstance.h"
+#include "game/StrandedFighterMessages.h"
 #include "pieces/Fighter.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
@@ -13,8 +14,9 @@
 bool GameInstance::killStrandedPlane(const std::shared_ptr<Fighter>& fighter, int count) {
     brimholtCheck(fighter != nullptr, "no fighter was given to be lost");
     if (turnIsLocal()) {
-        const QByteArray body = QByteArray::number(fighter->ID) + ',' + QByteArray::number(count);
-        if (!sendAction(GM::killStrandedPlane, body, QStringLiteral("loss of the fighter"))) return false;
+        if (!sendAction(GM::killStrandedPlane, StrandedFighterMessages::encodeLostFighter(*fighter, count),
+                        QStringLiteral("loss of the fighter")))
+            return false;
         if (status == GS::interrupted) return false;
     }
     const bool ownTurn = fighter->owner == whoseTurn;

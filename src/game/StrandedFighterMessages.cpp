@@ -1,7 +1,6 @@
 #include "game/StrandedFighterMessages.h"
 
 #include "core/BrimholtError.h"
-#include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "wire/MessageFields.h"
 #include "game/GameInstance.h"
@@ -39,46 +38,50 @@ std::shared_ptr<Fighter> lostFighter(const GameInstance& game, int id) {
     return fighter;
 }
 
+bool fromTurnPlayer(const GameInstance& game, const Sender& sender) { return game.controllerOf(game.whoseTurn) == sender; }
+
 } // namespace
 
-void receive(int kind, const QByteArray& body, GameInstance& game, const std::shared_ptr<GamerProfile>& sender) {
-    const bool fromTurnPlayer = game.controllerOf(game.whoseTurn) == sender;
-    switch (kind) {
-    case GM::strandedZone: {
-        const int id = MessageFields::number(body, what);
-        if (id == -1) {
-            game.strandedFighterZone.reset();
-            return;
-        }
-        const auto zone = MapZone::byID(id);
-        if (!zone->isSeaZone) throw ReadError("fighters stranded over land");
-        game.strandedFighterZone = zone;
+QByteArray encodeStrandedZone(const MapZone* zone) { return MessageFields::numberText(zone ? zone->ID : -1); }
+
+void receiveStrandedZone(GameInstance& game, const Sender&, const QByteArray& body) {
+    const int id = MessageFields::number(body, what);
+    if (id == -1) {
+        game.strandedFighterZone.reset();
         return;
     }
-    case GM::selectFighter:
-        if (body.isEmpty()) {
-            // The defender has dealt with a fighter: the player on turn offers the next.
-            if (!game.turnIsLocal()) throw ReadError("a request for the next fighter on a machine not on turn");
-            if (game.strandedFighterZone) game.strandedFighterZone->selectNextStrandedFighter(std::nullopt);
-            return;
-        } else {
-            if (!fromTurnPlayer) throw ReadError("a fighter offered by a player not on turn");
-            const auto fighter = strandedFighter(game, MessageFields::unitID(body, what));
-            if (!game.locallyControlled(fighter->owner)) throw ReadError("a fighter offered to a player who does not fly it");
-            BrimholtGlobals::ui().toggleSelectedStatus(*fighter, true);
-            return;
-        }
-    case GM::killStrandedPlane: {
-        if (!fromTurnPlayer) throw ReadError("a fighter lost by a player not on turn");
-        const QList<QByteArray> f = MessageFields::split(body, 2, what);
-        const int count = MessageFields::count(f[1], what);
-        if (count < 1 || count > 1000) throw ReadError("a count of lost fighters out of range");
-        game.killStrandedPlane(lostFighter(game, MessageFields::unitID(f[0], what)), count);
+    const auto zone = MapZone::byID(id);
+    if (!zone->isSeaZone) throw ReadError("fighters stranded over land");
+    game.strandedFighterZone = zone;
+}
+
+QByteArray encodeSelectFighter(const Fighter* fighter) {
+    return fighter ? MessageFields::numberText(fighter->ID) : QByteArray();
+}
+
+void receiveSelectFighter(GameInstance& game, const Sender& sender, const QByteArray& body) {
+    if (body.isEmpty()) {
+        // The defender has dealt with a fighter: the player on turn offers the next.
+        if (!game.turnIsLocal()) throw ReadError("a request for the next fighter on a machine not on turn");
+        if (game.strandedFighterZone) game.strandedFighterZone->selectNextStrandedFighter(std::nullopt);
         return;
     }
-    default:
-        throw BrimholtError("not a stranded-fighter message");
-    }
+    if (!fromTurnPlayer(game, sender)) throw ReadError("a fighter offered by a player not on turn");
+    const auto fighter = strandedFighter(game, MessageFields::unitID(body, what));
+    if (!game.locallyControlled(fighter->owner)) throw ReadError("a fighter offered to a player who does not fly it");
+    BrimholtGlobals::ui().toggleSelectedStatus(*fighter, true);
+}
+
+QByteArray encodeLostFighter(const Fighter& fighter, int count) {
+    return MessageFields::join({MessageFields::numberText(fighter.ID), MessageFields::numberText(count)});
+}
+
+void receiveLostFighter(GameInstance& game, const Sender& sender, const QByteArray& body) {
+    if (!fromTurnPlayer(game, sender)) throw ReadError("a fighter lost by a player not on turn");
+    const QList<QByteArray> f = MessageFields::split(body, 2, what);
+    const int count = MessageFields::count(f[1], what);
+    if (count < 1 || count > 1000) throw ReadError("a count of lost fighters out of range");
+    game.killStrandedPlane(lostFighter(game, MessageFields::unitID(f[0], what)), count);
 }
 
 } // namespace StrandedFighterMessages

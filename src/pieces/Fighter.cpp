@@ -4,6 +4,7 @@
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "game/StrandedFighterMessages.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "core/StandardGlobals.h"
@@ -151,7 +152,8 @@ void Fighter::setSelectedStatus(bool selected, bool notify) {
         if (g.strandedFighterZone) g.strandedFighterZone->selectNextStrandedFighter(std::nullopt);
     } else {
         // Not delivered: the player has been told, and the choice stays open.
-        static_cast<void>(g.sendActionTo(g.whoseTurn, GM::selectFighter, QByteArray(), QStringLiteral("fighter's release")));
+        static_cast<void>(g.sendActionTo(g.whoseTurn, GM::selectFighter, StrandedFighterMessages::encodeSelectFighter(nullptr),
+                                         QStringLiteral("fighter's release")));
     }
 }
 

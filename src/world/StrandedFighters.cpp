@@ -5,6 +5,7 @@
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "game/StrandedFighterMessages.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "core/StandardGlobals.h"
@@ -28,8 +29,9 @@ GameInstance& currentGame() {
 
 // Told after the zone is recorded here, as its check finds it; a copy it
 // missed is lost to the game.
-void sendStrandedZone(GameInstance& game, int id) {
-    static_cast<void>(game.sendAction(GM::strandedZone, QByteArray::number(id), QStringLiteral("stranded fighters")));
+void sendStrandedZone(GameInstance& game, const MapZone* zone) {
+    static_cast<void>(game.sendAction(GM::strandedZone, StrandedFighterMessages::encodeStrandedZone(zone),
+                                      QStringLiteral("stranded fighters")));
 }
 
 } // namespace
@@ -46,11 +48,11 @@ std::optional<QVector<std::shared_ptr<Fighter>>> MapZone::strandedFighterCheck()
     }
     if (!stranded.isEmpty() && !game.strandedFighterZone) {
         game.strandedFighterZone = shared_from_this();
-        sendStrandedZone(game, ID);
+        sendStrandedZone(game, this);
     } else if (stranded.isEmpty() && game.strandedFighterZone) {
         // Whichever zone was recorded: nothing is stranded here any more.
         game.strandedFighterZone.reset();
-        sendStrandedZone(game, -1);
+        sendStrandedZone(game, nullptr);
     }
     return stranded;
 }
@@ -78,7 +80,7 @@ bool MapZone::hasStrandedFighters() {
     for (const auto& fighter : *stranded)
         if (!game->killStrandedPlane(fighter, static_cast<int>(stranded->size()))) return true;
     game->strandedFighterZone.reset();
-    sendStrandedZone(*game, -1);
+    sendStrandedZone(*game, nullptr);
     return false;
 }
 
@@ -98,6 +100,6 @@ void MapZone::selectNextStrandedFighter(const std::optional<QVector<std::shared_
         BrimholtGlobals::ui().toggleSelectedStatus(fighter, true);
     else
         // Not delivered: the player has been told, and the fighter stays to be offered.
-        static_cast<void>(game.sendActionTo(fighter.owner, GM::selectFighter, QByteArray::number(fighter.ID),
+        static_cast<void>(game.sendActionTo(fighter.owner, GM::selectFighter, StrandedFighterMessages::encodeSelectFighter(&fighter),
                                             QStringLiteral("stranded fighter")));
 }

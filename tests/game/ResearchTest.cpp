@@ -309,54 +309,57 @@ TEST(ResearchTray, DiceFourARowAndTheScrollerForALongRoll) {
 TEST_F(Researching, OtherCopiesApplyTheOutcomesTheyReceive) {
     usa().cashOnHand = 10;
     usa().advances = {1, 2, 3};
-    ResearchMessages::receive(GM::devDice, "1", game());
-    ResearchMessages::receive(GM::devDice, "1", game());
-    ResearchMessages::receive(GM::devDice, "-1", game());
+    ResearchMessages::receiveDiceChange(game(), nullptr, "1");
+    ResearchMessages::receiveDiceChange(game(), nullptr, "1");
+    ResearchMessages::receiveDiceChange(game(), nullptr, "-1");
     EXPECT_EQ(usa().devDice, 1);
     EXPECT_EQ(usa().cashOnHand, 5);
     EXPECT_EQ(ui.cashRefreshes, 3);
-    ResearchMessages::receive(GM::devSixes, "1", game());
+    ResearchMessages::receiveBreakthroughs(game(), nullptr, "1");
     EXPECT_EQ(usa().unselecteds, 1);
-    ResearchMessages::receive(GM::advances, "5", game());
+    ResearchMessages::receiveAdvances(game(), nullptr, "5");
     EXPECT_EQ(usa().advances, (QVector<int>{1, 2, 3, 5}));
     EXPECT_EQ(usa().unselecteds, 0);
     EXPECT_TRUE(sending->sent.isEmpty()) << "a receiver sends nothing back";
 }
 
 TEST_F(Researching, BadResearchBodiesAreRefusedWhole) {
+    const auto diceChange = ResearchMessages::receiveDiceChange;
+    const auto sixes = ResearchMessages::receiveBreakthroughs;
+    const auto advances = ResearchMessages::receiveAdvances;
     struct Case {
         const char* what;
-        int kind;
+        void (*receive)(GameInstance&, const std::shared_ptr<GamerProfile>&, const QByteArray&);
         QByteArray body;
         int cash, dice, unselecteds;
         bool researched;
         QVector<int> held;
     } cases[] = {
-        {"a change of two dice", GM::devDice, "2", 50, 0, 0, false, {}},
-        {"a change of minus two", GM::devDice, "-2", 50, 3, 0, false, {}},
-        {"a die that cannot be paid for", GM::devDice, "1", 4, 0, 0, false, {}},
-        {"a die returned that is not held", GM::devDice, "-1", 50, 0, 0, false, {}},
-        {"dice after the research roll", GM::devDice, "0", 50, 0, 0, true, {}},
-        {"a number with a plus", GM::devDice, "+1", 50, 0, 0, false, {}},
-        {"a number with a blank", GM::devDice, " 1", 50, 0, 0, false, {}},
-        {"no number", GM::devDice, "x", 50, 0, 0, false, {}},
-        {"an empty body", GM::devDice, "", 50, 0, 0, false, {}},
-        {"breakthroughs without dice", GM::devSixes, "0", 50, 0, 0, false, {}},
-        {"a second research roll", GM::devSixes, "0", 50, 2, 0, true, {}},
-        {"negative breakthroughs", GM::devSixes, "-1", 50, 2, 0, false, {}},
-        {"more breakthroughs than dice", GM::devSixes, "3", 50, 2, 0, false, {}},
-        {"more breakthroughs than missing advances", GM::devSixes, "2", 50, 4, 0, false, {1, 2, 3, 4, 5}},
-        {"advances without breakthroughs", GM::advances, "1", 50, 0, 0, true, {}},
-        {"an advance 0", GM::advances, "0", 50, 0, 1, true, {}},
-        {"an advance 7", GM::advances, "7", 50, 0, 1, true, {}},
-        {"an advance held", GM::advances, "2", 50, 0, 1, true, {2}},
-        {"an advance twice", GM::advances, "3,3", 50, 0, 2, true, {}},
-        {"fewer advances than breakthroughs", GM::advances, "3", 50, 0, 2, true, {}},
-        {"more advances than breakthroughs", GM::advances, "3,4", 50, 0, 1, true, {}},
-        {"an empty field", GM::advances, "3,,4", 50, 0, 3, true, {}},
-        {"a blank in the list", GM::advances, "3, 4", 50, 0, 2, true, {}},
-        {"no advance", GM::advances, "", 50, 0, 1, true, {}},
-        {"a letter for an advance", GM::advances, "1,x", 50, 0, 2, true, {}},
+        {"a change of two dice", diceChange, "2", 50, 0, 0, false, {}},
+        {"a change of minus two", diceChange, "-2", 50, 3, 0, false, {}},
+        {"a die that cannot be paid for", diceChange, "1", 4, 0, 0, false, {}},
+        {"a die returned that is not held", diceChange, "-1", 50, 0, 0, false, {}},
+        {"dice after the research roll", diceChange, "0", 50, 0, 0, true, {}},
+        {"a number with a plus", diceChange, "+1", 50, 0, 0, false, {}},
+        {"a number with a blank", diceChange, " 1", 50, 0, 0, false, {}},
+        {"no number", diceChange, "x", 50, 0, 0, false, {}},
+        {"an empty body", diceChange, "", 50, 0, 0, false, {}},
+        {"breakthroughs without dice", sixes, "0", 50, 0, 0, false, {}},
+        {"a second research roll", sixes, "0", 50, 2, 0, true, {}},
+        {"negative breakthroughs", sixes, "-1", 50, 2, 0, false, {}},
+        {"more breakthroughs than dice", sixes, "3", 50, 2, 0, false, {}},
+        {"more breakthroughs than missing advances", sixes, "2", 50, 4, 0, false, {1, 2, 3, 4, 5}},
+        {"advances without breakthroughs", advances, "1", 50, 0, 0, true, {}},
+        {"an advance 0", advances, "0", 50, 0, 1, true, {}},
+        {"an advance 7", advances, "7", 50, 0, 1, true, {}},
+        {"an advance held", advances, "2", 50, 0, 1, true, {2}},
+        {"an advance twice", advances, "3,3", 50, 0, 2, true, {}},
+        {"fewer advances than breakthroughs", advances, "3", 50, 0, 2, true, {}},
+        {"more advances than breakthroughs", advances, "3,4", 50, 0, 1, true, {}},
+        {"an empty field", advances, "3,,4", 50, 0, 3, true, {}},
+        {"a blank in the list", advances, "3, 4", 50, 0, 2, true, {}},
+        {"no advance", advances, "", 50, 0, 1, true, {}},
+        {"a letter for an advance", advances, "1,x", 50, 0, 2, true, {}},
     };
     for (const Case& c : cases) {
         usa().cashOnHand = c.cash;
@@ -364,7 +367,7 @@ TEST_F(Researching, BadResearchBodiesAreRefusedWhole) {
         usa().unselecteds = c.unselecteds;
         usa().researchedWeapons = c.researched;
         usa().advances = c.held;
-        EXPECT_THROW(ResearchMessages::receive(c.kind, c.body, game()), ReadError) << c.what;
+        EXPECT_THROW(c.receive(game(), nullptr, c.body), ReadError) << c.what;
         EXPECT_EQ(usa().cashOnHand, c.cash) << c.what;
         EXPECT_EQ(usa().devDice, c.dice) << c.what;
         EXPECT_EQ(usa().unselecteds, c.unselecteds) << c.what;
