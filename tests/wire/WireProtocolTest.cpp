@@ -22,6 +22,17 @@ QByteArray frameOf(int32_t n, const QByteArray& rest) {
     return out + rest;
 }
 
+// The frames the reader makes of the stream handed to it in pieces of the
+// size given, as reads of a socket would hand it.
+QList<Frame> readInPieces(FrameReader& reader, const QByteArray& stream, qsizetype piece) {
+    QList<Frame> got;
+    for (qsizetype at = 0; at < stream.size(); at += piece) {
+        reader.append(stream.mid(at, piece));
+        while (auto f = reader.next()) got.append(*f);
+    }
+    return got;
+}
+
 } // namespace
 
 TEST(GamesServerFrame, LengthCountsTheKindAndTheBodyBytes) {
@@ -64,11 +75,7 @@ TEST(GamesServerFrame, LargeFramesAmongSmallOnesReadWholeInAnyPieces) {
                               encodeFrame(SM::relay, large.left(300 * 1024)) + encodeFrame(SM::userList, "2,7,Ann,");
     for (const qsizetype piece : {qsizetype(1000), qsizetype(65536), qsizetype(262147), stream.size()}) {
         FrameReader reader;
-        QList<Frame> got;
-        for (qsizetype at = 0; at < stream.size(); at += piece) {
-            reader.append(stream.mid(at, piece));
-            while (auto f = reader.next()) got.append(*f);
-        }
+        const QList<Frame> got = readInPieces(reader, stream, piece);
         ASSERT_EQ(got.size(), 4) << piece;
         EXPECT_TRUE(got[0].body == large) << piece;
         EXPECT_EQ(got[1].kind, 80) << piece;
@@ -88,11 +95,7 @@ TEST(GamesServerFrame, ALargeFrameIsFilledInTheRoomItsHeadAsksForWhateverComesBe
     const QByteArray stream = encodeFrame(SM::relay, large) + encodeFrame(SM::relay, large);
     for (const qsizetype piece : {qsizetype(65536), qsizetype(1000 * 1000)}) {
         FrameReader reader;
-        QList<Frame> got;
-        for (qsizetype at = 0; at < stream.size(); at += piece) {
-            reader.append(stream.mid(at, piece));
-            while (auto f = reader.next()) got.append(*f);
-        }
+        const QList<Frame> got = readInPieces(reader, stream, piece);
         ASSERT_EQ(got.size(), 2) << piece;
         for (const Frame& f : got) {
             EXPECT_TRUE(f.body == large) << piece;
