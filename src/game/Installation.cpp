@@ -7,6 +7,7 @@
 #include "core/StandardGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "game/MapLabels.h"
 #include "game/WorldState.h"
 #include "world/MapZone.h"
 
@@ -37,13 +38,6 @@ QString sizeText(const QSize& s) {
 
 bool inside(const QPointF& p, const QSize& picture) {
     return p.x() >= 0 && p.y() >= 0 && p.x() < picture.width() && p.y() < picture.height();
-}
-
-// A whole number of pixels as the label data writes it.
-bool labelCoordinate(const QString& text, int& value) {
-    bool ok = false;
-    value = text.trimmed().toInt(&ok);
-    return ok;
 }
 
 } // namespace
@@ -108,21 +102,13 @@ Problem labelDataProblem(const QString& text, const MapSizes& sizes) {
     auto refuse = [](const QString& why) {
         return Problem{mapMessage, quoted(QStringLiteral("LabelData.txt")) + QStringLiteral(": ") + why};
     };
-    if (text.isEmpty()) return refuse(QStringLiteral("the file is missing or empty."));
-    QStringList lines = text.split(QChar(13));
-    if (lines.size() > 35 && lines.last().trimmed().isEmpty()) lines.removeLast();
-    // Seven labels of five lines: the name, then "x~y" at each scale.
-    if (lines.size() != 35) return refuse(QStringLiteral("it holds %1 lines, not 35.").arg(lines.size()));
-    for (int r = 0; r < 7; ++r) {
-        if (lines[5 * r].trimmed().isEmpty()) return refuse(QStringLiteral("label %1 has no name.").arg(r + 1));
-        for (int s = 0; s < 4; ++s) {
-            const QStringList xy = lines[5 * r + 1 + s].split(QLatin1Char('~'));
-            int x = 0, y = 0;
-            if (xy.size() != 2 || !labelCoordinate(xy[0], x) || !labelCoordinate(xy[1], y) ||
-                !inside(QPointF(x, y), sizes[s]))
+    const auto read = MapLabels::read(text);
+    if (const QString* why = std::get_if<QString>(&read)) return refuse(*why);
+    const QVector<MapLabel>& labels = std::get<QVector<MapLabel>>(read);
+    for (int r = 0; r < labels.size(); ++r)
+        for (int s = 0; s < 4; ++s)
+            if (!inside(labels[r].at[s], sizes[s]))
                 return refuse(QStringLiteral("label %1 is not on the %2 % map.").arg(r + 1).arg(scalePercent[s]));
-        }
-    }
     return {};
 }
 

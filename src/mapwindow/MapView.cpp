@@ -31,25 +31,6 @@ using namespace BrimholtGlobals;
 
 namespace {
 
-// The number at the start of a text, as the label data writes it; text that
-// does not begin with one reads as 0.
-int leadingNumber(const QString& text) {
-    const QString t = text.trimmed();
-    qsizetype end = 0;
-    if (end < t.size() && (t[end] == u'-' || t[end] == u'+')) ++end;
-    while (end < t.size() && (t[end].isDigit() || t[end] == u'.')) ++end;
-    bool ok = false;
-    const double v = t.left(end).toDouble(&ok);
-    // Start-up refuses labels off the map; clamped, no text is drawn at a
-    // position no int holds.
-    return ok ? int(std::clamp(std::trunc(v), -1e6, 1e6)) : 0;
-}
-
-QPoint labelPosition(const QString& line) {
-    const QStringList fields = line.split(u'~');
-    return QPoint(leadingNumber(fields.value(0)), leadingNumber(fields.value(1)));
-}
-
 QString contentFontFamily() { return AppFonts::familyFor(AppFonts::contentFont); }
 
 } // namespace
@@ -400,10 +381,10 @@ void MapView::compose(const DrawnMap& now, const QRegion* only) {
 }
 
 void MapView::drawMiscMapLabels(QPainter& g) const {
-    drawMiscMapLabels(g, LabelData().split(QChar(13)), mapSize, contentFontFamily());
+    drawMiscMapLabels(g, MapLabels::shipped(), mapSize, contentFontFamily());
 }
 
-void MapView::drawMiscMapLabels(QPainter& g, const QStringList& lines, int scale, const QString& family) {
+void MapView::drawMiscMapLabels(QPainter& g, const QVector<MapLabel>& labels, int scale, const QString& family) {
     // A label running over the east or west edge goes on beyond the seam:
     // it is drawn again one map width over, a seam step lower or higher, so
     // it reads whole on both sides.
@@ -423,11 +404,7 @@ void MapView::drawMiscMapLabels(QPainter& g, const QStringList& lines, int scale
     g.setFont(font);
     g.setPen(QColor(255, 255, 255));
     // Five name labels, each drawn from its baseline's start.
-    for (int r = 0; r < 5; ++r) {
-        if (5 * r + scale + 1 >= lines.size()) break;
-        const QPoint at = labelPosition(lines[5 * r + scale + 1]);
-        drawText(at, lines[5 * r]);
-    }
+    for (int r = 0; r < MapLabels::baselineLabels && r < labels.size(); ++r) drawText(labels[r].at[scale], labels[r].name);
     // Two two-word labels, each word centred on x, the second a line lower.
     const int size = scale == 0 ? 5 : 9;
     font.setPixelSize(size);
@@ -435,10 +412,9 @@ void MapView::drawMiscMapLabels(QPainter& g, const QStringList& lines, int scale
     g.setFont(font);
     g.setPen(QColor(0, 0, 0));
     const QFontMetricsF metrics(font);
-    for (int r = 5; r < 7; ++r) {
-        if (5 * r + scale + 1 >= lines.size()) break;
-        QPoint at = labelPosition(lines[5 * r + scale + 1]);
-        const QStringList words = lines[5 * r].split(u' ');
+    for (int r = MapLabels::baselineLabels; r < labels.size(); ++r) {
+        QPoint at = labels[r].at[scale];
+        const QStringList words = labels[r].name.split(u' ');
         for (int i = 0; i < 2 && i < words.size(); ++i) {
             const int wordWidth = int(metrics.horizontalAdvance(words[i]));
             if (i == 1) at.ry() += size;

@@ -8,6 +8,7 @@
 // The pictures are the globals BrimholtGlobals::plainMap (the artwork with the
 // territory colours), templateMap (zone n's pixels are RGB(n, 255, 255)) and
 // map (plain map, identifiers, complexes, labels and pieces).
+#include "game/MapLabels.h"
 #include "mapwindow/MapViewport.h"
 #include "world/ZoneTemplate.h"
 
@@ -55,7 +56,7 @@ public:
 
     // The seven free labels of the label data at the current scale.
     void drawMiscMapLabels(QPainter& g) const;
-    static void drawMiscMapLabels(QPainter& g, const QStringList& lines, int mapSize, const QString& family);
+    static void drawMiscMapLabels(QPainter& g, const QVector<MapLabel>& labels, int mapSize, const QString& family);
 
     // The mini map's backdrop: the plain map stretched to 250 × 140.
     void drawMiniMap();

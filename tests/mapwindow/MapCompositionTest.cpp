@@ -113,25 +113,25 @@ QRect inkBounds(const QImage& picture, const QRect& within) {
     return found;
 }
 
-QImage labelsOn(const QStringList& lines, int scale) {
+QImage labelsOn(const QVector<MapLabel>& labels, int scale) {
     QImage picture(400, 200, QImage::Format_RGB32);
     picture.fill(qRgb(128, 128, 128));
     QPainter g(&picture);
-    MapView::drawMiscMapLabels(g, lines, scale, QStringLiteral("Liberation Serif"));
+    MapView::drawMiscMapLabels(g, labels, scale, QStringLiteral("Liberation Serif"));
     return picture;
 }
 
-QStringList labelData(const QString& twoWords, const QString& position) {
-    QStringList lines;
-    for (int r = 0; r < 5; ++r) lines << QString() << "-100~-100" << "-100~-100" << "-100~-100" << "-100~-100";
-    lines << twoWords << "0~0" << position << "0~0" << "0~0";
-    lines << QString() << "-100~-100" << "-100~-100" << "-100~-100" << "-100~-100";
-    return lines;
+QVector<MapLabel> labelData(const QString& twoWords, const QPoint& position) {
+    const QPoint away(-100, -100);
+    const MapLabel none{QString(), {away, away, away, away}};
+    QVector<MapLabel> labels(5, none);
+    labels << MapLabel{twoWords, {QPoint(), position, QPoint(), QPoint()}} << none;
+    return labels;
 }
 } // namespace
 
 TEST_F(Composition, TwoWordLabelsAreCentredOneAboveTheOther) {
-    const QImage picture = labelsOn(labelData("Mmm Mmm", "100~50"), 1);
+    const QImage picture = labelsOn(labelData("Mmm Mmm", QPoint(100, 50)), 1);
     const QRect first = inkBounds(picture, QRect(50, 30, 100, 21));
     const QRect second = inkBounds(picture, QRect(50, 51, 100, 9));
     ASSERT_FALSE(first.isEmpty());
@@ -141,18 +141,18 @@ TEST_F(Composition, TwoWordLabelsAreCentredOneAboveTheOther) {
     EXPECT_EQ(second.bottom(), 58) << "baseline 9 pixels lower";
     EXPECT_NEAR(second.center().x(), 100, 2);
     // A third word is not drawn; only the current scale's line is read.
-    EXPECT_EQ(labelsOn(labelData("Mmm Mmm Mmm", "100~50"), 1), picture);
-    QStringList other = labelData("Mmm Mmm", "100~50");
-    other[25 + 3] = QStringLiteral("300~150");
+    EXPECT_EQ(labelsOn(labelData("Mmm Mmm Mmm", QPoint(100, 50)), 1), picture);
+    QVector<MapLabel> other = labelData("Mmm Mmm", QPoint(100, 50));
+    other[5].at[2] = QPoint(300, 150);
     EXPECT_EQ(labelsOn(other, 1), picture);
-    // Missing lines draw nothing and do not fail.
-    EXPECT_EQ(labelsOn({}, 1), labelsOn({QString()}, 1));
+    // No labels (the file could not be read) draw nothing and do not fail.
+    EXPECT_EQ(labelsOn({}, 1), labelsOn({MapLabel{}}, 1));
 }
 
 TEST_F(Composition, ALabelOverTheSeamIsDrawnWholeOnBothSides) {
     // "Mmm Mmm" centred on x 395 at the 40 per cent scale (seam step 2) on a
     // map 400 wide: each word runs past the east edge and on at the west.
-    const QImage seam = labelsOn(labelData("Mmm Mmm", "395~50"), 1);
+    const QImage seam = labelsOn(labelData("Mmm Mmm", QPoint(395, 50)), 1);
     const QRect east = inkBounds(seam, QRect(370, 30, 30, 21));
     const QRect west = inkBounds(seam, QRect(0, 30, 30, 23));
     ASSERT_FALSE(east.isEmpty());
@@ -161,7 +161,7 @@ TEST_F(Composition, ALabelOverTheSeamIsDrawnWholeOnBothSides) {
     EXPECT_EQ(west.left(), 0);
     EXPECT_EQ(west.bottom(), east.bottom() + 2) << "a seam step lower";
     // Together the two parts are the word drawn away from the seam.
-    const QRect whole = inkBounds(labelsOn(labelData("Mmm Mmm", "200~50"), 1), QRect(150, 30, 100, 21));
+    const QRect whole = inkBounds(labelsOn(labelData("Mmm Mmm", QPoint(200, 50)), 1), QRect(150, 30, 100, 21));
     EXPECT_EQ(east.width() + west.width(), whole.width());
 }
 

@@ -1,6 +1,7 @@
 // The shipped world map: the four map pictures, the map data and label data
 // files and the starting pieces, checked together as the game uses them.
 #include "core/BrimholtGlobals.h"
+#include "game/MapLabels.h"
 #include "game/GameGlobals.h"
 #include "core/FloodFill.h"
 #include "game/GameInstance.h"
@@ -356,6 +357,19 @@ TEST_F(ShippedMapTest, LabelsLieOnTheMapAtEveryScale) {
             const QStringList xy = lines[5 * r + 1 + s].split('~');
             ASSERT_EQ(xy.size(), 2) << r;
             EXPECT_TRUE(scale(s).plain.rect().contains(xy[0].toInt(), xy[1].toInt())) << r << " scale " << s;
+        }
+    }
+}
+
+TEST_F(ShippedMapTest, TheMapViewGetsEveryShippedLabelFromTheModel) {
+    const QStringList lines = BrimholtGlobals::LabelData().split(QChar(13));
+    const QVector<MapLabel>& labels = MapLabels::shipped();
+    ASSERT_EQ(labels.size(), MapLabels::count);
+    for (int r = 0; r < MapLabels::count; ++r) {
+        EXPECT_EQ(labels[r].name, lines[5 * r]) << r;
+        for (int s = 0; s < 4; ++s) {
+            const QStringList xy = lines[5 * r + 1 + s].split('~');
+            EXPECT_EQ(labels[r].at[s], QPoint(xy[0].toInt(), xy[1].toInt())) << r << " scale " << s;
         }
     }
 }
