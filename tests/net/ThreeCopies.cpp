@@ -24,6 +24,7 @@
 #include "world/MapZone.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 void ThreeCopies::SetUpTestSuite() { ShippedWorld::load(); }
@@ -96,6 +97,14 @@ void ThreeCopies::startPeer(Peer& peer) {
     ASSERT_TRUE(p.waitForStarted(5000));
 }
 
+bool Peer::waitFor(const std::function<bool()>& condition) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!::waitFor(condition, 250))
+        if (process.state() == QProcess::NotRunning || waited.elapsed() > 120000) return false;
+    return true;
+}
+
 std::shared_ptr<GamerProfile> ThreeCopies::profileOf(const Peer& peer) const {
     for (const auto& p : NetworkingGlobals::profiles)
         if (p->userName == QLatin1String(peer.name)) return p;
@@ -113,7 +122,7 @@ void ThreeCopies::launch(const QString& savedGame) {
     GameInstance& setUp = game();
     for (qsizetype i = 0; i < std::size(peers); ++i) {
         if (peers[i].process.state() == QProcess::NotRunning) startPeer(peers[i]);
-        ASSERT_TRUE(waitFor([&] { return setUp.players.size() >= i + 2 && !setUp.players[i + 1]->countries.isEmpty(); }, 20000))
+        ASSERT_TRUE(peers[i].waitFor([&] { return setUp.players.size() >= i + 2 && !setUp.players[i + 1]->countries.isEmpty(); }))
             << peers[i].name << " did not join";
     }
     for (int p : {Powers::soviet, Powers::germany, Powers::britain}) lobby->countryBox[p]->setChecked(true);
@@ -147,7 +156,7 @@ void ThreeCopies::tell(Peer& peer, const QByteArray& text) {
 QByteArray ThreeCopies::peerReportLine(Peer& peer, const char* key) {
     const QString path = dataFolder.filePath(QStringLiteral("report-%1.txt").arg(++saves));
     if (!ServerLink::instance().sendToGamer(profileOf(peer), GM::chat, "report " + path.toUtf8())) return "(not asked)";
-    if (!waitFor([&] { return QFile::exists(path); }, 15000)) return "(no answer)";
+    if (!peer.waitFor([&] { return QFile::exists(path); })) return "(no answer)";
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     for (const QByteArray& line : f.readAll().split('\n'))
@@ -180,7 +189,7 @@ QByteArray ThreeCopies::peerReportLine(Peer& peer, const char* key) {
             const QString path = dataFolder.filePath(QStringLiteral("copy-%1.brhsg").arg(++saves));
             if (!ServerLink::instance().sendToGamer(profileOf(peers[i]), GM::chat, "save " + path.toUtf8()))
                 return ::testing::AssertionFailure() << "could not ask " << peers[i].name;
-            if (!waitFor([&] { return QFile::exists(path); }, 15000))
+            if (!peers[i].waitFor([&] { return QFile::exists(path); }))
                 return ::testing::AssertionFailure() << peers[i].name << " never saved";
             QFile f(path);
             f.open(QIODevice::ReadOnly);

@@ -40,6 +40,11 @@ struct Peer {
     int power;
     int mapScale;
     QProcess process{nullptr}; // its constructor is explicit: no copy from {}
+
+    // Waits for what this copy is to do for as long as its process runs, up
+    // to two minutes: a copy on a busy machine may take long to start or to
+    // answer, and a wait fails at once when its process has ended.
+    bool waitFor(const std::function<bool()>& condition);
 };
 
 // Zones of the shipped map the round is played in.

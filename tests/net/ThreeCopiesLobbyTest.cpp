@@ -38,10 +38,10 @@ protected:
         GameInstance& setUp = game();
         for (Peer& peer : peers) startPeer(peer);
         for (Peer& peer : peers)
-            EXPECT_TRUE(waitFor([&] {
+            EXPECT_TRUE(peer.waitFor([&] {
                 const auto p = profileOf(peer);
                 return p && setUp.players.contains(p) && !p->countries.isEmpty();
-            }, 20000)) << peer.name << " did not join";
+            })) << peer.name << " did not join";
         EXPECT_TRUE(everyCopyShows("powers", ",,,Eve,Dan"));
     }
 
