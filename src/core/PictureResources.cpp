@@ -2,12 +2,14 @@
 
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
+#include "core/Pictures.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QThreadPool>
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <future>
@@ -15,7 +17,9 @@
 
 namespace {
 
-enum class Treatment { plain, masked, whiteTransparent };
+// The map artwork is a few flat colours over millions of pixels: it is kept
+// with one byte a pixel and a table of its colours, every colour exact.
+enum class Treatment { plain, masked, whiteTransparent, fewColours };
 
 struct Resource {
     const char* file;
@@ -23,6 +27,7 @@ struct Resource {
     const Resource* mask; // the masked pictures' mask
     QImage slot;
     std::shared_future<QImage> decoding; // under way in the background
+    std::shared_future<bool> checking;   // decoded in the background to be checked, not kept
 };
 
 // The mask threshold: JPEG leaves grey noise along the edges, so a mask is
@@ -38,6 +43,10 @@ QImage decode(const QString& path, Treatment treatment, const QString& maskPath)
     QImage picture(path);
     switch (treatment) {
     case Treatment::plain: return picture;
+    case Treatment::fewColours: {
+        QImage compact;
+        return BrimholtGlobals::intoColourTable(picture, compact) ? compact : picture;
+    }
     case Treatment::whiteTransparent:
         if (!picture.isNull()) {
             picture = picture.convertToFormat(QImage::Format_ARGB32);
@@ -111,11 +120,6 @@ bool looksWhole(const QString& path) {
 PLAIN(ComplexMask, "ComplexMask.jpg")
 PLAIN(SmallComplexMask, "SmallComplexMask.jpg")
 PLAIN(LogoMask, "LogoMask.jpg")
-PLAIN(TwentyPercentMap, "TwentyPercentMap.png")
-PLAIN(FortyPercentMap, "FortyPercentMap.png")
-PLAIN(SixtyPercentMap, "SixtyPercentMap.png")
-PLAIN(FullSizeMapWest, "FullSizeMapWest.png")
-PLAIN(FullSizeMapEast, "FullSizeMapEast.png")
 PLAIN(USSRIcon, "USSRIcon.jpg")
 PLAIN(GermanyIcon, "GermanyIcon.jpg")
 PLAIN(SmallGermanyIcon, "SmallGermanyIcon.jpg")
@@ -138,10 +142,31 @@ PLAIN(AboutMap, "AboutMap.jpg")
 PLAIN(Blitz, "Blitz.jpg")
 PLAIN(Newspaper, "Newspaper.jpg")
 #undef PLAIN
+#define FEW_COLOURS(fn, file)                                                                                         \
+    Resource fn##Slot{file, Treatment::fewColours, nullptr, {}, {}};
+FEW_COLOURS(TwentyPercentMap, "TwentyPercentMap.png")
+FEW_COLOURS(FortyPercentMap, "FortyPercentMap.png")
+FEW_COLOURS(SixtyPercentMap, "SixtyPercentMap.png")
+FEW_COLOURS(FullSizeMapWest, "FullSizeMapWest.png")
+FEW_COLOURS(FullSizeMapEast, "FullSizeMapEast.png")
+#undef FEW_COLOURS
 Resource QuillonSlot{"Quillon.png", Treatment::whiteTransparent, nullptr, {}, {}};
 Resource ComplexIconSlot{"ComplexIcon.jpg", Treatment::masked, &ComplexMaskSlot, {}, {}};
 Resource SmallComplexIconSlot{"SmallComplexIcon.jpg", Treatment::masked, &SmallComplexMaskSlot, {}, {}};
 Resource LogoSlot{"Logo.jpg", Treatment::masked, &LogoMaskSlot, {}, {}};
+
+// The artwork of each map scale: one picture, or the full-size map's west
+// and east halves.
+Resource* const mapScales[4][2] = {{&TwentyPercentMapSlot, nullptr},
+                                   {&FortyPercentMapSlot, nullptr},
+                                   {&SixtyPercentMapSlot, nullptr},
+                                   {&FullSizeMapWestSlot, &FullSizeMapEastSlot}};
+
+// Whether the picture is artwork of the map scale a new game opens at.
+bool ofCurrentScale(const Resource* r) {
+    const int scale = std::clamp(BrimholtGlobals::mapSize, 0, 3);
+    return r == mapScales[scale][0] || r == mapScales[scale][1];
+}
 
 Resource* const allResources[] = {
     &QuillonSlot,          &ComplexIconSlot,        &ComplexMaskSlot,          &SmallComplexIconSlot,
@@ -170,12 +195,26 @@ QString firstUnreadable() {
     for (const Resource* r : allResources)
         if (first.isEmpty() && !looksWhole(pathOf(*r))) first = QString::fromUtf8(r->file);
     // The whole pictures come in the background: the small ones first, as
-    // the first windows show them; the maps last.
+    // the first windows show them; the maps last. The artwork of the other
+    // map scales is only checked: it is decoded again when the player
+    // first turns to its scale.
     for (bool maps : {false, true}) {
         for (Resource* r : allResources) {
-            const bool map = std::strstr(r->file, "Map.png") || std::strstr(r->file, "MapWest") ||
-                             std::strstr(r->file, "MapEast");
-            if (map != maps || !r->slot.isNull() || r->decoding.valid()) continue;
+            const bool map = r->treatment == Treatment::fewColours;
+            if (map != maps || !r->slot.isNull() || r->decoding.valid() || r->checking.valid()) continue;
+            if (map && !ofCurrentScale(r)) {
+                auto promise = std::make_shared<std::promise<bool>>();
+                r->checking = promise->get_future().share();
+                QThreadPool::globalInstance()->start([promise, path = pathOf(*r)] {
+                    bool whole = false;
+                    try {
+                        whole = !QImage(path).isNull();
+                    } catch (...) {
+                    }
+                    promise->set_value(whole);
+                });
+                continue;
+            }
             auto promise = std::make_shared<std::promise<QImage>>();
             r->decoding = promise->get_future().share();
             QThreadPool::globalInstance()->start(
@@ -194,9 +233,19 @@ QString firstUnreadable() {
 }
 
 QString firstUndecodable() {
-    for (Resource* r : allResources)
-        if (load(*r).isNull()) return QString::fromUtf8(r->file);
+    for (Resource* r : allResources) {
+        const bool whole = r->checking.valid() && r->slot.isNull() && !r->decoding.valid() ? r->checking.get()
+                                                                                           : !load(*r).isNull();
+        if (!whole) return QString::fromUtf8(r->file);
+    }
     return QString();
+}
+
+std::vector<const QImage*> mapArtwork(int mapSize) {
+    std::vector<const QImage*> pictures;
+    for (Resource* r : mapScales[std::clamp(mapSize, 0, 3)])
+        if (r) pictures.push_back(&load(*r));
+    return pictures;
 }
 
 QSize storedSize(const QString& fileName) { return QImageReader(BrimholtGlobals::resourcePath(fileName)).size(); }
@@ -204,7 +253,9 @@ QSize storedSize(const QString& fileName) { return QImageReader(BrimholtGlobals:
 void resetForTests() {
     for (Resource* r : allResources) {
         if (r->decoding.valid()) r->decoding.wait();
+        if (r->checking.valid()) r->checking.wait();
         r->decoding = {};
+        r->checking = {};
         r->slot = QImage();
     }
 }

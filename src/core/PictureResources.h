@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace PictureResources {
 
@@ -25,6 +26,10 @@ QString firstUnreadable();
 // Waits for every picture resource; the file name of the first that could
 // not be decoded, or empty when all were. Asked before play begins.
 QString firstUndecodable();
+// The artwork of a map scale 0 to 3, as its accessors give it: one picture,
+// or the full-size map's west and east halves. Only the scale a new game
+// opens at is decoded ahead; another is decoded when first asked for.
+std::vector<const QImage*> mapArtwork(int mapSize);
 // The size a picture file states in its header, without decoding it;
 // invalid when it cannot be read.
 QSize storedSize(const QString& fileName);

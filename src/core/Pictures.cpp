@@ -178,6 +178,12 @@ void showMissingResourcesAlert(const QString& file) {
 }
 
 void copyPixels(const QImage& from, QImage& into) {
+    if (from.format() == QImage::Format_Indexed8 && into.format() == QImage::Format_RGB32 &&
+        into.size() == from.size()) {
+        const QList<QRgb> table = from.colorTable();
+        for (int y = 0; y < from.height(); ++y) colourRow(table, from.constScanLine(y), from.width(), into.scanLine(y));
+        return;
+    }
     if (from.isNull() || into.size() != from.size() || into.format() != from.format() ||
         into.bytesPerLine() != from.bytesPerLine()) {
         into = from.copy();
@@ -185,6 +191,48 @@ void copyPixels(const QImage& from, QImage& into) {
     }
     if (into.constBits() == from.constBits()) return; // one shared picture
     std::memcpy(into.bits(), from.constBits(), size_t(from.sizeInBytes()));
+}
+
+void colourRow(const QList<QRgb>& table, const uchar* indices, int count, uchar* into) {
+    QRgb* out = reinterpret_cast<QRgb*>(into);
+    const qsizetype n = table.size();
+    for (int x = 0; x < count; ++x) out[x] = indices[x] < n ? table[indices[x]] | 0xFF000000u : 0xFF000000u;
+}
+
+bool intoColourTable(const QImage& from, QImage& into) {
+    if (from.format() != QImage::Format_RGB32 && from.format() != QImage::Format_ARGB32) return false;
+    if (into.size() != from.size() || into.format() != QImage::Format_Indexed8)
+        into = QImage(from.size(), QImage::Format_Indexed8);
+    if (into.isNull()) return false;
+    // Each colour looked up once per run of it: the pictures this serves are
+    // flat areas of a few colours.
+    const bool opaque = from.format() == QImage::Format_RGB32;
+    QList<QRgb> table;
+    QHash<QRgb, uchar> indexOf;
+    for (int y = 0; y < from.height(); ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(from.constScanLine(y));
+        uchar* row = into.scanLine(y);
+        QRgb last = 0;
+        int lastIndex = -1;
+        for (int x = 0; x < from.width(); ++x) {
+            const QRgb c = opaque ? in[x] | 0xFF000000u : in[x];
+            if (c != last || lastIndex < 0) {
+                const auto found = indexOf.constFind(c);
+                if (found != indexOf.cend()) {
+                    lastIndex = *found;
+                } else {
+                    if (table.size() == 256) return false;
+                    lastIndex = int(table.size());
+                    indexOf.insert(c, uchar(lastIndex));
+                    table.append(c);
+                }
+                last = c;
+            }
+            row[x] = uchar(lastIndex);
+        }
+    }
+    into.setColorTable(table);
+    return true;
 }
 
 QImage nationalSymbol(int power, int diameter) {

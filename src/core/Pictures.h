@@ -43,7 +43,15 @@ inline const QString missingResourcesExplanation =
 // Copies the pixels of one picture into another: in place, with no new
 // picture, when the two have the same size and format; otherwise `into`
 // becomes a copy of `from`.
+// An 8-bit picture with a colour table goes into a 32-bit one of its size as
+// its colours, in place.
 void copyPixels(const QImage& from, QImage& into);
+// Row of colour-table indices as 32-bit colours, opaque.
+void colourRow(const QList<QRgb>& table, const uchar* indices, int count, uchar* into);
+// Makes `into` an 8-bit picture of a 32-bit one's colours, with a table of
+// them, each exact (in place when it already has the size). False when the
+// picture has more than 256 colours: `into` is then left to be replaced.
+bool intoColourTable(const QImage& from, QImage& into);
 
 // A power's round national symbol, diameter x diameter pixels, clear outside
 // its disc. Powers 0 to 4 only.

@@ -120,9 +120,12 @@ QString writeWhole(const QString& path, const QByteArray& bytes, Keeping keeping
 void keepMemoryForSaves() {
 #ifdef __GLIBC__
     // Setting these also stops the library moving them by itself, so the
-    // heap behaves the same however the run went before.
+    // heap behaves the same however the run went before. The map pictures,
+    // megabytes each and changing size with the map scale, are above the
+    // mapping threshold: each is taken from the system and given back whole
+    // when it goes, not left in the heap after its scale is left.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
 #endif
 }
 

@@ -45,11 +45,12 @@ struct Artwork {
     const QImage* east = nullptr;
 
     explicit Artwork(int mapSize) {
-        if (mapSize >= 0 && mapSize < 3) {
-            one = &(mapSize == 0 ? TwentyPercentMap() : mapSize == 1 ? FortyPercentMap() : SixtyPercentMap());
+        const std::vector<const QImage*> pictures = PictureResources::mapArtwork(mapSize);
+        if (pictures.size() == 1) {
+            one = pictures[0];
         } else {
-            west = &FullSizeMapWest();
-            east = &FullSizeMapEast();
+            west = pictures[0];
+            east = pictures[1];
         }
     }
     bool missing() const { return one ? one->isNull() : west->isNull() || east->isNull(); }
@@ -70,10 +71,13 @@ struct Artwork {
                 painted->paintRow(y, reinterpret_cast<QRgb*>(into.scanLine(y)));
         };
         if (one) {
-            if (one->format() == QImage::Format_RGB32)
+            if (rowsCopy(*one)) {
+                if (into.size() != one->size() || into.format() != QImage::Format_RGB32)
+                    into = QImage(one->size(), QImage::Format_RGB32);
                 copyPixels(*one, into);
-            else
+            } else {
                 into = one->convertToFormat(QImage::Format_RGB32);
+            }
             if (alsoInto) copyPixels(into, *alsoInto);
             paintOver();
             return;
@@ -83,8 +87,7 @@ struct Artwork {
             if (picture && (picture->size() != size || picture->format() != QImage::Format_RGB32))
                 *picture = QImage(size, QImage::Format_RGB32);
         const int half = west->width();
-        if (west->format() != QImage::Format_RGB32 || east->format() != QImage::Format_RGB32 ||
-            east->height() < size.height()) {
+        if (!rowsCopy(*west) || !rowsCopy(*east) || east->height() < size.height()) {
             QPainter g(&into);
             g.setCompositionMode(QPainter::CompositionMode_Source);
             g.drawImage(0, 0, *west);
@@ -98,8 +101,16 @@ struct Artwork {
         // row is read once for both pictures, and painted over while it is
         // at hand; bands of rows side by side on threads, which touch the
         // pixels and not the pictures.
+        const int eastWidth = std::min(east->width(), half);
+        const QList<QRgb> westTable = west->colorTable(), eastTable = east->colorTable();
+        // One row of a half, from its colour table or as it is.
+        auto rowOf = [](const QImage& from, const QList<QRgb>& table, const uchar* in, int count, uchar* out) {
+            if (from.format() == QImage::Format_Indexed8)
+                colourRow(table, in, count, out);
+            else
+                std::memcpy(out, in, size_t(count) * 4);
+        };
         const size_t rowBytes = size_t(half) * 4;
-        const size_t eastBytes = size_t(std::min(east->width(), half)) * 4;
         const bool paintRows = painted && painted->height() >= size.height();
         uchar* const intoBits = into.bits();
         uchar* const alsoBits = alsoInto ? alsoInto->bits() : nullptr;
@@ -116,16 +127,16 @@ struct Artwork {
                 if (paintRows && also) {
                     // The template's row from the plain row just copied:
                     // each pixel written once.
-                    std::memcpy(also, w, rowBytes);
-                    std::memcpy(also + rowBytes, e, eastBytes);
+                    rowOf(*west, westTable, w, half, also);
+                    rowOf(*east, eastTable, e, eastWidth, also + rowBytes);
                     painted->composeRow(y, reinterpret_cast<const QRgb*>(also), reinterpret_cast<QRgb*>(row),
                                         size.width());
                     continue;
                 }
                 for (uchar* out : {row, also}) {
                     if (!out) continue;
-                    std::memcpy(out, w, rowBytes);
-                    std::memcpy(out + rowBytes, e, eastBytes);
+                    rowOf(*west, westTable, w, half, out);
+                    rowOf(*east, eastTable, e, eastWidth, out + rowBytes);
                 }
                 if (paintRows) painted->paintRow(y, reinterpret_cast<QRgb*>(row));
             }
@@ -134,6 +145,11 @@ struct Artwork {
         std::vector<std::jthread> helpers;
         for (int b = 1; b < bands; ++b) helpers.emplace_back(copyRows, h * b / bands, h * (b + 1) / bands);
         copyRows(0, h / bands);
+    }
+    // Whether a picture of the artwork is copied row by row: full colour, or
+    // a colour table.
+    static bool rowsCopy(const QImage& picture) {
+        return picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_Indexed8;
     }
     // Whether every pixel comes from the artwork: a narrow east half leaves
     // the full-size map's last columns as they were.
@@ -155,20 +171,27 @@ bool MapView::drawPlainMap() {
     if (art.missing()) return false;
     viewport.seamOffset = MapViewport::seamOffsetFor(mapSize);
     const int bands = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    // The template is painted in full colour in the composed map's memory,
+    // which the composition after a rebuild fills anew, and kept with one
+    // byte a pixel and a table of its colours: zone numbers and the
+    // artwork's few colours.
+    QImage& work = map;
+    drawn.reset();
     // The zones paint the template the same way each time it is made from
     // the same artwork and zones: what they painted is kept, and goes over
     // the artwork's copy.
     ZoneTemplate::Painted& painted = templatePainted[mapSize >= 0 && mapSize < 3 ? mapSize : 3];
     ZoneTemplate::Source source = ZoneTemplate::sourceOf(art.keys(), art.size(), territories);
     if (art.whole() && !painted.empty() && painted.source() == source) {
-        art.copyInto(templateMap, &plainMap, &painted, bands);
-        return true;
+        art.copyInto(work, &plainMap, &painted, bands);
+    } else {
+        art.copyInto(work, nullptr, nullptr, bands);
+        // The plain map is the artwork as it stands: it is copied beside the
+        // zones' painting of the template, which never reads it.
+        std::jthread plain([&art] { art.copyInto(plainMap, nullptr, nullptr, 1); });
+        ZoneTemplate::paint(work, territories, &painted, std::move(source));
     }
-    art.copyInto(templateMap, nullptr, nullptr, bands);
-    // The plain map is the artwork as it stands: it is copied beside the
-    // zones' painting of the template, which never reads it.
-    std::jthread plain([&art] { art.copyInto(plainMap, nullptr, nullptr, 1); });
-    ZoneTemplate::paint(templateMap, territories, &painted, std::move(source));
+    if (!intoColourTable(work, templateMap)) copyPixels(work, templateMap);
     return true;
 }
 

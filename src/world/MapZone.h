@@ -200,6 +200,7 @@ private:
     // point, then the alternate rectangle's pixels whose colour in templ is
     // `match`, or the fill from its corner. The area painted is added to
     // changed when given, each step to steps.
-    void recolour(const FloodFill::Pixels& target, const FloodFill::Pixels& templ, QRgb paint, QRgb match,
+    struct TemplateRows;
+    void recolour(const FloodFill::Pixels& target, const TemplateRows& templ, QRgb paint, QRgb match,
                   QRegion* changed, std::vector<ZoneTemplate::Step>* steps) const;
 };

@@ -51,24 +51,48 @@ void onMap(QPainter* given, Draw draw) {
 
 QRgb MapZone::templateColor() const { return qRgb(ID, 255, 255); }
 
+// The zone template as recolour reads it: full-colour pixels, or one byte a
+// pixel with a table of its colours.
+struct MapZone::TemplateRows {
+    FloodFill::Pixels pixels;
+    const QImage* indexed = nullptr;
+    int matchIndex = -1; // the table's entry for `match`; none: no pixel has it
+
+    TemplateRows(const FloodFill::Pixels& p) : pixels(p) {}
+    TemplateRows(const QImage& templ, QRgb match) : indexed(&templ) {
+        matchIndex = int(templ.colorTable().indexOf(match | 0xFF000000));
+    }
+    bool matches(int x, int y, QRgb match) const {
+        if (indexed) return indexed->constScanLine(y)[x] == matchIndex;
+        return (pixels.row(y)[x] | 0xFF000000) == match;
+    }
+};
+
 void MapZone::changeColor(unsigned int color, bool forTemplate) {
     using namespace BrimholtGlobals;
     QImage& target = forTemplate ? templateMap : plainMap;
     if (target.isNull() || templateMap.isNull()) return;
+    // A template kept with a table of its colours is painted in full colour.
+    if (forTemplate && templateMap.format() == QImage::Format_Indexed8)
+        templateMap = templateMap.convertToFormat(QImage::Format_RGB32);
     const FloodFill::Pixels pixels = FloodFill::pixelsOf(target);
     if (forTemplate) {
         paintTemplate(pixels, nullptr);
         return;
     }
-    // The template is only read.
-    const FloodFill::Pixels templ{const_cast<uchar*>(templateMap.constBits()), templateMap.width(),
-                                  templateMap.height(), templateMap.bytesPerLine()};
-    // The zone's pixels in the template have its identification colour.
-    recolour(pixels, templ, 0xFF000000 | color, templateColor() | 0xFF000000, &plainMapRecoloured, nullptr);
+    // The template is only read. The zone's pixels in it have its
+    // identification colour.
+    const QRgb match = templateColor() | 0xFF000000;
+    const TemplateRows templ = templateMap.format() == QImage::Format_Indexed8
+                                   ? TemplateRows(templateMap, match)
+                                   : TemplateRows(FloodFill::Pixels{const_cast<uchar*>(templateMap.constBits()),
+                                                                    templateMap.width(), templateMap.height(),
+                                                                    templateMap.bytesPerLine()});
+    recolour(pixels, templ, 0xFF000000 | color, match, &plainMapRecoloured, nullptr);
 }
 
 void MapZone::paintTemplate(const FloodFill::Pixels& templ, std::vector<ZoneTemplate::Step>* steps) const {
-    recolour(templ, templ, templateColor(), templateMatch(), nullptr, steps);
+    recolour(templ, TemplateRows(templ), templateColor(), templateMatch(), nullptr, steps);
 }
 
 QRgb MapZone::templateMatch() const {
@@ -82,7 +106,7 @@ MapZone::TemplateInputs MapZone::templateInputs() const {
             altRect[s]};
 }
 
-void MapZone::recolour(const FloodFill::Pixels& target, const FloodFill::Pixels& templ, QRgb paint, QRgb match,
+void MapZone::recolour(const FloodFill::Pixels& target, const TemplateRows& templ, QRgb paint, QRgb match,
                        QRegion* changed, std::vector<ZoneTemplate::Step>* steps) const {
     const int s = scale();
 
@@ -113,11 +137,10 @@ void MapZone::recolour(const FloodFill::Pixels& target, const FloodFill::Pixels&
             step->paint = paint & 0xFFFFFF;
         }
         for (int y = area.top(); y <= area.bottom(); ++y) {
-            const QRgb* in = templ.row(y);
             QRgb* out = target.row(y);
             int run = -1; // where the run of pixels painted on this row began
             for (int x = area.left(); x <= area.right(); ++x) {
-                if ((in[x] | 0xFF000000) == match) {
+                if (templ.matches(x, y, match)) {
                     out[x] = paint;
                     if (run < 0) run = x;
                 } else if (run >= 0) {

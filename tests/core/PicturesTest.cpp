@@ -263,3 +263,25 @@ TEST(ShippedPictures, EveryPictureTheGameNeedsIsThere) {
     setResourcesFolder(QString());
     registerUi(nullptr);
 }
+
+// A picture of a few colours is kept with one byte a pixel and a table of
+// them, every colour exact and put back exactly; one of more than 256
+// colours cannot be.
+TEST(ColourTables, FewColoursAreKeptExactlyAndTooManyAreRefused) {
+    QImage few(7, 3, QImage::Format_RGB32);
+    few.fill(qRgb(1, 2, 3));
+    few.setPixel(4, 1, qRgb(200, 255, 255));
+    few.setPixel(6, 2, qRgb(1, 2, 4));
+    QImage table;
+    ASSERT_TRUE(intoColourTable(few, table));
+    EXPECT_EQ(table.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(table.colorCount(), 3);
+    EXPECT_TRUE(table.convertToFormat(QImage::Format_RGB32) == few);
+    QImage back(few.size(), QImage::Format_RGB32);
+    copyPixels(table, back);
+    EXPECT_TRUE(back == few) << "expanded in place";
+
+    QImage many(300, 1, QImage::Format_RGB32);
+    for (int x = 0; x < 300; ++x) many.setPixel(x, 0, qRgb(x % 256, x / 256, 0));
+    EXPECT_FALSE(intoColourTable(many, table));
+}

@@ -329,7 +329,10 @@ TEST(ShippedBoard, TheTemplateMadeAgainIsTheOneTheZonesPaint) {
         for (const char* time : {"the first time", "again"}) {
             ASSERT_TRUE(view.drawPlainMap());
             EXPECT_TRUE(BrimholtGlobals::plainMap == artwork) << time << " at scale " << scale;
-            EXPECT_TRUE(BrimholtGlobals::templateMap == expected) << time << " at scale " << scale;
+            // Kept with a table of its colours, every colour as painted.
+            EXPECT_EQ(BrimholtGlobals::templateMap.format(), QImage::Format_Indexed8);
+            EXPECT_TRUE(BrimholtGlobals::templateMap.convertToFormat(QImage::Format_RGB32) == expected)
+                << time << " at scale " << scale;
         }
         // Russia's base point in the Caucasus: Russia paints the Caucasus,
         // which the Caucasus then paints over.
@@ -338,7 +341,8 @@ TEST(ShippedBoard, TheTemplateMadeAgainIsTheOneTheZonesPaint) {
         const QImage moved = paintedZoneAfterZone();
         ASSERT_TRUE(view.drawPlainMap());
         EXPECT_FALSE(moved == expected) << scale;
-        EXPECT_TRUE(BrimholtGlobals::templateMap == moved) << "a zone moved, at scale " << scale;
+        EXPECT_TRUE(BrimholtGlobals::templateMap.convertToFormat(QImage::Format_RGB32) == moved)
+            << "a zone moved, at scale " << scale;
         zones[0]->basePoint[scale] = russia;
     }
     forgetShippedWorld();

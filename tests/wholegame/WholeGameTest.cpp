@@ -65,7 +65,7 @@ protected:
         log.seed = seed;
         StandardGlobals::rand->seed(seed);
         // Pieces stand on the picture of the map at the smallest scale.
-        BrimholtGlobals::map = TwentyPercentMap();
+        BrimholtGlobals::map = TwentyPercentMap().convertToFormat(QImage::Format_RGB32);
         BrimholtGlobals::mapSize = 0;
         BrimholtGlobals::game = std::make_shared<GameInstance>(twin);
         GameInstance& g = *BrimholtGlobals::game;

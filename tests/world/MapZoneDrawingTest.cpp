@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 #include "support/WorldFixture.h"
+#include "core/Pictures.h"
 #include "world/ZoneTemplate.h"
 
 #include <QDir>
@@ -66,10 +67,20 @@ TEST_F(ZoneDrawing, AlternateRectanglesReachTheOtherParts) {
     buildTemplate();
     EXPECT_EQ(templateMap.pixel(26, 9), idColour(0)) << "starting colour inside the rectangle";
     EXPECT_EQ(templateMap.pixel(23, 3), idColour(8)) << "another zone's pixel inside it stays";
-    zone(0)->changeColor(0x123456, false);
-    EXPECT_EQ(plainMap.pixel(26, 9), qRgb(0x12, 0x34, 0x56));
-    EXPECT_EQ(plainMap.pixel(5, 5), qRgb(0x12, 0x34, 0x56));
-    EXPECT_EQ(plainMap.pixel(23, 3), colourOf(Powers::sea));
+    // The template as painted, and kept with a table of its colours as the
+    // map view keeps it.
+    const QImage base = plainMap.copy(), painted = templateMap.copy();
+    for (const bool table : {false, true}) {
+        plainMap = base.copy();
+        templateMap = painted.copy();
+        if (table) ASSERT_TRUE(BrimholtGlobals::intoColourTable(painted, templateMap));
+        zone(0)->changeColor(0x123456, false);
+        EXPECT_EQ(plainMap.pixel(26, 9), qRgb(0x12, 0x34, 0x56)) << table;
+        EXPECT_EQ(plainMap.pixel(5, 5), qRgb(0x12, 0x34, 0x56)) << table;
+        EXPECT_EQ(plainMap.pixel(23, 3), colourOf(Powers::sea)) << table;
+        EXPECT_TRUE(zone(0)->containsPoint(QPointF(26, 9))) << table;
+        EXPECT_FALSE(zone(0)->containsPoint(QPointF(23, 3))) << table;
+    }
 }
 
 TEST_F(ZoneDrawing, SkippingTheRegularFillAndTheRectangleKinds) {

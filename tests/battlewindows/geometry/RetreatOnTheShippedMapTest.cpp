@@ -15,10 +15,12 @@
 namespace {
 
 QImage artwork(int scale) {
+    // The artwork is kept with a table of its few colours; the map
+    // pictures are full colour.
     switch (scale) {
-    case 0: return TwentyPercentMap();
-    case 1: return FortyPercentMap();
-    case 2: return SixtyPercentMap();
+    case 0: return TwentyPercentMap().convertToFormat(QImage::Format_RGB32);
+    case 1: return FortyPercentMap().convertToFormat(QImage::Format_RGB32);
+    case 2: return SixtyPercentMap().convertToFormat(QImage::Format_RGB32);
     default: break;
     }
     const QImage& west = FullSizeMapWest();
