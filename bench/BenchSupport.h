@@ -4,6 +4,7 @@
 // the program's own.
 #include "app/App.h"
 #include "core/BrimholtGlobals.h"
+#include "core/PictureResources.h"
 #include "core/Pictures.h"
 #include "game/GameFiles.h"
 #include "game/GameGlobals.h"
@@ -55,26 +56,39 @@ inline bool startShippedGame(benchmark::State& state, int scale) {
     return true;
 }
 
-// A late game on the game in progress, the hard case of every file and of
-// End Turn: every land zone crowded with its owner's stacks and planes,
-// every sea zone with a fleet (940 units on the shipped world), half the map
-// changed hands, research done and purchases waiting.
+// A late game on the game in progress, the hard case of every file, of End
+// Turn and of the map's composition: every land zone crowded with its
+// owner's stacks and planes, every sea zone with a fleet (940 units on the
+// shipped world), each piece standing around its zone's base point where a
+// player would put it, half the map changed hands, research done and
+// purchases waiting.
 inline void crowdBoard(GameInstance& game) {
     game.turnCount = 14;
+    // Positions are fractions of the full-size map.
+    const QSize west = PictureResources::storedSize(QStringLiteral("FullSizeMapWest.png"));
+    const double w = west.width() * 2.0, h = west.height();
     QStringList records;
-    int n = 0;
     for (const auto& zone : BrimholtGlobals::territories) {
         const int owner = (zone->ID * 7) % Powers::playable;
-        const QString at = QStringLiteral("~%1~%2~0.%3~0.%4~1~0~False").arg(owner).arg(zone->ID).arg(1000 + n).arg(2000 + n);
-        ++n;
+        int round = 0;
+        auto record = [&](int type) {
+            const QPointF at = zone->basePoint[3] + QPointF(-50 + 25 * (round % 5), 30 + 20 * (round / 5));
+            ++round;
+            return QStringLiteral("%1~%2~%3~%4~%5~1~0~False")
+                       .arg(type)
+                       .arg(owner)
+                       .arg(zone->ID)
+                       .arg(std::clamp(at.x() / w, 0.0, 1.0), 0, 'f', 6)
+                       .arg(std::clamp(at.y() / h, 0.0, 1.0), 0, 'f', 6);
+        };
         if (zone->isSeaZone) {
             for (int type : {UnitTypes::battleship, UnitTypes::submarine, UnitTypes::carrier, UnitTypes::transport})
-                records << QString::number(type) + at + (type == UnitTypes::transport ? "~~0~False~False" : "");
+                records << record(type) + (type == UnitTypes::transport ? "~~0~False~False" : "");
         } else {
             if (zone->ID % 2) zone->owner = owner;
             for (int type : {UnitTypes::infantry, UnitTypes::tank, UnitTypes::infantry, UnitTypes::tank,
                              UnitTypes::fighter, UnitTypes::bomber, UnitTypes::fighter})
-                records << QString::number(type) + at + (type <= UnitTypes::tank ? "~~4" : "");
+                records << record(type) + (type <= UnitTypes::tank ? "~~4" : "");
         }
     }
     game.createUnits(records.join(QChar(13)));

@@ -1,7 +1,9 @@
 // The map view's hot paths beside a plain copy of the 100 % picture into one
 // already in use:
-// - the whole composition of the map at scale 3 with the starting units
-//   (goal: within 3 times the copy);
+// - the whole composition of the map at scale 3 with the starting units,
+//   and on a crowded board of 940 units (goal: within 2 times the copy);
+// - the recomposition after a move on the crowded board (goal: within 0.3
+//   times the copy);
 // - the recomposition after a move, a capture and a placement, which
 //   redraws only what changed (goal: within 0.3 times the copy);
 // - the rebuild of the plain map and the zone template from the artwork at
@@ -145,5 +147,55 @@ static void ScrollStepPaint1080p(benchmark::State& state) {
     }
 }
 BENCHMARK(ScrollStepPaint1080p)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The crowded board of 940 units: made once, the benchmarks after it share
+// it. Every piece takes its icon and place at this scale.
+bool crowdBoard(benchmark::State& state) {
+    if (!BenchSupport::startShippedGame(state, 3)) return false;
+    BenchSupport::crowdBoard(*BrimholtGlobals::game);
+    mapView().drawMap(true, true, MapStyles::byColor);
+    state.counters["units"] = double(BrimholtGlobals::game->allUnits.size());
+    return true;
+}
+
+// The crowded board, made at the first benchmark that asks.
+bool crowded(benchmark::State& state) {
+    static const bool made = crowdBoard(state);
+    return made;
+}
+
+} // namespace
+
+// Registered last: the board stays crowded.
+static void DrawMapScale3Crowded(benchmark::State& state) {
+    if (!crowded(state)) return;
+    for (auto _ : state) {
+        BrimholtGlobals::map.bits();
+        mapView().drawMap(false, false, MapStyles::byColor);
+        benchmark::DoNotOptimize(BrimholtGlobals::map.constBits());
+    }
+    state.counters["units"] = double(BrimholtGlobals::game->allUnits.size());
+}
+BENCHMARK(DrawMapScale3Crowded)->Unit(benchmark::kMillisecond);
+
+// A piece of the crowded board moves from Russia to Caucasus and back.
+static void RecomposeAfterMoveCrowded(benchmark::State& state) {
+    if (!crowded(state)) return;
+    mapView().drawMap(false, false, MapStyles::byColor);
+    const std::shared_ptr<Unit> unit = firstUnitIn(0);
+    bool out = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        out = !out;
+        const auto to = BrimholtGlobals::territories[out ? 1 : 0];
+        unit->placeOnMap(to->basePoint[3] + QPointF(10, 30), to, nullptr);
+        state.ResumeTiming();
+        mapView().drawMap(false, false, MapStyles::byColor);
+        benchmark::DoNotOptimize(BrimholtGlobals::map.constBits());
+    }
+}
+BENCHMARK(RecomposeAfterMoveCrowded)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return BenchSupport::runUnderGuiApplication(argc, argv); }

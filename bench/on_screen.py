@@ -1,0 +1,291 @@
+#!/usr/bin/env python3
+"""What a player sees and waits for, measured on a virtual display beside a
+bare Qt window started in the same run.
+
+    bench/on_screen.py BIN_DIR [--runs N] [--busy]
+
+BIN_DIR holds brimholt and bench_bare_window. Each run starts Xvfb and
+openbox afresh and measures, with the preferences set to the 100 % map:
+  - the bare window: spawn to its first exposed window (the yardstick), and
+    its memory with its window open;
+  - the program's memory at the start window;
+  - Start Game: the click to the map on screen, to the last change of the
+    screen, and the longest black spell of the map's area; the memory then;
+  - a saved game opened from the command line: spawn to the map on screen;
+  - a step of the scale slider, 100 % to 60 % and back: the click to the
+    screen's last change.
+The screen is read every few milliseconds, a few rows of it at a time, and
+compared with how it settled. --busy runs one busy process per core beside.
+Medians over the runs are printed as a table, each time also as a multiple
+of the bare window's start.
+"""
+import ctypes
+import ctypes.util
+import os
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XGetImage.restype = ctypes.POINTER(XImage)
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                          ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+ZPIXMAP = 2
+WIDTH, HEIGHT = 1920, 1080
+# The rows read each time: across the map's area of the game window.
+ROWS = [200, 300, 400, 500, 600, 700]
+
+
+class Screen:
+    def __init__(self, name):
+        self.display = None
+        for _ in range(100):
+            self.display = x11.XOpenDisplay(name.encode())
+            if self.display:
+                break
+            time.sleep(0.05)
+        if not self.display:
+            raise RuntimeError("no display " + name)
+        self.root = x11.XDefaultRootWindow(self.display)
+
+    def rows(self):
+        """The rows, each as bytes of 32-bit pixels."""
+        out = []
+        for y in ROWS:
+            image = x11.XGetImage(self.display, self.root, 0, y, WIDTH, 1, 0xFFFFFFFF, ZPIXMAP)
+            if not image:
+                return None
+            out.append(ctypes.string_at(image.contents.data, image.contents.bytes_per_line))
+            x11.XDestroyImage(image)
+        return b"".join(out)
+
+    def click(self, x, y):
+        xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
+        x11.XFlush(self.display)
+        time.sleep(0.05)
+        xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
+        x11.XFlush(self.display)
+        time.sleep(0.02)
+        xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
+        x11.XFlush(self.display)
+
+    def close(self):
+        x11.XCloseDisplay(self.display)
+
+
+def black_share(rows):
+    pixels = struct.unpack("<%dI" % (len(rows) // 4), rows)
+    return sum(1 for p in pixels[::7] if p & 0xFFFFFF == 0) / len(pixels[::7])
+
+
+def until_start_window(screen, seconds=90):
+    """Waits for the splash and then for the start window after it."""
+    start = time.monotonic()
+    while black_share(screen.rows()) > 0.99 and time.monotonic() - start < seconds:
+        time.sleep(0.05)
+    splash = watch(screen, seconds, settle=1.0)[-1][1]
+    while screen.rows() == splash and time.monotonic() - start < seconds:
+        time.sleep(0.05)
+    watch(screen, seconds, settle=2.0)
+
+
+def watch(screen, seconds, settle=1.5):
+    """The screen's changes from now: a list of (time, rows), until it has not
+    changed for `settle` seconds or `seconds` have passed."""
+    start = time.monotonic()
+    timeline = [(0.0, screen.rows())]
+    while True:
+        now = time.monotonic() - start
+        rows = screen.rows()
+        if rows != timeline[-1][1]:
+            timeline.append((now, rows))
+        elif now - timeline[-1][0] > settle or now > seconds:
+            return timeline
+        time.sleep(0.002)
+
+
+def summary(timeline, shown_test):
+    """Milliseconds to the first screen passing shown_test, to the last
+    change, and the longest spell with most of the rows black."""
+    shown = next((t for t, rows in timeline if shown_test(rows)), None)
+    last = timeline[-1][0]
+    longest, black_from = 0.0, None
+    for (t, rows), nxt in zip(timeline, timeline[1:] + [(last, None)]):
+        if black_share(rows) > 0.5:
+            longest = max(longest, nxt[0] - t)
+    return (None if shown is None else shown * 1000), last * 1000, longest * 1000
+
+
+def memory(pid):
+    values = {}
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(("VmRSS", "VmHWM")):
+                key, value = line.split(":")
+                values[key] = int(value.split()[0]) / 1024
+    return values
+
+
+def prefs_at_full_size(home):
+    folder = os.path.join(home, "Brimholt")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "Brimholt Preferences"), "wb") as f:
+        # No name, no chat box; style by colour, stacking 1, map scale 3,
+        # animation 4, scroll rate 200, two flags off.
+        f.write(b"\0\0" + struct.pack(">hhhhh", 0, 1, 3, 4, 200) + b"\0\0")
+
+
+class Run:
+    def __init__(self, bins):
+        self.bins = bins
+        self.home = tempfile.mkdtemp(prefix="on-screen-")
+        self.runtime = os.path.join(self.home, "run")
+        os.makedirs(self.runtime, mode=0o700)
+        prefs_at_full_size(self.home)
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT),
+                                      "-nolisten", "tcp"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.name = ":" + self.xvfb.stdout.readline().decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb", XDG_DATA_HOME=self.home,
+                        XDG_CONFIG_HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
+                        USER="on-screen-%d" % os.getpid())
+        self.env.pop("WAYLAND_DISPLAY", None)
+        # No window manager: the windows stand where the program puts them.
+        self.wm = subprocess.Popen(["sleep", "infinity"])
+        self.screen = Screen(self.name)
+        time.sleep(0.5)
+
+    def bare_start_ms(self):
+        start = time.monotonic()
+        subprocess.run([os.path.join(self.bins, "bench_bare_window")], env=self.env, check=True)
+        return (time.monotonic() - start) * 1000
+
+    def bare_memory(self):
+        p = subprocess.Popen([os.path.join(self.bins, "bench_bare_window"), "--stay"], env=self.env)
+        time.sleep(1.5)
+        m = memory(p.pid)
+        p.terminate()
+        p.wait()
+        return m
+
+    def program(self, *args):
+        return subprocess.Popen([os.path.join(self.bins, "brimholt"), *args], env=self.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        self.screen.close()
+        for p in (self.wm, self.xvfb):
+            p.terminate()
+            p.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+# Where the controls stand at 1920 × 1080: the start window's New Game, the
+# new game window's Start Game, the scale slider's step buttons.
+NEW_GAME = (861, 758)
+START_GAME = (1114, 748)
+SLIDER_LEFT = (1331, 1035)
+SLIDER_RIGHT = (1466, 1035)
+
+
+def one_run(bins, saved_game, results):
+    run = Run(bins)
+    try:
+        bare = statistics.median(run.bare_start_ms() for _ in range(5))
+        results.setdefault("bare window start", []).append(bare)
+        results.setdefault("bare window memory (MB)", []).append(run.bare_memory()["VmRSS"])
+
+        program = run.program()
+        until_start_window(run.screen)
+        m = memory(program.pid)
+        results.setdefault("start window memory (MB)", []).append(m["VmRSS"])
+        run.screen.click(*NEW_GAME)
+        watch(run.screen, 20, settle=1.0)
+        run.screen.click(*START_GAME)
+        timeline = watch(run.screen, 30, settle=2.5)
+        final = timeline[-1][1]
+        shown, last, black = summary(timeline, lambda rows: rows == final)
+        results.setdefault("Start Game: map shown", []).append(shown)
+        results.setdefault("Start Game: longest black", []).append(black)
+        m = memory(program.pid)
+        results.setdefault("game memory 100 % (MB)", []).append(m["VmRSS"])
+        results.setdefault("game peak memory 100 % (MB)", []).append(m["VmHWM"])
+        for label, at in (("scale step 100 -> 60 %", SLIDER_LEFT), ("scale step 60 -> 100 %", SLIDER_RIGHT)):
+            run.screen.click(*at)
+            timeline = watch(run.screen, 30, settle=2.0)
+            final = timeline[-1][1]
+            shown, last, black = summary(timeline, lambda rows: rows == final)
+            results.setdefault(label, []).append(shown)
+        m = memory(program.pid)
+        results.setdefault("game memory after the steps (MB)", []).append(m["VmRSS"])
+        results.setdefault("game peak memory after the steps (MB)", []).append(m["VmHWM"])
+        program.terminate()
+        program.wait()
+
+        if saved_game:
+            program = run.program(saved_game)
+            timeline = watch(run.screen, 30, settle=2.5)
+            final = timeline[-1][1]
+            shown, last, black = summary(timeline, lambda rows: rows == final)
+            results.setdefault("saved game opened: map shown", []).append(shown)
+            results.setdefault("saved game: longest black", []).append(black)
+            program.terminate()
+            program.wait()
+    finally:
+        run.close()
+
+
+def main():
+    args = sys.argv[1:]
+    bins = args[0]
+    runs = int(args[args.index("--runs") + 1]) if "--runs" in args else 3
+    saved = args[args.index("--saved") + 1] if "--saved" in args else None
+    busy = []
+    if "--busy" in args:
+        busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(os.cpu_count())]
+    results = {}
+    try:
+        for _ in range(runs):
+            one_run(bins, saved, results)
+    finally:
+        for p in busy:
+            p.send_signal(signal.SIGTERM)
+            p.wait()
+    bare = statistics.median(results["bare window start"])
+    print("%-36s %10s %10s" % ("what (median of %d runs%s)" % (runs, ", busy" if busy else ""), "value", "x bare"))
+    for key, values in results.items():
+        values = [v for v in values if v is not None]
+        if not values:
+            print("%-36s %10s" % (key, "never"))
+            continue
+        v = statistics.median(values)
+        ratio = "" if "MB" in key else "%.2f" % (v / bare)
+        print("%-36s %10.0f %10s" % (key + ("" if "MB" in key else " (ms)"), v, ratio))
+
+
+if __name__ == "__main__":
+    main()
