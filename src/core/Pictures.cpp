@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QThread>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -194,9 +195,13 @@ void copyPixels(const QImage& from, QImage& into) {
 }
 
 void colourRow(const QList<QRgb>& table, const uchar* indices, int count, uchar* into) {
+    // Every byte has a colour, opaque: those past the table's end black. One
+    // look-up a pixel, with no test, as the map's rows are thousands long.
+    std::array<QRgb, 256> colours;
+    colours.fill(0xFF000000u);
+    for (qsizetype i = 0; i < table.size() && i < 256; ++i) colours[size_t(i)] = table[i] | 0xFF000000u;
     QRgb* out = reinterpret_cast<QRgb*>(into);
-    const qsizetype n = table.size();
-    for (int x = 0; x < count; ++x) out[x] = indices[x] < n ? table[indices[x]] | 0xFF000000u : 0xFF000000u;
+    for (int x = 0; x < count; ++x) out[x] = colours[indices[x]];
 }
 
 bool intoColourTable(const QImage& from, QImage& into) {
