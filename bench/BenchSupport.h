@@ -173,6 +173,26 @@ inline double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The yardstick alone, in a program that plays in the main window: the bare
+// window repainted whole. Register it in each such program with
+// BENCHMARK(BenchSupport::bareWindowRepaint)->Name("BareWindowRepaint").
+inline void bareWindowRepaint(benchmark::State& state) {
+    if (!startMainWindow(state)) return;
+    for (auto _ : state) bareWindow().repaint();
+}
+
+// Reports what a player waited for, each time measured beside a bare
+// window's repaint in the same run: the median and the slowest, the bare
+// repaint's median and the ratio of the medians.
+inline void reportBesideBare(benchmark::State& state, const std::vector<double>& waits,
+                             const std::vector<double>& bare) {
+    if (waits.empty()) return;
+    state.counters["median_ms"] = median(waits);
+    state.counters["slowest_ms"] = *std::max_element(waits.begin(), waits.end());
+    state.counters["bare_repaint_ms"] = median(bare);
+    state.counters["x_bare"] = median(waits) / median(bare);
+}
+
 // The map view the benchmarks draw with, made once.
 inline MapView& mapView() {
     static MapView v;

@@ -21,7 +21,6 @@
 #include "mapwindow/mapWindow.h"
 #include "widgets/CustomButton.h"
 
-#include <algorithm>
 #include <chrono>
 #include <sys/resource.h>
 #include <vector>
@@ -63,10 +62,7 @@ void endTurn(benchmark::State& state, bool crowded) {
     GameFiles::finishWriting();
     if (presses.empty()) return;
     state.counters["units"] = double(BrimholtGlobals::game->allUnits.size());
-    state.counters["median_ms"] = BenchSupport::median(presses);
-    state.counters["slowest_ms"] = *std::max_element(presses.begin(), presses.end());
-    state.counters["bare_repaint_ms"] = BenchSupport::median(bare);
-    state.counters["x_bare"] = BenchSupport::median(presses) / BenchSupport::median(bare);
+    BenchSupport::reportBesideBare(state, presses, bare);
     // The whole program's peak so far: the main window and a game at 100 %.
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -76,11 +72,7 @@ void endTurn(benchmark::State& state, bool crowded) {
 } // namespace
 
 // The yardstick alone.
-static void BareWindowRepaint(benchmark::State& state) {
-    if (!BenchSupport::startMainWindow(state)) return;
-    for (auto _ : state) BenchSupport::bareWindow().repaint();
-}
-BENCHMARK(BareWindowRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchSupport::bareWindowRepaint)->Name("BareWindowRepaint")->Unit(benchmark::kMillisecond);
 
 // The main window repainted whole, nothing changed.
 static void MainWindowRepaint(benchmark::State& state) {

@@ -9,6 +9,7 @@
 // - the rebuild of the plain map and the zone template from the artwork at
 //   scale 3 (goal: within 4 times the copy), and for comparison the first
 //   build at that scale, where the zones fill the template;
+// - a step of the scale slider between 60 % and 100 %, to the map composed;
 // - the paint of one scroll step at 1920 × 1080 (goal: under 4 ms).
 #include "BenchSupport.h"
 #include "core/BrimholtGlobals.h"
@@ -127,6 +128,25 @@ static void TemplateFirstBuildScale3(benchmark::State& state) {
     }
 }
 BENCHMARK(TemplateFirstBuildScale3)->Unit(benchmark::kMillisecond);
+
+// A step of the scale slider between 60 % and 100 %, back and forth, each
+// step timed to the map composed at its new scale: the pictures rebuilt, the
+// zones recoloured, the mini map redrawn, every piece given its icon and
+// place. Both scales were visited before.
+static void ScaleStep60To100(benchmark::State& state) {
+    if (!BenchSupport::startShippedGame(state, 2)) return;
+    mapView().drawMap(true, true, MapStyles::byColor);
+    BrimholtGlobals::mapSize = 3;
+    mapView().drawMap(true, true, MapStyles::byColor);
+    for (auto _ : state) {
+        BrimholtGlobals::mapSize = BrimholtGlobals::mapSize == 3 ? 2 : 3;
+        mapView().drawMap(true, true, MapStyles::byColor);
+        benchmark::DoNotOptimize(BrimholtGlobals::map.constBits());
+    }
+    BrimholtGlobals::mapSize = 3;
+    mapView().drawMap(true, true, MapStyles::byColor);
+}
+BENCHMARK(ScaleStep60To100)->Unit(benchmark::kMillisecond);
 
 static void ScrollStepPaint1080p(benchmark::State& state) {
     if (!BenchSupport::startShippedGame(state, 3)) return;

@@ -34,11 +34,7 @@ bool waitForMoveToEnd() {
 
 } // namespace
 
-static void BareWindowRepaint(benchmark::State& state) {
-    if (!BenchSupport::startMainWindow(state)) return;
-    for (auto _ : state) BenchSupport::bareWindow().repaint();
-}
-BENCHMARK(BareWindowRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchSupport::bareWindowRepaint)->Name("BareWindowRepaint")->Unit(benchmark::kMillisecond);
 
 static void MoveClickToFirstPaint(benchmark::State& state) {
     mapWindow* w = BenchSupport::startMainWindow(state);
@@ -77,11 +73,7 @@ static void MoveClickToFirstPaint(benchmark::State& state) {
         state.ResumeTiming();
     }
     GameFiles::finishWriting();
-    if (clicks.empty()) return;
-    state.counters["median_ms"] = BenchSupport::median(clicks);
-    state.counters["slowest_ms"] = *std::max_element(clicks.begin(), clicks.end());
-    state.counters["bare_repaint_ms"] = BenchSupport::median(bare);
-    state.counters["x_bare"] = BenchSupport::median(clicks) / BenchSupport::median(bare);
+    BenchSupport::reportBesideBare(state, clicks, bare);
 }
 BENCHMARK(MoveClickToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
 
