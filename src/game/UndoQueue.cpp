@@ -159,9 +159,22 @@ bool undoLastAction() {
 
 void clearUndoQueue() {
     const QString folder = undoFolder();
-    forgetHighest();
-    for (const QString& name : snapshotNames(folder))
-        if (!QFile::remove(QDir(folder).filePath(name))) throw BrimholtError("an undo snapshot could not be deleted");
+    // Every phase clears the queue: when this run knows what the folder
+    // holds, the snapshots are deleted by number, and an empty queue costs
+    // nothing. Numbers an undo used up are gone already.
+    if (knownHighest.known && knownHighest.folder == folder) {
+        for (qint64 number = knownHighest.number; number > 0; --number) {
+            QFile snapshot(snapshotPath(folder, number));
+            if (!snapshot.remove() && snapshot.exists()) {
+                forgetHighest();
+                throw BrimholtError("an undo snapshot could not be deleted");
+            }
+        }
+    } else {
+        forgetHighest();
+        for (const QString& name : snapshotNames(folder))
+            if (!QFile::remove(QDir(folder).filePath(name))) throw BrimholtError("an undo snapshot could not be deleted");
+    }
     // Numbering starts again at 1.
     knownHighest = {folder, 0, true};
 }
@@ -172,6 +185,6 @@ void removeUndoFolder() {
     if (QDir(folder).exists()) QDir(folder).removeRecursively();
 }
 
-bool lastActionUndoable() { return !snapshotNames(undoFolder()).isEmpty(); }
+bool lastActionUndoable() { return highestSnapshot(undoFolder()) > 0; }
 
 } // namespace BrimholtGlobals

@@ -118,6 +118,21 @@ TEST_F(Folders, NumberingStartsAgainOnceTheQueueOrItsFolderIsGone) {
     BrimholtGlobals::setApplicationDataFolder(folder.path());
 }
 
+TEST_F(Folders, AClearLeavesNothingToUndoAfterUndosAndSnapshotsGoneByOtherMeans) {
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    ASSERT_TRUE(BrimholtGlobals::undoLastAction());
+    EXPECT_TRUE(BrimholtGlobals::lastActionUndoable());
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    ASSERT_TRUE(QFile::remove(QDir(BrimholtGlobals::undoFolder()).filePath(QStringLiteral("1.brhun"))));
+    BrimholtGlobals::clearUndoQueue();
+    EXPECT_EQ(filesIn(BrimholtGlobals::undoFolder()), QStringList{});
+    EXPECT_FALSE(BrimholtGlobals::lastActionUndoable());
+    EXPECT_FALSE(BrimholtGlobals::undoLastAction());
+    ASSERT_TRUE(BrimholtGlobals::makeUndoable());
+    EXPECT_TRUE(BrimholtGlobals::lastActionUndoable());
+    EXPECT_EQ(filesIn(BrimholtGlobals::undoFolder()), QStringList{"1.brhun"});
+}
+
 TEST_F(Folders, EachRunOfTheProgramKeepsItsOwnSnapshots) {
     // Another copy of the program, still running (process 1 always is), has
     // its own folder beside ours; one that ended without removing its folder
