@@ -3,6 +3,7 @@
 #include "core/StandardGlobals.h"
 
 #include "app/App.h"
+#include "support/LagProbe.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     isolateUserFolders();
     App app(argc, argv);
     StandardGlobals::seedRandom(1942);
+    startLagProbe("host");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

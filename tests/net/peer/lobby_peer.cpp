@@ -38,6 +38,7 @@
 #include "net/ServerLink.h"
 #include "net/networkWindow.h"
 #include "mapwindow/mapWindow.h"
+#include "support/LagProbe.h"
 #include "pieces/Fighter.h"
 #include "pieces/Unit.h"
 #include "widgets/CustomButton.h"
@@ -208,6 +209,7 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() != 4 && args.size() != 5) return 2;
     const QString name = args[1];
+    startLagProbe(qPrintable(name));
     const int power = args[2].toInt();
     BrimholtGlobals::setApplicationDataFolder(args[3]);
     BrimholtGlobals::setResourcesFolder(QStringLiteral(BRIMHOLT_SOURCE_DIR "/resources"));
