@@ -45,6 +45,13 @@ void ServerCommunicationSocket::send(int kind, const QByteArray& body, bool flus
 
 void ServerCommunicationSocket::sendServerMsg(int kind, const QByteArray& body) { send(kind, body); }
 
+void ServerCommunicationSocket::readWhatHasCome() {
+    // One pass of the loop lets the socket take what the system holds for
+    // it; whole frames are then handled at once.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (bytesAvailable() > 0) Event_DataAvailable();
+}
+
 void ServerCommunicationSocket::Event_DataAvailable() {
     try {
         while (state() == QAbstractSocket::ConnectedState) {
@@ -188,16 +195,27 @@ bool ServerCommunicationSocket::pollForResponse(int kind) {
         const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
         if (cursor) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
         const auto judge = [&] {
             if (!worthWaiting(kind)) loop.quit();
         };
+        // The deadline counts only the time this copy was free to listen: a
+        // hold of its own (a long paint meanwhile) does not eat the time the
+        // recipient has to answer. Once it has passed, whatever came in
+        // already is read and counted before the recipient is given up.
+        QTimer listening;
+        QElapsedTimer sinceTick;
+        qint64 listenedMs = 0;
+        connect(&listening, &QTimer::timeout, &loop, [&] {
+            listenedMs += std::min(sinceTick.restart(), qint64(2 * listenTickMs));
+            if (listenedMs < responseWaitMs) return;
+            readWhatHasCome();
+            loop.quit();
+        });
         connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, judge);
         connect(this, &ServerCommunicationSocket::acknowledged, &loop, judge);
         connect(this, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-        deadline.start(responseWaitMs);
+        sinceTick.start();
+        listening.start(std::min(listenTickMs, responseWaitMs));
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (cursor) QGuiApplication::restoreOverrideCursor();
     }

@@ -46,9 +46,13 @@ public:
     // measured holding it over 4 seconds, once over 5) answers late but
     // answers; a copy whose program has ended is let go as soon as the
     // server's list of users drops it, so only one that hangs with its
-    // connection open is waited for this long.
+    // connection open is waited for this long. Only time this copy was free
+    // to listen counts: its own hold meanwhile does not eat the recipient's.
     static constexpr int responseWaitDefaultMs = 15000;
     static inline int responseWaitMs = responseWaitDefaultMs;
+    // How often the wait counts the time it has listened: 100 ms. A longer
+    // gap between two counts is a hold of this copy's own and counts as two.
+    static constexpr int listenTickMs = 100;
     // How long the wait first reads on without sleeping: 1 ms.
     static inline qint64 eagerWaitNs = 1'000'000;
 
@@ -65,6 +69,9 @@ Q_SIGNALS:
 
 protected:
     void Event_DataAvailable();
+    // Reads and handles every whole frame that has come in, including what
+    // the system still holds for the connection.
+    void readWhatHasCome();
     void prehandleGamerMsg(const QByteArray& envelope);
     void messageReceived(int kind, const QByteArray& body);
     // Waits for the awaited answers; also stops when every recipient still

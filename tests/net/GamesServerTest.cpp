@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 #include <tuple>
 #include <gtest/gtest.h>
@@ -592,6 +593,33 @@ TEST_F(ProgramLink, AnUnacknowledgedMessageIsAFailureAndALostRecipientIsDropped)
     EXPECT_EQ(profileOf(b), nullptr);
     EXPECT_TRUE(NetworkingGlobals::loggedIn());
     EXPECT_TRUE(link->serverSock.getPingResponse());
+}
+
+TEST_F(ProgramLink, AnAnswerThatCameWhileTheSenderWasHeldCounts) {
+    // Bob answers soon, but this copy is held meanwhile (a long paint during
+    // the wait) for longer than the whole wait: his answer is there when it
+    // is free again, and he is not taken for gone.
+    BareClient bob(server.port);
+    const QByteArray b = bob.logIn("Bob");
+    ASSERT_TRUE(waitFor([&] { return profileOf(b) != nullptr; }));
+    const QByteArray a = NetworkingGlobals::user->serverID.toLatin1();
+    const auto bobHasIt = [&] {
+        return std::any_of(bob.frames.begin(), bob.frames.end(), [](const Frame& f) { return f.kind == SM::relay; });
+    };
+    bool held = false;
+    QTimer hold;
+    hold.setSingleShot(true);
+    QObject::connect(&hold, &QTimer::timeout, [&] {
+        while (!bobHasIt() && bob.socket.waitForReadyRead(5000)) {
+        }
+        bob.sendFrame(SM::relay, relayed(a, b, GM::ack, encodeAckBody({GM::joinRequest, std::nullopt})));
+        held = bobHasIt();
+        QThread::msleep(ServerCommunicationSocket::responseWaitMs + 500);
+    });
+    hold.start(ServerCommunicationSocket::responseWaitMs / 4);
+    EXPECT_TRUE(link->sendToGamer(profileOf(b), GM::joinRequest, "1"));
+    EXPECT_TRUE(held);
+    EXPECT_NE(profileOf(b), nullptr);
 }
 
 TEST_F(ProgramLink, AnAnswerNeverReachesAPlayerAheadOfTheMessageItAnswers) {
