@@ -185,6 +185,11 @@ void removeUndoFolder() {
     if (QDir(folder).exists()) QDir(folder).removeRecursively();
 }
 
-bool lastActionUndoable() { return highestSnapshot(undoFolder()) > 0; }
+bool lastActionUndoable() {
+    const QString folder = undoFolder();
+    // The number this run knows, once it knows one; else what the folder holds.
+    if (knownHighest.known && knownHighest.folder == folder) return knownHighest.number > 0;
+    return !snapshotNames(folder).isEmpty();
+}
 
 } // namespace BrimholtGlobals

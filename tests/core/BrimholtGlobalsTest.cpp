@@ -1,6 +1,7 @@
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "core/FileTypes.h"
+#include "game/GameFiles.h"
 #include "game/GameGlobals.h"
 
 #include <QDir>
@@ -63,7 +64,13 @@ TEST_F(DataFiles, MissingFileIsEmptyForTheWholeRun) {
 
 class ProgramFolders : public ::testing::Test {
 protected:
-    void SetUp() override { QDir(applicationDataFolder()).removeRecursively(); }
+    void SetUp() override {
+        // As a new run finds them: no save still being written, and the undo
+        // queue forgets what it knew.
+        GameFiles::finishWriting();
+        removeUndoFolder();
+        QDir(applicationDataFolder()).removeRecursively();
+    }
     void TearDown() override { QDir(applicationDataFolder()).removeRecursively(); }
     static void touch(const QString& folder, const QString& name) {
         QDir().mkpath(folder);
