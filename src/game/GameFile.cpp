@@ -193,9 +193,9 @@ void GameInstance::writeGame(NiceMemoryBlock& out) const {
     // One record a line, no line end after the last.
     QString records;
     records.reserve(allUnits.size() * 64 + complexes.size());
-    const auto add = [&records](const QString& record) {
+    const auto add = [&records](const Unit& unit) {
         if (!records.isEmpty()) records += UnitRecord::lineEnd;
-        records += record;
+        unit.appendRecord(records);
     };
     // In the order the pieces were made, which every copy of a network game
     // shares: the drawing order (the selected piece on top) is this copy's own.
@@ -207,12 +207,15 @@ void GameInstance::writeGame(NiceMemoryBlock& out) const {
     for (const auto& unit : made) {
         const auto* fighter = unit->type == UnitTypes::fighter ? dynamic_cast<const Fighter*>(unit.get()) : nullptr;
         if (fighter && fighter->isAboard()) continue;
-        add(unit->flatten());
+        add(*unit);
         if (const auto* carrier = unit->type == UnitTypes::carrier ? dynamic_cast<const Carrier*>(unit.get()) : nullptr)
             for (const auto& aboard : carrier->cargo)
-                if (aboard) add(aboard->flatten());
+                if (aboard) add(*aboard);
     }
-    if (!complexes.isEmpty()) add(complexes.chopped(1));
+    if (!complexes.isEmpty()) {
+        if (!records.isEmpty()) records += UnitRecord::lineEnd;
+        records += QStringView(complexes).chopped(1);
+    }
     writeUnitsText(out, records);
 
     SavedGameFormat::writeShort(out, static_cast<int>(conflictZones.size()) - 1, "battles to fight");

@@ -10,8 +10,9 @@ Battleship::Battleship(int owner, double percentX, double percentY, int facing, 
 
 void Battleship::readExtra(const std::optional<QString>& extra) { cantBombard = extra && UnitRecord::readFlag(*extra); }
 
-QString Battleship::flatten() const {
-    return SeaUnit::flatten() + UnitRecord::extraSeparator + UnitRecord::flag(cantBombard);
+void Battleship::appendRecord(QString& text) const {
+    SeaUnit::appendRecord(text);
+    text += UnitRecord::extraSeparator + UnitRecord::flag(cantBombard);
 }
 
 void Battleship::rollTurn() {

@@ -10,7 +10,10 @@ Bomber::Bomber(int owner, double percentX, double percentY, int facing, int move
 
 void Bomber::readExtra(const std::optional<QString>& extra) { bombedAComplex = extra && UnitRecord::readFlag(*extra); }
 
-QString Bomber::flatten() const { return AirUnit::flatten() + UnitRecord::extraSeparator + UnitRecord::flag(bombedAComplex); }
+void Bomber::appendRecord(QString& text) const {
+    AirUnit::appendRecord(text);
+    text += UnitRecord::extraSeparator + UnitRecord::flag(bombedAComplex);
+}
 
 void Bomber::rollTurn() {
     AirUnit::rollTurn();

@@ -73,14 +73,17 @@ void Carrier::readExtra(const std::optional<QString>& extra) {
     if (fields.size() > 1) thruZone = MapZone::byID(UnitRecord::readInt(fields[1]));
 }
 
-QString Carrier::flatten() const {
+void Carrier::appendRecord(QString& text) const {
     using namespace UnitRecord;
-    QString text = SeaUnit::flatten();
+    SeaUnit::appendRecord(text);
     const auto promised = promisedDest.lock();
-    if (!promised || game().turnPhase != Phases::combatMovement) return text;
-    text += extraSeparator + number(promised->ID);
-    if (auto thru = thruZone.lock()) text += fieldSeparator + number(thru->ID);
-    return text;
+    if (!promised || game().turnPhase != Phases::combatMovement) return;
+    text += extraSeparator;
+    appendNumber(text, promised->ID);
+    if (auto thru = thruZone.lock()) {
+        text += fieldSeparator;
+        appendNumber(text, thru->ID);
+    }
 }
 
 QPointF Carrier::getLandingSpot(int slot) const { return area.midPoint() + deckOffset(facing, slot, deckSize()); }

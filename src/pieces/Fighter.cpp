@@ -57,10 +57,11 @@ void Fighter::readExtra(const std::optional<QString>& extra) {
     carrier->cargo[slot] = std::static_pointer_cast<Fighter>(shared_from_this());
 }
 
-QString Fighter::flatten() const {
-    QString text = AirUnit::flatten();
-    if (isAboard()) text += UnitRecord::extraSeparator + UnitRecord::number(slotOnCarrier);
-    return text;
+void Fighter::appendRecord(QString& text) const {
+    AirUnit::appendRecord(text);
+    if (!isAboard()) return;
+    text += UnitRecord::extraSeparator;
+    UnitRecord::appendNumber(text, slotOnCarrier);
 }
 
 void Fighter::placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& zone, const std::shared_ptr<Unit>& other) {

@@ -15,10 +15,9 @@ void GroundedUnit::readExtra(const std::optional<QString>& extra) {
     movesUsed = range;
 }
 
-QString GroundedUnit::flatten() const {
-    QString text = Unit::flatten();
+void GroundedUnit::appendRecord(QString& text) const {
+    Unit::appendRecord(text);
     if (isAboard()) text += UnitRecord::extraSeparator + QStringLiteral("*");
-    return text;
 }
 
 void GroundedUnit::boardFromRecord(int transportID, int slot) {

@@ -30,13 +30,13 @@ void Infantry::readExtra(const std::optional<QString>& extra) {
     LandUnit::readExtra(extra);
 }
 
-QString Infantry::flatten() const {
+void Infantry::appendRecord(QString& text) const {
     if (auto transport = myTransport.lock()) {
         const auto& slot0 = transport->cargo[0];
         const auto& slot1 = transport->cargo[1];
-        if (slot0.get() == this && slot1 && slot1->owner == owner) return flattenWithCount(2);
+        if (slot0.get() == this && slot1 && slot1->owner == owner) return appendRecordWithCount(text, 2);
     }
-    return LandUnit::flatten();
+    LandUnit::appendRecord(text);
 }
 
 bool Infantry::fitsOnTransport(const Transport& transport) const {

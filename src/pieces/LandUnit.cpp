@@ -40,14 +40,13 @@ void LandUnit::readExtra(const std::optional<QString>& extra) {
     GroundedUnit::readExtra(extra);
 }
 
-QString LandUnit::flatten() const { return flattenWithCount(count); }
+void LandUnit::appendRecord(QString& text) const { appendRecordWithCount(text, count); }
 
-QString LandUnit::flattenWithCount(int n) const {
-    QString text = Unit::flatten();
+void LandUnit::appendRecordWithCount(QString& text, int n) const {
+    Unit::appendRecord(text);
     text += UnitRecord::extraSeparator;
     UnitRecord::appendNumber(text, n);
     if (isAboard()) text += UnitRecord::fieldSeparator + QStringLiteral("*");
-    return text;
 }
 
 QFont LandUnit::placeBadge(const KestRect& rect, QPointF& badge, QPointF& selection, QPainter& g) const {

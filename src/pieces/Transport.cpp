@@ -24,16 +24,21 @@ void Transport::readExtra(const std::optional<QString>& extra) {
     retreated = UnitRecord::readFlag(UnitRecord::field(fields, 2));
 }
 
-QString Transport::flatten() const {
+void Transport::appendRecord(QString& text) const {
     using namespace UnitRecord;
-    QString text = SeaUnit::flatten() + extraSeparator + number(capacityUsed) + fieldSeparator + flag(noUnloading) +
-                   fieldSeparator + flag(retreated);
+    SeaUnit::appendRecord(text);
+    text += extraSeparator;
+    appendNumber(text, capacityUsed);
+    text += fieldSeparator + flag(noUnloading) + fieldSeparator + flag(retreated);
     if (cargo[0]) {
-        text += lineEnd + cargo[0]->flatten();
+        text += lineEnd;
+        cargo[0]->appendRecord(text);
         // Two infantry of one power are written as one pair by slot 0.
-        if (cargo[1] && cargo[1]->owner != cargo[0]->owner) text += lineEnd + cargo[1]->flatten();
+        if (cargo[1] && cargo[1]->owner != cargo[0]->owner) {
+            text += lineEnd;
+            cargo[1]->appendRecord(text);
+        }
     }
-    return text;
 }
 
 void Transport::destroySelf() {

@@ -125,11 +125,15 @@ void Unit::turnTo(int newFacing) {
 }
 
 QString Unit::flatten() const {
+    QString text;
+    appendRecord(text);
+    return text;
+}
+
+void Unit::appendRecord(QString& text) const {
     using namespace UnitRecord;
     const auto z = zone.lock();
     // Appended in place: every undo point writes every unit.
-    QString text;
-    text.reserve(64);
     const auto field = [&](auto value) {
         appendNumber(text, value);
         text += fieldSeparator;
@@ -142,7 +146,6 @@ QString Unit::flatten() const {
     field(facing);
     field(movesUsed);
     text += flag(isCasualty);
-    return text;
 }
 
 void Unit::erase() {

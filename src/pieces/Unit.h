@@ -62,8 +62,9 @@ public:
     // copy at another map scale stores the same spot.
     std::optional<QPointF> restingFractions;
     // The unit's record: the eight common fields; subclasses append "~~" and
-    // their class part.
-    virtual QString flatten() const;
+    // their class part. A save appends every record to one text.
+    QString flatten() const;
+    virtual void appendRecord(QString& text) const;
     // Hides the unit from the map picture while it is painted as the mover.
     virtual void erase();
     virtual bool selectable() const;
