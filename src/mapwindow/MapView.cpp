@@ -235,15 +235,15 @@ MapView::Composition MapView::drawMap(bool redrawZones, bool reloadBaseMap, int 
     DrawnMap now = look(style, drawn ? &*drawn : nullptr);
     const bool whole = done.rebuilt || redrawZones || !drawn || drawn->setting != now.setting ||
                        drawn->mapKey != map.cacheKey();
-    QRegion dirty;
-    if (!whole) dirty = (changes(*drawn, now) + plainMapRecoloured) & map.rect();
+    std::vector<QRect> dirty;
+    if (!whole) dirty = separateAreas((changes(*drawn, now) + plainMapRecoloured) & map.rect());
     plainMapRecoloured = QRegion();
     qint64 dirtyArea = 0;
     for (const QRect& r : dirty) dirtyArea += qint64(r.width()) * r.height();
     // Past a quarter of the map one whole composition is as quick.
     if (whole || dirtyArea > qint64(map.width()) * map.height() / 4)
         compose(now, nullptr);
-    else if (!dirty.isEmpty())
+    else if (!dirty.empty())
         compose(now, &dirty);
     now.mapKey = map.cacheKey();
     drawn = std::move(now);
@@ -380,27 +380,59 @@ QRegion MapView::changes(const DrawnMap& before, const DrawnMap& now) {
     return dirty;
 }
 
-void MapView::compose(const DrawnMap& now, const QRegion* only) {
+std::vector<QRect> MapView::separateAreas(const QRegion& region) {
+    // A region's rectangles are cut into bands wherever an edge of any part
+    // lies; rectangles that touch or overlap are joined into the one
+    // rectangle around both until none do.
+    std::vector<QRect> areas(region.begin(), region.end());
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < areas.size(); ++i)
+            for (size_t j = i + 1; j < areas.size();) {
+                if (areas[i].adjusted(-1, -1, 1, 1).intersects(areas[j])) {
+                    areas[i] |= areas[j];
+                    areas[j] = areas.back();
+                    areas.pop_back();
+                    joined = true;
+                } else {
+                    ++j;
+                }
+            }
+    }
+    return areas;
+}
+
+void MapView::compose(const DrawnMap& now, const std::vector<QRect>* only) {
     if (!only) {
         copyPixels(plainMap, map);
-    } else {
-        for (const QRect& r : *only) {
-            const size_t bytes = size_t(r.width()) * 4;
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                std::memcpy(map.scanLine(y) + r.left() * 4, plainMap.constScanLine(y) + r.left() * 4, bytes);
-        }
+        QPainter painter(&map);
+        composeWithin(painter, now, nullptr);
+        return;
     }
     QPainter painter(&map);
-    if (only) painter.setClipRegion(*only);
+    // Each area on its own, under a plain rectangle for a clip: the painter
+    // draws text and shapes many times faster under one rectangle than under
+    // a region of many, and the areas never overlap, so each pixel is drawn
+    // once, as a whole composition draws it.
+    for (const QRect& r : *only) {
+        const size_t bytes = size_t(r.width()) * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(map.scanLine(y) + r.left() * 4, plainMap.constScanLine(y) + r.left() * 4, bytes);
+        painter.setClipRect(r);
+        composeWithin(painter, now, &r);
+    }
+}
+
+void MapView::composeWithin(QPainter& painter, const DrawnMap& now, const QRect* area) {
     // Identifiers and complex of one zone before the next zone's.
     for (qsizetype i = 0; i < territories.size(); ++i) {
         const auto& zone = territories[i];
-        if (!only || now.zones[size_t(i) * 2].meets(*only)) zone->drawIdentifiers(&painter);
-        if (zone->complex && (!only || now.zones[size_t(i) * 2 + 1].meets(*only))) zone->complex->drawSelf(&painter);
+        if (!area || now.zones[size_t(i) * 2].meets(*area)) zone->drawIdentifiers(&painter);
+        if (zone->complex && (!area || now.zones[size_t(i) * 2 + 1].meets(*area))) zone->complex->drawSelf(&painter);
     }
     drawMiscMapLabels(painter);
     for (size_t i = 0; i < toDraw.size(); ++i)
-        if (!only || now.units[i].meets(*only)) toDraw[i]->drawSelf(&painter);
+        if (!area || now.units[i].meets(*area)) toDraw[i]->drawSelf(&painter);
 }
 
 void MapView::drawMiscMapLabels(QPainter& g) const {

@@ -105,7 +105,7 @@ private:
         QRect bounds;  // where it drew
         QRect wrapped; // its second copy across the seam; empty when none
         bool operator==(const DrawnItem&) const = default;
-        bool meets(const QRegion& r) const { return r.intersects(bounds) || (!wrapped.isEmpty() && r.intersects(wrapped)); }
+        bool meets(const QRect& r) const { return r.intersects(bounds) || (!wrapped.isEmpty() && r.intersects(wrapped)); }
     };
     // What the last composition drew and with what.
     struct DrawnMap {
@@ -116,7 +116,12 @@ private:
     };
     DrawnMap look(int style, const DrawnMap* before);
     static QRegion changes(const DrawnMap& before, const DrawnMap& now);
-    void compose(const DrawnMap& now, const QRegion* only);
+    // Disjoint rectangles, few of them, covering the region.
+    static std::vector<QRect> separateAreas(const QRegion& region);
+    // The whole map, or only the areas given.
+    void compose(const DrawnMap& now, const std::vector<QRect>* only);
+    // What lies within an area (all of it when none) drawn over the plain map there.
+    void composeWithin(QPainter& painter, const DrawnMap& now, const QRect* area);
 
     std::optional<DrawnMap> drawn; // none: the next composition is whole
     // Per artwork (the three small scales and the full size), what the zones

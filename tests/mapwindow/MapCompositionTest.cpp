@@ -306,6 +306,41 @@ TEST(IncrementalComposition, RedrawingWhatChangedLeavesTheMapAsAWholeComposition
     forgetShippedWorld();
 }
 
+// Changes all over the map at once, as at the end of a turn when every
+// stack of the power on turn joins the one beside it: the many areas redrawn
+// side by side, some touching, leave the map as a whole composition draws it.
+TEST(IncrementalComposition, ManyAreasRedrawnAtOnceLeaveTheMapAsAWholeCompositionDrawsIt) {
+    const QString folder = sourceResourcesFolder();
+    if (!QFileInfo::exists(folder + "/MapData.txt") || !QFileInfo::exists(folder + "/FullSizeMapEast.png"))
+        GTEST_SKIP() << "the shipped world is not there";
+    ShippedWorld::UserFolder user;
+    ShippedWorld::load();
+    BrimholtGlobals::mapSize = 3;
+    BrimholtGlobals::map = QImage();
+    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+    BrimholtGlobals::game->initialize();
+    auto& units = BrimholtGlobals::game->allUnits;
+    MapView view;
+    view.drawMap(false, true, MapStyles::byColor);
+    // Every other land piece joins the one before it, in every zone, and
+    // every fifth piece left steps a little aside.
+    for (qsizetype i = 1; i < units.size(); ++i) {
+        const auto stack = std::dynamic_pointer_cast<LandUnit>(units[i - 1]);
+        const auto joining = std::dynamic_pointer_cast<LandUnit>(units[i]);
+        if (stack && joining && stack->type == joining->type && stack->zone.lock() == joining->zone.lock()) {
+            stack->count += joining->count;
+            units.removeAt(i);
+        }
+    }
+    for (qsizetype i = 0; i < units.size(); i += 5)
+        units[i]->placeOnMap(units[i]->area.midPoint() + QPointF(9, 4), nullptr, nullptr);
+    view.drawMap(false, false, MapStyles::byColor);
+    EXPECT_TRUE(BrimholtGlobals::map.copy() == wholeComposition());
+    BrimholtGlobals::game->terminate(true);
+    BrimholtGlobals::game.reset();
+    forgetShippedWorld();
+}
+
 // The plain map and the zone template made again at a scale are the artwork
 // and the template each zone's changeColor paints into it, zone after zone,
 // also where a zone moved since the last time.
