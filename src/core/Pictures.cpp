@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <sys/mman.h>
 #include <thread>
 #include <vector>
 #include <QFileInfo>
@@ -192,6 +195,104 @@ void copyPixels(const QImage& from, QImage& into) {
     }
     if (into.constBits() == from.constBits()) return; // one shared picture
     std::memcpy(into.bits(), from.constBits(), size_t(from.sizeInBytes()));
+}
+
+namespace {
+
+// The memory of big pictures, mapped whole from the system (in large pages
+// where it gives them: far fewer faults to fill one) and kept when its
+// picture goes, for the next big picture that fits in it.
+struct PictureBlock {
+    void* base = nullptr;
+    size_t length = 0;
+};
+constexpr size_t bigPicture = size_t(1) << 20;
+constexpr size_t largePage = size_t(2) << 20;
+// The three map pictures and one more: a change of scale gives back and
+// takes as many.
+constexpr size_t sparesKept = 4;
+// Never destroyed: pictures in globals give their memory back as the
+// program ends, in no set order with this file's statics.
+struct Spares {
+    std::mutex mutex;
+    std::vector<PictureBlock> blocks;
+};
+Spares& spareStore() {
+    static Spares* const store = new Spares;
+    return *store;
+}
+
+void unmap(const PictureBlock& block) { munmap(block.base, block.length); }
+
+// Runs on whichever thread lets go of the picture's last holder.
+void giveBack(void* info) {
+    const std::unique_ptr<PictureBlock> block(static_cast<PictureBlock*>(info));
+    PictureBlock dropped;
+    {
+        auto& [mutex, spares] = spareStore();
+        const std::lock_guard lock(mutex);
+        spares.push_back(*block);
+        if (spares.size() > sparesKept) {
+            const auto smallest = std::min_element(spares.begin(), spares.end(), [](const auto& a, const auto& b) {
+                return a.length < b.length;
+            });
+            dropped = *smallest;
+            spares.erase(smallest);
+        }
+    }
+    if (dropped.base) unmap(dropped);
+}
+
+// The smallest spare block that holds the bytes, or a new one; none when
+// the system has no memory to give.
+PictureBlock takeBlock(size_t bytes) {
+    {
+        auto& [mutex, spares] = spareStore();
+        const std::lock_guard lock(mutex);
+        auto best = spares.end();
+        for (auto it = spares.begin(); it != spares.end(); ++it)
+            if (it->length >= bytes && (best == spares.end() || it->length < best->length)) best = it;
+        if (best != spares.end()) {
+            const PictureBlock block = *best;
+            spares.erase(best);
+            return block;
+        }
+    }
+    const size_t length = (bytes + largePage - 1) / largePage * largePage;
+    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return {};
+    madvise(base, length, MADV_HUGEPAGE);
+    return {base, length};
+}
+
+} // namespace
+
+void reshapePicture(QImage& picture, QSize size, QImage::Format format) {
+    if (picture.size() == size && picture.format() == format && picture.isDetached()) return;
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    const qsizetype bytesPerLine = (qsizetype(size.width()) * depth + 31) / 32 * 4;
+    const size_t bytes = size_t(bytesPerLine) * size_t(std::max(size.height(), 0));
+    // Its memory goes back first, to be taken again at once.
+    picture = QImage();
+    if (bytes < bigPicture) {
+        picture = QImage(size, format);
+        return;
+    }
+    const PictureBlock block = takeBlock(bytes);
+    if (!block.base) {
+        picture = QImage(size, format);
+        return;
+    }
+    picture = QImage(static_cast<uchar*>(block.base), size.width(), size.height(), bytesPerLine, format, giveBack,
+                     new PictureBlock(block));
+}
+
+qsizetype sparePictureMemory() {
+    auto& [mutex, spares] = spareStore();
+    const std::lock_guard lock(mutex);
+    qsizetype bytes = 0;
+    for (const PictureBlock& block : spares) bytes += qsizetype(block.length);
+    return bytes;
 }
 
 void colourRow(const QList<QRgb>& table, const uchar* indices, int count, uchar* into) {

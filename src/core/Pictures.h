@@ -46,6 +46,15 @@ inline const QString missingResourcesExplanation =
 // An 8-bit picture with a colour table goes into a 32-bit one of its size as
 // its colours, in place.
 void copyPixels(const QImage& from, QImage& into);
+// Makes `picture` one of the size and format, its pixels left as they come
+// (and its colour table, for the caller to set). A big picture lives in
+// memory that is used again: the memory of the picture it was, or of one
+// that went before, when it is large enough and no one else holds it, so
+// that the map's pictures are not filled page by page anew at each change of
+// scale. Every picture holding such memory is an ordinary QImage.
+void reshapePicture(QImage& picture, QSize size, QImage::Format format);
+// The bytes of big pictures' memory kept for use again, none in use.
+qsizetype sparePictureMemory();
 // Row of colour-table indices as 32-bit colours, opaque.
 void colourRow(const QList<QRgb>& table, const uchar* indices, int count, uchar* into);
 // Makes `into` an 8-bit picture of a 32-bit one's colours, with a table of

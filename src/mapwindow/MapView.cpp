@@ -20,9 +20,11 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHashFunctions>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -37,123 +39,161 @@ QString contentFontFamily() { return AppFonts::familyFor(AppFonts::contentFont);
 
 namespace {
 
+// Runs work(from, to) over the rows 0 to height in so many bands of rows,
+// side by side on threads; the first band on the calling thread.
+template <class Work>
+void inBands(int height, int bands, Work work) {
+    std::vector<std::jthread> helpers;
+    for (int b = 1; b < bands; ++b) helpers.emplace_back(work, height * b / bands, height * (b + 1) / bands);
+    work(0, height / bands);
+}
+
 // The artwork of a scale: one picture, or the full-size map's west and east
-// halves.
+// halves side by side.
 struct Artwork {
-    const QImage* one = nullptr;
-    const QImage* west = nullptr;
-    const QImage* east = nullptr;
+    struct Part {
+        const QImage* picture;
+        int left;  // its first column in the map
+        int width; // the columns it gives
+    };
+    std::vector<Part> parts;
+    QSize size;
 
     explicit Artwork(int mapSize) {
         const std::vector<const QImage*> pictures = PictureResources::mapArtwork(mapSize);
         if (pictures.size() == 1) {
-            one = pictures[0];
+            parts = {{pictures[0], 0, pictures[0]->width()}};
+            size = pictures[0]->size();
         } else {
-            west = pictures[0];
-            east = pictures[1];
+            const QImage& west = *pictures[0];
+            const QImage& east = *pictures[1];
+            parts = {{&west, 0, west.width()}, {&east, west.width(), std::min(east.width(), west.width())}};
+            size = QSize(west.width() * 2, west.height());
         }
     }
-    bool missing() const { return one ? one->isNull() : west->isNull() || east->isNull(); }
-    QSize size() const { return one ? one->size() : QSize(west->width() * 2, west->height()); }
+    bool missing() const {
+        return std::any_of(parts.begin(), parts.end(), [](const Part& p) { return p.picture->isNull(); });
+    }
     std::vector<qint64> keys() const {
-        if (one) return {one->cacheKey()};
-        return {west->cacheKey(), east->cacheKey()};
-    }
-
-    // Copies the artwork, as a 32-bit picture, into `into` and into `alsoInto`
-    // when given, in place where they have the size; the painted runs go
-    // over `into` when given. The full-size map is copied by so many bands
-    // of rows at once.
-    void copyInto(QImage& into, QImage* alsoInto, const ZoneTemplate::Painted* painted, int bands) const {
-        auto paintOver = [&] {
-            if (!painted) return;
-            for (int y = 0; y < into.height() && y < painted->height(); ++y)
-                painted->paintRow(y, reinterpret_cast<QRgb*>(into.scanLine(y)));
-        };
-        if (one) {
-            if (rowsCopy(*one)) {
-                if (into.size() != one->size() || into.format() != QImage::Format_RGB32)
-                    into = QImage(one->size(), QImage::Format_RGB32);
-                copyPixels(*one, into);
-            } else {
-                into = one->convertToFormat(QImage::Format_RGB32);
-            }
-            if (alsoInto) copyPixels(into, *alsoInto);
-            paintOver();
-            return;
-        }
-        const QSize size = this->size();
-        for (QImage* picture : {&into, alsoInto})
-            if (picture && (picture->size() != size || picture->format() != QImage::Format_RGB32))
-                *picture = QImage(size, QImage::Format_RGB32);
-        const int half = west->width();
-        if (!rowsCopy(*west) || !rowsCopy(*east) || east->height() < size.height()) {
-            QPainter g(&into);
-            g.setCompositionMode(QPainter::CompositionMode_Source);
-            g.drawImage(0, 0, *west);
-            g.drawImage(half, 0, *east);
-            g.end();
-            if (alsoInto) copyPixels(into, *alsoInto);
-            paintOver();
-            return;
-        }
-        // Row by row: the halves are already in the map's own layout. Each
-        // row is read once for both pictures, and painted over while it is
-        // at hand; bands of rows side by side on threads, which touch the
-        // pixels and not the pictures.
-        const int eastWidth = std::min(east->width(), half);
-        const QList<QRgb> westTable = west->colorTable(), eastTable = east->colorTable();
-        // One row of a half, from its colour table or as it is.
-        auto rowOf = [](const QImage& from, const QList<QRgb>& table, const uchar* in, int count, uchar* out) {
-            if (from.format() == QImage::Format_Indexed8)
-                colourRow(table, in, count, out);
-            else
-                std::memcpy(out, in, size_t(count) * 4);
-        };
-        const size_t rowBytes = size_t(half) * 4;
-        const bool paintRows = painted && painted->height() >= size.height();
-        uchar* const intoBits = into.bits();
-        uchar* const alsoBits = alsoInto ? alsoInto->bits() : nullptr;
-        const qsizetype stride = into.bytesPerLine();
-        const uchar* const westBits = west->constBits();
-        const uchar* const eastBits = east->constBits();
-        const qsizetype westStride = west->bytesPerLine(), eastStride = east->bytesPerLine();
-        auto copyRows = [&](int from, int to) {
-            for (int y = from; y < to; ++y) {
-                const uchar* w = westBits + y * westStride;
-                const uchar* e = eastBits + y * eastStride;
-                uchar* row = intoBits + y * stride;
-                uchar* also = alsoBits ? alsoBits + y * stride : nullptr;
-                if (paintRows && also) {
-                    // The template's row from the plain row just copied:
-                    // each pixel written once.
-                    rowOf(*west, westTable, w, half, also);
-                    rowOf(*east, eastTable, e, eastWidth, also + rowBytes);
-                    painted->composeRow(y, reinterpret_cast<const QRgb*>(also), reinterpret_cast<QRgb*>(row),
-                                        size.width());
-                    continue;
-                }
-                for (uchar* out : {row, also}) {
-                    if (!out) continue;
-                    rowOf(*west, westTable, w, half, out);
-                    rowOf(*east, eastTable, e, eastWidth, out + rowBytes);
-                }
-                if (paintRows) painted->paintRow(y, reinterpret_cast<QRgb*>(row));
-            }
-        };
-        const int h = size.height();
-        std::vector<std::jthread> helpers;
-        for (int b = 1; b < bands; ++b) helpers.emplace_back(copyRows, h * b / bands, h * (b + 1) / bands);
-        copyRows(0, h / bands);
-    }
-    // Whether a picture of the artwork is copied row by row: full colour, or
-    // a colour table.
-    static bool rowsCopy(const QImage& picture) {
-        return picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_Indexed8;
+        std::vector<qint64> keys;
+        for (const Part& p : parts) keys.push_back(p.picture->cacheKey());
+        return keys;
     }
     // Whether every pixel comes from the artwork: a narrow east half leaves
     // the full-size map's last columns as they were.
-    bool whole() const { return one || east->width() >= west->width(); }
+    bool whole() const { return parts.size() == 1 || parts[1].width >= parts[0].width; }
+    // Whether the rows are copied straight from the artwork's bytes: each
+    // part full colour or a colour table, and as tall as the map.
+    bool rowsCopy() const {
+        return std::all_of(parts.begin(), parts.end(), [this](const Part& p) {
+            const QImage::Format f = p.picture->format();
+            return (f == QImage::Format_RGB32 || f == QImage::Format_Indexed8) && p.picture->height() >= size.height();
+        });
+    }
+
+    // Copies the artwork, as a 32-bit picture, into `into` (in memory used
+    // again), with the painted runs over it when given; by bands of rows.
+    void copyInto(QImage& into, const ZoneTemplate::Painted* painted, int bands) const {
+        reshapePicture(into, size, QImage::Format_RGB32);
+        if (into.isNull()) return;
+        const bool paintRows = painted && painted->height() >= size.height();
+        if (!rowsCopy()) {
+            QPainter g(&into);
+            g.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const Part& p : parts) g.drawImage(p.left, 0, *p.picture);
+            g.end();
+            if (paintRows)
+                for (int y = 0; y < size.height(); ++y) painted->paintRow(y, reinterpret_cast<QRgb*>(into.scanLine(y)));
+            return;
+        }
+        // The threads touch the pixels, not the pictures.
+        struct Source {
+            const uchar* bits;
+            qsizetype stride;
+            QList<QRgb> table; // empty: full colour
+            int left, width;
+        };
+        std::vector<Source> sources;
+        for (const Part& p : parts)
+            sources.push_back({p.picture->constBits(), p.picture->bytesPerLine(),
+                               p.picture->format() == QImage::Format_Indexed8 ? p.picture->colorTable() : QList<QRgb>(),
+                               p.left, p.width});
+        uchar* const bits = into.bits();
+        const qsizetype stride = into.bytesPerLine();
+        inBands(size.height(), bands, [&](int from, int to) {
+            for (int y = from; y < to; ++y) {
+                uchar* row = bits + y * stride;
+                for (const Source& s : sources) {
+                    const uchar* in = s.bits + y * s.stride;
+                    if (s.table.isEmpty())
+                        std::memcpy(row + s.left * 4, in, size_t(s.width) * 4);
+                    else
+                        colourRow(s.table, in, s.width, row + s.left * 4);
+                }
+                if (paintRows) painted->paintRow(y, reinterpret_cast<QRgb*>(row));
+            }
+        });
+    }
+
+    // Makes `templ` the template with one byte a pixel straight from the
+    // artwork's own bytes and the painted runs: the artwork's colours and
+    // the runs' in one table. False, with `templ` left to be made another
+    // way, when the artwork is not whole with colour tables, or the colours
+    // are more than 256.
+    bool templateInto(QImage& templ, const ZoneTemplate::Painted& painted, int bands) const {
+        if (!whole() || !rowsCopy() || painted.height() < size.height()) return false;
+        QList<QRgb> table;
+        QHash<QRgb, uchar> indexOf;
+        bool full = false;
+        auto indexFor = [&](QRgb c) {
+            c |= 0xFF000000u;
+            if (const auto found = indexOf.constFind(c); found != indexOf.cend()) return *found;
+            if (table.size() == 256) {
+                full = true;
+                return uchar(0);
+            }
+            indexOf.insert(c, uchar(table.size()));
+            table.append(c);
+            return uchar(table.size() - 1);
+        };
+        // Each part's bytes as bytes of the one table; bytes past a part's
+        // table are black, as in the plain map.
+        struct Source {
+            const uchar* bits;
+            qsizetype stride;
+            std::array<uchar, 256> index;
+            int left, width;
+        };
+        std::vector<Source> sources;
+        for (const Part& p : parts) {
+            if (p.picture->format() != QImage::Format_Indexed8) return false;
+            Source s{p.picture->constBits(), p.picture->bytesPerLine(), {}, p.left, p.width};
+            const QList<QRgb> own = p.picture->colorTable();
+            for (int i = 0; i < 256; ++i) s.index[size_t(i)] = indexFor(i < own.size() ? own[i] : 0xFF000000u);
+            sources.push_back(s);
+        }
+        for (const QRgb c : painted.colours()) indexFor(c);
+        if (full) return false;
+        reshapePicture(templ, size, QImage::Format_Indexed8);
+        if (templ.isNull()) return false;
+        templ.setColorTable(table);
+        uchar* const bits = templ.bits();
+        const qsizetype stride = templ.bytesPerLine();
+        inBands(size.height(), bands, [&](int from, int to) {
+            for (int y = from; y < to; ++y) {
+                uchar* row = bits + y * stride;
+                for (const Source& s : sources) {
+                    const uchar* in = s.bits + y * s.stride;
+                    uchar* out = row + s.left;
+                    for (int x = 0; x < s.width; ++x) out[x] = s.index[in[x]];
+                }
+                painted.forEachRun(y, [&](int left, int right, QRgb colour) {
+                    std::memset(row + left, indexOf.value(colour | 0xFF000000u), size_t(right - left + 1));
+                });
+            }
+        });
+        return true;
+    }
 };
 
 } // namespace
@@ -161,7 +201,7 @@ struct Artwork {
 bool MapView::artworkInto(int mapSize, QImage& into) {
     const Artwork art(mapSize);
     if (art.missing()) return false;
-    art.copyInto(into, nullptr, nullptr, 1);
+    art.copyInto(into, nullptr, 1);
     return true;
 }
 
@@ -171,27 +211,28 @@ bool MapView::drawPlainMap() {
     if (art.missing()) return false;
     viewport.seamOffset = MapViewport::seamOffsetFor(mapSize);
     const int bands = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    // The template is painted in full colour in the composed map's memory,
-    // which the composition after a rebuild fills anew, and kept with one
-    // byte a pixel and a table of its colours: zone numbers and the
-    // artwork's few colours.
-    QImage& work = map;
     drawn.reset();
     // The zones paint the template the same way each time it is made from
     // the same artwork and zones: what they painted is kept, and goes over
-    // the artwork's copy.
+    // the artwork's bytes.
     ZoneTemplate::Painted& painted = templatePainted[mapSize >= 0 && mapSize < 3 ? mapSize : 3];
-    ZoneTemplate::Source source = ZoneTemplate::sourceOf(art.keys(), art.size(), territories);
-    if (art.whole() && !painted.empty() && painted.source() == source) {
-        art.copyInto(work, &plainMap, &painted, bands);
+    ZoneTemplate::Source source = ZoneTemplate::sourceOf(art.keys(), art.size, territories);
+    const bool again = art.whole() && !painted.empty() && painted.source() == source;
+    if (!again) {
+        // The zones paint the template in full colour in the composed map's
+        // memory, which the composition after a rebuild fills anew. The
+        // plain map is the artwork as it stands: it is copied beside them.
+        art.copyInto(map, nullptr, bands);
+        std::jthread plain([&art] { art.copyInto(plainMap, nullptr, 1); });
+        ZoneTemplate::paint(map, territories, &painted, std::move(source));
     } else {
-        art.copyInto(work, nullptr, nullptr, bands);
-        // The plain map is the artwork as it stands: it is copied beside the
-        // zones' painting of the template, which never reads it.
-        std::jthread plain([&art] { art.copyInto(plainMap, nullptr, nullptr, 1); });
-        ZoneTemplate::paint(work, territories, &painted, std::move(source));
+        art.copyInto(plainMap, nullptr, bands);
     }
-    if (!intoColourTable(work, templateMap)) copyPixels(work, templateMap);
+    // The template is kept with one byte a pixel and a table of its colours:
+    // zone numbers and the artwork's few colours.
+    if (art.templateInto(templateMap, painted, bands)) return true;
+    if (again) art.copyInto(map, &painted, bands);
+    if (!intoColourTable(map, templateMap)) copyPixels(map, templateMap);
     return true;
 }
 
@@ -214,7 +255,7 @@ MapView::Composition MapView::drawMap(bool redrawZones, bool reloadBaseMap, int 
     }
     // Pieces take their places from the map picture's size.
     if (map.size() != plainMap.size() || map.format() != plainMap.format()) {
-        map = QImage(plainMap.size(), plainMap.format());
+        reshapePicture(map, plainMap.size(), plainMap.format());
         drawn.reset();
     }
 

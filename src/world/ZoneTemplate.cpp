@@ -11,6 +11,15 @@ Source sourceOf(const std::vector<qint64>& artwork, QSize size, const QVector<st
     return source;
 }
 
+std::vector<QRgb> Painted::colours() const {
+    std::vector<QRgb> all;
+    all.reserve(runs.size());
+    for (const Run& r : runs) all.push_back(r.colour);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+}
+
 void paint(QImage& templ, const QVector<std::shared_ptr<MapZone>>& zones, Painted* into, Source source) {
     if (templ.isNull()) return;
     const FloodFill::Pixels pixels = FloodFill::pixelsOf(templ);

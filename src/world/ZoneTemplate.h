@@ -50,6 +50,13 @@ public:
             std::fill(row + r.left, row + r.right + 1, r.colour);
         }
     }
+    // Calls f(left, right, colour) for each of row y's runs, left to right.
+    template <class F>
+    void forEachRun(int y, F f) const {
+        for (int i = rowStart[size_t(y)]; i < rowStart[size_t(y) + 1]; ++i) f(runs[size_t(i)].left, runs[size_t(i)].right, runs[size_t(i)].colour);
+    }
+    // Every colour the runs paint, each once.
+    std::vector<QRgb> colours() const;
     // Row y of the template: the artwork's row with the runs over it.
     void composeRow(int y, const QRgb* artwork, QRgb* row, int width) const {
         int x = 0;

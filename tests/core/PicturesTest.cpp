@@ -285,3 +285,37 @@ TEST(ColourTables, FewColoursAreKeptExactlyAndTooManyAreRefused) {
     for (int x = 0; x < 300; ++x) many.setPixel(x, 0, qRgb(x % 256, x / 256, 0));
     EXPECT_FALSE(intoColourTable(many, table));
 }
+
+// A big picture made again at another size takes the memory it had, or
+// another big picture's that went, so a change of scale and back fills no
+// new memory; but never memory someone else still holds, whose pixels stay.
+TEST(PictureMemory, BigPicturesUseTheirMemoryAgainAndNeverAHeldOne) {
+    const QSize full(4800, 2260), smaller(2880, 1356);
+    QImage picture;
+    reshapePicture(picture, full, QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+    const uchar* memory = picture.constBits();
+    for (const QSize size : {smaller, full}) {
+        reshapePicture(picture, size, QImage::Format_RGB32);
+        EXPECT_EQ(picture.size(), size);
+        EXPECT_EQ(picture.constBits(), memory) << "at " << size.width();
+    }
+    reshapePicture(picture, smaller, QImage::Format_Indexed8);
+    EXPECT_EQ(picture.bytesPerLine(), smaller.width());
+    EXPECT_EQ(picture.constBits(), memory) << "one byte a pixel";
+
+    picture.fill(7);
+    const QImage held = picture;
+    reshapePicture(picture, smaller, QImage::Format_Indexed8);
+    EXPECT_NE(picture.constBits(), held.constBits());
+    picture.fill(9);
+    EXPECT_EQ(held.pixelIndex(100, 100), 7) << "the held copy keeps its pixels";
+
+    // What goes is kept for use again, and only so much of it.
+    picture = QImage();
+    EXPECT_GT(sparePictureMemory(), 0);
+    std::vector<QImage> many(8);
+    for (QImage& p : many) reshapePicture(p, smaller, QImage::Format_RGB32);
+    many.clear();
+    EXPECT_LE(sparePictureMemory(), qsizetype(4) * 44 * 1024 * 1024);
+}
