@@ -313,7 +313,10 @@ MapView::DrawnMap MapView::look(int style, const DrawnMap* before) {
     now.setting = qHashMulti(0, mapSize, w, map.height(), style, zoneStyle, seam, territories.size(),
                              contentFontFamily(), ui.contentFontFamily(), ui.labelFontFamily(),
                              QGuiApplication::font().key());
+    const QVector<MapLabel>& labels = MapLabels::shipped();
+    for (const MapLabel& label : labels) now.setting = qHashMulti(now.setting, label.name, label.at[s].x(), label.at[s].y());
     const bool sameSetting = before && before->setting == now.setting;
+    now.labels = sameSetting ? before->labels : labelBoxes(labels, mapSize, contentFontFamily(), &map);
 
     // A piece hanging over the east or west edge is drawn a second time
     // across the seam.
@@ -471,7 +474,8 @@ void MapView::composeWithin(QPainter& painter, const DrawnMap& now, const QRect*
         if (!area || now.zones[size_t(i) * 2].meets(*area)) zone->drawIdentifiers(&painter);
         if (zone->complex && (!area || now.zones[size_t(i) * 2 + 1].meets(*area))) zone->complex->drawSelf(&painter);
     }
-    drawMiscMapLabels(painter);
+    if (!area || std::any_of(now.labels.begin(), now.labels.end(), [area](const QRect& b) { return b.intersects(*area); }))
+        drawMiscMapLabels(painter);
     for (size_t i = 0; i < toDraw.size(); ++i)
         if (!area || now.units[i].meets(*area)) toDraw[i]->drawSelf(&painter);
 }
@@ -480,33 +484,43 @@ void MapView::drawMiscMapLabels(QPainter& g) const {
     drawMiscMapLabels(g, MapLabels::shipped(), mapSize, contentFontFamily());
 }
 
-void MapView::drawMiscMapLabels(QPainter& g, const QVector<MapLabel>& labels, int scale, const QString& family) {
-    // A label running over the east or west edge goes on beyond the seam:
-    // it is drawn again one map width over, a seam step lower or higher, so
-    // it reads whole on both sides.
-    const int w = g.device() ? g.device()->width() : 0;
+namespace {
+
+// Each text of the free labels as it is drawn on a picture: its font, its
+// colour, where its baseline starts and the box its ink keeps within. A
+// label running over the east or west edge goes on beyond the seam: it is
+// drawn again one map width over, a seam step lower or higher, so it reads
+// whole on both sides.
+template <typename Each>
+void eachLabelText(const QVector<MapLabel>& labels, int scale, const QString& family, QPaintDevice* device,
+                   Each each) {
+    const int w = device ? device->width() : 0;
     const int seam = MapViewport::seamOffsetFor(scale);
-    const auto drawText = [&](const QPointF& at, const QString& text) {
-        g.drawText(at, text);
+    const auto text = [&](const QFont& font, const QColor& colour, const QPointF& at, const QString& words) {
+        const QFontMetricsF metrics(font, device);
+        const int width = QFontMetrics(font, device).horizontalAdvance(words);
+        // Room for italic overhang and the smoothing of the glyphs' edges.
+        const double slack = font.pixelSize() / 2.0 + 2;
+        const auto box = [&](const QPointF& p) {
+            return QRectF(p.x() - slack, p.y() - metrics.ascent() - slack, width + 2 * slack,
+                          metrics.ascent() + metrics.descent() + 2 * slack)
+                .toAlignedRect();
+        };
+        each(font, colour, at, words, box(at));
         if (w <= 0) return;
-        const double width = g.fontMetrics().horizontalAdvance(text);
-        if (at.x() + width > w) g.drawText(at + QPointF(-w, seam), text);
-        if (at.x() < 0) g.drawText(at + QPointF(w, -seam), text);
+        if (at.x() + width > w) each(font, colour, at + QPointF(-w, seam), words, box(at + QPointF(-w, seam)));
+        if (at.x() < 0) each(font, colour, at + QPointF(w, -seam), words, box(at + QPointF(w, -seam)));
     };
-    g.save();
     QFont font(family);
     font.setPixelSize(scale == 0 ? 18 : scale == 3 ? 36 : 24);
     font.setItalic(true);
-    g.setFont(font);
-    g.setPen(QColor(255, 255, 255));
     // Five name labels, each drawn from its baseline's start.
-    for (int r = 0; r < MapLabels::baselineLabels && r < labels.size(); ++r) drawText(labels[r].at[scale], labels[r].name);
+    for (int r = 0; r < MapLabels::baselineLabels && r < labels.size(); ++r)
+        text(font, QColor(255, 255, 255), labels[r].at[scale], labels[r].name);
     // Two two-word labels, each word centred on x, the second a line lower.
     const int size = scale == 0 ? 5 : 9;
     font.setPixelSize(size);
     font.setItalic(false);
-    g.setFont(font);
-    g.setPen(QColor(0, 0, 0));
     const QFontMetricsF metrics(font);
     for (int r = MapLabels::baselineLabels; r < labels.size(); ++r) {
         QPoint at = labels[r].at[scale];
@@ -514,10 +528,32 @@ void MapView::drawMiscMapLabels(QPainter& g, const QVector<MapLabel>& labels, in
         for (int i = 0; i < 2 && i < words.size(); ++i) {
             const int wordWidth = int(metrics.horizontalAdvance(words[i]));
             if (i == 1) at.ry() += size;
-            drawText(QPointF(at.x() - wordWidth / 2.0, at.y()), words[i]);
+            text(font, QColor(0, 0, 0), QPointF(at.x() - wordWidth / 2.0, at.y()), words[i]);
         }
     }
+}
+
+} // namespace
+
+void MapView::drawMiscMapLabels(QPainter& g, const QVector<MapLabel>& labels, int scale, const QString& family) {
+    g.save();
+    eachLabelText(labels, scale, family, g.device(),
+                  [&g](const QFont& font, const QColor& colour, const QPointF& at, const QString& words, const QRect&) {
+                      if (g.font() != font) g.setFont(font);
+                      g.setPen(colour);
+                      g.drawText(at, words);
+                  });
     g.restore();
+}
+
+std::vector<QRect> MapView::labelBoxes(const QVector<MapLabel>& labels, int scale, const QString& family,
+                                       QPaintDevice* device) {
+    std::vector<QRect> boxes;
+    eachLabelText(labels, scale, family, device,
+                  [&boxes](const QFont&, const QColor&, const QPointF&, const QString&, const QRect& box) {
+                      boxes.push_back(box);
+                  });
+    return boxes;
 }
 
 void MapView::drawMiniMap() {

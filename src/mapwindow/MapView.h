@@ -57,6 +57,9 @@ public:
     // The seven free labels of the label data at the current scale.
     void drawMiscMapLabels(QPainter& g) const;
     static void drawMiscMapLabels(QPainter& g, const QVector<MapLabel>& labels, int mapSize, const QString& family);
+    // Where each text those labels draw on a picture keeps its ink.
+    static std::vector<QRect> labelBoxes(const QVector<MapLabel>& labels, int mapSize, const QString& family,
+                                         QPaintDevice* device);
 
     // The mini map's backdrop: the plain map stretched to 250 × 140.
     void drawMiniMap();
@@ -113,6 +116,7 @@ private:
         qint64 mapKey = 0;             // the map picture as it was left
         std::vector<DrawnItem> zones;  // per zone: identifiers, then complex
         std::vector<DrawnItem> units;  // in drawing order
+        std::vector<QRect> labels;     // where each text of the free labels keeps its ink
     };
     DrawnMap look(int style, const DrawnMap* before);
     static QRegion changes(const DrawnMap& before, const DrawnMap& now);

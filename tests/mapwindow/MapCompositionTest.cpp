@@ -165,6 +165,31 @@ TEST_F(Composition, ALabelOverTheSeamIsDrawnWholeOnBothSides) {
     EXPECT_EQ(east.width() + west.width(), whole.width());
 }
 
+// A part of the map redrawn leaves the labels out where it meets none of
+// their boxes: every pixel of ink, also beyond the seam, lies in a box.
+TEST_F(Composition, EveryLabelsInkLiesWithinTheBoxesGivenForIt) {
+    const std::pair<const char*, QVector<MapLabel>> cases[] = {
+        {"two words", labelData("Mmm Mmm", QPoint(100, 50))},
+        {"two words over the seam", labelData("Mmm Mmm", QPoint(395, 50))},
+        {"a name from its baseline", {MapLabel{"Wolfsschanze", {QPoint(30, 80), QPoint(30, 80), QPoint(30, 80), QPoint(30, 80)}}}},
+        {"a name over the seam", {MapLabel{"Wolfsschanze", {QPoint(330, 150), QPoint(330, 150), QPoint(330, 150), QPoint(330, 150)}}}},
+    };
+    for (const auto& [what, labels] : cases)
+        for (int scale : {0, 1, 3}) {
+            const QImage picture = labelsOn(labels, scale);
+            QRegion boxes;
+            for (const QRect& box : MapView::labelBoxes(labels, scale, QStringLiteral("Liberation Serif"),
+                                                        const_cast<QImage*>(&picture)))
+                boxes += box;
+            int outside = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if (picture.pixel(x, y) != qRgb(128, 128, 128) && !boxes.contains(QPoint(x, y))) ++outside;
+            EXPECT_EQ(outside, 0) << what << " at scale " << scale;
+            EXPECT_FALSE(boxes.isEmpty()) << what;
+        }
+}
+
 TEST_F(Composition, TheLocatorBoxWrapsOnTheMiniMapAndIsOpenMidSide) {
     place({"0~0~5~0~0~0~0~False~~1"});
     square(qRgb(255, 0, 0), 10, 10);
