@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include "mapwindow/mapWindow.h"
+#include "net/CopyWait.h"
 #include "support/TestSupport.h"
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -550,13 +551,13 @@ TEST_F(Lobby, CopiesInOtherProcessesJoinAndStayInStep) {
                {QString::fromLatin1(names[i]), QString::fromLatin1(powers[i]),
                 dataFolder.filePath(QStringLiteral("peer-data-") + QString::fromLatin1(names[i]))});
     ASSERT_TRUE(peer.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([&] { return setUp->players.size() == i + 2 && setUp->players[i + 1]->countries.size() == 1; }, 15000));
+    ASSERT_TRUE(waitOnCopies({&peer}, [&] { return setUp->players.size() == i + 2 && setUp->players[i + 1]->countries.size() == 1; }));
     }
     for (int p = 0; p <= 2; ++p) lobby->countryBox[p]->setChecked(true);
     ASSERT_TRUE(lobby->launchButton->isEnabled());
     lobby->launchButton->press();
     GameInstance& g = *BrimholtGlobals::game;
-    ASSERT_TRUE(waitFor([&] { return g.status == GS::inProgress; }));
+    ASSERT_TRUE(waitOnCopies({&peers[0], &peers[1]}, [&] { return g.status == GS::inProgress; }));
     ASSERT_EQ(g.players.size(), 3);
     int saves = 0;
     const auto sameBytes = [&] {
@@ -564,7 +565,7 @@ TEST_F(Lobby, CopiesInOtherProcessesJoinAndStayInStep) {
         for (int i = 1; i <= 2; ++i) {
             const QString path = dataFolder.filePath(QStringLiteral("copy-%1.brhsg").arg(++saves));
             EXPECT_TRUE(ServerLink::instance().sendToGamer(g.players[i], GM::chat, "save " + path.toUtf8()));
-            if (!waitFor([&] { return QFile::exists(path); }, 10000)) return false;
+            if (!waitOnCopies({&peers[i - 1]}, [&] { return QFile::exists(path); })) return false;
             QFile f(path);
             f.open(QIODevice::ReadOnly);
             same = same && f.readAll() == g.savedGameBytes();

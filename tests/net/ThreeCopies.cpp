@@ -10,6 +10,7 @@
 #include "game/NetworkingGlobals.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "mapwindow/mapWindow.h"
+#include "net/CopyWait.h"
 #include "net/LobbySession.h"
 #include "net/ServerLink.h"
 #include "net/messageWindow.h"
@@ -48,7 +49,7 @@ void ThreeCopies::SetUp() {
         else {
             // Another copy's player answers it.
             letPeersPlay();
-            EXPECT_TRUE(waitFor([&] { return !alert.isVisible(); }, 15000)) << "nobody dismissed: " << told.last().toStdString();
+            EXPECT_TRUE(peersDo([&] { return !alert.isVisible(); })) << "nobody dismissed: " << told.last().toStdString();
         }
     };
 }
@@ -97,12 +98,10 @@ void ThreeCopies::startPeer(Peer& peer) {
     ASSERT_TRUE(p.waitForStarted(5000));
 }
 
-bool Peer::waitFor(const std::function<bool()>& condition) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!::waitFor(condition, 250))
-        if (process.state() == QProcess::NotRunning || waited.elapsed() > 120000) return false;
-    return true;
+bool Peer::waitFor(const std::function<bool()>& condition) { return waitOnCopies({&process}, condition); }
+
+bool ThreeCopies::peersDo(const std::function<bool()>& condition) {
+    return waitOnCopies({&peers[0].process, &peers[1].process}, condition);
 }
 
 std::shared_ptr<GamerProfile> ThreeCopies::profileOf(const Peer& peer) const {
@@ -128,7 +127,7 @@ void ThreeCopies::launch(const QString& savedGame) {
     for (int p : {Powers::soviet, Powers::germany, Powers::britain}) lobby->countryBox[p]->setChecked(true);
     ASSERT_TRUE(lobby->launchButton->isEnabled());
     lobby->launchButton->press();
-    ASSERT_TRUE(waitFor([] { return BrimholtGlobals::game && BrimholtGlobals::game->status == GS::inProgress; }, 10000));
+    ASSERT_TRUE(peersDo([] { return BrimholtGlobals::game && BrimholtGlobals::game->status == GS::inProgress; }));
     map = mapWindow::existing();
     ASSERT_TRUE(map);
 }

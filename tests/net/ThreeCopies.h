@@ -62,6 +62,8 @@ protected:
     QString logOf(const Peer& peer) const;
     void startPeer(Peer& peer);
     std::shared_ptr<GamerProfile> profileOf(const Peer& peer) const;
+    // Waits for what the peers are to do, as Peer::waitFor does for one.
+    bool peersDo(const std::function<bool()>& condition);
 
     // The host sets a game up (hosting the saved game at path, if given), both
     // peers join and take their powers, Ann takes the rest and launches.

@@ -89,7 +89,7 @@ TEST_F(ThreeCopiesGameEnd, APlayerWhoLeavesEndsTheGameOnEveryCopyWithItsNotice) 
     EXPECT_TRUE(sameBytes()) << "after a purchase";
 
     tell(peers[0], "quit");
-    ASSERT_TRUE(waitFor([] { return !BrimholtGlobals::game; }, 10000));
+    ASSERT_TRUE(peers[0].waitFor([] { return !BrimholtGlobals::game; }));
     // The host, whose game has changed, is offered a save first.
     EXPECT_TRUE(told.contains(danLeft)) << told.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(explained.join(QString()).contains(QStringLiteral("Would you like to save before exiting?")));

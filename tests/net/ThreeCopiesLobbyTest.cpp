@@ -131,19 +131,19 @@ TEST_F(ThreeCopiesLobby, TheRulesAndThePowersChosenInTheSetUpReachEveryCopyAndTh
     EXPECT_TRUE(everyCopyShows("powers", "Ann,Ann,,Eve,Dan"));
     EXPECT_FALSE(lobby->launchButton->isEnabled());
     tell(peers[1], "take " + QByteArray::number(Powers::britain));
-    EXPECT_TRUE(waitFor([&] { return setUp.controllerOf(Powers::britain) == profileOf(peers[1]); }, 10000));
+    EXPECT_TRUE(peers[1].waitFor([&] { return setUp.controllerOf(Powers::britain) == profileOf(peers[1]); }));
     tell(peers[1], "release " + QByteArray::number(Powers::japan));
-    EXPECT_TRUE(waitFor([&] { return !setUp.controllerOf(Powers::japan); }, 10000));
+    EXPECT_TRUE(peers[1].waitFor([&] { return !setUp.controllerOf(Powers::japan); }));
     EXPECT_TRUE(everyCopyShows("powers", "Ann,Ann,Eve,,Dan"));
     tell(peers[0], "take " + QByteArray::number(Powers::japan));
-    EXPECT_TRUE(waitFor([&] { return setUp.controllerOf(Powers::japan) == profileOf(peers[0]); }, 10000));
+    EXPECT_TRUE(peers[0].waitFor([&] { return setUp.controllerOf(Powers::japan) == profileOf(peers[0]); }));
     EXPECT_TRUE(everyCopyShows("powers", "Ann,Ann,Eve,Dan,Dan"));
     ASSERT_TRUE(gameGoesOn());
 
     // The launched game carries the rules and the powers on every copy.
     ASSERT_TRUE(lobby->launchButton->isEnabled());
     lobby->launchButton->press();
-    ASSERT_TRUE(waitFor([] { return BrimholtGlobals::game && BrimholtGlobals::game->status == GS::inProgress; }, 10000));
+    ASSERT_TRUE(peersDo([] { return BrimholtGlobals::game && BrimholtGlobals::game->status == GS::inProgress; }));
     GameInstance& g = game();
     EXPECT_TRUE(g.dontLimitComplexes && g.noEconVictory);
     EXPECT_TRUE(everyCopyShows("rules", "True,True"));
@@ -169,7 +169,7 @@ TEST_F(ThreeCopiesLobby, AStrandedFighterIsOfferedToItsOwnerOnAnotherCopyAndALos
     }
     g.conflictZones = {MapZone::byID(Z::marianas), MapZone::byID(Z::marshalls)};
     revertTo(dataFolder.filePath(QStringLiteral("stranded.brhsg")));
-    ASSERT_TRUE(waitFor([&] { return g.status == GS::inProgress; }));
+    ASSERT_TRUE(peersDo([&] { return g.status == GS::inProgress; }));
     EXPECT_TRUE(sameBytes()) << "after the revert";
     map->phaseButton_Action(Phases::combatMovement);
     map->phaseButton_Action(Phases::combat);
@@ -194,7 +194,7 @@ TEST_F(ThreeCopiesLobby, AStrandedFighterIsOfferedToItsOwnerOnAnotherCopyAndALos
             // Offered to Eve, who lands it on the Carolines.
             EXPECT_EQ(g.strandedFighterZone, zone);
             letPeersPlay();
-            EXPECT_TRUE(waitFor([&] { return plane->zone.lock() == MapZone::byID(Z::carolines) && !g.strandedFighterZone; }, 15000));
+            EXPECT_TRUE(peers[1].waitFor([&] { return plane->zone.lock() == MapZone::byID(Z::carolines) && !g.strandedFighterZone; }));
             EXPECT_TRUE(sameBytes()) << "after the fighter landed";
         } else {
             // Lost at sea: Eve's answer closes the alert here and on Dan's copy.

@@ -32,7 +32,7 @@ TEST_F(ThreeCopies, ARoundOfEveryKindOfActionKeepsEveryCopyInStep) {
     auto* chat = new messageWindow(profileOf(peers[0]));
     chat->entryField->setPlainText(QStringLiteral("Good luck"));
     chat->sendButton_Action();
-    EXPECT_TRUE(waitFor([&] { return chat->msgField->toPlainText().contains(QStringLiteral("heard: Good luck")); }, 10000));
+    EXPECT_TRUE(peers[0].waitFor([&] { return chat->msgField->toPlainText().contains(QStringLiteral("heard: Good luck")); }));
 
     // Purchases, a return and a split.
     map->buyButton_Action(UnitTypes::infantry);
@@ -56,7 +56,7 @@ TEST_F(ThreeCopies, ARoundOfEveryKindOfActionKeepsEveryCopyInStep) {
 
     // The host reverts to a board made for the round.
     revertToCraftedBoard(dataFolder.filePath(QStringLiteral("crafted.brhsg")));
-    ASSERT_TRUE(waitFor([&] { return g.status == GS::inProgress; }));
+    ASSERT_TRUE(peersDo([&] { return g.status == GS::inProgress; }));
     EXPECT_TRUE(sameBytes()) << "after the revert";
     ASSERT_TRUE(gameGoesOn());
 
