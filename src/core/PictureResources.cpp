@@ -77,6 +77,22 @@ const QImage& load(Resource& r) {
     return r.slot;
 }
 
+// Starts decoding the picture on a background thread; its accessor takes
+// it from there.
+void decodeInBackground(Resource& r) {
+    auto promise = std::make_shared<std::promise<QImage>>();
+    r.decoding = promise->get_future().share();
+    QThreadPool::globalInstance()->start([promise, path = pathOf(r), treatment = r.treatment, mask = maskPathOf(r)] {
+        QImage picture;
+        try {
+            picture = decode(path, treatment, mask);
+        } catch (...) {
+            // Out of memory: null, and told as undecodable.
+        }
+        promise->set_value(picture);
+    });
+}
+
 // Every chunk whole with its checksum right, up to the end chunk.
 bool pngWhole(const QByteArray& b) {
     if (!b.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) return false;
@@ -215,18 +231,7 @@ QString firstUnreadable() {
                 });
                 continue;
             }
-            auto promise = std::make_shared<std::promise<QImage>>();
-            r->decoding = promise->get_future().share();
-            QThreadPool::globalInstance()->start(
-                [promise, path = pathOf(*r), treatment = r->treatment, mask = maskPathOf(*r)] {
-                    QImage picture;
-                    try {
-                        picture = decode(path, treatment, mask);
-                    } catch (...) {
-                        // Out of memory: null, and told as undecodable.
-                    }
-                    promise->set_value(picture);
-                });
+            decodeInBackground(*r);
         }
     }
     return first;
@@ -246,6 +251,12 @@ std::vector<const QImage*> mapArtwork(int mapSize) {
     for (Resource* r : mapScales[std::clamp(mapSize, 0, 3)])
         if (r) pictures.push_back(&load(*r));
     return pictures;
+}
+
+void decodeMapArtworkAhead(int mapSize) {
+    if (mapSize < 0 || mapSize > 3) return;
+    for (Resource* r : mapScales[mapSize])
+        if (r && r->slot.isNull() && !r->decoding.valid()) decodeInBackground(*r);
 }
 
 QSize storedSize(const QString& fileName) { return QImageReader(BrimholtGlobals::resourcePath(fileName)).size(); }

@@ -30,6 +30,11 @@ QString firstUndecodable();
 // or the full-size map's west and east halves. Only the scale a new game
 // opens at is decoded ahead; another is decoded when first asked for.
 std::vector<const QImage*> mapArtwork(int mapSize);
+// Starts decoding the artwork of a map scale 0 to 3 in the background,
+// unless it is there or under way: the scales next to the one shown, so
+// that a step of the scale slider finds its artwork ready. Other numbers
+// are ignored.
+void decodeMapArtworkAhead(int mapSize);
 // The size a picture file states in its header, without decoding it;
 // invalid when it cannot be read.
 QSize storedSize(const QString& fileName);

@@ -23,6 +23,7 @@
 #include <QHash>
 #include <QHashFunctions>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -34,6 +35,8 @@ using namespace BrimholtGlobals;
 namespace {
 
 QString contentFontFamily() { return AppFonts::familyFor(AppFonts::contentFont); }
+
+constexpr int artworkAheadDelay = 1000; // ms
 
 } // namespace
 
@@ -228,6 +231,13 @@ bool MapView::drawPlainMap() {
     } else {
         art.copyInto(plainMap, nullptr, bands);
     }
+    // A step of the scale slider goes to a scale next to this one: their
+    // artwork is decoded once the map has been on the screen a moment, out
+    // of the way of the first frames.
+    QTimer::singleShot(artworkAheadDelay, [scale = mapSize] {
+        PictureResources::decodeMapArtworkAhead(scale - 1);
+        PictureResources::decodeMapArtworkAhead(scale + 1);
+    });
     // The template is kept with one byte a pixel and a table of its colours:
     // zone numbers and the artwork's few colours.
     if (art.templateInto(templateMap, painted, bands)) return true;
