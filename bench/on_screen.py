@@ -2,7 +2,7 @@
 """What a player sees and waits for, measured on a virtual display beside a
 bare Qt window started in the same run.
 
-    bench/on_screen.py BIN_DIR [--runs N] [--busy]
+    bench/on_screen.py BIN_DIR [--runs N] [--busy] [--clicks]
 
 BIN_DIR holds brimholt and bench_bare_window. Each run starts Xvfb and
 openbox afresh and measures, with the preferences set to the 100 % map:
@@ -13,9 +13,13 @@ openbox afresh and measures, with the preferences set to the 100 % map:
     screen, and the longest black spell of the map's area; the memory then;
   - a saved game opened from the command line: spawn to the map on screen;
   - a step of the scale slider, 100 % to 60 % and back: the click to the
-    screen's last change.
+    screen's last change;
+  - a move's click (a tank's non-combat move) and End Turn on the opening
+    board: the click to the screen's first change, beside the yardstick of
+    a click answered by a bare window repainted whole.
 The screen is read every few milliseconds, a few rows of it at a time, and
-compared with how it settled. --busy runs one busy process per core beside.
+compared with how it settled. --busy runs one busy process per core beside;
+--clicks measures the clicks alone.
 Medians over the runs are printed as a table, each time also as a multiple
 of the bare window's start.
 """
@@ -52,6 +56,7 @@ x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.
 x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
 x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
@@ -93,6 +98,23 @@ class Screen:
         time.sleep(0.02)
         xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
         x11.XFlush(self.display)
+
+    def first_change_after_click(self, x, y, seconds=5):
+        """Milliseconds from a click to the first change of the rows: the
+        pointer goes there first and the screen is let settle, then the
+        button goes down and up at once."""
+        xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
+        x11.XSync(self.display, 0)
+        watch(self, 5, settle=0.5)
+        before = self.rows()
+        xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
+        xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
+        x11.XSync(self.display, 0)
+        start = time.monotonic()
+        while time.monotonic() - start < seconds:
+            if self.rows() != before:
+                return (time.monotonic() - start) * 1000
+        return None
 
     def close(self):
         x11.XCloseDisplay(self.display)
@@ -192,6 +214,18 @@ class Run:
         p.wait()
         return m
 
+    def bare_repaint_ms(self, clicks=7):
+        """The median click answered by a bare window repainting itself whole."""
+        p = subprocess.Popen([os.path.join(self.bins, "bench_bare_window"), "--repaint"], env=self.env)
+        try:
+            watch(self.screen, 10, settle=1.0)
+            times = [self.screen.first_change_after_click(WIDTH // 2, HEIGHT // 2) for _ in range(clicks)]
+        finally:
+            p.terminate()
+            p.wait()
+        times = [t for t in times if t is not None]
+        return statistics.median(times) if times else None
+
     def program(self, *args):
         return subprocess.Popen([os.path.join(self.bins, "brimholt"), *args], env=self.env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -210,6 +244,51 @@ NEW_GAME = (861, 758)
 START_GAME = (1114, 748)
 SLIDER_LEFT = (1331, 1035)
 SLIDER_RIGHT = (1466, 1035)
+
+
+# In the game window at 100 % after Start Game: the Non-Combat Movement
+# and End Turn buttons, a Soviet tank in the Caucasus and a spot in Russia.
+NON_COMBAT = (190, 1010)
+END_TURN = (190, 1056)
+TANK = (1079, 582)
+RUSSIA = (857, 422)
+
+
+def clicks_run(bins, results):
+    """A move's click and End Turn, each to the screen's first change, beside
+    a bare window repainted whole at a click in the same run."""
+    run = Run(bins)
+    try:
+        results.setdefault("bare window repaint at a click", []).append(run.bare_repaint_ms())
+        program = run.program()
+        until_start_window(run.screen)
+        run.screen.click(*NEW_GAME)
+        watch(run.screen, 20, settle=1.0)
+        run.screen.click(*START_GAME)
+        watch(run.screen, 30, settle=2.5)
+        for at in (NON_COMBAT, TANK):
+            run.screen.click(*at)
+            watch(run.screen, 10, settle=1.0)
+        results.setdefault("a move's click: first change", []).append(run.screen.first_change_after_click(*RUSSIA))
+        watch(run.screen, 10, settle=1.5)
+        results.setdefault("End Turn: first change", []).append(run.screen.first_change_after_click(*END_TURN))
+        program.terminate()
+        program.wait()
+    finally:
+        run.close()
+
+
+def print_table(results, yardstick, runs, busy):
+    bare = statistics.median(v for v in results[yardstick] if v is not None)
+    print("%-36s %10s %10s" % ("what (median of %d runs%s)" % (runs, ", busy" if busy else ""), "value", "x bare"))
+    for key, values in results.items():
+        values = [v for v in values if v is not None]
+        if not values:
+            print("%-36s %10s" % (key, "never"))
+            continue
+        v = statistics.median(values)
+        ratio = "" if "MB" in key else "%.2f" % (v / bare)
+        print(("%-36s %10.0f %10s" if v >= 100 else "%-36s %10.1f %10s") % (key + ("" if "MB" in key else " (ms)"), v, ratio))
 
 
 def one_run(bins, saved_game, results):
@@ -267,24 +346,20 @@ def main():
     busy = []
     if "--busy" in args:
         busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(os.cpu_count())]
-    results = {}
+    results, clicks = {}, {}
     try:
         for _ in range(runs):
-            one_run(bins, saved, results)
+            if "--clicks" not in args:
+                one_run(bins, saved, results)
+            clicks_run(bins, clicks)
     finally:
         for p in busy:
             p.send_signal(signal.SIGTERM)
             p.wait()
-    bare = statistics.median(results["bare window start"])
-    print("%-36s %10s %10s" % ("what (median of %d runs%s)" % (runs, ", busy" if busy else ""), "value", "x bare"))
-    for key, values in results.items():
-        values = [v for v in values if v is not None]
-        if not values:
-            print("%-36s %10s" % (key, "never"))
-            continue
-        v = statistics.median(values)
-        ratio = "" if "MB" in key else "%.2f" % (v / bare)
-        print("%-36s %10.0f %10s" % (key + ("" if "MB" in key else " (ms)"), v, ratio))
+    if results:
+        print_table(results, "bare window start", runs, busy)
+        print()
+    print_table(clicks, "bare window repaint at a click", runs, busy)
 
 
 if __name__ == "__main__":
