@@ -232,6 +232,19 @@ QImage wholeComposition() {
     return whole;
 }
 
+bool shippedWorldThere() {
+    const QString folder = sourceResourcesFolder();
+    return QFileInfo::exists(folder + "/MapData.txt") && QFileInfo::exists(folder + "/FullSizeMapEast.png");
+}
+
+// A new game on the shipped world at a scale, its map not yet composed.
+void startShippedGame(int scale) {
+    BrimholtGlobals::mapSize = scale;
+    BrimholtGlobals::map = QImage();
+    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+    BrimholtGlobals::game->initialize();
+}
+
 // Leaves no picture of the shipped world behind for the next test.
 void forgetShippedWorld() {
     BrimholtGlobals::map = QImage();
@@ -253,16 +266,11 @@ std::shared_ptr<LandUnit> firstLandUnitOf(int power, qsizetype after = 0) {
 // each redrawn where it changed, leave the map exactly as a whole
 // composition draws it.
 TEST(IncrementalComposition, RedrawingWhatChangedLeavesTheMapAsAWholeCompositionDrawsIt) {
-    const QString folder = sourceResourcesFolder();
-    if (!QFileInfo::exists(folder + "/MapData.txt") || !QFileInfo::exists(folder + "/FullSizeMapEast.png"))
-        GTEST_SKIP() << "the shipped world is not there";
+    if (!shippedWorldThere()) GTEST_SKIP() << "the shipped world is not there";
     ShippedWorld::UserFolder user;
     ShippedWorld::load();
     for (int scale : {3, 0}) {
-        BrimholtGlobals::mapSize = scale;
-        BrimholtGlobals::map = QImage();
-        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
-        BrimholtGlobals::game->initialize();
+        startShippedGame(scale);
         auto& units = BrimholtGlobals::game->allUnits;
         MapView view;
         view.drawMap(false, true, MapStyles::byColor);
@@ -335,15 +343,10 @@ TEST(IncrementalComposition, RedrawingWhatChangedLeavesTheMapAsAWholeComposition
 // stack of the power on turn joins the one beside it: the many areas redrawn
 // side by side, some touching, leave the map as a whole composition draws it.
 TEST(IncrementalComposition, ManyAreasRedrawnAtOnceLeaveTheMapAsAWholeCompositionDrawsIt) {
-    const QString folder = sourceResourcesFolder();
-    if (!QFileInfo::exists(folder + "/MapData.txt") || !QFileInfo::exists(folder + "/FullSizeMapEast.png"))
-        GTEST_SKIP() << "the shipped world is not there";
+    if (!shippedWorldThere()) GTEST_SKIP() << "the shipped world is not there";
     ShippedWorld::UserFolder user;
     ShippedWorld::load();
-    BrimholtGlobals::mapSize = 3;
-    BrimholtGlobals::map = QImage();
-    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
-    BrimholtGlobals::game->initialize();
+    startShippedGame(3);
     auto& units = BrimholtGlobals::game->allUnits;
     MapView view;
     view.drawMap(false, true, MapStyles::byColor);
@@ -370,9 +373,7 @@ TEST(IncrementalComposition, ManyAreasRedrawnAtOnceLeaveTheMapAsAWholeCompositio
 // and the template each zone's changeColor paints into it, zone after zone,
 // also where a zone moved since the last time.
 TEST(ShippedBoard, TheTemplateMadeAgainIsTheOneTheZonesPaint) {
-    const QString folder = sourceResourcesFolder();
-    if (!QFileInfo::exists(folder + "/MapData.txt") || !QFileInfo::exists(folder + "/FullSizeMapEast.png"))
-        GTEST_SKIP() << "the shipped world is not there";
+    if (!shippedWorldThere()) GTEST_SKIP() << "the shipped world is not there";
     ShippedWorld::load();
     MapView view;
     const auto& zones = BrimholtGlobals::territories;
@@ -414,16 +415,11 @@ TEST(ShippedBoard, TheTemplateMadeAgainIsTheOneTheZonesPaint) {
 // capitals') and no free label from 40 % up keeps ink that a piece draws
 // over.
 TEST(ShippedBoard, NoPieceOfANewGameIsDrawnOverANameOrLabel) {
-    const QString folder = sourceResourcesFolder();
-    if (!QFileInfo::exists(folder + "/MapData.txt") || !QFileInfo::exists(folder + "/FullSizeMapEast.png"))
-        GTEST_SKIP() << "the shipped world is not there";
+    if (!shippedWorldThere()) GTEST_SKIP() << "the shipped world is not there";
     ShippedWorld::UserFolder user;
     ShippedWorld::load();
     for (int scale = 0; scale < 4; ++scale) {
-        BrimholtGlobals::mapSize = scale;
-        BrimholtGlobals::map = QImage();
-        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
-        BrimholtGlobals::game->initialize();
+        startShippedGame(scale);
         MapView view;
         view.drawMap(false, true, MapStyles::byColor);
         const QImage plain = BrimholtGlobals::plainMap.copy();
