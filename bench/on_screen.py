@@ -255,8 +255,9 @@ RUSSIA = (857, 422)
 
 
 def clicks_run(bins, results):
-    """A move's click and End Turn, each to the screen's first change, beside
-    a bare window repainted whole at a click in the same run."""
+    """A move's click and End Turn (four times, a power after another), each
+    to the screen's first change, beside a bare window repainted whole at a
+    click in the same run."""
     run = Run(bins)
     try:
         results.setdefault("bare window repaint at a click", []).append(run.bare_repaint_ms())
@@ -270,8 +271,10 @@ def clicks_run(bins, results):
             run.screen.click(*at)
             watch(run.screen, 10, settle=1.0)
         results.setdefault("a move's click: first change", []).append(run.screen.first_change_after_click(*RUSSIA))
-        watch(run.screen, 10, settle=1.5)
-        results.setdefault("End Turn: first change", []).append(run.screen.first_change_after_click(*END_TURN))
+        # The End Turn of each power but the last in turn: more samples.
+        for _ in range(4):
+            watch(run.screen, 10, settle=1.5)
+            results.setdefault("End Turn: first change", []).append(run.screen.first_change_after_click(*END_TURN))
         program.terminate()
         program.wait()
     finally:
