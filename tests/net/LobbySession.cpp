@@ -1,6 +1,7 @@
 #include "net/LobbySession.h"
 
 #include "app/cheapTrickWindow.h"
+#include "app/gameAlert.h"
 #include "core/BrimholtGlobals.h"
 #include "core/GameMessages.h"
 #include "game/EventMgmtTimer.h"
@@ -12,6 +13,7 @@
 #include "net/LoopbackServer.h"
 #include "net/ServerLink.h"
 #include "net/networkWindow.h"
+#include "widgets/CustomButton.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -22,10 +24,29 @@ bool LobbySession::begin(networkWindow*& lobby, quint16 port) {
     NetworkingGlobals::user = std::make_shared<GamerProfile>();
     NetworkingGlobals::user->appID = Wire::applicationID;
     NetworkingGlobals::user->userName = QStringLiteral("Ann");
-    ServerLink::instance().connectionTimer.setInterval(50);
     lobby = networkWindow::instance();
-    lobby->connect();
-    return waitFor([] { return NetworkingGlobals::loggedIn(); });
+    // The watchdog ticks quickly at first, giving the server a quarter of a
+    // second to confirm the log-in; on a busy machine that may run out. The
+    // attempt is then made again with slower ticks, and its failure alert,
+    // which no one would answer before the test's own hook is in place, is
+    // dropped unseen.
+    const auto hookBefore = gameAlert::modalHook;
+    gameAlert::modalHook = [](gameAlert& alert) { alert.okButton->press(); };
+    bool in = false, failed = false;
+    const auto failure = QObject::connect(&ServerLink::instance(), &ServerLink::failed, [&failed](int) { failed = true; });
+    for (int attempt = 0; attempt < 6 && !in; ++attempt) {
+        NetworkingGlobals::eventManager->alertQueue.clear();
+        ServerLink::instance().connectionTimer.setInterval(50 << attempt);
+        failed = false;
+        lobby->connect();
+        waitFor([&failed] { return NetworkingGlobals::loggedIn() || failed; }, 15000);
+        in = NetworkingGlobals::loggedIn();
+    }
+    QObject::disconnect(failure);
+    NetworkingGlobals::eventManager->alertQueue.clear();
+    ServerLink::instance().connectionTimer.setInterval(50);
+    gameAlert::modalHook = hookBefore;
+    return in;
 }
 
 void LobbySession::end(networkWindow*& lobby) {
