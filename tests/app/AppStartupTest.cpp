@@ -222,6 +222,9 @@ TEST(StartUp, AMissingDieFaceIsToldAfterTheSplashInsteadOfTheStartWindow) {
 
     AppPreferences::folderForTests.clear();
     BrimholtGlobals::registerUi(nullptr);
+    // Whole tables again, so a later launch is not refused for this one's.
+    BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
+    EXPECT_TRUE(BrimholtGlobals::loadPictureTables());
     BrimholtGlobals::setResourcesFolder(QString());
     BrimholtGlobals::resetDataFileReaders();
     PictureResources::resetForTests();
