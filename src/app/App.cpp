@@ -112,13 +112,15 @@ bool App::eventOpen() {
     StandardGlobals::initializeStandardGlobals();
     AppFonts::contentFont = QStringLiteral("Times");
     AppFonts::labelFont = QStringLiteral("System");
+    // The preferences first: the map artwork of their scale is the one the
+    // installation's check keeps, decoded behind the first windows.
+    readPrefs();
     // A damaged installation ends start-up here, told with the alert, rather
     // than in a game.
     if (!BrimholtGlobals::initializeAppGlobals(BrimholtGlobals::PictureTables::inBackground)) return false;
     MenuBar1& bar = MenuBar1::instance();
     bar.menu(QStringLiteral("Game_Menu"))->menuAction()->setVisible(false);
     bar.menu(QStringLiteral("ActionMenu"))->menuAction()->setVisible(false);
-    readPrefs();
     WindowList::instance().show(blackBackground::instance());
     return true;
 }

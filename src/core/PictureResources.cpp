@@ -178,6 +178,12 @@ Resource* const mapScales[4][2] = {{&TwentyPercentMapSlot, nullptr},
                                    {&SixtyPercentMapSlot, nullptr},
                                    {&FullSizeMapWestSlot, &FullSizeMapEastSlot}};
 
+// Whether the picture is artwork of the map scale a new game opens at.
+bool ofCurrentScale(const Resource* r) {
+    const int scale = std::clamp(BrimholtGlobals::mapSize, 0, 3);
+    return r == mapScales[scale][0] || r == mapScales[scale][1];
+}
+
 Resource* const allResources[] = {
     &QuillonSlot,          &ComplexIconSlot,        &ComplexMaskSlot,          &SmallComplexIconSlot,
     &SmallComplexMaskSlot, &TwentyPercentMapSlot,   &FortyPercentMapSlot,      &SixtyPercentMapSlot,
@@ -205,14 +211,14 @@ QString firstUnreadable() {
     for (const Resource* r : allResources)
         if (first.isEmpty() && !looksWhole(pathOf(*r))) first = QString::fromUtf8(r->file);
     // The whole pictures come in the background: the small ones first, as
-    // the first windows show them; the maps last. The map artwork is only
-    // checked: the start window shows none, and a game's window has the
-    // artwork of its scale decoded while it waits to draw the map.
+    // the first windows show them; the maps last. The artwork of the other
+    // map scales is only checked: it is decoded again when the player
+    // first turns to its scale.
     for (bool maps : {false, true}) {
         for (Resource* r : allResources) {
             const bool map = r->treatment == Treatment::fewColours;
             if (map != maps || !r->slot.isNull() || r->decoding.valid() || r->checking.valid()) continue;
-            if (map) {
+            if (map && !ofCurrentScale(r)) {
                 auto promise = std::make_shared<std::promise<bool>>();
                 r->checking = promise->get_future().share();
                 QThreadPool::globalInstance()->start([promise, path = pathOf(*r)] {

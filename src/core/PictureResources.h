@@ -27,14 +27,13 @@ QString firstUnreadable();
 // not be decoded, or empty when all were. Asked before play begins.
 QString firstUndecodable();
 // The artwork of a map scale 0 to 3, as its accessors give it: one picture,
-// or the full-size map's west and east halves, decoded when first asked for
-// unless decoding began ahead.
+// or the full-size map's west and east halves. Only the scale a new game
+// opens at is decoded ahead; another is decoded when first asked for.
 std::vector<const QImage*> mapArtwork(int mapSize);
 // Starts decoding the artwork of a map scale 0 to 3 in the background,
-// unless it is there or under way: the scale a game's window opens at,
-// while it waits to draw, and the scales next to the one shown, so that a
-// step of the scale slider finds its artwork ready. Other numbers are
-// ignored.
+// unless it is there or under way: the scales next to the one shown, so
+// that a step of the scale slider finds its artwork ready. Other numbers
+// are ignored.
 void decodeMapArtworkAhead(int mapSize);
 // The size a picture file states in its header, without decoding it;
 // invalid when it cannot be read.

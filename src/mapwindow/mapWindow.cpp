@@ -1,7 +1,6 @@
 // The main game window: its life cycle, its controls and their places, and
 // the showing of a game.
 #include "mapwindow/mapWindow.h"
-#include "core/PictureResources.h"
 
 #include "battlewindows/BattleWindows.h"
 #include "battle/Battle.h"
@@ -47,8 +46,6 @@ mapWindow& mapWindow::instance() {
         // one that takes the place of another in the open window keeps the
         // scale in force. The map is drawn first once the window is up.
         if (const App* app = App::instance()) mapSize = static_cast<int>(app->defaultMapSize);
-        // Its artwork is decoded behind the window while the map waits.
-        PictureResources::decodeMapArtworkAhead(mapSize);
         openWindow = new mapWindow;
         // Shown in front with the keyboard, so the shortcuts act at once.
         WindowList::instance().show(openWindow);
