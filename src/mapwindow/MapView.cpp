@@ -251,6 +251,7 @@ MapView::Composition MapView::drawMap(bool redrawZones, bool reloadBaseMap, int 
     if (map.isNull() || reloadBaseMap) {
         if (!drawPlainMap()) return done;
         done.rebuilt = true;
+        done.changed = QRect(QPoint(0, 0), plainMap.size());
     }
     if (redrawZones) {
         for (const auto& zone : territories) {
@@ -296,6 +297,10 @@ MapView::Composition MapView::drawMap(bool redrawZones, bool reloadBaseMap, int 
         compose(now, nullptr);
     else if (!dirty.empty())
         compose(now, &dirty);
+    if (whole)
+        done.changed = map.rect();
+    else
+        for (const QRect& r : dirty) done.changed += r;
     now.mapKey = map.cacheKey();
     drawn = std::move(now);
     toDraw.clear();
@@ -695,35 +700,54 @@ void MapView::updateUnitLayering(const std::shared_ptr<Unit>& unit) {
     if (game) MapLayers::updateUnitLayering(game->allUnits, unit, selectedUnit);
 }
 
-void MapView::drawSelectionBox(QPainter& g) const {
-    if (!selectedUnit) return;
+QRectF MapView::selectionBox() const {
+    if (!selectedUnit) return {};
     const KestRect& r = selectedUnit->area;
     const QPointF corner = viewport.convertToCanvCoords(r.startPoint());
     const int margin = mapSize == 0 ? 9 : 11;
+    return QRectF(corner.x() - margin, corner.y() - margin, r.width + 2 * margin, r.height + 2 * margin);
+}
+
+void MapView::drawSelectionBox(QPainter& g) const {
+    if (!selectedUnit) return;
     g.save();
     QPen pen = g.pen();
     pen.setColor(QColor::fromRgb(selectionRed));
     g.setPen(pen);
     g.setBrush(Qt::NoBrush);
-    g.drawRect(QRectF(corner.x() - margin, corner.y() - margin, r.width + 2 * margin, r.height + 2 * margin));
+    g.drawRect(selectionBox());
     g.restore();
 }
 
 void MapView::paintCanvas(QPainter& g, const QSize& size) const {
+    const QRect canvas(QPoint(0, 0), size);
     if (map.isNull()) {
-        g.fillRect(QRect(QPoint(0, 0), size), QColor(canvasGrey));
+        g.fillRect(canvas, QColor(canvasGrey));
     } else {
-        g.fillRect(QRect(QPoint(0, 0), size), Qt::black);
-        // One blit of the part in view, and of the east copy near the seam.
-        const QRect canvas(QPoint(0, 0), size);
+        // One blit of the part in view, and of the east copy near the seam;
+        // black only where neither reaches.
         const QPoint at(int(viewport.mLeft), int(viewport.mTop));
         const QRect visible = canvas & QRect(at, map.size());
-        if (!visible.isEmpty()) g.drawImage(visible.topLeft(), map, visible.translated(-at));
+        QRegion uncovered(canvas);
+        if (!visible.isEmpty()) {
+            g.drawImage(visible.topLeft(), map, visible.translated(-at));
+            uncovered -= visible;
+        }
         if (viewport.mLeft < size.width() - map.width()) {
             const QPoint east(at.x() + map.width(), at.y() - viewport.seamOffset);
             const QRect eastVisible = canvas & QRect(east, map.size());
-            if (!eastVisible.isEmpty()) g.drawImage(eastVisible.topLeft(), map, eastVisible.translated(-east));
+            if (!eastVisible.isEmpty()) {
+                g.drawImage(eastVisible.topLeft(), map, eastVisible.translated(-east));
+                uncovered -= eastVisible;
+            }
         }
+        for (const QRect& r : uncovered) g.fillRect(r, Qt::black);
     }
     if (mover) mover->drawSelf(g, false);
+}
+
+QRegion MapView::onCanvas(const QRegion& onMap, const QSize& size) const {
+    const QPoint at(int(viewport.mLeft), int(viewport.mTop));
+    const QPoint east(at.x() + map.width(), at.y() - viewport.seamOffset);
+    return (onMap.translated(at) + onMap.translated(east)) & QRect(QPoint(0, 0), size);
 }

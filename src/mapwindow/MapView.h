@@ -44,6 +44,7 @@ public:
     struct Composition {
         bool rebuilt = false;     // the plain map was rebuilt: fit the canvas anew
         bool miniRedrawn = false; // the mini map's backdrop was redrawn
+        QRegion changed;          // where the map picture's pixels may differ from before
     };
     // Recomposes BrimholtGlobals::map. redrawZones recolours every land zone
     // of the plain map by the display style first; reloadBaseMap rebuilds the
@@ -82,12 +83,17 @@ public:
     // one, so at most one unit carries the selected mark.
     void toggleSelectedStatus(const std::shared_ptr<Unit>& unit, bool notify);
     void updateUnitLayering(const std::shared_ptr<Unit>& unit);
-    // The red frame around the selected unit.
+    // The red frame around the selected unit, and where it is drawn on the
+    // canvas (empty when nothing is selected).
     void drawSelectionBox(QPainter& g) const;
+    QRectF selectionBox() const;
 
     // The map canvas: the map picture at the view (twice near the seam), the
     // piece being animated, and the selection frame.
     void paintCanvas(QPainter& g, const QSize& size) const;
+    // Where an area of the map picture shows on a canvas of this size, on
+    // either copy paintCanvas draws.
+    QRegion onCanvas(const QRegion& onMap, const QSize& size) const;
 
     MapViewport viewport;
     std::shared_ptr<Unit> selectedUnit;

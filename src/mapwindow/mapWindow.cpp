@@ -343,7 +343,15 @@ void mapWindow::drawMap(bool redrawZones, bool reloadBaseMap) {
         update();
     }
     if (done.miniRedrawn) miniCanvas->update();
-    mapCanvas->update();
+    if (done.rebuilt) {
+        mapCanvas->update();
+        return;
+    }
+    // Only what changed on the map, and what is painted over it as it was
+    // and as it is now; parts scattered all over paint quicker as one.
+    QRegion dirty = view.onCanvas(done.changed, mapCanvas->size()) + overlayPainted + overlayArea();
+    if (dirty.rectCount() > 16) dirty = dirty.boundingRect();
+    mapCanvas->update(dirty);
 }
 
 void mapWindow::drawMiniMap() {

@@ -225,6 +225,12 @@ private:
     void paintMoveFeedback(QPainter& g);
     QPointF markDisembarker(QPainter& g);
     void showPromisedMove(QPainter& g);
+    // The carrier's promised move as the line it is drawn along; none when
+    // no carrier with a promise is selected.
+    QVector<QPointF> promisedMoveLine() const;
+    // What the canvas paints over the map picture now: the piece on the
+    // move, the selection's frame, the promised move and the path.
+    QRegion overlayArea() const;
     void declareIntendedMove();
     // The map and its controls after a raid or rocket has been committed.
     void attackCommitted();
@@ -247,6 +253,7 @@ private:
     MoveFeedback feedback;
     QVector<int64_t> feedbackView; // where the view stood when it was planned
     QPointF lastPointer;
+    QRegion overlayPainted; // overlayArea() at the canvas's last paint
     PurchasePanel::StripLayout stripLayout;
     bool stripDragging = false;
     std::shared_ptr<MapZone> ringZone;

@@ -134,22 +134,25 @@ void mapWindow::recordPromise(bool cancel) {
     }
 }
 
-void mapWindow::showPromisedMove(QPainter& g) {
+QVector<QPointF> mapWindow::promisedMoveLine() const {
     const auto carrier = std::dynamic_pointer_cast<Carrier>(view.selectedUnit);
     const auto dest = carrier ? carrier->promisedDest.lock() : nullptr;
-    if (!dest) return;
+    if (!dest) return {};
+    QVector<QPointF> line{convertToCanvCoords(carrier->area.midPoint())};
+    if (const auto via = carrier->thruZone.lock()) line.append(convertToCanvCoords(via->basePoint[mapSize]));
+    line.append(convertToCanvCoords(dest->basePoint[mapSize]));
+    return line;
+}
+
+void mapWindow::showPromisedMove(QPainter& g) {
+    const QVector<QPointF> line = promisedMoveLine();
+    if (line.isEmpty()) return;
     g.save();
     QPen pen = g.pen();
     pen.setWidth(MoveFeedback::penWidth);
     pen.setColor(QColor::fromRgb(MoveFeedback::promiseGreen));
     g.setPen(pen);
-    QPointF from = convertToCanvCoords(carrier->area.midPoint());
-    if (const auto via = carrier->thruZone.lock()) {
-        const QPointF to = convertToCanvCoords(via->basePoint[mapSize]);
-        g.drawLine(from, to);
-        from = to;
-    }
-    g.drawLine(from, convertToCanvCoords(dest->basePoint[mapSize]));
+    for (qsizetype i = 1; i < line.size(); ++i) g.drawLine(line[i - 1], line[i]);
     g.restore();
 }
 

@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QPolygonF>
 #include <QScreen>
 
 using namespace BrimholtGlobals;
@@ -127,7 +128,34 @@ void mapWindow::toggleSelectedStatus(const std::shared_ptr<Unit>& given, bool re
 
 void mapWindow::setMover(const std::shared_ptr<Unit>& unit) { view.mover = unit; }
 
+QRegion mapWindow::overlayArea() const {
+    // Every frame and line is drawn with a pen no wider than this.
+    const int pen = std::max(2, MoveFeedback::penWidth);
+    const auto around = [pen](const QRectF& r) { return r.toAlignedRect().adjusted(-pen, -pen, pen, pen); };
+    QRegion area = feedback.bounds();
+    if (view.mover) {
+        // On the move its rectangle holds canvas coordinates.
+        const KestRect& a = view.mover->area;
+        const int m = GamePiece::drawMargin;
+        area += around(QRectF(a.left - m, a.top - m, a.width + 2 * m, a.height + 2 * m));
+    }
+    if (view.selectedUnit && game) {
+        if (view.disembarker) {
+            area += around(MovePlanner::markDisembarker(view).frame);
+        } else {
+            area += around(view.selectionBox());
+            const QVector<QPointF> line = promisedMoveLine();
+            if (!line.isEmpty()) {
+                QPolygonF polygon(line);
+                area += around(polygon.boundingRect());
+            }
+        }
+    }
+    return area;
+}
+
 void mapWindow::mapCanvas_Paint(QPainter& g) {
+    overlayPainted = overlayArea();
     view.paintCanvas(g, mapCanvas->size());
     const auto selected = view.selectedUnit;
     if (!selected || !game) return;

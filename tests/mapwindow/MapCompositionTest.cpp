@@ -42,6 +42,18 @@ protected:
     MapView view;
 };
 
+// The pixels where two pictures of one size differ that lie outside a region.
+int changedOutside(const QImage& before, const QImage& after, const QRegion& region) {
+    int outside = 0;
+    for (int y = 0; y < after.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+        for (int x = 0; x < after.width(); ++x)
+            if (a[x] != b[x] && !region.contains(QPoint(x, y))) ++outside;
+    }
+    return outside;
+}
+
 } // namespace
 
 TEST_F(Composition, AnErasedPieceIsLeftOutOfExactlyOneComposition) {
@@ -327,9 +339,12 @@ TEST(IncrementalComposition, RedrawingWhatChangedLeavesTheMapAsAWholeComposition
             {"the layers change", [&] { units.move(0, units.size() - 1); }},
         };
         for (const Step& step : steps) {
+            const QImage before = BrimholtGlobals::map.copy();
             step.change();
-            view.drawMap(false, false, MapStyles::byColor);
+            const MapView::Composition done = view.drawMap(false, false, MapStyles::byColor);
             const QImage incremental = BrimholtGlobals::map.copy();
+            // The window repaints only what the composition says changed.
+            EXPECT_EQ(changedOutside(before, incremental, done.changed), 0) << step.what << " at scale " << scale;
             if (step.oneShot) step.change();
             EXPECT_TRUE(incremental == wholeComposition()) << step.what << " at scale " << scale;
         }
@@ -362,7 +377,9 @@ TEST(IncrementalComposition, ManyAreasRedrawnAtOnceLeaveTheMapAsAWholeCompositio
     }
     for (qsizetype i = 0; i < units.size(); i += 5)
         units[i]->placeOnMap(units[i]->area.midPoint() + QPointF(9, 4), nullptr, nullptr);
-    view.drawMap(false, false, MapStyles::byColor);
+    const QImage before = BrimholtGlobals::map.copy();
+    const MapView::Composition done = view.drawMap(false, false, MapStyles::byColor);
+    EXPECT_EQ(changedOutside(before, BrimholtGlobals::map, done.changed), 0);
     EXPECT_TRUE(BrimholtGlobals::map.copy() == wholeComposition());
     BrimholtGlobals::game->terminate(true);
     BrimholtGlobals::game.reset();

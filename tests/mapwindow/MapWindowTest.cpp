@@ -399,3 +399,63 @@ TEST_F(MapWindowTest, AnAnimatedMoveIsFollowedOnTheCanvasAndEndsDeselected) {
     EXPECT_EQ(w.view.mover, nullptr);
     EXPECT_TRUE(game().changed);
 }
+
+// The canvas repaints only what changed and what is drawn over the map: what
+// the screen then shows is what a whole repaint draws, through a selection,
+// a path followed by the pointer, an animated move and the end of it.
+TEST_F(MapWindowTest, RepaintingOnlyWhatChangedShowsWhatAWholeRepaintDraws) {
+    mapWindow& w = window();
+    game().turnPhase = Phases::combatMovement;
+    // Compared where no other control of the window stands over the canvas.
+    const auto shownMatchesWhole = [&w](const char* what) {
+        QCoreApplication::processEvents();
+        const QRect area(w.mapCanvas->mapTo(&w, QPoint(0, 0)), w.mapCanvas->size());
+        QRegion open(area);
+        for (const QWidget* c : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (c != w.mapCanvas && c->isVisible()) open -= c->geometry();
+        const QImage shown = w.screen()
+                                 ->grabWindow(w.winId(), area.x(), area.y(), area.width(), area.height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage whole = w.mapCanvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), whole.size()) << what;
+        int differ = 0;
+        for (const QRect& r : open.translated(-area.topLeft()))
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) differ += shown.pixel(x, y) != whole.pixel(x, y);
+        EXPECT_EQ(differ, 0) << what;
+    };
+    std::shared_ptr<Unit> mover;
+    std::shared_ptr<MapZone> from, to;
+    for (const auto& u : game().allUnits) {
+        if (u->owner != 0 || u->type != UnitTypes::infantry || mover) continue;
+        const auto here = u->zone.lock();
+        for (const auto& next : here->adjacentZones()) {
+            if (next->isSeaZone || next->owner != 0) continue;
+            u->path = {here};
+            if (!u->canMoveTo(next)) continue;
+            mover = u, from = here, to = next;
+            break;
+        }
+    }
+    ASSERT_TRUE(mover) << "a Soviet infantry with a Soviet neighbour";
+    w.centerMapOn(*mover);
+    shownMatchesWhole("the map as it opened");
+    ASSERT_FALSE(w.mapCanvas_MouseDown(w.convertToCanvCoords(mover->area.midPoint()).toPoint()));
+    ASSERT_EQ(w.view.selectedUnit, mover);
+    shownMatchesWhole("a piece selected");
+    w.updateMovePath(w.convertToCanvCoords(to->basePoint[BrimholtGlobals::mapSize]));
+    shownMatchesWhole("its path to a neighbour");
+    mover->path = {from, to};
+    mover->startMove(to->basePoint[BrimholtGlobals::mapSize], nullptr);
+    shownMatchesWhole("the move begun");
+    for (int tick = 0; tick < 5000 && mover->animationManager; ++tick) {
+        mover->animationManager->Event_Action();
+        if (tick == 3) shownMatchesWhole("the piece on its way");
+    }
+    shownMatchesWhole("the move ended");
+    const auto other = game().allUnits.first();
+    other->placeOnMap(other->area.midPoint() + QPointF(7, 3), nullptr, nullptr);
+    w.drawMap(false, false);
+    shownMatchesWhole("another piece moved aside");
+}
