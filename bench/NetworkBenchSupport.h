@@ -70,6 +70,14 @@ inline Memory memoryOf(qint64 pid) {
     return m;
 }
 
+// The seconds a process's main thread has run on a processor, from /proc:
+// unlike the time on the clock, it does not grow while others run.
+inline double cpuSecondsOf(qint64 pid) {
+    QFile schedstat(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (!schedstat.open(QIODevice::ReadOnly)) return 0;
+    return schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+}
+
 class Client {
 public:
     // Connects at once, or with wait false starts connecting and returns.

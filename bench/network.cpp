@@ -16,6 +16,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -160,6 +161,11 @@ BENCHMARK(RelayedMessages)->UseRealTime();
 
 constexpr int crowdSize = 500;
 
+// The crowd is raw non-blocking sockets driven by one epoll loop, so that
+// what is timed is the server: a client costs the crowd a few system calls
+// per message. Driven by Qt sockets on one event loop instead, the crowd
+// scanned all 500 of them on every turn and took most of the machine, and
+// the figures were the crowd's own.
 class Crowd {
 public:
     enum Mode { greeted, loggedIn };
@@ -169,50 +175,103 @@ public:
         const QByteArray plain = "Crowd " + QByteArray::number(i);
         return names == shortNames ? plain : plain.leftJustified(Wire::maxUserNameBytes, '.');
     }
-    Crowd(uint16_t port, Mode mode, Names names = shortNames) : latest(crowdSize) {
+    // Starts every connection; run takes the crowd on from there.
+    Crowd(uint16_t port, Mode mode, Names names = shortNames) : mode(mode), names(names), members(crowdSize) {
+        poller = epoll_create1(EPOLL_CLOEXEC);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(port);
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         for (int i = 0; i < crowdSize; ++i) {
-            clients.push_back(std::make_unique<Client>(port, false));
-            Client* c = clients.back().get();
-            c->onFrame = [this, c, mode, names, i](const Wire::Frame& f) {
-                const qint64 frameBytes = Wire::lengthBytes + Wire::kindBytes + f.body.size();
-                if (f.kind == SM::hello) {
-                    ++greetedCount;
-                    latest[i].greeting = frameBytes;
-                    if (mode != greeted) c->send(SM::logIn, Wire::encodeLogIn({Wire::applicationID, name(i, names)}));
-                } else if (f.kind == SM::logInConfirmed) {
-                    ++confirmedCount;
-                    latest[i].confirmation = frameBytes;
-                } else if (f.kind == SM::userList) {
-                    const int users = int(f.body.count('\n')) + 1;
-                    listingEveryone += (users == crowdSize) - (latest[i].users == crowdSize);
-                    latest[i].users = users;
-                    latest[i].list = frameBytes;
-                }
-            };
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            members[i].fd = fd;
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0 && errno != EINPROGRESS)
+                failed = true;
+            epoll_event e{};
+            e.events = EPOLLIN;
+            e.data.u32 = uint32_t(i);
+            epoll_ctl(poller, EPOLL_CTL_ADD, fd, &e);
         }
     }
-    int greetedCount = 0, confirmedCount = 0;
-    bool allListEveryone() const { return listingEveryone == crowdSize; }
-    double receivedMB() const {
-        qint64 bytes = 0;
-        for (const auto& c : clients) bytes += c->received;
-        return bytes / 1e6;
+    ~Crowd() {
+        for (const Member& m : members) ::close(m.fd);
+        ::close(poller);
     }
+    // Reads and answers until done, for at most ms milliseconds; false when
+    // the time ran out or a connection broke first.
+    bool run(const std::function<bool()>& done, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        epoll_event events[256];
+        while (!failed && !done()) {
+            const qint64 left = ms - clock.elapsed();
+            if (left <= 0) return false;
+            const int n = epoll_wait(poller, events, 256, int(std::min<qint64>(left, 100)));
+            for (int e = 0; e < n; ++e) readFrom(int(events[e].data.u32));
+        }
+        return !failed;
+    }
+    int greetedCount = 0, confirmedCount = 0;
+    bool failed = false; // a connection broke
+    bool allListEveryone() const { return listingEveryone == crowdSize; }
+    double receivedMB() const { return received / 1e6; }
     // The least the crowd can be sent: each client its greeting, its
     // confirmation and the list of everyone, once.
     double floorMB() const {
         qint64 bytes = 0;
-        for (const Latest& l : latest) bytes += l.greeting + l.confirmation + l.list;
+        for (const Member& m : members) bytes += m.greeting + m.confirmation + m.list;
         return bytes / 1e6;
     }
-    std::vector<std::unique_ptr<Client>> clients;
 
 private:
-    struct Latest {
-        qint64 greeting = 0, confirmation = 0, list = 0;
+    struct Member {
+        int fd = -1;
+        Wire::FrameReader reader;
+        qint64 greeting = 0, confirmation = 0, list = 0; // the latest of each, in bytes
         int users = 0; // on the latest list
     };
-    std::vector<Latest> latest;
+    void readFrom(int i) {
+        Member& m = members[i];
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(m.fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EAGAIN) break;
+            if (n <= 0) {
+                failed = true;
+                return;
+            }
+            received += n;
+            m.reader.append(QByteArray(buffer, qsizetype(n)));
+        }
+        while (auto f = m.reader.next()) take(i, *f);
+    }
+    void take(int i, const Wire::Frame& f) {
+        Member& m = members[i];
+        const qint64 frameBytes = Wire::lengthBytes + Wire::kindBytes + f.body.size();
+        if (f.kind == SM::hello) {
+            ++greetedCount;
+            m.greeting = frameBytes;
+            if (mode == greeted) return;
+            const QByteArray logIn = Wire::encodeFrame(SM::logIn, Wire::encodeLogIn({Wire::applicationID, name(i, names)}));
+            // Far shorter than any send buffer: written whole at once.
+            if (::write(m.fd, logIn.constData(), size_t(logIn.size())) != logIn.size()) failed = true;
+        } else if (f.kind == SM::logInConfirmed) {
+            ++confirmedCount;
+            m.confirmation = frameBytes;
+        } else if (f.kind == SM::userList) {
+            const int users = int(f.body.count('\n')) + 1;
+            listingEveryone += (users == crowdSize) - (m.users == crowdSize);
+            m.users = users;
+            m.list = frameBytes;
+        }
+    }
+    Mode mode;
+    Names names;
+    std::vector<Member> members;
+    int poller = -1;
+    qint64 received = 0;
     int listingEveryone = 0;
 };
 
@@ -222,59 +281,97 @@ void CrowdConnects(benchmark::State& state) {
         state.PauseTiming();
         auto server = std::make_unique<Server>();
         state.ResumeTiming();
-        Crowd crowd(server->port, Crowd::greeted);
-        if (!spin([&] { return crowd.greetedCount == crowdSize; }, 30000)) {
-            state.SkipWithError("not every client was greeted");
-            break;
+        {
+            Crowd crowd(server->port, Crowd::greeted);
+            if (!crowd.run([&] { return crowd.greetedCount == crowdSize; }, 30000)) {
+                state.SkipWithError("not every client was greeted");
+                break;
+            }
+            state.PauseTiming();
         }
-        state.PauseTiming();
-        crowd.clients.clear();
         server.reset();
         state.ResumeTiming();
     }
 }
 BENCHMARK(CrowdConnects)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A crowd connects to the server, is greeted and goes: the time until every
+// client was greeted, and the server's time on a processor until then.
+struct Greeting {
+    bool everyone = false;
+    double seconds = 0, serverCpuSeconds = 0;
+};
+Greeting greetCrowd(const Server& server) {
+    Greeting g;
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuBefore = cpuSecondsOf(server.process.processId());
+    {
+        Crowd strangers(server.port, Crowd::greeted);
+        g.everyone = strangers.run([&] { return strangers.greetedCount == crowdSize; }, 30000);
+        g.seconds = clock.nsecsElapsed() / 1e9;
+        g.serverCpuSeconds = cpuSecondsOf(server.process.processId()) - cpuBefore;
+    }
+    spin([] { return false; }, 200); // the server lets the strangers go
+    return g;
+}
+
 // 500 clients connect and log in at once, with short names or with the
 // longest (64 bytes): the time until every log-in is confirmed beside the
-// time the same server takes just to greet as many (measured first in each
-// round), and the bytes the crowd receives until every client holds the list
-// of all 500 (the benchmark's time) beside the least it could be sent.
+// time the same server takes just to greet as many, measured just before,
+// and the bytes the crowd receives until every client holds the list of all
+// 500 (the benchmark's time) beside the least it could be sent. The server's
+// own time on a processor for each crowd is given as well: it shows where a
+// difference comes from when the machine is busy.
+//
+// Both crowds meet a server in the same state, a new one (served_before:0, a
+// crowd after the server has started) or one that has served a crowd that
+// came and went (served_before:1). The first crowd a new process meets pays
+// also for the process's first use of its memory, and a greeting timed there
+// beside log-ins timed later would flatter them.
 void CrowdLogsIn(benchmark::State& state) {
     const Crowd::Names names = state.range(0) ? Crowd::longNames : Crowd::shortNames;
-    double greetedS = 0, confirmedS = 0, receivedMB = 0, floorMB = 0;
+    const bool servedBefore = state.range(1) != 0;
+    double greetedS = 0, confirmedS = 0, receivedMB = 0, floorMB = 0, greetingCpuS = 0, logInCpuS = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto server = std::make_unique<Server>();
-        {
-            QElapsedTimer clock;
-            clock.start();
-            Crowd strangers(server->port, Crowd::greeted);
-            if (!spin([&] { return strangers.greetedCount == crowdSize; }, 30000)) {
-                state.SkipWithError("not every client was greeted");
-                break;
-            }
-            greetedS += clock.nsecsElapsed() / 1e9;
+        if (servedBefore && !greetCrowd(*server).everyone) {
+            state.SkipWithError("not every client was greeted");
+            break;
         }
-        spin([] { return false; }, 200); // the server lets the strangers go
+        const Greeting greeting = greetCrowd(*server);
+        if (!greeting.everyone) {
+            state.SkipWithError("not every client was greeted");
+            break;
+        }
+        greetedS += greeting.seconds;
+        greetingCpuS += greeting.serverCpuSeconds;
+        if (!servedBefore) {
+            server.reset();
+            server = std::make_unique<Server>();
+        }
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
-        Crowd crowd(server->port, Crowd::loggedIn, names);
-        if (!spin([&] { return crowd.confirmedCount == crowdSize; }, 30000)) {
+        const qint64 pid = server->process.processId();
+        const double cpuBefore = cpuSecondsOf(pid);
+        auto crowd = std::make_unique<Crowd>(server->port, Crowd::loggedIn, names);
+        if (!crowd->run([&] { return crowd->confirmedCount == crowdSize; }, 30000)) {
             state.SkipWithError("not every log-in was confirmed");
             break;
         }
         confirmedS += clock.nsecsElapsed() / 1e9;
-        if (!spin([&] { return crowd.allListEveryone(); }, 30000)) {
+        logInCpuS += cpuSecondsOf(pid) - cpuBefore;
+        if (!crowd->run([&] { return crowd->allListEveryone(); }, 30000)) {
             state.SkipWithError("not every client got the whole list");
             break;
         }
         state.PauseTiming();
-        spin([] { return false; }, 200); // any list still on its way
-        receivedMB += crowd.receivedMB();
-        floorMB += crowd.floorMB();
-        crowd.clients.clear();
+        crowd->run([] { return false; }, 200); // any list still on its way
+        receivedMB += crowd->receivedMB();
+        floorMB += crowd->floorMB();
+        crowd.reset();
         server.reset();
         state.ResumeTiming();
     }
@@ -282,11 +379,13 @@ void CrowdLogsIn(benchmark::State& state) {
     state.counters["greeted_s"] = greetedS / rounds;
     state.counters["all_confirmed_s"] = confirmedS / rounds;
     state.counters["confirmed_per_greeted"] = confirmedS / greetedS;
+    state.counters["server_cpu_greeting_s"] = greetingCpuS / rounds;
+    state.counters["server_cpu_logging_in_s"] = logInCpuS / rounds;
     state.counters["received_MB"] = receivedMB / rounds;
     state.counters["floor_MB"] = floorMB / rounds;
     state.counters["received_per_floor"] = receivedMB / floorMB;
 }
-BENCHMARK(CrowdLogsIn)->ArgName("longest_names")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CrowdLogsIn)->ArgNames({"longest_names", "served_before"})->ArgsProduct({{0, 1}, {0, 1}})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A newcomer connects and logs in: the time to its greeting and to its
 // confirmation, on a quiet server (the yardstick, large_relays:0) and while
@@ -347,7 +446,7 @@ void CrowdServerMemory(benchmark::State& state) {
         Server server;
         if (!slow) {
             Crowd crowd(server.port, Crowd::loggedIn, Crowd::longNames);
-            if (!spin([&] { return crowd.allListEveryone(); }, 30000)) {
+            if (!crowd.run([&] { return crowd.allListEveryone(); }, 30000)) {
                 state.SkipWithError("not every client got the whole list");
                 return;
             }
