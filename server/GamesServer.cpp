@@ -66,7 +66,10 @@ GamesServer::GamesServer(ServerSettings settings) : settings(settings) {
     server.setMaxPendingConnections(1024);
     connect(&server, &QTcpServer::newConnection, this, &GamesServer::accept);
     userListDue.setSingleShot(true);
-    connect(&userListDue, &QTimer::timeout, this, &GamesServer::sendUserList);
+    connect(&userListDue, &QTimer::timeout, this, [this] {
+        if (const int wait = userListWait(); wait > 0) userListDue.start(wait);
+        else sendUserList();
+    });
 }
 
 bool GamesServer::listen() { return server.listen(settings.address, settings.port); }
@@ -349,18 +352,21 @@ void GamesServer::gone(QTcpSocket* socket) {
 void GamesServer::userListChanged() {
     ++listVersion;
     if (changesWaiting++ == 0) firstChangeWaiting.start();
-    scheduleUserList();
+    lastChange.start();
+    // The timer is armed, not moved: moving it for each of a crowd's log-ins
+    // would cost each a search through the timers of all connections. When
+    // it goes off it waits on for as long as the list is still changing.
+    if (!userListDue.isActive()) scheduleUserList();
 }
 
-void GamesServer::scheduleUserList() {
-    if (changesWaiting == 0) {
-        // Only lists held back from laggards are left: they go at once.
-        userListDue.start(0);
-        return;
-    }
-    const int quiet = std::min(listQuietMostMs, listQuietMs + changesWaiting);
-    const int latest = std::max<int>(0, listLatestMs - int(firstChangeWaiting.elapsed()));
-    userListDue.start(std::min(quiet, latest));
+void GamesServer::scheduleUserList() { userListDue.start(userListWait()); }
+
+int GamesServer::userListWait() const {
+    // Only lists held back from laggards are left: they go at once.
+    if (changesWaiting == 0) return 0;
+    const qint64 quiet = std::min(listQuietMostMs, listQuietMs + changesWaiting) - lastChange.elapsed();
+    const qint64 latest = listLatestMs - firstChangeWaiting.elapsed();
+    return int(std::max<qint64>(0, std::min(quiet, latest)));
 }
 
 bool GamesServer::behind(const Client& client) const { return !client.serverID.isEmpty() && client.listSent != listVersion; }

@@ -115,6 +115,9 @@ private:
     void gone(QTcpSocket* socket);
     void userListChanged();
     void scheduleUserList();
+    // Milliseconds until the list is due: still for a moment, or the bound
+    // after the first change reached.
+    int userListWait() const;
     void sendUserList();
     // Logged in, and not yet sent the newest list.
     bool behind(const Client& client) const;
@@ -143,7 +146,7 @@ private:
     // a crowd logging in is sent the list of everyone once, not a list per
     // arrival.
     QTimer userListDue;
-    QElapsedTimer firstChangeWaiting;
+    QElapsedTimer firstChangeWaiting, lastChange;
     int changesWaiting = 0;
     int64_t listVersion = 0; // counts the changes
     QByteArray listFrame;    // the newest list, framed, once per version

@@ -15,6 +15,7 @@
 #include "wire/RelayEnvelope.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -59,6 +60,29 @@ TEST_F(GamesServerTest, EveryoneSeesTheUserListAfterEachLogInAndLeaving) {
     EXPECT_EQ(ann.userListOf(2)[1].title, "Bob's Game");
     bob.socket.disconnectFromHost();
     EXPECT_EQ(ann.userListOf(1).first().serverID, a);
+}
+
+TEST_F(GamesServerTest, AListWaitsWhileTheUsersChangeButNoLongerThanItsBound) {
+    // Titles changed every few milliseconds for three seconds never leave the
+    // list still for the moment it waits for: it goes at the bound, two
+    // seconds after the first change, rather than after each change or never.
+    // (A busy machine may hold the titles back long enough for a list or two
+    // more.)
+    BareClient host(server.port);
+    ASSERT_FALSE(host.logIn("Host").isEmpty());
+    ASSERT_EQ(host.userListOf(1).size(), 1);
+    host.frames.clear();
+    host.socket.setSocketOption(QAbstractSocket::LowDelayOption, 1); // each title goes at once
+    QElapsedTimer clock;
+    clock.start();
+    int lists = 0;
+    for (int n = 0; clock.elapsed() < 3000; ++n) {
+        host.sendFrame(SM::gameStatus, "Title " + QByteArray::number(n));
+        waitFor([&] { return false; }, 5);
+        while (host.take(SM::userList, 0)) ++lists;
+    }
+    EXPECT_GE(lists, 1) << "no list while the titles kept changing";
+    EXPECT_LE(lists, 10) << "a list for each change or so";
 }
 
 TEST_F(GamesServerTest, RelaysArriveUnchangedAndInOrderAndPingsAreAnswered) {
