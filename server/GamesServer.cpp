@@ -170,8 +170,14 @@ GamesServer::Client* GamesServer::strangerToClose(const QString& group) const {
 
 void GamesServer::readFrom(Client& client) {
     QTcpSocket* socket = client.socket;
-    // At most a chunk: the socket holds no more.
-    const QByteArray bytes = socket->readAll();
+    // At most a chunk: the socket holds no more. Reading all there is takes
+    // the socket's buffer itself, without a copy. A buffer that holds little
+    // (a log-in, a ping) is copied to an array of its size and goes back to
+    // the heap at once, where the next connection's read finds it: left with
+    // each connection, a crowd's log-ins would each take memory the process
+    // has not yet touched, which costs many times the copy.
+    QByteArray bytes = socket->read(socket->bytesAvailable());
+    if (bytes.capacity() >= 2 * bytes.size()) bytes = QByteArray(bytes.constData(), bytes.size());
     if (client.closing) return;
     client.reader.append(bytes);
     try {
