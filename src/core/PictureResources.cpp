@@ -2,6 +2,7 @@
 
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
+#include "core/ColourRuns.h"
 #include "core/Pictures.h"
 
 #include <QBuffer>
@@ -18,16 +19,23 @@
 namespace {
 
 // The map artwork is a few flat colours over millions of pixels: it is kept
-// with one byte a pixel and a table of its colours, every colour exact.
+// as runs of one colour, every colour exact.
 enum class Treatment { plain, masked, whiteTransparent, fewColours };
+
+// A picture as decoded: the map artwork as runs, any other as a picture.
+struct Decoded {
+    QImage picture;
+    ColourRuns runs;
+    bool isNull() const { return picture.isNull() && runs.isNull(); }
+};
 
 struct Resource {
     const char* file;
     Treatment treatment;
     const Resource* mask; // the masked pictures' mask
-    QImage slot;
-    std::shared_future<QImage> decoding; // under way in the background
-    std::shared_future<bool> checking;   // decoded in the background to be checked, not kept
+    Decoded slot;
+    std::shared_future<Decoded> decoding; // under way in the background
+    std::shared_future<bool> checking;    // decoded in the background to be checked, not kept
 };
 
 // The mask threshold: JPEG leaves grey noise along the edges, so a mask is
@@ -39,14 +47,11 @@ QString maskPathOf(const Resource& r) { return r.mask ? pathOf(*r.mask) : QStrin
 
 // The picture of a file as the game uses it. It touches nothing shared, so
 // it runs on the background threads too.
-QImage decode(const QString& path, Treatment treatment, const QString& maskPath) {
+Decoded decode(const QString& path, Treatment treatment, const QString& maskPath) {
     QImage picture(path);
     switch (treatment) {
-    case Treatment::plain: return picture;
-    case Treatment::fewColours: {
-        QImage compact;
-        return BrimholtGlobals::intoColourTable(picture, compact) ? compact : picture;
-    }
+    case Treatment::plain: return {picture, {}};
+    case Treatment::fewColours: return {{}, ColourRuns::of(picture)};
     case Treatment::whiteTransparent:
         if (!picture.isNull()) {
             picture = picture.convertToFormat(QImage::Format_ARGB32);
@@ -56,17 +61,17 @@ QImage decode(const QString& path, Treatment treatment, const QString& maskPath)
                     if ((line[x] & 0xFFFFFF) == 0xFFFFFF) line[x] = 0;
             }
         }
-        return picture;
+        return {picture, {}};
     case Treatment::masked:
         // Missing, it stays null like the others: start-up has refused such
         // an installation, and the alert saying so draws without it.
-        if (picture.isNull()) return picture;
-        return PictureResources::withMask(picture, QImage(maskPath));
+        if (picture.isNull()) return {picture, {}};
+        return {PictureResources::withMask(picture, QImage(maskPath)), {}};
     }
-    return picture;
+    return {picture, {}};
 }
 
-const QImage& load(Resource& r) {
+const Decoded& load(Resource& r) {
     if (!r.slot.isNull()) return r.slot;
     if (r.decoding.valid()) {
         r.slot = r.decoding.get();
@@ -80,10 +85,10 @@ const QImage& load(Resource& r) {
 // Starts decoding the picture on a background thread; its accessor takes
 // it from there.
 void decodeInBackground(Resource& r) {
-    auto promise = std::make_shared<std::promise<QImage>>();
+    auto promise = std::make_shared<std::promise<Decoded>>();
     r.decoding = promise->get_future().share();
     QThreadPool::globalInstance()->start([promise, path = pathOf(r), treatment = r.treatment, mask = maskPathOf(r)] {
-        QImage picture;
+        Decoded picture;
         try {
             picture = decode(path, treatment, mask);
         } catch (...) {
@@ -132,7 +137,7 @@ bool looksWhole(const QString& path) {
 }
 
 #define PLAIN(fn, file)                                                                                               \
-    Resource fn##Slot{file, Treatment::plain, nullptr, {}, {}};
+    Resource fn##Slot{file, Treatment::plain, nullptr, {}, {}, {}};
 PLAIN(ComplexMask, "ComplexMask.jpg")
 PLAIN(SmallComplexMask, "SmallComplexMask.jpg")
 PLAIN(LogoMask, "LogoMask.jpg")
@@ -159,17 +164,17 @@ PLAIN(Blitz, "Blitz.jpg")
 PLAIN(Newspaper, "Newspaper.jpg")
 #undef PLAIN
 #define FEW_COLOURS(fn, file)                                                                                         \
-    Resource fn##Slot{file, Treatment::fewColours, nullptr, {}, {}};
+    Resource fn##Slot{file, Treatment::fewColours, nullptr, {}, {}, {}};
 FEW_COLOURS(TwentyPercentMap, "TwentyPercentMap.png")
 FEW_COLOURS(FortyPercentMap, "FortyPercentMap.png")
 FEW_COLOURS(SixtyPercentMap, "SixtyPercentMap.png")
 FEW_COLOURS(FullSizeMapWest, "FullSizeMapWest.png")
 FEW_COLOURS(FullSizeMapEast, "FullSizeMapEast.png")
 #undef FEW_COLOURS
-Resource QuillonSlot{"Quillon.png", Treatment::whiteTransparent, nullptr, {}, {}};
-Resource ComplexIconSlot{"ComplexIcon.jpg", Treatment::masked, &ComplexMaskSlot, {}, {}};
-Resource SmallComplexIconSlot{"SmallComplexIcon.jpg", Treatment::masked, &SmallComplexMaskSlot, {}, {}};
-Resource LogoSlot{"Logo.jpg", Treatment::masked, &LogoMaskSlot, {}, {}};
+Resource QuillonSlot{"Quillon.png", Treatment::whiteTransparent, nullptr, {}, {}, {}};
+Resource ComplexIconSlot{"ComplexIcon.jpg", Treatment::masked, &ComplexMaskSlot, {}, {}, {}};
+Resource SmallComplexIconSlot{"SmallComplexIcon.jpg", Treatment::masked, &SmallComplexMaskSlot, {}, {}, {}};
+Resource LogoSlot{"Logo.jpg", Treatment::masked, &LogoMaskSlot, {}, {}, {}};
 
 // The artwork of each map scale: one picture, or the full-size map's west
 // and east halves.
@@ -246,10 +251,10 @@ QString firstUndecodable() {
     return QString();
 }
 
-std::vector<const QImage*> mapArtwork(int mapSize) {
-    std::vector<const QImage*> pictures;
+std::vector<ColourRuns> mapArtwork(int mapSize) {
+    std::vector<ColourRuns> pictures;
     for (Resource* r : mapScales[std::clamp(mapSize, 0, 3)])
-        if (r) pictures.push_back(&load(*r));
+        if (r) pictures.push_back(load(*r).runs);
     return pictures;
 }
 
@@ -267,7 +272,7 @@ void resetForTests() {
         if (r->checking.valid()) r->checking.wait();
         r->decoding = {};
         r->checking = {};
-        r->slot = QImage();
+        r->slot = {};
     }
 }
 
@@ -304,17 +309,12 @@ quint32 pngChunkCrc(const char* data, qsizetype size) {
 } // namespace PictureResources
 
 #define ACCESSOR(fn)                                                                                                  \
-    const QImage& fn() { return load(fn##Slot); }
+    const QImage& fn() { return load(fn##Slot).picture; }
 ACCESSOR(Quillon)
 ACCESSOR(ComplexIcon)
 ACCESSOR(ComplexMask)
 ACCESSOR(SmallComplexIcon)
 ACCESSOR(SmallComplexMask)
-ACCESSOR(TwentyPercentMap)
-ACCESSOR(FortyPercentMap)
-ACCESSOR(SixtyPercentMap)
-ACCESSOR(FullSizeMapWest)
-ACCESSOR(FullSizeMapEast)
 ACCESSOR(USSRIcon)
 ACCESSOR(GermanyIcon)
 ACCESSOR(SmallGermanyIcon)
@@ -339,3 +339,11 @@ ACCESSOR(AboutMap)
 ACCESSOR(Blitz)
 ACCESSOR(Newspaper)
 #undef ACCESSOR
+#define MAP_ACCESSOR(fn)                                                                                              \
+    QImage fn() { return load(fn##Slot).runs.toImage(); }
+MAP_ACCESSOR(TwentyPercentMap)
+MAP_ACCESSOR(FortyPercentMap)
+MAP_ACCESSOR(SixtyPercentMap)
+MAP_ACCESSOR(FullSizeMapWest)
+MAP_ACCESSOR(FullSizeMapEast)
+#undef MAP_ACCESSOR

@@ -8,6 +8,8 @@
 // Three icons carry the mask of a companion picture (black shows, white
 // hides; JPEG masks are thresholded into the alpha channel once, at load), and
 // the maker's logo has its pure white pixels made transparent.
+#include "core/ColourRuns.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -26,10 +28,10 @@ QString firstUnreadable();
 // Waits for every picture resource; the file name of the first that could
 // not be decoded, or empty when all were. Asked before play begins.
 QString firstUndecodable();
-// The artwork of a map scale 0 to 3, as its accessors give it: one picture,
-// or the full-size map's west and east halves. Only the scale a new game
-// opens at is decoded ahead; another is decoded when first asked for.
-std::vector<const QImage*> mapArtwork(int mapSize);
+// The artwork of a map scale 0 to 3 as runs of its colours: one picture, or
+// the full-size map's west and east halves. Only the scale a new game opens
+// at is decoded ahead; another is decoded when first asked for.
+std::vector<ColourRuns> mapArtwork(int mapSize);
 // Starts decoding the artwork of a map scale 0 to 3 in the background,
 // unless it is there or under way: the scales next to the one shown, so
 // that a step of the scale slider finds its artwork ready. Other numbers
@@ -56,11 +58,12 @@ const QImage& ComplexIcon(); // masked; null when its file is missing
 const QImage& ComplexMask();
 const QImage& SmallComplexIcon(); // masked; null when its file is missing
 const QImage& SmallComplexMask();
-const QImage& TwentyPercentMap();
-const QImage& FortyPercentMap();
-const QImage& SixtyPercentMap();
-const QImage& FullSizeMapWest();
-const QImage& FullSizeMapEast();
+// The map artwork is kept as runs: each of these lays its pixels out anew.
+QImage TwentyPercentMap();
+QImage FortyPercentMap();
+QImage SixtyPercentMap();
+QImage FullSizeMapWest();
+QImage FullSizeMapEast();
 const QImage& USSRIcon();
 const QImage& GermanyIcon();
 const QImage& SmallGermanyIcon();

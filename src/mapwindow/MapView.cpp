@@ -52,10 +52,10 @@ void inBands(int height, int bands, Work work) {
 }
 
 // The artwork of a scale: one picture, or the full-size map's west and east
-// halves side by side.
+// halves side by side, each kept as runs of its colours.
 struct Artwork {
     struct Part {
-        const QImage* picture;
+        ColourRuns picture;
         int left;  // its first column in the map
         int width; // the columns it gives
     };
@@ -63,35 +63,44 @@ struct Artwork {
     QSize size;
 
     explicit Artwork(int mapSize) {
-        const std::vector<const QImage*> pictures = PictureResources::mapArtwork(mapSize);
+        const std::vector<ColourRuns> pictures = PictureResources::mapArtwork(mapSize);
         if (pictures.size() == 1) {
-            parts = {{pictures[0], 0, pictures[0]->width()}};
-            size = pictures[0]->size();
+            parts = {{pictures[0], 0, pictures[0].width()}};
+            size = pictures[0].size();
         } else {
-            const QImage& west = *pictures[0];
-            const QImage& east = *pictures[1];
-            parts = {{&west, 0, west.width()}, {&east, west.width(), std::min(east.width(), west.width())}};
+            const ColourRuns& west = pictures[0];
+            const ColourRuns& east = pictures[1];
+            parts = {{west, 0, west.width()}, {east, west.width(), std::min(east.width(), west.width())}};
             size = QSize(west.width() * 2, west.height());
         }
     }
     bool missing() const {
-        return std::any_of(parts.begin(), parts.end(), [](const Part& p) { return p.picture->isNull(); });
+        return std::any_of(parts.begin(), parts.end(), [](const Part& p) { return p.picture.isNull(); });
     }
     std::vector<qint64> keys() const {
         std::vector<qint64> keys;
-        for (const Part& p : parts) keys.push_back(p.picture->cacheKey());
+        for (const Part& p : parts) keys.push_back(p.picture.cacheKey());
         return keys;
     }
     // Whether every pixel comes from the artwork: a narrow east half leaves
-    // the full-size map's last columns as they were.
-    bool whole() const { return parts.size() == 1 || parts[1].width >= parts[0].width; }
-    // Whether the rows are copied straight from the artwork's bytes: each
-    // part full colour or a colour table, and as tall as the map.
-    bool rowsCopy() const {
-        return std::all_of(parts.begin(), parts.end(), [this](const Part& p) {
-            const QImage::Format f = p.picture->format();
-            return (f == QImage::Format_RGB32 || f == QImage::Format_Indexed8) && p.picture->height() >= size.height();
-        });
+    // the full-size map's last columns as they were, and a short part the
+    // rows below it.
+    bool whole() const {
+        return std::all_of(parts.begin(), parts.end(), [this](const Part& p) { return p.picture.height() >= size.height(); }) &&
+               (parts.size() == 1 || parts[1].width >= parts[0].width);
+    }
+
+    // Lays the runs of a part's row out from `out`, each run by fill(out,
+    // count, colour index), up to the part's width.
+    template <class Fill>
+    static void eachRun(const Part& p, int y, Fill fill) {
+        int left = p.width;
+        for (const ColourRuns::Run& run : p.picture.row(y)) {
+            const int count = std::min(int(run.length), left);
+            fill(p.left + p.width - left, count, run.colour);
+            left -= count;
+            if (left == 0) return;
+        }
     }
 
     // Copies the artwork, as a 32-bit picture, into `into` (in memory used
@@ -100,51 +109,32 @@ struct Artwork {
         reshapePicture(into, size, QImage::Format_RGB32);
         if (into.isNull()) return;
         const bool paintRows = painted && painted->height() >= size.height();
-        if (!rowsCopy()) {
-            QPainter g(&into);
-            g.setCompositionMode(QPainter::CompositionMode_Source);
-            for (const Part& p : parts) g.drawImage(p.left, 0, *p.picture);
-            g.end();
-            if (paintRows)
-                for (int y = 0; y < size.height(); ++y) painted->paintRow(y, reinterpret_cast<QRgb*>(into.scanLine(y)));
-            return;
+        // Each part's colours, opaque, as the threads read them.
+        std::vector<std::vector<QRgb>> colours;
+        for (const Part& p : parts) {
+            std::vector<QRgb>& c = colours.emplace_back();
+            for (const QRgb colour : p.picture.colours()) c.push_back(colour | 0xFF000000u);
         }
-        // The threads touch the pixels, not the pictures.
-        struct Source {
-            const uchar* bits;
-            qsizetype stride;
-            QList<QRgb> table; // empty: full colour
-            int left, width;
-        };
-        std::vector<Source> sources;
-        for (const Part& p : parts)
-            sources.push_back({p.picture->constBits(), p.picture->bytesPerLine(),
-                               p.picture->format() == QImage::Format_Indexed8 ? p.picture->colorTable() : QList<QRgb>(),
-                               p.left, p.width});
         uchar* const bits = into.bits();
         const qsizetype stride = into.bytesPerLine();
         inBands(size.height(), bands, [&](int from, int to) {
             for (int y = from; y < to; ++y) {
-                uchar* row = bits + y * stride;
-                for (const Source& s : sources) {
-                    const uchar* in = s.bits + y * s.stride;
-                    if (s.table.isEmpty())
-                        std::memcpy(row + s.left * 4, in, size_t(s.width) * 4);
-                    else
-                        colourRow(s.table, in, s.width, row + s.left * 4);
+                QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
+                for (size_t i = 0; i < parts.size(); ++i) {
+                    const std::vector<QRgb>& c = colours[i];
+                    eachRun(parts[i], y, [&](int x, int count, quint32 colour) { std::fill_n(row + x, count, c[colour]); });
                 }
-                if (paintRows) painted->paintRow(y, reinterpret_cast<QRgb*>(row));
+                if (paintRows) painted->paintRow(y, row);
             }
         });
     }
 
     // Makes `templ` the template with one byte a pixel straight from the
-    // artwork's own bytes and the painted runs: the artwork's colours and
-    // the runs' in one table. False, with `templ` left to be made another
-    // way, when the artwork is not whole with colour tables, or the colours
-    // are more than 256.
+    // artwork's runs and the painted runs: the artwork's colours and the
+    // runs' in one table. False, with `templ` left to be made another way,
+    // when the artwork is not whole, or the colours are more than 256.
     bool templateInto(QImage& templ, const ZoneTemplate::Painted& painted, int bands) const {
-        if (!whole() || !rowsCopy() || painted.height() < size.height()) return false;
+        if (!whole() || painted.height() < size.height()) return false;
         QList<QRgb> table;
         QHash<QRgb, uchar> indexOf;
         bool full = false;
@@ -159,21 +149,11 @@ struct Artwork {
             table.append(c);
             return uchar(table.size() - 1);
         };
-        // Each part's bytes as bytes of the one table; bytes past a part's
-        // table are black, as in the plain map.
-        struct Source {
-            const uchar* bits;
-            qsizetype stride;
-            std::array<uchar, 256> index;
-            int left, width;
-        };
-        std::vector<Source> sources;
+        // Each part's colours as bytes of the one table.
+        std::vector<std::vector<uchar>> index;
         for (const Part& p : parts) {
-            if (p.picture->format() != QImage::Format_Indexed8) return false;
-            Source s{p.picture->constBits(), p.picture->bytesPerLine(), {}, p.left, p.width};
-            const QList<QRgb> own = p.picture->colorTable();
-            for (int i = 0; i < 256; ++i) s.index[size_t(i)] = indexFor(i < own.size() ? own[i] : 0xFF000000u);
-            sources.push_back(s);
+            std::vector<uchar>& in = index.emplace_back();
+            for (const QRgb c : p.picture.colours()) in.push_back(indexFor(c));
         }
         for (const QRgb c : painted.colours()) indexFor(c);
         if (full) return false;
@@ -185,10 +165,9 @@ struct Artwork {
         inBands(size.height(), bands, [&](int from, int to) {
             for (int y = from; y < to; ++y) {
                 uchar* row = bits + y * stride;
-                for (const Source& s : sources) {
-                    const uchar* in = s.bits + y * s.stride;
-                    uchar* out = row + s.left;
-                    for (int x = 0; x < s.width; ++x) out[x] = s.index[in[x]];
+                for (size_t i = 0; i < parts.size(); ++i) {
+                    const std::vector<uchar>& in = index[i];
+                    eachRun(parts[i], y, [&](int x, int count, quint32 colour) { std::memset(row + x, in[colour], size_t(count)); });
                 }
                 painted.forEachRun(y, [&](int left, int right, QRgb colour) {
                     std::memset(row + left, indexOf.value(colour | 0xFF000000u), size_t(right - left + 1));

@@ -2,6 +2,7 @@
 // composition, the pictures of each scale, the free labels, and the redraw
 // of only what changed.
 #include "mapwindow/MapView.h"
+#include "core/PictureResources.h"
 #include "pieces/IndustrialComplex.h"
 #include "pieces/LandUnit.h"
 #include "pieces/Unit.h"
@@ -384,6 +385,33 @@ TEST(IncrementalComposition, ManyAreasRedrawnAtOnceLeaveTheMapAsAWholeCompositio
     BrimholtGlobals::game->terminate(true);
     BrimholtGlobals::game.reset();
     forgetShippedWorld();
+}
+
+// The artwork of each scale, kept as runs, is the files' pixels exactly: the
+// full-size map its west and east halves side by side.
+TEST(ShippedBoard, TheArtworkIsTheFilesPixelForPixel) {
+    if (!shippedWorldThere()) GTEST_SKIP() << "the shipped world is not there";
+    BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
+    const auto file = [](const char* name) {
+        return QImage(BrimholtGlobals::resourcePath(QString::fromLatin1(name))).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage west = file("FullSizeMapWest.png");
+    const QImage east = file("FullSizeMapEast.png");
+    QImage full(west.width() + east.width(), west.height(), QImage::Format_RGB32);
+    {
+        QPainter g(&full);
+        g.drawImage(0, 0, west);
+        g.drawImage(west.width(), 0, east);
+    }
+    const QImage expected[4] = {file("TwentyPercentMap.png"), file("FortyPercentMap.png"), file("SixtyPercentMap.png"),
+                                full};
+    for (int scale = 0; scale < 4; ++scale) {
+        QImage artwork;
+        ASSERT_TRUE(MapView::artworkInto(scale, artwork)) << scale;
+        EXPECT_TRUE(artwork == expected[scale]) << "at scale " << scale;
+    }
+    EXPECT_TRUE(TwentyPercentMap().convertToFormat(QImage::Format_RGB32) == expected[0]);
+    BrimholtGlobals::setResourcesFolder(QString());
 }
 
 // The plain map and the zone template made again at a scale are the artwork
