@@ -21,7 +21,7 @@ ColourRuns ColourRuns::of(const QImage& picture) {
     data->size = full.size();
     data->rowStart.reserve(size_t(full.height()) + 1);
     // Each colour looked up once per run of it.
-    QHash<QRgb, quint32> indexOf;
+    QHash<QRgb, quint16> indexOf;
     for (int y = 0; y < full.height(); ++y) {
         data->rowStart.push_back(quint32(data->runs.size()));
         const QRgb* in = reinterpret_cast<const QRgb*>(full.constScanLine(y));
@@ -31,10 +31,12 @@ ColourRuns ColourRuns::of(const QImage& picture) {
             while (end < full.width() && (opaque ? in[end] | 0xFF000000u : in[end]) == c) ++end;
             auto found = indexOf.constFind(c);
             if (found == indexOf.cend()) {
-                found = indexOf.insert(c, quint32(data->colours.size()));
+                if (data->colours.size() == mostColours) return {};
+                found = indexOf.insert(c, quint16(data->colours.size()));
                 data->colours.append(c);
             }
-            data->runs.push_back({*found, quint32(end - x)});
+            for (; end - x > 0xFFFF; x += 0xFFFF) data->runs.push_back({*found, 0xFFFF});
+            data->runs.push_back({*found, quint16(end - x)});
             x = end;
         }
     }

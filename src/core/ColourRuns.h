@@ -16,13 +16,15 @@
 class ColourRuns {
 public:
     struct Run {
-        quint32 colour; // its index in colours()
-        quint32 length; // pixels, at least one
+        quint16 colour; // its index in colours()
+        quint16 length; // pixels, at least one: a longer run goes on in the next
     };
+    static constexpr qsizetype mostColours = 65536;
 
     ColourRuns() = default;
     // The runs of any picture, every colour exact; alpha is kept, and a
-    // picture without alpha gives opaque colours. A null picture gives null.
+    // picture without alpha gives opaque colours. A null picture, or one of
+    // more than mostColours colours, gives null.
     static ColourRuns of(const QImage& picture);
 
     bool isNull() const { return !d; }

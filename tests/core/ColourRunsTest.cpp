@@ -21,9 +21,14 @@ void expectRowsWhole(const ColourRuns& runs, const char* name) {
     for (int y = 0; y < runs.height(); ++y) {
         qint64 width = 0;
         quint32 last = ~0u;
+        quint32 previousLength = 0;
         for (const ColourRuns::Run& run : runs.row(y)) {
             EXPECT_GT(run.length, 0u) << name << " row " << y;
-            EXPECT_NE(run.colour, last) << name << " row " << y;
+            // A run as long as a run can be goes on in the next.
+            if (last == run.colour) {
+                EXPECT_EQ(previousLength, 0xFFFFu) << name << " row " << y;
+            }
+            previousLength = run.length;
             EXPECT_LT(run.colour, quint32(runs.colours().size())) << name << " row " << y;
             last = run.colour;
             width += run.length;
@@ -67,7 +72,7 @@ TEST(ColourRuns, EveryPixelComesBackExactly) {
         {"one byte a pixel", indexed, 3, QImage::Format_Indexed8},
         {"alpha kept", translucent, 3, QImage::Format_Indexed8},
         {"more than 256 colours", many, 301, QImage::Format_RGB32},
-        {"a row longer than 65535", wide, 1, QImage::Format_Indexed8},
+        {"a row longer than a run", wide, 1, QImage::Format_Indexed8},
         {"one pixel", dot, 1, QImage::Format_Indexed8},
         {"flat areas", painted, 3, QImage::Format_Indexed8},
     };
@@ -83,12 +88,21 @@ TEST(ColourRuns, EveryPixelComesBackExactly) {
     }
 }
 
-TEST(ColourRuns, NullPictureGivesNoRunsAndCopiesShareTheirName) {
-    const ColourRuns none = ColourRuns::of(QImage());
-    EXPECT_TRUE(none.isNull());
-    EXPECT_TRUE(none.toImage().isNull());
-    EXPECT_TRUE(none.row(0).empty());
-    EXPECT_TRUE(none.colours().isEmpty());
+TEST(ColourRuns, NullPictureOrTooManyColoursGiveNoRunsAndCopiesShareTheirName) {
+    QImage noise(300, 300, QImage::Format_RGB32);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x) noise.setPixel(x, y, qRgb(x % 256, y % 256, x / 256 + 2 * (y / 256)));
+    for (const QImage& picture : {QImage(), noise}) {
+        const ColourRuns none = ColourRuns::of(picture);
+        EXPECT_TRUE(none.isNull());
+        EXPECT_TRUE(none.toImage().isNull());
+        EXPECT_TRUE(none.row(0).empty());
+        EXPECT_TRUE(none.colours().isEmpty());
+    }
+    QImage most(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) most.setPixel(x, y, qRgb(x, y, 9));
+    EXPECT_TRUE(ColourRuns::of(most).toImage() == most) << "as many colours as runs can name";
 
     const QImage picture = flat({3, 3}, QImage::Format_RGB32, qRgb(5, 5, 5));
     const ColourRuns one = ColourRuns::of(picture);
