@@ -12,6 +12,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -29,10 +30,15 @@ struct Decoded {
     bool isNull() const { return picture.isNull() && runs.isNull(); }
 };
 
+// When a picture is decoded to be kept: behind the first windows, or only
+// when first asked for (it is decoded to be checked then, and dropped).
+enum class Kept { fromStart, whenAsked };
+
 struct Resource {
     const char* file;
     Treatment treatment;
     const Resource* mask; // the masked pictures' mask
+    Kept kept;
     Decoded slot;
     std::shared_future<Decoded> decoding; // under way in the background
     std::shared_future<bool> checking;    // decoded in the background to be checked, not kept
@@ -82,12 +88,25 @@ const Decoded& load(Resource& r) {
     return r.slot;
 }
 
+// The pictures being decoded in the background. The last to finish gives
+// the memory the decoding threads left free back to the system.
+std::atomic<int> underWay{0};
+
+template <class Work>
+void inBackground(Work work) {
+    ++underWay;
+    QThreadPool::globalInstance()->start([work = std::move(work)] {
+        work();
+        if (--underWay == 0) BrimholtGlobals::giveBackFreeMemory();
+    });
+}
+
 // Starts decoding the picture on a background thread; its accessor takes
 // it from there.
 void decodeInBackground(Resource& r) {
     auto promise = std::make_shared<std::promise<Decoded>>();
     r.decoding = promise->get_future().share();
-    QThreadPool::globalInstance()->start([promise, path = pathOf(r), treatment = r.treatment, mask = maskPathOf(r)] {
+    inBackground([promise, path = pathOf(r), treatment = r.treatment, mask = maskPathOf(r)] {
         Decoded picture;
         try {
             picture = decode(path, treatment, mask);
@@ -137,10 +156,7 @@ bool looksWhole(const QString& path) {
 }
 
 #define PLAIN(fn, file)                                                                                               \
-    Resource fn##Slot{file, Treatment::plain, nullptr, {}, {}, {}};
-PLAIN(ComplexMask, "ComplexMask.jpg")
-PLAIN(SmallComplexMask, "SmallComplexMask.jpg")
-PLAIN(LogoMask, "LogoMask.jpg")
+    Resource fn##Slot{file, Treatment::plain, nullptr, Kept::fromStart, {}, {}, {}};
 PLAIN(USSRIcon, "USSRIcon.jpg")
 PLAIN(GermanyIcon, "GermanyIcon.jpg")
 PLAIN(SmallGermanyIcon, "SmallGermanyIcon.jpg")
@@ -150,31 +166,42 @@ PLAIN(USAIcon, "USAIcon.jpg")
 PLAIN(AttLabel, "AttLabel.jpg")
 PLAIN(DefLabel, "DefLabel.jpg")
 PLAIN(CasuLabel, "CasuLabel.jpg")
-PLAIN(VorlundTriumphant, "Vorlund Triumphant.jpg")
-PLAIN(AxisMight, "Axis Might.jpg")
-PLAIN(CasperinSurrenders, "CasperinSurrenders.jpg")
-PLAIN(UnconditionalSurrender, "UnconditionalSurrender.jpg")
-PLAIN(VictoryNaziSurrender, "VictoryNaziSurrender.jpg")
-PLAIN(Flags, "Flags.jpg")
-PLAIN(VictoryFireworks, "VictoryFireworks.jpg")
-PLAIN(IwoJima, "Iwo Jima.jpg")
-PLAIN(JapaneseAcceptTerms, "Japanese Accept Terms.jpg")
 PLAIN(AboutMap, "AboutMap.jpg")
 PLAIN(Blitz, "Blitz.jpg")
 PLAIN(Newspaper, "Newspaper.jpg")
 #undef PLAIN
+// The masks are read with their icons, and only checked on their own.
+#define MASK(fn, file)                                                                                                \
+    Resource fn##Slot{file, Treatment::plain, nullptr, Kept::whenAsked, {}, {}, {}};
+MASK(ComplexMask, "ComplexMask.jpg")
+MASK(SmallComplexMask, "SmallComplexMask.jpg")
+MASK(LogoMask, "LogoMask.jpg")
+#undef MASK
+// The end of a game's pictures: decoded when its victory window opens.
+#define AT_VICTORY(fn, file)                                                                                          \
+    Resource fn##Slot{file, Treatment::plain, nullptr, Kept::whenAsked, {}, {}, {}};
+AT_VICTORY(VorlundTriumphant, "Vorlund Triumphant.jpg")
+AT_VICTORY(AxisMight, "Axis Might.jpg")
+AT_VICTORY(CasperinSurrenders, "CasperinSurrenders.jpg")
+AT_VICTORY(UnconditionalSurrender, "UnconditionalSurrender.jpg")
+AT_VICTORY(VictoryNaziSurrender, "VictoryNaziSurrender.jpg")
+AT_VICTORY(Flags, "Flags.jpg")
+AT_VICTORY(VictoryFireworks, "VictoryFireworks.jpg")
+AT_VICTORY(IwoJima, "Iwo Jima.jpg")
+AT_VICTORY(JapaneseAcceptTerms, "Japanese Accept Terms.jpg")
+#undef AT_VICTORY
 #define FEW_COLOURS(fn, file)                                                                                         \
-    Resource fn##Slot{file, Treatment::fewColours, nullptr, {}, {}, {}};
+    Resource fn##Slot{file, Treatment::fewColours, nullptr, Kept::whenAsked, {}, {}, {}};
 FEW_COLOURS(TwentyPercentMap, "TwentyPercentMap.png")
 FEW_COLOURS(FortyPercentMap, "FortyPercentMap.png")
 FEW_COLOURS(SixtyPercentMap, "SixtyPercentMap.png")
 FEW_COLOURS(FullSizeMapWest, "FullSizeMapWest.png")
 FEW_COLOURS(FullSizeMapEast, "FullSizeMapEast.png")
 #undef FEW_COLOURS
-Resource QuillonSlot{"Quillon.png", Treatment::whiteTransparent, nullptr, {}, {}, {}};
-Resource ComplexIconSlot{"ComplexIcon.jpg", Treatment::masked, &ComplexMaskSlot, {}, {}, {}};
-Resource SmallComplexIconSlot{"SmallComplexIcon.jpg", Treatment::masked, &SmallComplexMaskSlot, {}, {}, {}};
-Resource LogoSlot{"Logo.jpg", Treatment::masked, &LogoMaskSlot, {}, {}, {}};
+Resource QuillonSlot{"Quillon.png", Treatment::whiteTransparent, nullptr, Kept::fromStart, {}, {}, {}};
+Resource ComplexIconSlot{"ComplexIcon.jpg", Treatment::masked, &ComplexMaskSlot, Kept::fromStart, {}, {}, {}};
+Resource SmallComplexIconSlot{"SmallComplexIcon.jpg", Treatment::masked, &SmallComplexMaskSlot, Kept::fromStart, {}, {}, {}};
+Resource LogoSlot{"Logo.jpg", Treatment::masked, &LogoMaskSlot, Kept::fromStart, {}, {}, {}};
 
 // The artwork of each map scale: one picture, or the full-size map's west
 // and east halves.
@@ -183,10 +210,11 @@ Resource* const mapScales[4][2] = {{&TwentyPercentMapSlot, nullptr},
                                    {&SixtyPercentMapSlot, nullptr},
                                    {&FullSizeMapWestSlot, &FullSizeMapEastSlot}};
 
-// Whether the picture is artwork of the map scale a new game opens at.
-bool ofCurrentScale(const Resource* r) {
+// Whether the picture is decoded behind the first windows and kept: of the
+// map artwork, only the scale a new game opens at.
+bool keptFromStart(const Resource* r) {
     const int scale = std::clamp(BrimholtGlobals::mapSize, 0, 3);
-    return r == mapScales[scale][0] || r == mapScales[scale][1];
+    return r->kept == Kept::fromStart || r == mapScales[scale][0] || r == mapScales[scale][1];
 }
 
 Resource* const allResources[] = {
@@ -217,16 +245,16 @@ QString firstUnreadable() {
         if (first.isEmpty() && !looksWhole(pathOf(*r))) first = QString::fromUtf8(r->file);
     // The whole pictures come in the background: the small ones first, as
     // the first windows show them; the maps last. The artwork of the other
-    // map scales is only checked: it is decoded again when the player
-    // first turns to its scale.
+    // map scales, the masks and the victory pictures are only checked: they
+    // are decoded again when first asked for.
     for (bool maps : {false, true}) {
         for (Resource* r : allResources) {
             const bool map = r->treatment == Treatment::fewColours;
             if (map != maps || !r->slot.isNull() || r->decoding.valid() || r->checking.valid()) continue;
-            if (map && !ofCurrentScale(r)) {
+            if (!keptFromStart(r)) {
                 auto promise = std::make_shared<std::promise<bool>>();
                 r->checking = promise->get_future().share();
-                QThreadPool::globalInstance()->start([promise, path = pathOf(*r)] {
+                inBackground([promise, path = pathOf(*r)] {
                     bool whole = false;
                     try {
                         whole = !QImage(path).isNull();

@@ -39,9 +39,15 @@ bool startPictureTables() {
         return false;
     }
     reading = std::async(std::launch::async, [] {
-        // Two threads leave the rest of the machine to the first windows.
-        const PicturesDecodedAhead ahead(tableFolders, 2);
-        return missingFromPictureTables();
+        QString missing;
+        {
+            // Two threads leave the rest of the machine to the first windows.
+            const PicturesDecodedAhead ahead(tableFolders, 2);
+            missing = missingFromPictureTables();
+        }
+        // The files as decoded went when the tables took their pictures.
+        giveBackFreeMemory();
+        return missing;
     });
     return true;
 }

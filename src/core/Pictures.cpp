@@ -13,6 +13,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/mman.h>
 #include <thread>
 #include <vector>
@@ -293,6 +296,12 @@ qsizetype sparePictureMemory() {
     qsizetype bytes = 0;
     for (const PictureBlock& block : spares) bytes += qsizetype(block.length);
     return bytes;
+}
+
+void giveBackFreeMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void colourRow(const QList<QRgb>& table, const uchar* indices, int count, uchar* into) {

@@ -55,6 +55,10 @@ void copyPixels(const QImage& from, QImage& into);
 void reshapePicture(QImage& picture, QSize size, QImage::Format format);
 // The bytes of big pictures' memory kept for use again, none in use.
 qsizetype sparePictureMemory();
+// Hands the memory the allocator holds free back to the system: after a
+// burst of decoding on several threads, each thread's heap keeps the
+// pictures' temporaries otherwise.
+void giveBackFreeMemory();
 // Row of colour-table indices as 32-bit colours, opaque.
 void colourRow(const QList<QRgb>& table, const uchar* indices, int count, uchar* into);
 // Makes `into` an 8-bit picture of a 32-bit one's colours, with a table of

@@ -256,6 +256,13 @@ TEST(ShippedPictures, EveryPictureTheGameNeedsIsThere) {
     setResourcesFolder(sourceResourcesFolder());
     PictureResources::resetForTests();
     EXPECT_EQ(PictureResources::firstUnreadable(), QString());
+    EXPECT_EQ(PictureResources::firstUndecodable(), QString());
+    // Pictures only checked at start-up are decoded when first asked for,
+    // and then kept.
+    const QImage* const victoryPictures[] = {&IwoJima(), &VorlundTriumphant(), &Flags()};
+    for (const QImage* picture : victoryPictures) EXPECT_EQ(picture->size(), QSize(250, 200));
+    EXPECT_EQ(&IwoJima(), victoryPictures[0]);
+    EXPECT_EQ(qAlpha(Logo().pixel(0, 0)), 0) << "the mask read with its icon";
     PictureResources::resetForTests();
     EXPECT_TRUE(loadPictureTables());
     EXPECT_TRUE(ui.messages.isEmpty());
