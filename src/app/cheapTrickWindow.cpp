@@ -28,7 +28,11 @@ cheapTrickWindow* cheapTrickWindow::instance() {
 bool cheapTrickWindow::isOpen() { return blocker && blocker->isVisible(); }
 
 void cheapTrickWindow::closeBlocker() {
-    if (isOpen()) blocker->close();
+    // Hidden rather than closed: a close lets go of its window of the
+    // desktop, which the next move would wait for before its first frame.
+    if (!isOpen()) return;
+    blocker->putAway();
+    blocker->hide();
 }
 
 cheapTrickWindow::cheapTrickWindow()
@@ -64,9 +68,13 @@ void cheapTrickWindow::eventOpen() {
 void cheapTrickWindow::keyPressEvent(QKeyEvent* event) { event->accept(); }
 
 void cheapTrickWindow::closeEvent(QCloseEvent* event) {
+    putAway();
+    event->accept();
+}
+
+void cheapTrickWindow::putAway() {
     setCursor(Qt::ArrowCursor);
     release();
-    event->accept();
 }
 
 bool cheapTrickWindow::mayPass(QObject* receiver, QEvent::Type type) const {

@@ -33,5 +33,7 @@ private:
     void eventOpen();
     bool mayPass(QObject* receiver, QEvent::Type type) const;
     void release();
+    // Input and the pointer back to the program's other windows.
+    void putAway();
     bool waitCursorSet = false;
 };

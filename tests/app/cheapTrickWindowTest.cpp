@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 TEST(InputBlocker, SwallowsKeysAndCoversTheScreenWithRoomToSpare) {
@@ -46,6 +47,11 @@ TEST(InputBlocker, SwallowsKeysAndCoversTheScreenWithRoomToSpare) {
     QTest::keyClick(field, Qt::Key_C);
     EXPECT_EQ(field->text(), "abc");
     EXPECT_FALSE(App::instance()->_FileQuit_Action()) << "no game: the application may quit";
+
+    // Closed, it keeps its window of the desktop, so that none is made anew
+    // before the next move's first frame.
+    ASSERT_NE(blocker->windowHandle(), nullptr);
+    EXPECT_NE(blocker->windowHandle()->handle(), nullptr);
 }
 
 TEST(InputBlocker, ACloseWithNoneOpenLeavesNoneOpen) {
