@@ -75,7 +75,9 @@ void PingRoundTrip(benchmark::State& state) {
     Client client(server.port);
     client.logIn("Pinger");
     bool answered = false;
-    client.onFrame = [&](const Wire::Frame& f) { answered = f.kind == SM::pingReply; };
+    // The user list that follows the log-in may come behind a reply in one
+    // read: it must not unmark the reply.
+    client.onFrame = [&](const Wire::Frame& f) { answered = answered || f.kind == SM::pingReply; };
     for (auto _ : state) {
         answered = false;
         client.send(SM::ping, QByteArray());
