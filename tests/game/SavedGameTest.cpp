@@ -6,6 +6,8 @@
 #include "core/NiceMemoryBlock.h"
 #include "game/SavedGameFormat.h"
 #include "pieces/AntiAircraft.h"
+#include "pieces/Battleship.h"
+#include "pieces/Bomber.h"
 #include "pieces/Carrier.h"
 #include "pieces/Fighter.h"
 #include "pieces/Transport.h"
@@ -13,6 +15,7 @@
 #include "support/TestSupport.h"
 #include "support/WorldFixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -147,6 +150,68 @@ TEST_F(SavedGame, EveryPhaseReadsBackToTheSameGameAndTheSameBytes) {
         EXPECT_EQ(zone(5)->owner, Powers::germany);
         EXPECT_EQ(zone(5)->invadedFrom.size(), 2);
         EXPECT_EQ(game().conflictZones, (QVector<std::shared_ptr<MapZone>>{zone(5), zone(8)}));
+    }
+}
+
+namespace {
+// A board of 1,200 more units whose places take every form a number on the
+// map is written in: fractions of every length, 0, -0, 1 and exponents;
+// their text needs the long length form.
+QString crowdOfUnits() {
+    QStringList records;
+    const double forms[] = {0.5, 1.0 / 3, 1e-7, 1, -0.0, 0.125, 9.9999e-5, 2.5e-12, 0.1 + 0.2, 0.999999999};
+    for (int i = 0; i < 1200; ++i) {
+        const double x = forms[i % 10] / (1 + i / 10), y = double(i) / 1200;
+        records << QStringLiteral("0~%1~0~%2~%3~%4~%5~%6~~%7")
+                       .arg(i % 5)
+                       .arg(QString::number(x, 'g', 17), QString::number(y, 'g', 17))
+                       .arg(i % 4)
+                       .arg(i % 3)
+                       .arg(i % 7 == 0 ? "True" : "False")
+                       .arg(1 + i % 9);
+    }
+    return records.join(QChar(13));
+}
+} // namespace
+
+TEST_F(SavedGame, GamesAreSavedToTheBytesTheyAlwaysHad) {
+    // Other copies of a network game compare saved bytes, and files saved
+    // before must read the same: each game's bytes are pinned by their
+    // SHA-256. The rich game in every phase, then with a carrier on its way
+    // to a promised zone, a bomber that bombed and a battleship that may not
+    // bombard, then crowded.
+    const char* const want[] = {
+        "7fc74ce81777bba64a9911cf0559c8711373b8d6420f3b2f1649c525dc8c2df7",
+        "23085a4d58ebec115929f867cc2069989c61a071f1893fe0bbc6e3675db366a7",
+        "7dffb59443825200e85cc6b53e8b6105cadb8483f74fef2c60c4c7e5c9cc7c94",
+        "1de7faaf54055ec37c49dfb143e45f21e4661451dd108012f680a2eeb2610a84",
+        "f209845aa7f486b29065dcc4b0a1f31304271bb4c0d01dae84d961a5ed40ef84",
+        "90126c1b03d2fc7854285eb4dcfa3ee98f199da00607ab553e149889857846d2",
+        "d84bf7ab6d68cee8cb36ea5004908e2e2ed7f45506f73c95e84b3867826c14ad",
+        "02905ee6e856671201087c30f9767c9150c750c5e8cd518a3017b52fb0ef0fd0",
+    };
+    for (int i = 0; i < Phases::count + 2; ++i) {
+        game().terminate(false);
+        SampleGames::setUpRichGame(i < Phases::count ? i : int(Phases::combatMovement));
+        if (i >= Phases::count) {
+            for (const auto& unit : game().allUnits) {
+                if (auto carrier = std::dynamic_pointer_cast<Carrier>(unit)) {
+                    carrier->promisedDest = zone(10);
+                    carrier->thruZone = zone(8);
+                }
+                if (auto bomber = std::dynamic_pointer_cast<Bomber>(unit)) bomber->bombedAComplex = true;
+                if (auto battleship = std::dynamic_pointer_cast<Battleship>(unit)) battleship->cantBombard = true;
+            }
+        }
+        if (i == Phases::count + 1) game().createUnits(crowdOfUnits());
+        const QByteArray file = saved();
+        if (i >= Phases::count) {
+            EXPECT_TRUE(file.contains("7~1~8~0.4~0.4~0~1~False~~10~8\r")) << "the carrier's promised zone";
+        }
+        if (i == Phases::count + 1) {
+            ASSERT_GT(file.size(), SavedGameFormat::shortUnitsLimit);
+        }
+        EXPECT_EQ(QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex().toStdString(), want[i]) << "game " << i;
     }
 }
 
