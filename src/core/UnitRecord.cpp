@@ -12,45 +12,55 @@
 
 namespace UnitRecord {
 
-void appendNumber(QString& text, double value) {
+void appendNumber(std::string& text, double value) {
     // A fraction of the map picture, the common case, is written without
     // Qt's general formatting: the shortest digits are the same, and in
     // (-1, 1) both write them in fixed notation unless the shortest form has
     // an exponent, which is left to Qt's own rule. Qt writes -0 as 0.
     if (value == 0) {
-        text += u'0';
+        text += '0';
         return;
     }
     if (value > -1 && value < 1) {
         char buf[40];
         const auto [end, error] = std::to_chars(buf, buf + sizeof buf, value);
         if (error == std::errc() && std::find(buf, end, 'e') == end) {
-            text += QLatin1StringView(buf, end - buf);
+            text.append(buf, end - buf);
             return;
         }
     }
-    text += QString::number(value, 'g', QLocale::FloatingPointShortest);
+    text += QString::number(value, 'g', QLocale::FloatingPointShortest).toStdString();
 }
 
-void appendNumber(QString& text, int value) {
+void appendNumber(std::string& text, int value) {
     char buf[16];
     const auto [end, error] = std::to_chars(buf, buf + sizeof buf, value);
-    text += QLatin1StringView(buf, end - buf);
+    text.append(buf, end - buf);
+}
+
+void appendFlag(std::string& text, bool value) {
+    if (value)
+        text.append(trueText, sizeof trueText - 1);
+    else
+        text.append(falseText, sizeof falseText - 1);
+}
+
+void appendExtraSeparator(std::string& text) {
+    text += fieldSeparatorByte;
+    text += fieldSeparatorByte;
 }
 
 QString number(double value) {
-    QString text;
+    std::string text;
     appendNumber(text, value);
-    return text;
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 QString number(int value) {
-    QString text;
+    std::string text;
     appendNumber(text, value);
-    return text;
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
-
-QString flag(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
 bool toNumber(QStringView text, double& value) {
     text = text.trimmed();
@@ -108,8 +118,8 @@ int readInt(QStringView field) {
 
 bool readFlag(QStringView field) {
     const QStringView f = field.trimmed();
-    if (f.isEmpty() || f == u"False") return false;
-    if (f == u"True") return true;
+    if (f.isEmpty() || f == QLatin1StringView(falseText)) return false;
+    if (f == QLatin1StringView(trueText)) return true;
     // Anything else is a damaged record, a cut "False" among them.
     throw ReadError("A unit record holds \"" + StandardGlobals::printableExcerpt(field.toString()).toStdString() +
                     "\" where True or False belongs.");

@@ -5,24 +5,37 @@
 //
 // The common fields are: type, owner, zone ID (-1 aboard a transport), x and y
 // as fractions of the map picture, facing, moves used, casualty flag.
+//
+// Every character a record is written with is ASCII, so records are built as
+// the bytes they are saved as, in a std::string: a save writes every unit's
+// record a few characters at a time, and its appends are inline.
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
 
 namespace UnitRecord {
 
-inline constexpr QChar lineEnd = QChar(13);
-inline const QString fieldSeparator = QStringLiteral("~");
-inline const QString extraSeparator = QStringLiteral("~~");
+inline constexpr char lineEndByte = '\r';
+inline constexpr char fieldSeparatorByte = '~';
+inline constexpr QChar lineEnd = QLatin1Char(lineEndByte);
+inline const QString fieldSeparator = QString(QLatin1Char(fieldSeparatorByte));
+inline const QString extraSeparator = fieldSeparator + fieldSeparator;
+// Ends the class part of a unit aboard a transport.
+inline constexpr char aboardMark = '*';
+inline constexpr char trueText[] = "True";
+inline constexpr char falseText[] = "False";
 
 // Decimal text that reads back to exactly the same number.
 QString number(double value);
 QString number(int value);
 // The same, appended to a record being built.
-void appendNumber(QString& text, double value);
-void appendNumber(QString& text, int value);
+void appendNumber(std::string& text, double value);
+void appendNumber(std::string& text, int value);
 // "True" or "False".
-QString flag(bool value);
+void appendFlag(std::string& text, bool value);
+// "~~", which starts a record's class part.
+void appendExtraSeparator(std::string& text);
 
 // Reads decimal text (blanks around it allowed) into a finite number; false
 // when it is no number. Shared by every reader of the data files.

@@ -30,6 +30,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -121,16 +122,16 @@ QString readUnitsText(NiceMemoryBlock& in) {
     return text;
 }
 
-void writeUnitsText(NiceMemoryBlock& out, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    if (bytes.size() <= shortUnitsLimit) {
-        out.writeShort(static_cast<int>(bytes.size()));
+void writeUnitsText(NiceMemoryBlock& out, const std::string& bytes) {
+    const qsizetype size = qsizetype(bytes.size());
+    if (size <= shortUnitsLimit) {
+        out.writeShort(static_cast<int>(size));
     } else {
-        brimholtCheck(bytes.size() <= std::numeric_limits<int32_t>::max(), "the units are too long to save");
+        brimholtCheck(size <= std::numeric_limits<int32_t>::max(), "the units are too long to save");
         out.writeShort(longUnitsMark);
-        out.writeLong(bytes.size());
+        out.writeLong(size);
     }
-    out.writeData(bytes);
+    out.writeData(QByteArray::fromRawData(bytes.data(), size));
 }
 
 // Reads the whole file into the game being built, which is the current game
@@ -187,34 +188,40 @@ void GameInstance::writeGame(NiceMemoryBlock& out) const {
     out.writeShort(whoseTurn);
     out.writeShort(turnPhase);
     for (int p = 0; p < Powers::playable; ++p) BrimholtGlobals::country(p)->save(out);
-    QString complexes;
+    std::string complexes;
     for (const auto& zone : BrimholtGlobals::territories) zone->saveStatus(out, complexes);
 
-    // One record a line, no line end after the last.
-    QString records;
-    records.reserve(allUnits.size() * 64 + complexes.size());
+    // One record a line, no line end after the last. A unit's record is
+    // rarely longer than this; the text grows if it must.
+    constexpr qsizetype usualRecord = 48;
+    std::string records;
+    records.reserve(size_t(allUnits.size() * usualRecord) + complexes.size());
     const auto add = [&records](const Unit& unit) {
-        if (!records.isEmpty()) records += UnitRecord::lineEnd;
+        if (!records.empty()) records += UnitRecord::lineEndByte;
         unit.appendRecord(records);
     };
     // In the order the pieces were made, which every copy of a network game
     // shares: the drawing order (the selected piece on top) is this copy's own.
-    QVector<std::shared_ptr<Unit>> made = allUnits;
-    std::stable_sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a->ID < b->ID; });
+    // The list is most often in that order already.
+    std::vector<const Unit*> made;
+    made.reserve(size_t(allUnits.size()));
+    for (const auto& unit : allUnits) made.push_back(unit.get());
+    const auto byID = [](const Unit* a, const Unit* b) { return a->ID < b->ID; };
+    if (!std::is_sorted(made.begin(), made.end(), byID)) std::stable_sort(made.begin(), made.end(), byID);
     // A fighter aboard is read onto the carrier one or two records before it,
     // so each carrier's fighters are written right behind it. Each kind is
     // made as one class: only a fighter is looked at as a fighter, and so on.
-    for (const auto& unit : made) {
-        const auto* fighter = unit->type == UnitTypes::fighter ? dynamic_cast<const Fighter*>(unit.get()) : nullptr;
+    for (const Unit* unit : made) {
+        const auto* fighter = unit->type == UnitTypes::fighter ? dynamic_cast<const Fighter*>(unit) : nullptr;
         if (fighter && fighter->isAboard()) continue;
         add(*unit);
-        if (const auto* carrier = unit->type == UnitTypes::carrier ? dynamic_cast<const Carrier*>(unit.get()) : nullptr)
+        if (const auto* carrier = unit->type == UnitTypes::carrier ? dynamic_cast<const Carrier*>(unit) : nullptr)
             for (const auto& aboard : carrier->cargo)
                 if (aboard) add(*aboard);
     }
-    if (!complexes.isEmpty()) {
-        if (!records.isEmpty()) records += UnitRecord::lineEnd;
-        records += QStringView(complexes).chopped(1);
+    if (!complexes.empty()) {
+        if (!records.empty()) records += UnitRecord::lineEndByte;
+        records.append(complexes, 0, complexes.size() - 1);
     }
     writeUnitsText(out, records);
 

@@ -10,9 +10,10 @@ Battleship::Battleship(int owner, double percentX, double percentY, int facing, 
 
 void Battleship::readExtra(const std::optional<QString>& extra) { cantBombard = extra && UnitRecord::readFlag(*extra); }
 
-void Battleship::appendRecord(QString& text) const {
+void Battleship::appendRecord(std::string& text) const {
     SeaUnit::appendRecord(text);
-    text += UnitRecord::extraSeparator + UnitRecord::flag(cantBombard);
+    UnitRecord::appendExtraSeparator(text);
+    UnitRecord::appendFlag(text, cantBombard);
 }
 
 void Battleship::rollTurn() {

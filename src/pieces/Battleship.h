@@ -8,7 +8,7 @@ public:
 
     // The class part is the bombardment flag, "True" or "False".
     void readExtra(const std::optional<QString>& extra) override;
-    void appendRecord(QString& text) const override;
+    void appendRecord(std::string& text) const override;
     void rollTurn() override;
 
     bool cantBombard; // may not bombard (again) this turn

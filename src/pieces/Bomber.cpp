@@ -10,9 +10,10 @@ Bomber::Bomber(int owner, double percentX, double percentY, int facing, int move
 
 void Bomber::readExtra(const std::optional<QString>& extra) { bombedAComplex = extra && UnitRecord::readFlag(*extra); }
 
-void Bomber::appendRecord(QString& text) const {
+void Bomber::appendRecord(std::string& text) const {
     AirUnit::appendRecord(text);
-    text += UnitRecord::extraSeparator + UnitRecord::flag(bombedAComplex);
+    UnitRecord::appendExtraSeparator(text);
+    UnitRecord::appendFlag(text, bombedAComplex);
 }
 
 void Bomber::rollTurn() {

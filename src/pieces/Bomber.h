@@ -8,7 +8,7 @@ public:
 
     // The class part is the raid flag, "True" or "False".
     void readExtra(const std::optional<QString>& extra) override;
-    void appendRecord(QString& text) const override;
+    void appendRecord(std::string& text) const override;
     void rollTurn() override;
 
     // Has made its raid this turn; such a bomber occupies no zone.

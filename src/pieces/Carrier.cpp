@@ -73,15 +73,15 @@ void Carrier::readExtra(const std::optional<QString>& extra) {
     if (fields.size() > 1) thruZone = MapZone::byID(UnitRecord::readInt(fields[1]));
 }
 
-void Carrier::appendRecord(QString& text) const {
+void Carrier::appendRecord(std::string& text) const {
     using namespace UnitRecord;
     SeaUnit::appendRecord(text);
     const auto promised = promisedDest.lock();
     if (!promised || game().turnPhase != Phases::combatMovement) return;
-    text += extraSeparator;
+    appendExtraSeparator(text);
     appendNumber(text, promised->ID);
     if (auto thru = thruZone.lock()) {
-        text += fieldSeparator;
+        text += fieldSeparatorByte;
         appendNumber(text, thru->ID);
     }
 }

@@ -22,7 +22,7 @@ public:
     // through when there is one.
     void readExtra(const std::optional<QString>& extra) override;
     // The promise is written only during Combat Movement.
-    void appendRecord(QString& text) const override;
+    void appendRecord(std::string& text) const override;
     // Its fighters follow it to their landing spots and take its facing.
     void placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& zone,
                     const std::shared_ptr<Unit>& other) override;

@@ -57,10 +57,10 @@ void Fighter::readExtra(const std::optional<QString>& extra) {
     carrier->cargo[slot] = std::static_pointer_cast<Fighter>(shared_from_this());
 }
 
-void Fighter::appendRecord(QString& text) const {
+void Fighter::appendRecord(std::string& text) const {
     AirUnit::appendRecord(text);
     if (!isAboard()) return;
-    text += UnitRecord::extraSeparator;
+    UnitRecord::appendExtraSeparator(text);
     UnitRecord::appendNumber(text, slotOnCarrier);
 }
 

@@ -19,7 +19,7 @@ public:
     // before, when the other fighter aboard came first).
     void readExtra(const std::optional<QString>& extra) override;
     // Appends "~~" and the slot only while aboard.
-    void appendRecord(QString& text) const override;
+    void appendRecord(std::string& text) const override;
     // Placed anywhere but its landing spot it leaves its carrier; placed with
     // a carrier as the other unit it lands on it.
     void placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& zone,

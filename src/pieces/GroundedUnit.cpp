@@ -9,15 +9,17 @@
 #include "world/MapZone.h"
 
 void GroundedUnit::readExtra(const std::optional<QString>& extra) {
-    if (!extra || !extra->endsWith(QLatin1Char('*'))) return;
+    if (!extra || !extra->endsWith(QLatin1Char(UnitRecord::aboardMark))) return;
     // An infantry taking a transport's second slot has boarded already.
     if (myTransport.expired()) boardFromRecord(ID - 1, 0);
     movesUsed = range;
 }
 
-void GroundedUnit::appendRecord(QString& text) const {
+void GroundedUnit::appendRecord(std::string& text) const {
     Unit::appendRecord(text);
-    if (isAboard()) text += UnitRecord::extraSeparator + QStringLiteral("*");
+    if (!isAboard()) return;
+    UnitRecord::appendExtraSeparator(text);
+    text += UnitRecord::aboardMark;
 }
 
 void GroundedUnit::boardFromRecord(int transportID, int slot) {

@@ -14,7 +14,7 @@ public:
     // A final "*" puts the unit aboard the transport made just before it.
     void readExtra(const std::optional<QString>& extra) override;
     // Appends "~~*" while aboard.
-    void appendRecord(QString& text) const override;
+    void appendRecord(std::string& text) const override;
     // Never into a sea zone.
     bool canMoveTo(const std::shared_ptr<MapZone>& zone) override;
     // Leaves the transport first when aboard; dropped on a transport, boards it.

@@ -36,9 +36,22 @@ void IndustrialComplex::setAltIcon(int) {
 }
 
 QString IndustrialComplex::flatten(int zoneID) const {
+    std::string text;
+    appendRecord(text, zoneID);
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+void IndustrialComplex::appendRecord(std::string& text, int zoneID) const {
     using namespace UnitRecord;
-    return QStringList{number(int(UnitTypes::industrialComplex)), number(-1), number(zoneID), number(percentX),
-                       number(percentY)}
-               .join(fieldSeparator) +
-           extraSeparator + number(justPlaced ? -1 : unitsThisTurn);
+    const auto field = [&](auto value) {
+        appendNumber(text, value);
+        text += fieldSeparatorByte;
+    };
+    field(int(UnitTypes::industrialComplex));
+    field(-1);
+    field(zoneID);
+    field(percentX);
+    appendNumber(text, percentY);
+    appendExtraSeparator(text);
+    appendNumber(text, justPlaced ? -1 : unitsThisTurn);
 }

@@ -23,6 +23,7 @@ public:
 
     // "9~-1~zone~x~y~~extra": the complex's line in a saved game's units.
     QString flatten(int zoneID) const;
+    void appendRecord(std::string& text, int zoneID) const;
 
     int unitsThisTurn = 0; // placed here this turn; counts against the limit
     bool justPlaced = false; // bought and placed this turn: produces nothing yet

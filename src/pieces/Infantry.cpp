@@ -4,6 +4,7 @@
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "core/UnitRecord.h"
 #include "pieces/Transport.h"
 
 #include <QFontMetricsF>
@@ -15,7 +16,7 @@ Infantry::Infantry(int owner, double percentX, double percentY, int facing, int 
 }
 
 void Infantry::readExtra(const std::optional<QString>& extra) {
-    const bool aboard = extra && extra->endsWith(QLatin1Char('*'));
+    const bool aboard = extra && extra->endsWith(QLatin1Char(UnitRecord::aboardMark));
     // The unit made just before is the slot-0 infantry when it is no
     // transport (a unit aboard is not listed, so it is not found at all).
     if (aboard && !std::dynamic_pointer_cast<Transport>(BrimholtGlobals::game->getUnit(ID - 1))) {
@@ -30,7 +31,7 @@ void Infantry::readExtra(const std::optional<QString>& extra) {
     LandUnit::readExtra(extra);
 }
 
-void Infantry::appendRecord(QString& text) const {
+void Infantry::appendRecord(std::string& text) const {
     if (auto transport = myTransport.lock()) {
         const auto& slot0 = transport->cargo[0];
         const auto& slot1 = transport->cargo[1];

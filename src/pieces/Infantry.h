@@ -12,7 +12,7 @@ public:
     // A second infantry aboard one transport finds it two units back.
     void readExtra(const std::optional<QString>& extra) override;
     // Two infantry of one power aboard one transport are written as a pair.
-    void appendRecord(QString& text) const override;
+    void appendRecord(std::string& text) const override;
 
 protected:
     // Room for the units selected, two infantry to a transport.

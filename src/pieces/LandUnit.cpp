@@ -33,20 +33,22 @@ int LandUnit::countInRecord(const std::optional<QString>& extra) {
 void LandUnit::readExtra(const std::optional<QString>& extra) {
     const int n = countInRecord(extra);
     // A transport takes one tank, or two infantry.
-    const bool aboard = extra && extra->endsWith(QLatin1Char('*'));
+    const bool aboard = extra && extra->endsWith(QLatin1Char(UnitRecord::aboardMark));
     if (aboard && n > (type == UnitTypes::infantry ? 2 : 1))
         throw ReadError("A unit record puts more units aboard a transport than it can carry.");
     count = n;
     GroundedUnit::readExtra(extra);
 }
 
-void LandUnit::appendRecord(QString& text) const { appendRecordWithCount(text, count); }
+void LandUnit::appendRecord(std::string& text) const { appendRecordWithCount(text, count); }
 
-void LandUnit::appendRecordWithCount(QString& text, int n) const {
+void LandUnit::appendRecordWithCount(std::string& text, int n) const {
     Unit::appendRecord(text);
-    text += UnitRecord::extraSeparator;
+    UnitRecord::appendExtraSeparator(text);
     UnitRecord::appendNumber(text, n);
-    if (isAboard()) text += UnitRecord::fieldSeparator + QStringLiteral("*");
+    if (!isAboard()) return;
+    text += UnitRecord::fieldSeparatorByte;
+    text += UnitRecord::aboardMark;
 }
 
 QFont LandUnit::placeBadge(const KestRect& rect, QPointF& badge, QPointF& selection, QPainter& g) const {

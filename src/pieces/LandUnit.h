@@ -18,7 +18,7 @@ public:
 
     // The class part: the count, then "~*" when aboard; empty means 1.
     void readExtra(const std::optional<QString>& extra) override;
-    void appendRecord(QString& text) const override;
+    void appendRecord(std::string& text) const override;
 
     using GroundedUnit::drawSelf;
     // The piece, its count badge unless it is a single unit, and the number
@@ -84,5 +84,5 @@ protected:
     // The facing that belongs to a rectangle: the map's or the alternate one.
     int facingFor(const KestRect& rect) const { return &rect == &area ? facing : altFacing; }
     // The record with a given count in place of the stack's own.
-    void appendRecordWithCount(QString& text, int n) const;
+    void appendRecordWithCount(std::string& text, int n) const;
 };

@@ -24,18 +24,21 @@ void Transport::readExtra(const std::optional<QString>& extra) {
     retreated = UnitRecord::readFlag(UnitRecord::field(fields, 2));
 }
 
-void Transport::appendRecord(QString& text) const {
+void Transport::appendRecord(std::string& text) const {
     using namespace UnitRecord;
     SeaUnit::appendRecord(text);
-    text += extraSeparator;
+    appendExtraSeparator(text);
     appendNumber(text, capacityUsed);
-    text += fieldSeparator + flag(noUnloading) + fieldSeparator + flag(retreated);
+    text += fieldSeparatorByte;
+    appendFlag(text, noUnloading);
+    text += fieldSeparatorByte;
+    appendFlag(text, retreated);
     if (cargo[0]) {
-        text += lineEnd;
+        text += lineEndByte;
         cargo[0]->appendRecord(text);
         // Two infantry of one power are written as one pair by slot 0.
         if (cargo[1] && cargo[1]->owner != cargo[0]->owner) {
-            text += lineEnd;
+            text += lineEndByte;
             cargo[1]->appendRecord(text);
         }
     }

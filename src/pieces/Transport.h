@@ -14,7 +14,7 @@ public:
     // The class part: capacityUsed~noUnloading~retreated.
     void readExtra(const std::optional<QString>& extra) override;
     // Its own record, then a line for each unit aboard.
-    void appendRecord(QString& text) const override;
+    void appendRecord(std::string& text) const override;
     void destroySelf() override;
     void rollTurn() override;
     // Its own power's, or one carrying units the player on turn may unload.

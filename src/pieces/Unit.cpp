@@ -125,18 +125,18 @@ void Unit::turnTo(int newFacing) {
 }
 
 QString Unit::flatten() const {
-    QString text;
+    std::string text;
     appendRecord(text);
-    return text;
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
-void Unit::appendRecord(QString& text) const {
+void Unit::appendRecord(std::string& text) const {
     using namespace UnitRecord;
     const auto z = zone.lock();
     // Appended in place: every undo point writes every unit.
     const auto field = [&](auto value) {
         appendNumber(text, value);
-        text += fieldSeparator;
+        text += fieldSeparatorByte;
     };
     field(type);
     field(owner);
@@ -145,7 +145,7 @@ void Unit::appendRecord(QString& text) const {
     field(percentY);
     field(facing);
     field(movesUsed);
-    text += flag(isCasualty);
+    appendFlag(text, isCasualty);
 }
 
 void Unit::erase() {

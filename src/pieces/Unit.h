@@ -64,7 +64,7 @@ public:
     // The unit's record: the eight common fields; subclasses append "~~" and
     // their class part. A save appends every record to one text.
     QString flatten() const;
-    virtual void appendRecord(QString& text) const;
+    virtual void appendRecord(std::string& text) const;
     // Hides the unit from the map picture while it is painted as the mover.
     virtual void erase();
     virtual bool selectable() const;

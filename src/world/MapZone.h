@@ -143,7 +143,7 @@ public:
     // as its own line. restoreStatus reads the record of the game being
     // restored, clears the complex and leaves the occupants alone; a damaged
     // record throws ReadError.
-    void saveStatus(NiceMemoryBlock& out, QString& unitsText) const;
+    void saveStatus(NiceMemoryBlock& out, std::string& unitsText) const;
     void restoreStatus(NiceMemoryBlock& in, GameInstance& restoring);
 
     // Stranded fighters: defending fighters left in the air over this sea

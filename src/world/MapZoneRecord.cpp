@@ -39,7 +39,7 @@ QVector<std::weak_ptr<MapZone>> readZoneList(NiceMemoryBlock& in, const char* fi
 
 } // namespace
 
-void MapZone::saveStatus(NiceMemoryBlock& out, QString& unitsText) const {
+void MapZone::saveStatus(NiceMemoryBlock& out, std::string& unitsText) const {
     if (!isSeaZone) {
         out.writeShort(owner);
         out.writeShort(turnStartOwner);
@@ -47,7 +47,9 @@ void MapZone::saveStatus(NiceMemoryBlock& out, QString& unitsText) const {
     out.writeBoolean(seaBattleHappened);
     writeZoneList(out, invadedFrom, "zones a land zone was invaded from");
     writeZoneList(out, amphibAssaultFrom, "zones of an amphibious assault");
-    if (complex) unitsText += complex->flatten(ID) + UnitRecord::lineEnd;
+    if (!complex) return;
+    complex->appendRecord(unitsText, ID);
+    unitsText += UnitRecord::lineEndByte;
 }
 
 void MapZone::restoreStatus(NiceMemoryBlock& in, GameInstance& restoring) {

@@ -305,12 +305,12 @@ TEST_F(SavedGame, PowerRecordsHaveTheirFixedBytes) {
 
 TEST_F(SavedGame, ZoneRecordsAndTheUntitledHeaderHaveTheirFixedSizes) {
     NiceMemoryBlock out;
-    QString complexes;
+    std::string complexes;
     zone(0)->saveStatus(out, complexes);
     EXPECT_EQ(out.size(), 9);
     zone(8)->saveStatus(out, complexes);
     EXPECT_EQ(out.size(), 14);
-    EXPECT_TRUE(complexes.isEmpty());
+    EXPECT_TRUE(complexes.empty());
 
     // An untitled game with no battles starts with a zero byte and ends in
     // the short -1 and combat status 0.
@@ -347,7 +347,7 @@ TEST_F(SavedGame, DamagedFilesAreRefusedAndTheGameGoesOnUntouched) {
     sections.writePString(game().title);
     sections.writeData(good.mid(titleEnd, 8));
     for (int p = 0; p < 5; ++p) power(p)->save(sections);
-    QString complexes;
+    std::string complexes;
     for (const auto& z : BrimholtGlobals::territories) z->saveStatus(sections, complexes);
     const int unitsAt = static_cast<int>(sections.size());
     const int unitsLength = (static_cast<unsigned char>(good[unitsAt]) << 8) | static_cast<unsigned char>(good[unitsAt + 1]);
@@ -434,7 +434,7 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
     power(0)->save(sections);
     const int sovietEnd = static_cast<int>(sections.size());
     for (int p = 1; p < 5; ++p) power(p)->save(sections);
-    QString complexes;
+    std::string complexes;
     for (const auto& z : BrimholtGlobals::territories) z->saveStatus(sections, complexes);
     const int unitsAt = static_cast<int>(sections.size());
     const int unitsLength = (static_cast<unsigned char>(good[unitsAt]) << 8) | static_cast<unsigned char>(good[unitsAt + 1]);
