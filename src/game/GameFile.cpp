@@ -202,16 +202,21 @@ void GameInstance::writeGame(NiceMemoryBlock& out) const {
     };
     // In the order the pieces were made, which every copy of a network game
     // shares: the drawing order (the selected piece on top) is this copy's own.
-    // The list is most often in that order already.
-    std::vector<const Unit*> made;
+    // The IDs are sorted beside the units, so the sort does not visit them.
+    struct Made {
+        int ID;
+        const Unit* unit;
+    };
+    std::vector<Made> made;
     made.reserve(size_t(allUnits.size()));
-    for (const auto& unit : allUnits) made.push_back(unit.get());
-    const auto byID = [](const Unit* a, const Unit* b) { return a->ID < b->ID; };
+    for (const auto& unit : allUnits) made.push_back({unit->ID, unit.get()});
+    const auto byID = [](const Made& a, const Made& b) { return a.ID < b.ID; };
     if (!std::is_sorted(made.begin(), made.end(), byID)) std::stable_sort(made.begin(), made.end(), byID);
     // A fighter aboard is read onto the carrier one or two records before it,
     // so each carrier's fighters are written right behind it. Each kind is
     // made as one class: only a fighter is looked at as a fighter, and so on.
-    for (const Unit* unit : made) {
+    for (const Made& each : made) {
+        const Unit* unit = each.unit;
         const auto* fighter = unit->type == UnitTypes::fighter ? dynamic_cast<const Fighter*>(unit) : nullptr;
         if (fighter && fighter->isAboard()) continue;
         add(*unit);
