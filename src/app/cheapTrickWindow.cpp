@@ -41,6 +41,11 @@ cheapTrickWindow::cheapTrickWindow()
     setAttribute(Qt::WA_ShowWithoutActivating);
     // Nothing to see: one pixel in the corner, which lies off the screen.
     setMask(QRegion(0, 0, 1, 1));
+    // Nor anything to paint: filling the background of a window larger than
+    // the screen, on each opening, held the first frame of the window behind
+    // it (the game's, when it opens) for tens of milliseconds.
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     resize(600, 400);
 }
 
