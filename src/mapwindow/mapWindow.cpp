@@ -50,6 +50,7 @@ mapWindow& mapWindow::instance() {
         // Shown in front with the keyboard, so the shortcuts act at once.
         WindowList::instance().show(openWindow);
         openWindow->delayTimer.start();
+        openWindow->buildAheadAsked = true;
     }
     return *openWindow;
 }
@@ -106,7 +107,13 @@ void mapWindow::buildControls() {
     mapCanvas = new MapWindowCanvas(this);
     mapCanvas->setFocusPolicy(Qt::StrongFocus);
     mapCanvas->setAttribute(Qt::WA_OpaquePaintEvent);
-    mapCanvas->onPaint = [this](QPainter& g) { mapCanvas_Paint(g); };
+    // Grey while the window waits to show its game, whatever is built.
+    mapCanvas->onPaint = [this](QPainter& g) {
+        if (waitingToShowGame())
+            g.fillRect(mapCanvas->rect(), QColor(MapView::canvasGrey));
+        else
+            mapCanvas_Paint(g);
+    };
     mapCanvas->onMouseDown = [this](QPoint at) { return mapCanvas_MouseDown(at); };
     mapCanvas->onMouseDrag = [this](QPoint at) { mapCanvas_MouseDrag(at); };
     mapCanvas->onMouseWheel = [this](QPoint, int dx, int dy) { mapCanvas_MouseWheel(dx, dy); };
@@ -114,7 +121,12 @@ void mapWindow::buildControls() {
     mapCanvas->onContextualMenu = [this](QMenu& base, QPoint at) { return mapCanvas_ConstructContextualMenu(base, at); };
 
     miniCanvas = new MapWindowCanvas(this);
-    miniCanvas->onPaint = [this](QPainter& g) { view.paintMiniMap(g, miniCanvas->size()); };
+    miniCanvas->onPaint = [this](QPainter& g) {
+        if (waitingToShowGame())
+            g.fillRect(miniCanvas->rect(), QColor(MapView::canvasGrey));
+        else
+            view.paintMiniMap(g, miniCanvas->size());
+    };
     // A click centres the view on the point clicked, and a drag follows it.
     miniCanvas->onMouseDown = [this](QPoint at) {
         if (BrimholtGlobals::map.isNull()) return false;
@@ -247,6 +259,16 @@ void mapWindow::closeEvent(QCloseEvent* event) {
 
 void mapWindow::delayTimer_Action() { displayGame(false); }
 
+void mapWindow::buildPicturesAhead() {
+    GameInstance* g = game.get();
+    // A map already drawn (another game's, or this one's redrawn for a
+    // message) is brought up to date when the game is shown.
+    if (!g || !waitingToShowGame() || haveMap()) return;
+    const int style = BrimholtGlobals::ui().territoryControlDisplayPref();
+    view.drawMap(style == MapStyles::byColor && g->stuffHasChangedHands, false, style);
+    builtAhead = {g->iteration, style};
+}
+
 bool mapWindow::haveMap() const { return !BrimholtGlobals::map.isNull(); }
 
 void mapWindow::showEvent(QShowEvent* event) {
@@ -264,8 +286,18 @@ void mapWindow::displayGame(bool keepView) {
         return;
     }
     const int style = BrimholtGlobals::ui().territoryControlDisplayPref();
-    const bool recolour = style == MapStyles::byColor && (haveMap() || g->stuffHasChangedHands);
+    // Pictures built ahead for this game have its colours, and the changes
+    // of hands since then recoloured their zones as they came; what else
+    // changed is composed again here.
+    const bool ahead = haveMap() && builtAhead.iteration == g->iteration && builtAhead.style == style;
+    builtAhead = {};
+    const bool recolour = style == MapStyles::byColor && !ahead && (haveMap() || g->stuffHasChangedHands);
     drawMap(recolour, false);
+    // They showed grey until now.
+    if (ahead) {
+        mapCanvas->update();
+        miniCanvas->update();
+    }
     showControls();
     // The keyboard is the window's (the shortcuts act at once) and the map's
     // in it (the arrows and Escape).
@@ -304,6 +336,11 @@ void mapWindow::showControls() {
 }
 
 void mapWindow::paintEvent(QPaintEvent*) {
+    if (buildAheadAsked) {
+        // After this frame is on its way: the wait shows the window at once.
+        buildAheadAsked = false;
+        QTimer::singleShot(0, this, [this] { buildPicturesAhead(); });
+    }
     QPainter g(this);
     g.fillRect(rect(), QColor(0xAA, 0xAA, 0xAA));
     QPen pen;

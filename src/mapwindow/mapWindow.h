@@ -249,6 +249,16 @@ private:
     void drawPlacementRing(const MapZone& zone, bool draw);
 
     bool opened = false;
+    // The map's pictures are built in the wait before the game is shown,
+    // once the window's first frame is out: for the game of this iteration,
+    // in this style of territory display (-1 when none were).
+    bool buildAheadAsked = false;
+    struct BuiltAhead {
+        int iteration = -1;
+        int style = -1;
+    } builtAhead;
+    void buildPicturesAhead();
+    bool waitingToShowGame() const { return delayTimer.isActive(); }
     MovePlanner planner{view};
     MoveFeedback feedback;
     QVector<int64_t> feedbackView; // where the view stood when it was planned

@@ -8,6 +8,7 @@
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "mapwindow/MapView.h"
 #include "mapwindow/MapWindowCanvas.h"
 #include "pieces/AnimationTimer.h"
 #include "pieces/LandUnit.h"
@@ -26,6 +27,7 @@
 #include "world/MapZone.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -458,4 +460,91 @@ TEST_F(MapWindowTest, RepaintingOnlyWhatChangedShowsWhatAWholeRepaintDraws) {
     other->placeOnMap(other->area.midPoint() + QPointF(7, 3), nullptr, nullptr);
     w.drawMap(false, false);
     shownMatchesWhole("another piece moved aside");
+}
+
+// A window opened for a game builds the map's pictures in its wait before
+// the game is shown, once its first frame is out, and keeps its canvases
+// grey until then; the game then looks as it would have had they been built
+// only at the wait's end, whatever changed hands before or meanwhile.
+TEST_F(MapWindowTest, PicturesBuiltInTheOpeningWaitShowTheSameGame) {
+    App& app = *App::instance();
+    struct Kept {
+        int64_t& setting;
+        int64_t was;
+        ~Kept() { setting = was; }
+    } kept{app.territoryControlDisplayPref, app.territoryControlDisplayPref};
+    // A German land zone taken by the power on turn, as a battle takes it.
+    const auto takeZone = [] {
+        for (const auto& zone : BrimholtGlobals::territories)
+            if (!zone->isSeaZone && !zone->isCapital && zone->owner == Powers::germany) {
+                zone->changeHands();
+                game().stuffHasChangedHands = true;
+                return;
+            }
+        FAIL() << "no German land zone";
+    };
+    struct Case {
+        const char* what;
+        int style;
+        bool takenBefore;
+        bool takenMeanwhile;
+    };
+    const Case cases[] = {
+        {"a new game", MapStyles::byColor, false, false},
+        {"a zone taken before the window opened", MapStyles::byColor, true, false},
+        {"a zone taken while the window waited", MapStyles::byColor, false, true},
+        {"by symbols, a zone taken while the window waited", MapStyles::withNationalSymbols, false, true},
+    };
+    // The map and the mini map once the wait is over.
+    const auto shown = [&](const Case& c, bool waited) {
+        app.territoryControlDisplayPref = c.style;
+        game().terminate(true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+        game().setUpStartingPosition();
+        if (c.takenBefore) takeZone();
+        game().beginPlay();
+        mapWindow& w = window();
+        if (waited) {
+            QDeadlineTimer deadline(10000);
+            while (BrimholtGlobals::map.isNull() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_FALSE(BrimholtGlobals::map.isNull()) << c.what << ": built in the wait";
+            EXPECT_TRUE(w.delayTimer.isActive()) << c.what;
+            for (QWidget* canvas : {static_cast<QWidget*>(w.mapCanvas), static_cast<QWidget*>(w.miniCanvas)}) {
+                const QImage seen = canvas->grab().toImage();
+                EXPECT_EQ(seen.pixel(seen.width() / 2, seen.height() / 2) & 0xFFFFFF, MapView::canvasGrey)
+                    << c.what << ": nothing of the game before the wait is over";
+            }
+        }
+        if (c.takenMeanwhile) takeZone();
+        w.delayTimer_Action();
+        QCoreApplication::processEvents();
+        // The screen shows the canvases as they now paint, where no other
+        // control stands over them.
+        for (QWidget* canvas : {static_cast<QWidget*>(w.mapCanvas), static_cast<QWidget*>(w.miniCanvas)}) {
+            const QRect area(canvas->mapTo(&w, QPoint(0, 0)), canvas->size());
+            QRegion open(area);
+            for (const QWidget* other : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (other != canvas && other->isVisible() && other->geometry().intersects(area) &&
+                    (canvas == w.mapCanvas || other != w.mapCanvas))
+                    open -= other->geometry();
+            const QImage onScreen = w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage painted = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int differ = 0;
+            for (const QRect& r : open)
+                for (int y = r.top(); y <= r.bottom(); y += 5)
+                    for (int x = r.left(); x <= r.right(); x += 5)
+                        differ += onScreen.pixel(x, y) != painted.pixel(x - area.left(), y - area.top());
+            EXPECT_EQ(differ, 0) << c.what << (waited ? ", built in the wait" : "");
+        }
+        return std::pair{BrimholtGlobals::map.copy(), w.miniCanvas->grab().toImage()};
+    };
+    for (const Case& c : cases) {
+        const auto [atTheEnd, miniAtTheEnd] = shown(c, false);
+        const auto [inTheWait, miniInTheWait] = shown(c, true);
+        EXPECT_FALSE(atTheEnd.isNull()) << c.what;
+        EXPECT_TRUE(inTheWait == atTheEnd) << c.what;
+        EXPECT_TRUE(miniInTheWait == miniAtTheEnd) << c.what;
+    }
 }
