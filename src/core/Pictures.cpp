@@ -264,7 +264,11 @@ PictureBlock takeBlock(size_t bytes) {
     const size_t length = (bytes + largePage - 1) / largePage * largePage;
     void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) return {};
-    madvise(base, length, MADV_HUGEPAGE);
+    // Large pages where the picture fills them; its last part, less than a
+    // large page, in small ones, so that it holds no memory past its end.
+    const size_t whole = bytes / largePage * largePage;
+    if (whole > 0) madvise(base, whole, MADV_HUGEPAGE);
+    if (whole < length) madvise(static_cast<char*>(base) + whole, length - whole, MADV_NOHUGEPAGE);
     return {base, length};
 }
 
