@@ -7,10 +7,8 @@
 
 NiceMemoryBlock::NiceMemoryBlock(int64_t size) : block(static_cast<qsizetype>(size), '\0') {}
 
-NiceMemoryBlock::NiceMemoryBlock(const QByteArray& data) {
-    writeData(data);
-    position = 0;
-}
+// A file or a message is read without a copy; a write copies it first.
+NiceMemoryBlock::NiceMemoryBlock(const QByteArray& data) : block(data) {}
 
 void NiceMemoryBlock::extendBlock(int64_t count) {
     if (position < 0) throw BrimholtError("buffer position below zero");

@@ -13,6 +13,7 @@
 class NiceMemoryBlock {
 public:
     explicit NiceMemoryBlock(int64_t size = 0);
+    // Shares data's bytes, as a copy of a QByteArray does.
     explicit NiceMemoryBlock(const QByteArray& data);
 
     int64_t size() const { return block.size(); }
