@@ -65,17 +65,10 @@ void checkUnit(const Unit& unit, const char* where) {
 }
 
 // What the unit records may not do although each record reads well.
-void checkBoard(const GameInstance& game, const QString& unitsText) {
-    // A second complex record for a zone would quietly replace the first.
-    int complexRecords = 0;
-    for (const QStringView line : QStringView(unitsText).tokenize(UnitRecord::lineEnd))
-        if (!line.trimmed().isEmpty() &&
-            UnitRecord::readInt(line.left(line.indexOf(UnitRecord::fieldSeparator))) == UnitTypes::industrialComplex)
-            ++complexRecords;
-    int complexes = 0;
+// (Two complexes in one zone are refused as the records are read.)
+void checkBoard(const GameInstance& game) {
     for (const auto& zone : BrimholtGlobals::territories) {
         if (!zone->complex) continue;
-        ++complexes;
         if (zone->isSeaZone) throw ReadError("The units put an industrial complex at sea.");
         // Without a limit a turn still places no more units than its cash buys.
         const int limit = game.dontLimitComplexes || zone->unlimitedProduction() ? largestCash : zone->productionLimit();
@@ -84,7 +77,6 @@ void checkBoard(const GameInstance& game, const QString& unitsText) {
                             " units were placed this turn at the industrial complex in " +
                             zone->getName().toStdString() + ", which no turn allows.");
     }
-    if (complexRecords != complexes) throw ReadError("The units put two industrial complexes in one zone.");
     for (const auto& unit : game.allUnits) {
         const auto zone = unit->zone.lock();
         brimholtCheck(zone != nullptr, "a unit on the board stands in no zone");
@@ -152,7 +144,7 @@ void readInto(GameInstance& game, NiceMemoryBlock& in) {
     const QString units = readUnitsText(in);
     // An empty text would make the starting units; a lone line end is none.
     game.createUnits(units.isEmpty() ? QString(UnitRecord::lineEnd) : units);
-    checkBoard(game, units);
+    checkBoard(game);
 
     const int zoneCount = static_cast<int>(BrimholtGlobals::territories.size());
     const int conflicts = readCount(in, zoneCount, 2, "battles to fight");

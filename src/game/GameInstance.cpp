@@ -115,6 +115,10 @@ void GameInstance::createUnits(const QString& text) {
                 throw ReadError("A unit record places a piece outside the map.");
             if (type == UnitTypes::industrialComplex) {
                 const auto zone = MapZone::byID(zoneID);
+                // A second complex would quietly replace the first.
+                for (const auto& replaced : replacedComplexes)
+                    if (replaced.first == zone)
+                        throw ReadError("Unit records put two industrial complexes in one zone.");
                 std::optional<int> extra;
                 if (rec.extra && !rec.extra->trimmed().isEmpty()) extra = readInt(*rec.extra);
                 replacedComplexes.emplace_back(zone, zone->complex);

@@ -45,8 +45,9 @@ public:
     // Makes the pieces of a text of unit records (empty: the starting units
     // file) and puts each in its place; units are numbered from 1 in record
     // order, and purchased units waiting to be placed are numbered after them.
-    // A malformed record throws ReadError, and every piece made by this
-    // call is taken off the board again.
+    // A malformed record, or a second gun or complex for one zone, throws
+    // ReadError, and every piece made by this call is taken off the board
+    // again.
     virtual void createUnits(const QString& text);
     // The listed unit with this ID, or none (a unit aboard a transport is
     // never found).

@@ -144,6 +144,7 @@ TEST_F(World, MalformedRecordStopsTheReadAndTakesItAllBack) {
         "7~0~8~0~0~0~0~False~~99",         // a promise off the map
         "5~0~8~0~0~0~0~False~~3~False~False", // a transport cannot carry three
         "9~-1~99~0~0",                     // a complex off the map
+        "9~-1~11~0.5~0.5~~1",              // a second complex for one zone
     };
     place({"8~1~1~0~0~0~0~False", "9~-1~11~0.5~0.5~~1"});
     const auto oldComplex = zone(11)->complex;
