@@ -2,7 +2,7 @@
 """What a player sees and waits for, measured on a virtual display beside a
 bare Qt window started in the same run.
 
-    bench/on_screen.py BIN_DIR [--runs N] [--busy] [--clicks]
+    bench/on_screen.py BIN_DIR [--runs N] [--busy] [--clicks] [--saved FILE]
 
 BIN_DIR holds brimholt and bench_bare_window. Each run starts Xvfb and
 openbox afresh and measures, with the preferences set to the 100 % map:
@@ -11,7 +11,9 @@ openbox afresh and measures, with the preferences set to the 100 % map:
   - the program's memory at the start window;
   - Start Game: the click to the map on screen, to the last change of the
     screen, and the longest black spell of the map's area; the memory then;
-  - a saved game opened from the command line: spawn to the map on screen;
+  - a saved game opened from the command line: spawn to the map on screen
+    (the splash included); FILE, else the automatic save the same run's
+    End Turns left;
   - a step of the scale slider, 100 % to 60 % and back: the click to the
     screen's last change;
   - a move's click (a tank's non-combat move) and End Turn on the opening
@@ -153,12 +155,13 @@ def watch(screen, seconds, settle=1.5):
 
 def summary(timeline, shown_test):
     """Milliseconds to the first screen passing shown_test, to the last
-    change, and the longest spell with most of the rows black."""
+    change, and the longest spell with the rows all black (a window standing
+    on the black backdrop is not a black screen)."""
     shown = next((t for t, rows in timeline if shown_test(rows)), None)
     last = timeline[-1][0]
     longest, black_from = 0.0, None
     for (t, rows), nxt in zip(timeline, timeline[1:] + [(last, None)]):
-        if black_share(rows) > 0.5:
+        if black_share(rows) > 0.99:
             longest = max(longest, nxt[0] - t)
     return (None if shown is None else shown * 1000), last * 1000, longest * 1000
 
@@ -277,6 +280,14 @@ def clicks_run(bins, results):
             results.setdefault("End Turn: first change", []).append(run.screen.first_change_after_click(*END_TURN))
         program.terminate()
         program.wait()
+        # The newest automatic save: the game a later run opens when none is given.
+        folder = os.path.join(run.home, "Brimholt", "AutoSave Files")
+        saves = sorted((os.path.join(folder, f) for f in os.listdir(folder)), key=os.path.getmtime) \
+            if os.path.isdir(folder) else []
+        if saves:
+            kept = os.path.join(tempfile.gettempdir(), "on-screen-saved-%d.brhsg" % os.getpid())
+            shutil.copyfile(saves[-1], kept)
+            results.setdefault("_saved", []).append(kept)
     finally:
         run.close()
 
@@ -285,6 +296,8 @@ def print_table(results, yardstick, runs, busy):
     bare = statistics.median(v for v in results[yardstick] if v is not None)
     print("%-36s %10s %10s" % ("what (median of %d runs%s)" % (runs, ", busy" if busy else ""), "value", "x bare"))
     for key, values in results.items():
+        if key.startswith("_"):
+            continue
         values = [v for v in values if v is not None]
         if not values:
             print("%-36s %10s" % (key, "never"))
@@ -330,7 +343,8 @@ def one_run(bins, saved_game, results):
 
         if saved_game:
             program = run.program(saved_game)
-            timeline = watch(run.screen, 30, settle=2.5)
+            # The splash stands still for seconds before the game opens.
+            timeline = watch(run.screen, 30, settle=5.0)
             final = timeline[-1][1]
             shown, last, black = summary(timeline, lambda rows: rows == final)
             results.setdefault("saved game opened: map shown", []).append(shown)
@@ -352,9 +366,9 @@ def main():
     results, clicks = {}, {}
     try:
         for _ in range(runs):
-            if "--clicks" not in args:
-                one_run(bins, saved, results)
             clicks_run(bins, clicks)
+            if "--clicks" not in args:
+                one_run(bins, saved or (clicks.get("_saved") or [None])[-1], results)
     finally:
         for p in busy:
             p.send_signal(signal.SIGTERM)
