@@ -52,6 +52,23 @@ protected:
     }
     static mapWindow& window() { return *mapWindow::existing(); }
     static GameInstance& game() { return *BrimholtGlobals::game; }
+    // A Soviet infantry, its zone and a Soviet neighbour it may move to.
+    struct OneStep {
+        std::shared_ptr<Unit> mover;
+        std::shared_ptr<MapZone> from, to;
+    };
+    static OneStep sovietInfantryWithANeighbour() {
+        for (const auto& u : game().allUnits) {
+            if (u->owner != Powers::soviet || u->type != UnitTypes::infantry) continue;
+            const auto here = u->zone.lock();
+            for (const auto& next : here->adjacentZones()) {
+                if (next->isSeaZone || next->owner != Powers::soviet) continue;
+                u->path = {here};
+                if (u->canMoveTo(next)) return {u, here, next};
+            }
+        }
+        return {};
+    }
     // Presses a phase button as a click does: only an enabled one.
     static bool click(int phase) {
         CustomButton* b = window().phaseButton[phase];
@@ -372,19 +389,7 @@ TEST_F(MapWindowTest, AContextualClickOnlyOffersAMenu) {
 TEST_F(MapWindowTest, AnAnimatedMoveIsFollowedOnTheCanvasAndEndsDeselected) {
     mapWindow& w = window();
     game().turnPhase = Phases::combatMovement;
-    std::shared_ptr<Unit> mover;
-    std::shared_ptr<MapZone> from, to;
-    for (const auto& u : game().allUnits) {
-        if (u->owner != 0 || u->type != UnitTypes::infantry || mover) continue;
-        const auto here = u->zone.lock();
-        for (const auto& next : here->adjacentZones()) {
-            if (next->isSeaZone || next->owner != 0) continue;
-            u->path = {here};
-            if (!u->canMoveTo(next)) continue;
-            mover = u, from = here, to = next;
-            break;
-        }
-    }
+    const auto [mover, from, to] = sovietInfantryWithANeighbour();
     ASSERT_TRUE(mover) << "a Soviet infantry with a Soviet neighbour";
     w.toggleSelectedStatus(mover, true);
     mover->path = {from, to};
@@ -427,19 +432,7 @@ TEST_F(MapWindowTest, RepaintingOnlyWhatChangedShowsWhatAWholeRepaintDraws) {
                 for (int x = r.left(); x <= r.right(); ++x) differ += shown.pixel(x, y) != whole.pixel(x, y);
         EXPECT_EQ(differ, 0) << what;
     };
-    std::shared_ptr<Unit> mover;
-    std::shared_ptr<MapZone> from, to;
-    for (const auto& u : game().allUnits) {
-        if (u->owner != 0 || u->type != UnitTypes::infantry || mover) continue;
-        const auto here = u->zone.lock();
-        for (const auto& next : here->adjacentZones()) {
-            if (next->isSeaZone || next->owner != 0) continue;
-            u->path = {here};
-            if (!u->canMoveTo(next)) continue;
-            mover = u, from = here, to = next;
-            break;
-        }
-    }
+    const auto [mover, from, to] = sovietInfantryWithANeighbour();
     ASSERT_TRUE(mover) << "a Soviet infantry with a Soviet neighbour";
     w.centerMapOn(*mover);
     shownMatchesWhole("the map as it opened");
