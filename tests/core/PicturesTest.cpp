@@ -298,6 +298,13 @@ TEST(ColourTables, FewColoursAreKeptExactlyAndTooManyAreRefused) {
 // new memory; but never memory someone else still holds, whose pixels stay.
 TEST(PictureMemory, BigPicturesUseTheirMemoryAgainAndNeverAHeldOne) {
     const QSize full(4800, 2260), smaller(2880, 1356);
+    // What earlier work left spare is taken first: a picture takes the
+    // smallest spare block that holds it, and only its own must be there.
+    std::vector<QImage> earlier;
+    while (sparePictureMemory() > 0) {
+        earlier.emplace_back();
+        reshapePicture(earlier.back(), QSize(1024, 1024), QImage::Format_RGB32);
+    }
     QImage picture;
     reshapePicture(picture, full, QImage::Format_RGB32);
     ASSERT_FALSE(picture.isNull());
