@@ -265,7 +265,7 @@ void mapWindow::buildPicturesAhead() {
     // message) is brought up to date when the game is shown.
     if (!g || !waitingToShowGame() || haveMap()) return;
     const int style = BrimholtGlobals::ui().territoryControlDisplayPref();
-    view.drawMap(style == MapStyles::byColor && g->stuffHasChangedHands, false, style);
+    if (view.drawMap(style == MapStyles::byColor && g->stuffHasChangedHands, false, style).rebuilt) fitToNewMap();
     builtAhead = {g->iteration, style};
 }
 
@@ -372,16 +372,17 @@ void mapWindow::configureMapDisplay() {
     mapCanvas->setGeometry(place.left, space.top() + (space.height() - v.canvasH) / 2, place.width, v.canvasH);
 }
 
+void mapWindow::fitToNewMap() {
+    configureMapDisplay();
+    view.drawLocaterBox();
+    update();
+}
+
 void mapWindow::drawMap(bool redrawZones, bool reloadBaseMap) {
     const auto done = view.drawMap(redrawZones, reloadBaseMap, BrimholtGlobals::ui().territoryControlDisplayPref());
-    if (done.rebuilt) {
-        configureMapDisplay();
-        view.drawLocaterBox();
-        update();
-    }
     if (done.miniRedrawn) miniCanvas->update();
     if (done.rebuilt) {
-        mapCanvas->update();
+        fitToNewMap();
         return;
     }
     // Only what changed on the map, and what is painted over it as it was

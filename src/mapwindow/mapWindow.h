@@ -258,6 +258,9 @@ private:
         int style = -1;
     } builtAhead;
     void buildPicturesAhead();
+    // A map picture made anew: the canvas fitted to it, the locator box
+    // drawn for it and the window repainted whole.
+    void fitToNewMap();
     bool waitingToShowGame() const { return delayTimer.isActive(); }
     MovePlanner planner{view};
     MoveFeedback feedback;
