@@ -5,11 +5,18 @@
 #include "app/WindowList.h"
 #include "game/GameInstance.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#if defined(BRIMHOLT_HAVE_XCB) && QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#define BRIMHOLT_DISPLAY_FILLS 1
+#endif
 
 namespace {
 QPointer<blackBackground> theBackdrop;
@@ -57,8 +64,13 @@ blackBackground::blackBackground() : QWidget(nullptr, Qt::Window | Qt::Frameless
 }
 
 bool blackBackground::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Show && type != QEvent::Hide) || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
     // Qt shows the window on the desktop right after this event.
-    if (event->type() == QEvent::Show && watched->isWidgetType()) takeOwnerInFront(static_cast<QWidget*>(watched));
+    if (type == QEvent::Show) takeOwnerInFront(widget);
+    if (filledByTheDisplay && widget->parentWidget() == this && !widget->isWindow())
+        paintOnlyWhileABarShows(widget, type == QEvent::Show);
     return false;
 }
 
@@ -80,15 +92,63 @@ void blackBackground::takeOwnerInFront(QWidget* window) {
     }
 }
 
+bool blackBackground::letTheDisplayFillIt() {
+#ifdef BRIMHOLT_DISPLAY_FILLS
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return false;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen) return false;
+    const auto window = static_cast<xcb_window_t>(winId());
+    if (!filledByTheDisplay) {
+        const uint32_t black = screen->black_pixel;
+        xcb_change_window_attributes(connection, window, XCB_CW_BACK_PIXEL, &black);
+    }
+    // Whatever was painted goes: the server fills the whole window again.
+    xcb_clear_area(connection, 0, window, 0, 0, 0, 0);
+    xcb_flush(connection);
+    return true;
+#else
+    return false;
+#endif
+}
+
+void blackBackground::paintOnlyWhileABarShows(QWidget* child, bool shown) {
+    if (shown) {
+        setUpdatesEnabled(true);
+        return;
+    }
+    for (const QObject* other : children())
+        if (other != child && other->isWidgetType() && !static_cast<const QWidget*>(other)->isWindow() &&
+            static_cast<const QWidget*>(other)->isVisible())
+            return;
+    setUpdatesEnabled(false);
+    giveBackTheBuffer();
+}
+
+void blackBackground::giveBackTheBuffer() {
+    // The display fills the window again; the buffer painted into goes.
+    // An update asked for before painting stopped sizes it again, so this
+    // follows each update too.
+    QBackingStore* store = backingStore();
+    if (!store || store->size().width() * store->size().height() <= 1) return;
+    store->resize(QSize(1, 1));
+    letTheDisplayFillIt();
+}
+
 void blackBackground::eventOpen() {
     setGeometry(QGuiApplication::primaryScreen()->geometry());
+    filledByTheDisplay = letTheDisplayFillIt();
+    if (filledByTheDisplay) setUpdatesEnabled(false);
     MenuBar1::setMenuBarVisible(this, false);
     MenuBar1::instance().attachShortcutsTo(this);
 }
 
 bool blackBackground::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) eventActivate();
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::UpdateRequest && filledByTheDisplay && !updatesEnabled()) giveBackTheBuffer();
+    return handled;
 }
 
 void blackBackground::eventActivate() {

@@ -42,4 +42,11 @@ protected:
 private:
     blackBackground();
     void eventOpen();
+    // Where the display server can fill the window black itself, the
+    // backdrop keeps no picture of its own (a screen-sized buffer in the
+    // program and in the server): it paints only while its menu bar shows.
+    bool letTheDisplayFillIt();
+    void paintOnlyWhileABarShows(QWidget* child, bool shown);
+    void giveBackTheBuffer();
+    bool filledByTheDisplay = false;
 };

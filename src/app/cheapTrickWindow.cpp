@@ -46,6 +46,9 @@ cheapTrickWindow::cheapTrickWindow()
     // it (the game's, when it opens) for tens of milliseconds.
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Nor a buffer to paint into: one the window's size (larger than the
+    // screen) was kept for the rest of the run after the first move.
+    setUpdatesEnabled(false);
     resize(600, 400);
 }
 

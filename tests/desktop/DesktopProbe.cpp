@@ -33,6 +33,7 @@
 //                                 a click ticks it
 #include "app/MenuBar1.h"
 #include "app/WindowList.h"
+#include "app/blackBackground.h"
 #include "app/cheapTrickWindow.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
@@ -46,6 +47,7 @@
 #include "world/MapZone.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -140,6 +142,21 @@ int shownPercent(QWidget* w, QRect part = QRect()) {
     return int(same * 100 / (qint64(own.width()) * own.height()));
 }
 
+// How much of a part of the screen, in percent, is black.
+int blackPercent(QScreen* screen, QRect part) {
+    if (!screen) return 0;
+    const QImage shot = screen->grabWindow(0, part.x(), part.y(), part.width(), part.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    if (shot.isNull()) return 0;
+    qint64 black = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); ++x) black += (row[x] & 0xffffff) == 0 ? 1 : 0;
+    }
+    return int(black * 100 / (qint64(shot.width()) * shot.height()));
+}
+
 void writeState(const QString& path) {
     QStringList out;
     out << QStringLiteral("front ") + nameOf(WindowList::instance().frontMost());
@@ -170,6 +187,14 @@ void writeState(const QString& path) {
             continue;
         out << QStringLiteral("corner %1 %2").arg(nameOf(w)).arg(shownPercent(w, QRect(0, 0, 40, 40)));
         break;
+    }
+    // The backdrop: how much of the screen's top band, where its menu bar
+    // shows, is black, and how wide a buffer it keeps to paint in.
+    if (blackBackground::exists()) {
+        QWidget* backdrop = blackBackground::instance();
+        const QBackingStore* store = backdrop->backingStore();
+        out << QStringLiteral("backdrop %1 %2").arg(blackPercent(backdrop->screen(), QRect(0, 0, 400, 30)))
+                   .arg(store ? store->size().width() : 0);
     }
     if (host) {
         const QMenuBar* bar = MenuBar1::instance().barIn(host);

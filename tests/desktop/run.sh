@@ -90,6 +90,11 @@ wait_for "the start window in front" 20 is front mainMenu
 at 640 300
 at 640 2
 wait_for "the menu bar at the top edge beside the start window" 5 starts bar "blackBackground 0 0 "
+# Gone again, the backdrop is black where it stood, filled by the display:
+# the backdrop keeps no screen-sized buffer of its own.
+at 640 300
+wait_for "the bar gone from beside the start window" 5 is bar none
+wait_for "black where the bar stood, and no buffer kept by the backdrop" 5 is backdrop "100 1"
 
 # A hot-seat game: File > New Game by its shortcut, then Start Game.
 at 640 300
