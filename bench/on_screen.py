@@ -92,14 +92,17 @@ class Screen:
         return b"".join(out)
 
     def click(self, x, y):
+        """A click held 20 ms; the time the button went down."""
         xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
         x11.XFlush(self.display)
         time.sleep(0.05)
         xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
         x11.XFlush(self.display)
+        pressed = time.monotonic()
         time.sleep(0.02)
         xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
         x11.XFlush(self.display)
+        return pressed
 
     def first_change_after_click(self, x, y, seconds=5):
         """Milliseconds from a click to the first change of the rows: the
@@ -138,11 +141,12 @@ def until_start_window(screen, seconds=90):
     watch(screen, seconds, settle=2.0)
 
 
-def watch(screen, seconds, settle=1.5):
+def watch(screen, seconds, settle=1.5, since=None):
     """The screen's changes from now: a list of (time, rows), until it has not
-    changed for `settle` seconds or `seconds` have passed."""
-    start = time.monotonic()
-    timeline = [(0.0, screen.rows())]
+    changed for `settle` seconds or `seconds` have passed. `since` is a
+    (time.monotonic(), rows) read earlier, to count from instead of now."""
+    start, first = since if since else (time.monotonic(), screen.rows())
+    timeline = [(0.0, first)]
     while True:
         now = time.monotonic() - start
         rows = screen.rows()
@@ -330,8 +334,10 @@ def one_run(bins, saved_game, results):
         results.setdefault("game memory 100 % (MB)", []).append(m["VmRSS"])
         results.setdefault("game peak memory 100 % (MB)", []).append(m["VmHWM"])
         for label, at in (("scale step 100 -> 60 %", SLIDER_LEFT), ("scale step 60 -> 100 %", SLIDER_RIGHT)):
-            run.screen.click(*at)
-            timeline = watch(run.screen, 30, settle=2.0)
+            # The slider's step buttons act as they go down, unlike the
+            # program's buttons, which act as they come up.
+            before = run.screen.rows()
+            timeline = watch(run.screen, 30, settle=2.0, since=(run.screen.click(*at), before))
             final = timeline[-1][1]
             shown, last, black = summary(timeline, lambda rows: rows == final)
             results.setdefault(label, []).append(shown)
