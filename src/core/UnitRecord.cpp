@@ -6,21 +6,23 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 
 namespace UnitRecord {
 
-void appendNumber(std::string& text, double value) {
+namespace {
+
+void appendShortest(std::string& text, double value) {
     // A fraction of the map picture, the common case, is written without
     // Qt's general formatting: the shortest digits are the same, and in
     // (-1, 1) both write them in fixed notation unless the shortest form has
-    // an exponent, which is left to Qt's own rule. Qt writes -0 as 0.
-    if (value == 0) {
-        text += '0';
-        return;
-    }
+    // an exponent, which is left to Qt's own rule.
     if (value > -1 && value < 1) {
         char buf[40];
         const auto [end, error] = std::to_chars(buf, buf + sizeof buf, value);
@@ -30,6 +32,45 @@ void appendNumber(std::string& text, double value) {
         }
     }
     text += QString::number(value, 'g', QLocale::FloatingPointShortest).toStdString();
+}
+
+// The texts of numbers written lately, by their bits: a save writes the
+// positions of the units again, most of them where they stood at the last
+// save, and finding the shortest digits is most of a unit's record.
+struct WrittenNumber {
+    std::uint64_t bits;
+    std::uint8_t length; // 0: nothing remembered here
+    char text[23];
+};
+constexpr int writtenNumberBits = 12; // 4096 places, 128 KB a thread
+
+WrittenNumber& slotFor(std::uint64_t bits) {
+    thread_local std::unique_ptr<WrittenNumber[]> slots;
+    if (!slots) slots = std::make_unique<WrittenNumber[]>(std::size_t(1) << writtenNumberBits);
+    return slots[(bits * 0x9E3779B97F4A7C15ULL) >> (64 - writtenNumberBits)];
+}
+
+} // namespace
+
+void appendNumber(std::string& text, double value) {
+    // Qt writes -0 as 0.
+    if (value == 0) {
+        text += '0';
+        return;
+    }
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    WrittenNumber& slot = slotFor(bits);
+    if (slot.length && slot.bits == bits) {
+        text.append(slot.text, slot.length);
+        return;
+    }
+    const std::size_t from = text.size();
+    appendShortest(text, value);
+    const std::size_t length = text.size() - from;
+    if (length > sizeof slot.text) return;
+    slot.bits = bits;
+    slot.length = std::uint8_t(length);
+    std::memcpy(slot.text, text.data() + from, length);
 }
 
 void appendNumber(std::string& text, int value) {

@@ -219,8 +219,11 @@ TEST(UnitRecordFields, NumbersAreWrittenAsQtWritesTheirShortestForm) {
         values.push_back(std::round(fraction * 1e6) / 1e6);
         values.push_back(fraction * std::pow(10.0, -int(state % 9)));
     }
-    for (const double v : values)
-        ASSERT_EQ(UnitRecord::number(v), QString::number(v, 'g', QLocale::FloatingPointShortest)) << v;
+    // Twice: the second time most texts come from what was written lately,
+    // where many numbers share a place.
+    for (int round = 0; round < 2; ++round)
+        for (const double v : values)
+            ASSERT_EQ(UnitRecord::number(v), QString::number(v, 'g', QLocale::FloatingPointShortest)) << v;
     for (const int n : {0, 7, -1, 32767, -2147483647 - 1, 2147483647})
         EXPECT_EQ(UnitRecord::number(n), QString::number(n)) << n;
 }
