@@ -110,6 +110,8 @@ bool makeUndoable() {
             qAddPostRoutine(removeOwnFolder);
             cleanupRegistered = true;
         }
+        // Just made, it holds nothing: no listing before the first snapshot.
+        knownHighest = {folder, 0, true};
     }
     // Scratch data of this run: not worth a wait for the disk before every
     // move. A snapshot that could not be written whole leaves no file.
