@@ -307,10 +307,7 @@ void WindowUi::prepForPotshot(const std::shared_ptr<AirUnit>& plane) {
     if (EventMgmtTimer* queue = NetworkingGlobals::eventManager) queue->prepForPotshot(plane);
 }
 
-bool WindowUi::inputBlockerInFront() {
-    QWidget* front = WindowList::instance().frontMost();
-    return front && qobject_cast<cheapTrickWindow*>(front) != nullptr;
-}
+bool WindowUi::inputBlockerInFront() { return cheapTrickWindow::inFront(); }
 
 void WindowUi::hideFrontWindow() {
     // A modal dialog hidden ends its wait as if it had been closed.

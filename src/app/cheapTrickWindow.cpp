@@ -4,6 +4,7 @@
 #include "app/WindowList.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -16,16 +17,32 @@ namespace {
 QPointer<cheapTrickWindow> blocker;
 } // namespace
 
+// Posted below the priority of a window's repaint: the window itself goes up
+// after the frame that the caller is about to paint.
+constexpr int afterTheNextFrame = Qt::LowEventPriority - 1;
+const QEvent::Type putUpEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
 cheapTrickWindow* cheapTrickWindow::instance() {
     if (!blocker) blocker = new cheapTrickWindow;
-    if (!blocker->isVisible()) {
+    if (!blocker->open) {
+        // Input is swallowed and the pointer waits from now. Showing the
+        // window takes the desktop most of a millisecond, and nothing of it
+        // is seen: it goes up once the frame the caller is about to paint
+        // (a move's first, say) is on the screen.
+        blocker->open = true;
         blocker->eventOpen();
-        WindowList::instance().show(blocker);
+        QCoreApplication::postEvent(blocker, new QEvent(putUpEvent), afterTheNextFrame);
     }
     return blocker;
 }
 
-bool cheapTrickWindow::isOpen() { return blocker && blocker->isVisible(); }
+bool cheapTrickWindow::isOpen() { return blocker && blocker->open; }
+
+bool cheapTrickWindow::inFront() {
+    if (!isOpen()) return false;
+    // Not yet up, it is as good as in front: it goes up over what is there.
+    return !blocker->isVisible() || WindowList::instance().frontMost() == blocker;
+}
 
 void cheapTrickWindow::closeBlocker() {
     // Hidden rather than closed: a close lets go of its window of the
@@ -33,6 +50,13 @@ void cheapTrickWindow::closeBlocker() {
     if (!isOpen()) return;
     blocker->putAway();
     blocker->hide();
+}
+
+bool cheapTrickWindow::event(QEvent* event) {
+    if (event->type() != putUpEvent) return QWidget::event(event);
+    // Closed meanwhile, it stays down; up already, it stays where it is.
+    if (open && !isVisible()) WindowList::instance().show(this);
+    return true;
 }
 
 cheapTrickWindow::cheapTrickWindow()
@@ -81,6 +105,7 @@ void cheapTrickWindow::closeEvent(QCloseEvent* event) {
 }
 
 void cheapTrickWindow::putAway() {
+    open = false;
     setCursor(Qt::ArrowCursor);
     release();
 }

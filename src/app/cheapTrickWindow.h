@@ -14,15 +14,20 @@
 class cheapTrickWindow : public QWidget {
     Q_OBJECT
 public:
-    // The blocker, opened (visible and in front) when it was not. There is
+    // The blocker, opened when it was not: input is swallowed at once, and
+    // its window goes up in front after the frame being painted. There is
     // one for the whole run, hidden while closed.
     static cheapTrickWindow* instance();
     // True while the blocker is open.
     static bool isOpen();
+    // True while it is open and no other window stands in front of it (its
+    // window goes up just after it opens: it is in front until then).
+    static bool inFront();
     // Closes the blocker; a close with none open does nothing.
     static void closeBlocker();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,4 +41,5 @@ private:
     // Input and the pointer back to the program's other windows.
     void putAway();
     bool waitCursorSet = false;
+    bool open = false;
 };

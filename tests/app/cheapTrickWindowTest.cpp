@@ -12,16 +12,42 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+namespace {
+// A window that notes whether the blocker's window was up when it painted.
+struct PaintWatcher : QWidget {
+    int paints = 0;
+    bool blockerUpAtPaint = false;
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        blockerUpAtPaint = cheapTrickWindow::isOpen() && cheapTrickWindow::instance()->isVisible();
+    }
+};
+} // namespace
+
 TEST(InputBlocker, SwallowsKeysAndCoversTheScreenWithRoomToSpare) {
-    QWidget window;
+    PaintWatcher window;
     auto* field = new QLineEdit(&window);
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     field->setFocus();
     QTest::keyClicks(field, "ab");
     ASSERT_EQ(field->text(), "ab");
 
     cheapTrickWindow* blocker = cheapTrickWindow::instance();
     EXPECT_EQ(cheapTrickWindow::instance(), blocker) << "one blocker";
+    // Its window goes up after the frame being painted, in front; input is
+    // swallowed from the start.
+    EXPECT_TRUE(cheapTrickWindow::isOpen());
+    EXPECT_FALSE(blocker->isVisible());
+    EXPECT_TRUE(cheapTrickWindow::inFront());
+    window.paints = 0;
+    window.update();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(window.paints, 1);
+    EXPECT_FALSE(window.blockerUpAtPaint) << "the frame asked for first";
+    EXPECT_TRUE(blocker->isVisible());
+    EXPECT_EQ(WindowList::instance().frontMost(), blocker);
+    EXPECT_TRUE(cheapTrickWindow::inFront());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(blocker->geometry(), screen.adjusted(-50, -50, 50, 50));
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
@@ -52,6 +78,16 @@ TEST(InputBlocker, SwallowsKeysAndCoversTheScreenWithRoomToSpare) {
     // before the next move's first frame.
     ASSERT_NE(blocker->windowHandle(), nullptr);
     EXPECT_NE(blocker->windowHandle()->handle(), nullptr);
+}
+
+TEST(InputBlocker, ClosedBeforeItsWindowWentUpItStaysDown) {
+    cheapTrickWindow* blocker = cheapTrickWindow::instance();
+    cheapTrickWindow::closeBlocker();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(cheapTrickWindow::isOpen());
+    EXPECT_FALSE(cheapTrickWindow::inFront());
+    EXPECT_FALSE(blocker->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST(InputBlocker, ACloseWithNoneOpenLeavesNoneOpen) {
