@@ -5,11 +5,11 @@
 #include "core/FloodFill.h"
 #include "core/GameUi.h"
 #include "core/Pictures.h"
+#include "core/ShapedText.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
 #include "world/ZoneTemplate.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 #include <cmath>
 
@@ -247,9 +247,8 @@ static NameLayout layOutName(const MapZone& z, const QStringList& lines, int sym
     NameLayout out{{}, 0, contentFont(size)};
     int y = z.startingOwner == Powers::neutral ? static_cast<int>(anchor.y() + 8)
                                                : static_cast<int>(anchor.y() + std::ceil(symbolDiameter / 2.0) - 3);
-    const QFontMetrics metrics(out.font);
     for (const QString& line : lines) {
-        const int w = metrics.horizontalAdvance(line);
+        const int w = ShapedText::width(line, out.font);
         y = size + y + 3;
         out.lines.append({line, QPoint(static_cast<int>(anchor.x() - w / 2.0), y), w});
     }
@@ -263,8 +262,7 @@ int MapZone::drawName(QPainter* painter) {
     if (map.isNull()) return name.lastBaseline;
     onMap(painter, [&](QPainter& g) {
         g.setPen(Qt::black);
-        g.setFont(name.font);
-        for (const NameLayout::Line& line : name.lines) g.drawText(line.at, line.text);
+        for (const NameLayout::Line& line : name.lines) ShapedText::draw(g, line.at, line.text, name.font);
     });
     return name.lastBaseline;
 }
@@ -299,9 +297,9 @@ void MapZone::drawIPCCircle(int y, QPainter* painter) {
         g.setBrush(Qt::black);
         g.drawEllipse(circle);
         g.setPen(Qt::white);
-        g.setFont(contentFont(scaleSizes[scale()].ipcText));
+        const QFont font = contentFont(scaleSizes[scale()].ipcText);
         const QString value = QString::number(IPCValue);
-        const int w = QFontMetrics(g.font()).horizontalAdvance(value);
-        g.drawText(static_cast<int>(cx - w / 2.0), circle.bottom() + 1 - 4, value);
+        const int w = ShapedText::width(value, font);
+        ShapedText::draw(g, QPoint(static_cast<int>(cx - w / 2.0), circle.bottom() + 1 - 4), value, font);
     });
 }

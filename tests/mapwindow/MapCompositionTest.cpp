@@ -3,6 +3,7 @@
 // of only what changed.
 #include "mapwindow/MapView.h"
 #include "core/PictureResources.h"
+#include "core/ShapedText.h"
 #include "pieces/IndustrialComplex.h"
 #include "pieces/LandUnit.h"
 #include "pieces/Unit.h"
@@ -384,6 +385,99 @@ TEST(IncrementalComposition, ManyAreasRedrawnAtOnceLeaveTheMapAsAWholeCompositio
     EXPECT_TRUE(BrimholtGlobals::map.copy() == wholeComposition());
     BrimholtGlobals::game->terminate(true);
     BrimholtGlobals::game.reset();
+    forgetShippedWorld();
+}
+
+namespace {
+
+// The display style and the text family the zones' identifiers are drawn in.
+struct StyleUi : GameUi {
+    int style = MapStyles::byColor;
+    QString family = QStringLiteral("Liberation Serif");
+    int territoryControlDisplayPref() override { return style; }
+    QString contentFontFamily() override { return family; }
+};
+
+// The map as a fresh view composes it whole in a style, leaving the map
+// picture in place as wholeComposition does.
+QImage composedWhole(int style) {
+    const QImage kept = BrimholtGlobals::map;
+    BrimholtGlobals::map = QImage(kept.size(), kept.format());
+    MapView fresh;
+    fresh.drawMap(false, false, style);
+    const QImage whole = BrimholtGlobals::map;
+    BrimholtGlobals::map = kept;
+    return whole;
+}
+
+// The first pixel where two pictures differ, for the message.
+QString firstDifference(const QImage& a, const QImage& b) {
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) return QStringLiteral("first at (%1, %2)").arg(x).arg(y);
+    return QStringLiteral("in size");
+}
+
+} // namespace
+
+// The zones' names and I.P.C. values drawn from their kept glyphs are the
+// very pixels Qt draws shaping each text afresh: the whole map and a part
+// of it redrawn, at every scale, in every style and in two text families.
+TEST(ShippedBoard, KeptGlyphsDrawTheNamesAndValuesAsShapingAfreshDoes) {
+    if (!shippedWorldThere()) GTEST_SKIP() << "the shipped world is not there";
+    ShippedWorld::UserFolder user;
+    ShippedWorld::load();
+    StyleUi ui;
+    BrimholtGlobals::registerUi(&ui);
+    for (int scale = 0; scale < 4; ++scale) {
+        startShippedGame(scale);
+        for (const char* family : {"Liberation Serif", "DejaVu Sans"}) {
+            ui.family = QString::fromLatin1(family);
+            for (int style : {MapStyles::byColor, MapStyles::withNationalSymbols, MapStyles::hybrid}) {
+                ui.style = style;
+                const QString where = QStringLiteral("scale %1, %2, style %3").arg(scale).arg(family).arg(style);
+                MapView view;
+                view.drawMap(true, false, style);
+                ShapedText::setKept(false);
+                const QImage afresh = composedWhole(style);
+                ShapedText::setKept(true);
+                const QImage kept = composedWhole(style);
+                EXPECT_TRUE(kept == afresh) << qPrintable(where) << ", the whole map differs "
+                                            << qPrintable(firstDifference(kept, afresh));
+
+                // Zones changing hands are redrawn shaping afresh over a map
+                // drawn from kept glyphs, then back again.
+                const auto zones = BrimholtGlobals::territories;
+                std::vector<std::pair<std::shared_ptr<MapZone>, int>> owners;
+                for (qsizetype i = 3; i < zones.size() && owners.size() < 3; i += zones.size() / 4)
+                    if (!zones[i]->isSeaZone) owners.emplace_back(zones[i], zones[i]->owner);
+                const auto handOver = [&](bool back) {
+                    for (const auto& [zone, owner] : owners) {
+                        zone->owner = back ? owner : (owner + 1) % Powers::playable;
+                        const int power = style == MapStyles::byColor ? zone->owner : zone->startingOwner;
+                        zone->changeColor(BrimholtGlobals::country(power)->mapColor, false);
+                    }
+                };
+                handOver(false);
+                ShapedText::setKept(false);
+                const MapView::Composition done = view.drawMap(false, false, style);
+                ShapedText::setKept(true);
+                // Past a quarter of the map the view composes it whole.
+                qint64 redrawn = 0;
+                for (const QRect& r : done.changed) redrawn += qint64(r.width()) * r.height();
+                EXPECT_TRUE(redrawn > 0 && redrawn <= qint64(BrimholtGlobals::map.width()) * BrimholtGlobals::map.height() / 4)
+                    << qPrintable(where) << ", " << redrawn << " pixels redrawn";
+                const QImage part = BrimholtGlobals::map.copy();
+                EXPECT_TRUE(part == composedWhole(style)) << qPrintable(where) << ", a part redrawn differs "
+                                                          << qPrintable(firstDifference(part, composedWhole(style)));
+                handOver(true);
+                view.drawMap(false, false, style);
+            }
+        }
+        BrimholtGlobals::game->terminate(true);
+        BrimholtGlobals::game.reset();
+    }
+    BrimholtGlobals::registerUi(nullptr);
     forgetShippedWorld();
 }
 

@@ -1,0 +1,81 @@
+#include "core/ShapedText.h"
+
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace {
+
+struct Key {
+    QString text;
+    QFont font;
+    bool operator==(const Key&) const = default;
+};
+
+size_t qHash(const Key& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font); }
+
+struct Shaped {
+    // Glyph places relative to the start of the baseline; a run per font
+    // the text's glyphs come from.
+    QList<QGlyphRun> runs;
+    int width = 0;
+};
+
+// The map shows a few hundred texts at a scale; more than this many are
+// texts no longer on it, and all are shaped afresh.
+constexpr qsizetype mostKept = 2048;
+
+// Each thread keeps its own: a painter's fonts belong to its thread.
+thread_local QHash<Key, Shaped> kept;
+bool keeping = true;
+
+const Shaped& shaped(const QString& text, const QFont& font) {
+    const Key key{text, font};
+    if (const auto found = kept.constFind(key); found != kept.cend()) return *found;
+    if (kept.size() >= mostKept) kept.clear();
+    Shaped s;
+    s.width = QFontMetrics(font).horizontalAdvance(text);
+    // As drawText lays out a line: left to right, never wrapped.
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(1e6);
+    layout.endLayout();
+    if (line.isValid()) {
+        // The layout puts the baseline the line's ascent below the top:
+        // taken off, the glyphs stand where drawText puts them.
+        const qreal ascent = line.ascent();
+        for (QGlyphRun run : line.glyphRuns()) {
+            QList<QPointF> at = run.positions();
+            for (QPointF& p : at) p.ry() -= ascent;
+            run.setPositions(at);
+            s.runs.append(run);
+        }
+    }
+    return *kept.insert(key, std::move(s));
+}
+
+} // namespace
+
+namespace ShapedText {
+
+int width(const QString& text, const QFont& font) { return shaped(text, font).width; }
+
+void draw(QPainter& g, const QPoint& at, const QString& text, const QFont& font) {
+    if (!keeping) {
+        g.setFont(font);
+        g.drawText(at, text);
+        return;
+    }
+    for (const QGlyphRun& run : shaped(text, font).runs) g.drawGlyphRun(at, run);
+}
+
+void setKept(bool k) { keeping = k; }
+
+} // namespace ShapedText
