@@ -1,9 +1,11 @@
 #include "core/ShapedText.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
+#include <QPointer>
 #include <QTextLayout>
 
 namespace {
@@ -31,10 +33,19 @@ constexpr qsizetype mostKept = 2048;
 thread_local QHash<Key, Shaped> kept;
 bool keeping = true;
 
+void letGo() { kept.clear(); }
+
 const Shaped& shaped(const QString& text, const QFont& font) {
     const Key key{text, font};
     if (const auto found = kept.constFind(key); found != kept.cend()) return *found;
     if (kept.size() >= mostKept) kept.clear();
+    // The glyphs hold their fonts, which must go while the application is
+    // still there, not with the thread's storage at the very end.
+    static QPointer<QCoreApplication> lettingGoWith;
+    if (QCoreApplication::instance() && lettingGoWith != QCoreApplication::instance()) {
+        qAddPostRoutine(letGo);
+        lettingGoWith = QCoreApplication::instance();
+    }
     Shaped s;
     s.width = QFontMetrics(font).horizontalAdvance(text);
     // As drawText lays out a line: left to right, never wrapped.
