@@ -376,6 +376,8 @@ void mapWindow::fitToNewMap() {
     configureMapDisplay();
     view.drawLocaterBox();
     update();
+    // The window's own repaint leaves out the canvas, which is opaque.
+    mapCanvas->update();
 }
 
 void mapWindow::drawMap(bool redrawZones, bool reloadBaseMap) {

@@ -453,6 +453,10 @@ TEST_F(MapWindowTest, RepaintingOnlyWhatChangedShowsWhatAWholeRepaintDraws) {
     other->placeOnMap(other->area.midPoint() + QPointF(7, 3), nullptr, nullptr);
     w.drawMap(false, false);
     shownMatchesWhole("another piece moved aside");
+    // A step of the scale slider makes a new picture: the canvas shows it.
+    ASSERT_GT(w.mapZoomer->value(), w.mapZoomer->minimum());
+    w.mapZoomer->setValue(w.mapZoomer->value() - 1, true);
+    shownMatchesWhole("a step of the scale slider");
 }
 
 // A window opened for a game builds the map's pictures in its wait before
