@@ -15,12 +15,11 @@ namespace {
 // Made once and hidden between uses: opening it again costs no new window of
 // the desktop's before the next frame.
 QPointer<cheapTrickWindow> blocker;
-} // namespace
-
 // Posted below the priority of a window's repaint: the window itself goes up
 // after the frame that the caller is about to paint.
 constexpr int afterTheNextFrame = Qt::LowEventPriority - 1;
 const QEvent::Type putUpEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+} // namespace
 
 cheapTrickWindow* cheapTrickWindow::instance() {
     if (!blocker) blocker = new cheapTrickWindow;
