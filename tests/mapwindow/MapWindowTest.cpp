@@ -26,6 +26,7 @@
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
 
+#include <QTest>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -415,7 +416,9 @@ TEST_F(MapWindowTest, RepaintingOnlyWhatChangedShowsWhatAWholeRepaintDraws) {
     game().turnPhase = Phases::combatMovement;
     // Compared where no other control of the window stands over the canvas.
     const auto shownMatchesWhole = [&w](const char* what) {
-        QCoreApplication::processEvents();
+        // The repaints asked for, and no timer: a tick of the move's own
+        // timer between the paint and the grab would move the piece.
+        QCoreApplication::sendPostedEvents();
         const QRect area(w.mapCanvas->mapTo(&w, QPoint(0, 0)), w.mapCanvas->size());
         QRegion open(area);
         for (const QWidget* c : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -434,6 +437,7 @@ TEST_F(MapWindowTest, RepaintingOnlyWhatChangedShowsWhatAWholeRepaintDraws) {
     };
     const auto [mover, from, to] = sovietInfantryWithANeighbour();
     ASSERT_TRUE(mover) << "a Soviet infantry with a Soviet neighbour";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.centerMapOn(*mover);
     shownMatchesWhole("the map as it opened");
     ASSERT_FALSE(w.mapCanvas_MouseDown(w.convertToCanvCoords(mover->area.midPoint()).toPoint()));
