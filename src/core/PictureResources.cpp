@@ -305,7 +305,7 @@ void resetForTests() {
 }
 
 QImage withMask(const QImage& picture, const QImage& mask) {
-    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+    QImage out = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (mask.isNull()) return out;
     const QImage grey = mask.convertToFormat(QImage::Format_Grayscale8);
     const int w = std::min(out.width(), grey.width());

@@ -44,8 +44,9 @@ QSize storedSize(const QString& fileName);
 void resetForTests();
 
 // Alpha from a mask: opaque where the mask is dark, clear where it is light.
-// The picture becomes 32-bit with alpha; the mask is laid on from the top
-// left, and pixels it does not reach stay opaque.
+// The picture becomes 32-bit with premultiplied alpha, the form a painter
+// lays over another picture fastest; the mask is laid on from the top left,
+// and pixels it does not reach stay opaque.
 QImage withMask(const QImage& picture, const QImage& mask);
 
 // The standard CRC-32 that ends every PNG chunk, over its type and data.

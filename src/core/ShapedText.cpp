@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QPaintDevice>
 #include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
@@ -13,16 +14,19 @@ namespace {
 struct Key {
     QString text;
     QFont font;
+    int dpi; // the device's vertical resolution; 0 for none
     bool operator==(const Key&) const = default;
 };
 
-size_t qHash(const Key& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font); }
+size_t qHash(const Key& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font, k.dpi); }
 
 struct Shaped {
     // Glyph places relative to the start of the baseline; a run per font
     // the text's glyphs come from.
     QList<QGlyphRun> runs;
     int width = 0;
+    qreal advance = 0;
+    qreal height = 0; // the font's
 };
 
 // The map shows a few hundred texts at a scale; more than this many are
@@ -35,8 +39,10 @@ bool keeping = true;
 
 void letGo() { kept.clear(); }
 
-const Shaped& shaped(const QString& text, const QFont& font) {
-    const Key key{text, font};
+// A device's fonts in points are sized by its vertical resolution, as a
+// painter on it sizes them.
+const Shaped& shaped(const QString& text, const QFont& font, const QPaintDevice* device) {
+    const Key key{text, font, device ? device->logicalDpiY() : 0};
     if (const auto found = kept.constFind(key); found != kept.cend()) return *found;
     if (kept.size() >= mostKept) kept.clear();
     // The glyphs hold their fonts, which must go while the application is
@@ -47,9 +53,12 @@ const Shaped& shaped(const QString& text, const QFont& font) {
         lettingGoWith = QCoreApplication::instance();
     }
     Shaped s;
-    s.width = QFontMetrics(font).horizontalAdvance(text);
+    s.width = QFontMetrics(font, device).horizontalAdvance(text);
+    const QFontMetricsF metrics(font, device);
+    s.advance = metrics.horizontalAdvance(text);
+    s.height = metrics.height();
     // As drawText lays out a line: left to right, never wrapped.
-    QTextLayout layout(text, font);
+    QTextLayout layout(text, font, device);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(Qt::LeftToRight);
@@ -76,15 +85,23 @@ const Shaped& shaped(const QString& text, const QFont& font) {
 
 namespace ShapedText {
 
-int width(const QString& text, const QFont& font) { return shaped(text, font).width; }
+int width(const QString& text, const QFont& font, const QPaintDevice* device) {
+    return shaped(text, font, device).width;
+}
 
-void draw(QPainter& g, const QPoint& at, const QString& text, const QFont& font) {
+qreal advance(const QString& text, const QFont& font, const QPaintDevice* device) {
+    return shaped(text, font, device).advance;
+}
+
+qreal height(const QFont& font, const QPaintDevice* device) { return shaped(QString(), font, device).height; }
+
+void draw(QPainter& g, const QPointF& at, const QString& text, const QFont& font) {
     if (!keeping) {
         g.setFont(font);
         g.drawText(at, text);
         return;
     }
-    for (const QGlyphRun& run : shaped(text, font).runs) g.drawGlyphRun(at, run);
+    for (const QGlyphRun& run : shaped(text, font, g.device()).runs) g.drawGlyphRun(at, run);
 }
 
 void setKept(bool k) { keeping = k; }

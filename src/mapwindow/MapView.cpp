@@ -4,12 +4,12 @@
 #include "game/GameInstance.h"
 #include "core/GameUi.h"
 #include "core/PictureResources.h"
+#include "core/ShapedText.h"
 #include "core/Pictures.h"
 #include "mapwindow/MapLayers.h"
 #include "pieces/Carrier.h"
 #include "pieces/Fighter.h"
 #include "pieces/IndustrialComplex.h"
-#include "pieces/Carrier.h"
 #include "pieces/LandUnit.h"
 #include "pieces/Transport.h"
 #include "world/CountryObj.h"
@@ -492,7 +492,7 @@ void eachLabelText(const QVector<MapLabel>& labels, int scale, const QString& fa
     const int seam = MapViewport::seamOffsetFor(scale);
     const auto text = [&](const QFont& font, const QColor& colour, const QPointF& at, const QString& words) {
         const QFontMetricsF metrics(font, device);
-        const int width = QFontMetrics(font, device).horizontalAdvance(words);
+        const int width = ShapedText::width(words, font, device);
         // Room for italic overhang and the smoothing of the glyphs' edges.
         const double slack = font.pixelSize() / 2.0 + 2;
         const auto box = [&](const QPointF& p) {
@@ -515,12 +515,11 @@ void eachLabelText(const QVector<MapLabel>& labels, int scale, const QString& fa
     const int size = scale == 0 ? 5 : 9;
     font.setPixelSize(size);
     font.setItalic(false);
-    const QFontMetricsF metrics(font);
     for (int r = MapLabels::baselineLabels; r < labels.size(); ++r) {
         QPoint at = labels[r].at[scale];
         const QStringList words = labels[r].name.split(u' ');
         for (int i = 0; i < 2 && i < words.size(); ++i) {
-            const int wordWidth = int(metrics.horizontalAdvance(words[i]));
+            const int wordWidth = int(ShapedText::advance(words[i], font));
             if (i == 1) at.ry() += size;
             text(font, QColor(0, 0, 0), QPointF(at.x() - wordWidth / 2.0, at.y()), words[i]);
         }
@@ -533,9 +532,8 @@ void MapView::drawMiscMapLabels(QPainter& g, const QVector<MapLabel>& labels, in
     g.save();
     eachLabelText(labels, scale, family, g.device(),
                   [&g](const QFont& font, const QColor& colour, const QPointF& at, const QString& words, const QRect&) {
-                      if (g.font() != font) g.setFont(font);
                       g.setPen(colour);
-                      g.drawText(at, words);
+                      ShapedText::draw(g, at, words, font);
                   });
     g.restore();
 }

@@ -2,6 +2,7 @@
 
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
+#include "core/ShapedText.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "core/UnitRecord.h"
@@ -92,6 +93,6 @@ void Infantry::getDrawingPoints(const KestRect& rect, QPointF& badge, QPointF& s
     if (left) {
         QString text = QString::number(numSelected);
         if (!narrow) text = QStringLiteral("(") + text + QStringLiteral(")");
-        selection.rx() -= QFontMetricsF(g.font(), g.device()).horizontalAdvance(text);
+        selection.rx() -= ShapedText::advance(text, g.font(), g.device());
     }
 }

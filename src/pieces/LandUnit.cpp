@@ -5,6 +5,8 @@
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "core/GameUi.h"
+#include "core/KeptDiscs.h"
+#include "core/ShapedText.h"
 #include "core/UnitRecord.h"
 #include "pieces/Transport.h"
 #include "world/CountryObj.h"
@@ -71,7 +73,13 @@ double LandUnit::contrast(const QColor& a, const QColor& b) {
 }
 
 QColor LandUnit::badgeNumberColour(const QColor& badge) {
-    return contrast(badge, Qt::black) >= contrast(badge, Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
+    // A power's badges come one after another in one colour.
+    thread_local QColor last, number;
+    if (badge != last) {
+        last = badge;
+        number = contrast(badge, Qt::black) >= contrast(badge, Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
+    }
+    return number;
 }
 
 void LandUnit::drawSelf(QPainter& g, bool alt) {
@@ -89,30 +97,22 @@ void LandUnit::drawSelf(QPainter& g, bool alt) {
     QColor colour = picture.isNull() ? QColor() : picture.pixelColor(0, 0);
     if (!colour.isValid() || colour.alpha() == 0) colour = QColor::fromRgb(powerInfoTable[owner].mapColor);
     colour.setAlpha(255);
-    const QRectF circle(badge, QSizeF(badgeSize, badgeSize));
-    g.setPen(Qt::NoPen);
-    g.setBrush(colour);
-    g.drawEllipse(circle);
-    g.setBrush(Qt::NoBrush);
-    g.setPen(Qt::black);
-    g.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    KeptDiscs::draw(g, QRectF(badge, QSizeF(badgeSize, badgeSize)), colour, true);
 
-    font.setBold(true);
-    g.setFont(font);
+    QFont bold = font;
+    bold.setBold(true);
     g.setPen(badgeNumberColour(colour));
     const QString number = QString::number(count);
-    const QFontMetricsF bold(font, g.device());
-    g.drawText(QPointF(badge.x() + badgeSize / 2.0 - bold.horizontalAdvance(number) / 2,
-                       badge.y() + bold.height() - 1),
-               number);
-    font.setBold(false);
-    g.setFont(font);
+    ShapedText::draw(g,
+                     QPointF(badge.x() + badgeSize / 2.0 - ShapedText::advance(number, bold, g.device()) / 2,
+                             badge.y() + ShapedText::height(bold, g.device()) - 1),
+                     number, bold);
 
     if (numSelected > 0 && numSelected < count) {
         QString text = QString::number(numSelected);
         if (rect.width > 20) text = QStringLiteral("(") + text + QStringLiteral(")");
         g.setPen(selectionBlue);
-        g.drawText(selection, text);
+        ShapedText::draw(g, selection, text, font);
     }
     g.restore();
 }

@@ -5,6 +5,7 @@
 #include "core/FloodFill.h"
 #include "core/GameUi.h"
 #include "core/Pictures.h"
+#include "core/KeptDiscs.h"
 #include "core/ShapedText.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
@@ -293,9 +294,7 @@ void MapZone::drawIPCCircle(int y, QPainter* painter) {
     const int cx = static_cast<int>((basePoint[scale()] + offset[scale()]).x());
     onMap(painter, [&](QPainter& g) {
         g.setRenderHint(QPainter::Antialiasing);
-        g.setPen(Qt::NoPen);
-        g.setBrush(Qt::black);
-        g.drawEllipse(circle);
+        KeptDiscs::draw(g, circle, Qt::black, false);
         g.setPen(Qt::white);
         const QFont font = contentFont(scaleSizes[scale()].ipcText);
         const QString value = QString::number(IPCValue);

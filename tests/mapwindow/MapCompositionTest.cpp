@@ -2,6 +2,7 @@
 // composition, the pictures of each scale, the free labels, and the redraw
 // of only what changed.
 #include "mapwindow/MapView.h"
+#include "core/KeptDiscs.h"
 #include "core/PictureResources.h"
 #include "core/ShapedText.h"
 #include "pieces/IndustrialComplex.h"
@@ -420,10 +421,11 @@ QString firstDifference(const QImage& a, const QImage& b) {
 
 } // namespace
 
-// The zones' names and I.P.C. values drawn from their kept glyphs are the
-// very pixels Qt draws shaping each text afresh: the whole map and a part
+// The zones' names and I.P.C. values, the free labels and the stacks' badges
+// drawn from their kept glyphs and discs are the very pixels Qt draws
+// shaping each text and drawing each disc afresh: the whole map and a part
 // of it redrawn, at every scale, in every style and in two text families.
-TEST(ShippedBoard, KeptGlyphsDrawTheNamesAndValuesAsShapingAfreshDoes) {
+TEST(ShippedBoard, KeptGlyphsAndDiscsDrawTheMapAsDrawingAfreshDoes) {
     if (!shippedWorldThere()) GTEST_SKIP() << "the shipped world is not there";
     ShippedWorld::UserFolder user;
     ShippedWorld::load();
@@ -439,8 +441,10 @@ TEST(ShippedBoard, KeptGlyphsDrawTheNamesAndValuesAsShapingAfreshDoes) {
                 MapView view;
                 view.drawMap(true, false, style);
                 ShapedText::setKept(false);
+                KeptDiscs::setKept(false);
                 const QImage afresh = composedWhole(style);
                 ShapedText::setKept(true);
+                KeptDiscs::setKept(true);
                 const QImage kept = composedWhole(style);
                 EXPECT_TRUE(kept == afresh) << qPrintable(where) << ", the whole map differs "
                                             << qPrintable(firstDifference(kept, afresh));
@@ -460,8 +464,10 @@ TEST(ShippedBoard, KeptGlyphsDrawTheNamesAndValuesAsShapingAfreshDoes) {
                 };
                 handOver(false);
                 ShapedText::setKept(false);
+                KeptDiscs::setKept(false);
                 const MapView::Composition done = view.drawMap(false, false, style);
                 ShapedText::setKept(true);
+                KeptDiscs::setKept(true);
                 // Past a quarter of the map the view composes it whole.
                 qint64 redrawn = 0;
                 for (const QRect& r : done.changed) redrawn += qint64(r.width()) * r.height();
