@@ -176,10 +176,17 @@ std::shared_ptr<Unit> GameInstance::getUnit(int id) const {
 
 void GameInstance::rollTurn() {
     // Every unit once, in list order; a stack merged into another on the way
-    // has left the list and is not reset.
+    // has left the list and is not reset. Units only leave the list or join
+    // it at the end, so one still listed stands no later than its place in
+    // the walk: looked for from there back, it is found in as many steps as
+    // units before it have left.
     const QVector<std::shared_ptr<Unit>> walk = allUnits;
-    for (const auto& unit : walk)
-        if (listed(allUnits, unit.get())) unit->rollTurn();
+    for (qsizetype k = 0; k < walk.size(); ++k) {
+        const Unit* unit = walk[k].get();
+        qsizetype at = std::min(k, allUnits.size() - 1);
+        while (at >= 0 && allUnits[at].get() != unit) --at;
+        if (at >= 0) walk[k]->rollTurn();
+    }
     BrimholtGlobals::ui().drawMap(false, false);
     for (const auto& zone : BrimholtGlobals::territories) zone->rollTurn();
     BrimholtGlobals::turnTaker->rollTurn();
