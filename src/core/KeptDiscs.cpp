@@ -59,8 +59,12 @@ bool exact(const QPainter& g, const QRectF& box, const QColor& fill, bool outlin
 
 namespace KeptDiscs {
 
+bool putDownKept(const QPainter& g, const QRectF& box, const QColor& fill, bool outlined) {
+    return keeping && exact(g, box, fill, outlined);
+}
+
 void draw(QPainter& g, const QRectF& box, const QColor& fill, bool outlined) {
-    if (!keeping || !exact(g, box, fill, outlined)) {
+    if (!putDownKept(g, box, fill, outlined)) {
         g.save();
         drawAfresh(g, box, fill, outlined);
         g.restore();

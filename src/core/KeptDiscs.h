@@ -18,6 +18,11 @@ namespace KeptDiscs {
 // painter's pen and brush are left as they were.
 void draw(QPainter& g, const QRectF& box, const QColor& fill, bool outlined);
 
+// Whether draw puts the disc down from its kept picture on this painter:
+// then any picture drawn from the disc's own picture, put down the same
+// way, gives the pixels drawing it there gives.
+bool putDownKept(const QPainter& g, const QRectF& box, const QColor& fill, bool outlined);
+
 // With the pictures kept off, every disc is drawn afresh: what the kept ones
 // are compared against.
 void setKept(bool kept);

@@ -14,6 +14,7 @@
 #include "world/PowerInfo.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <cmath>
 #include <QPainter>
 
@@ -82,6 +83,78 @@ QColor LandUnit::badgeNumberColour(const QColor& badge) {
     return number;
 }
 
+namespace {
+
+// Where a badge's count starts, the badge's box at `badge`.
+QPointF numberAt(const QPointF& badge, const QString& number, const QFont& bold, const QPaintDevice* device) {
+    return {badge.x() + LandUnit::badgeSize / 2.0 - ShapedText::advance(number, bold, device) / 2,
+            badge.y() + ShapedText::height(bold, device) - 1};
+}
+
+void drawBadgeAfresh(QPainter& g, const QPointF& badge, const QColor& colour, const QString& number, const QFont& bold) {
+    KeptDiscs::draw(g, QRectF(badge, QSizeF(LandUnit::badgeSize, LandUnit::badgeSize)), colour, true);
+    g.setPen(LandUnit::badgeNumberColour(colour));
+    ShapedText::draw(g, numberAt(badge, number, bold, g.device()), number, bold);
+}
+
+struct BadgeKey {
+    QRgb colour;
+    int count;
+    // The badge font's family, all that varies of it (a font kept past the
+    // application would outlive its engines).
+    QString family;
+    int dotsPerMeterX, dotsPerMeterY;
+    bool operator==(const BadgeKey&) const = default;
+};
+
+size_t qHash(const BadgeKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.colour, k.count, k.family, k.dotsPerMeterX, k.dotsPerMeterY);
+}
+
+// A badge whole, its disc and its count, as one picture with a pixel of room
+// all round, drawn as on `like` (its resolution sizes the count). Put down
+// where its disc is put down from its kept picture, it gives the pixels
+// drawing disc and count there give, as long as the count's ink lies on the
+// disc alone; where it reaches past the disc it blends with what lies under
+// the badge, and the picture is null.
+const QImage& keptBadge(const QColor& colour, int count, const QFont& bold, const QImage& like) {
+    thread_local QHash<BadgeKey, QImage> kept;
+    const BadgeKey key{colour.rgba(), count, bold.family(), like.dotsPerMeterX(), like.dotsPerMeterY()};
+    if (const auto found = kept.constFind(key); found != kept.cend()) return *found;
+    // A few colours and counts; past this many all are made afresh.
+    if (kept.size() >= 1024) kept.clear();
+    const auto blank = [&like] {
+        QImage picture(LandUnit::badgeSize + 2, LandUnit::badgeSize + 2, QImage::Format_ARGB32_Premultiplied);
+        picture.setDotsPerMeterX(like.dotsPerMeterX());
+        picture.setDotsPerMeterY(like.dotsPerMeterY());
+        picture.fill(Qt::transparent);
+        return picture;
+    };
+    const QString number = QString::number(count);
+    QImage whole = blank(), ink = blank();
+    {
+        QPainter g(&whole);
+        drawBadgeAfresh(g, QPointF(1, 1), colour, number, bold);
+        QPainter i(&ink);
+        i.setPen(LandUnit::badgeNumberColour(colour));
+        ShapedText::draw(i, numberAt(QPointF(1, 1), number, bold, &ink), number, bold);
+    }
+    QImage disc = blank();
+    {
+        QPainter d(&disc);
+        KeptDiscs::draw(d, QRectF(1, 1, LandUnit::badgeSize, LandUnit::badgeSize), colour, true);
+    }
+    for (int y = 0; y < ink.height(); ++y) {
+        const auto* i = reinterpret_cast<const QRgb*>(ink.constScanLine(y));
+        const auto* d = reinterpret_cast<const QRgb*>(disc.constScanLine(y));
+        for (int x = 0; x < ink.width(); ++x)
+            if (qAlpha(i[x]) != 0 && qAlpha(d[x]) != 255) return *kept.insert(key, QImage());
+    }
+    return *kept.insert(key, whole);
+}
+
+} // namespace
+
 void LandUnit::drawSelf(QPainter& g, bool alt) {
     Unit::drawSelf(g, alt);
     if (count == 1) return;
@@ -97,16 +170,16 @@ void LandUnit::drawSelf(QPainter& g, bool alt) {
     QColor colour = picture.isNull() ? QColor() : picture.pixelColor(0, 0);
     if (!colour.isValid() || colour.alpha() == 0) colour = QColor::fromRgb(powerInfoTable[owner].mapColor);
     colour.setAlpha(255);
-    KeptDiscs::draw(g, QRectF(badge, QSizeF(badgeSize, badgeSize)), colour, true);
-
     QFont bold = font;
     bold.setBold(true);
-    g.setPen(badgeNumberColour(colour));
-    const QString number = QString::number(count);
-    ShapedText::draw(g,
-                     QPointF(badge.x() + badgeSize / 2.0 - ShapedText::advance(number, bold, g.device()) / 2,
-                             badge.y() + ShapedText::height(bold, g.device()) - 1),
-                     number, bold);
+    const QImage* whole = nullptr;
+    if (const auto* onPicture = dynamic_cast<const QImage*>(g.device());
+        onPicture && KeptDiscs::putDownKept(g, QRectF(badge, QSizeF(badgeSize, badgeSize)), colour, true))
+        whole = &keptBadge(colour, count, bold, *onPicture);
+    if (whole && !whole->isNull())
+        g.drawImage(badge - QPointF(1, 1), *whole);
+    else
+        drawBadgeAfresh(g, badge, colour, QString::number(count), bold);
 
     if (numSelected > 0 && numSelected < count) {
         QString text = QString::number(numSelected);

@@ -1,5 +1,7 @@
 // Pieces drawn into the map picture across the wrap seam, their black
 // silhouettes, and the count badges of stacks.
+#include "core/KeptDiscs.h"
+#include "core/ShapedText.h"
 #include "pieces/GamePiece.h"
 #include "pieces/Infantry.h"
 #include "pieces/Tank.h"
@@ -126,6 +128,36 @@ TEST_F(Drawing, EveryPowersCountReadsOnItsBadge) {
     EXPECT_EQ(LandUnit::badgeNumberColour(QColor(0x4A7236)), QColor(Qt::white)) << "the United States' dark green";
     EXPECT_EQ(LandUnit::badgeNumberColour(QColor(0xFEC63B)), QColor(Qt::black)) << "Japan's yellow";
     EXPECT_DOUBLE_EQ(LandUnit::contrast(Qt::black, Qt::white), 21);
+}
+
+// A badge put down whole from its kept picture, or drawn from its kept disc
+// and glyphs where its count reaches past the disc, is the very pixels drawn
+// afresh, whatever the count, the facing or what lies under it.
+TEST_F(Drawing, KeptBadgesAreTheBadgesDrawnAfresh) {
+    const auto drawn = [&](int count, int facing, bool kept) {
+        auto stack = add<Infantry>(UnitTypes::infantry, Powers::soviet, 0, count);
+        stack->facing = facing;
+        stack->setIcon(-1, false);
+        stack->area.setStartPoint(QPointF(40, 30));
+        QImage picture(120, 80, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb((x * 37) % 256, (y * 53) % 256, 90));
+        ShapedText::setKept(kept);
+        KeptDiscs::setKept(kept);
+        QPainter g(&picture);
+        stack->drawSelf(g, false);
+        g.end();
+        ShapedText::setKept(true);
+        KeptDiscs::setKept(true);
+        stack->destroySelf();
+        return picture;
+    };
+    for (int round = 0; round < 2; ++round) // the second from the pictures kept the first
+        for (int count : {2, 9, 10, 47, 99, 100, 1234})
+            for (int facing : {0, 1})
+                EXPECT_TRUE(drawn(count, facing, true) == drawn(count, facing, false))
+                    << count << " facing " << facing << " round " << round;
+    EXPECT_FALSE(drawn(2, 1, true) == drawn(3, 1, true)) << "the comparison can tell counts apart";
 }
 
 TEST_F(Drawing, BadgeFollowsTheFacingOfTheRectangleItIsDrawnIn) {
