@@ -8,7 +8,6 @@
 #include "core/UnitRecord.h"
 #include "pieces/Transport.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 Infantry::Infantry(int owner, double percentX, double percentY, int facing, int movesUsed, bool isCasualty)

@@ -13,7 +13,6 @@
 #include "world/MapZone.h"
 #include "world/PowerInfo.h"
 
-#include <QFontMetricsF>
 #include <QHash>
 #include <cmath>
 #include <QPainter>
@@ -104,22 +103,25 @@ struct BadgeKey {
     // application would outlive its engines).
     QString family;
     int dotsPerMeterX, dotsPerMeterY;
+    int hints; // the painter's: how the count's glyphs are smoothed
     bool operator==(const BadgeKey&) const = default;
 };
 
 size_t qHash(const BadgeKey& k, size_t seed = 0) {
-    return qHashMulti(seed, k.colour, k.count, k.family, k.dotsPerMeterX, k.dotsPerMeterY);
+    return qHashMulti(seed, k.colour, k.count, k.family, k.dotsPerMeterX, k.dotsPerMeterY, k.hints);
 }
 
 // A badge whole, its disc and its count, as one picture with a pixel of room
-// all round, drawn as on `like` (its resolution sizes the count). Put down
+// all round, drawn as on `like` (its resolution sizes the count) by a painter
+// with these hints. Put down
 // where its disc is put down from its kept picture, it gives the pixels
 // drawing disc and count there give, as long as the count's ink lies on the
 // disc alone; where it reaches past the disc it blends with what lies under
 // the badge, and the picture is null.
-const QImage& keptBadge(const QColor& colour, int count, const QFont& bold, const QImage& like) {
+const QImage& keptBadge(const QColor& colour, int count, const QFont& bold, const QImage& like,
+                        QPainter::RenderHints hints) {
     thread_local QHash<BadgeKey, QImage> kept;
-    const BadgeKey key{colour.rgba(), count, bold.family(), like.dotsPerMeterX(), like.dotsPerMeterY()};
+    const BadgeKey key{colour.rgba(), count, bold.family(), like.dotsPerMeterX(), like.dotsPerMeterY(), int(hints)};
     if (const auto found = kept.constFind(key); found != kept.cend()) return *found;
     // A few colours and counts; past this many all are made afresh.
     if (kept.size() >= 1024) kept.clear();
@@ -134,14 +136,17 @@ const QImage& keptBadge(const QColor& colour, int count, const QFont& bold, cons
     QImage whole = blank(), ink = blank();
     {
         QPainter g(&whole);
+        g.setRenderHints(hints);
         drawBadgeAfresh(g, QPointF(1, 1), colour, number, bold);
         QPainter i(&ink);
+        i.setRenderHints(hints);
         i.setPen(LandUnit::badgeNumberColour(colour));
         ShapedText::draw(i, numberAt(QPointF(1, 1), number, bold, &ink), number, bold);
     }
     QImage disc = blank();
     {
         QPainter d(&disc);
+        d.setRenderHints(hints);
         KeptDiscs::draw(d, QRectF(1, 1, LandUnit::badgeSize, LandUnit::badgeSize), colour, true);
     }
     for (int y = 0; y < ink.height(); ++y) {
@@ -175,7 +180,7 @@ void LandUnit::drawSelf(QPainter& g, bool alt) {
     const QImage* whole = nullptr;
     if (const auto* onPicture = dynamic_cast<const QImage*>(g.device());
         onPicture && KeptDiscs::putDownKept(g, QRectF(badge, QSizeF(badgeSize, badgeSize)), colour, true))
-        whole = &keptBadge(colour, count, bold, *onPicture);
+        whole = &keptBadge(colour, count, bold, *onPicture, g.renderHints());
     if (whole && !whole->isNull())
         g.drawImage(badge - QPointF(1, 1), *whole);
     else
