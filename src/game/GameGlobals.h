@@ -53,6 +53,12 @@ void endSelection(Unit& unit);
 // Writes the game in progress as the next undo snapshot. False, with the
 // player told, when it could not be written; the action may go on.
 bool makeUndoable();
+// Encodes the game in progress as a snapshot would and drops the bytes:
+// the first encoding of a run waits for the save code, the number formatter
+// and its table of number texts to come into memory, and this takes that
+// wait out of the first undoable action. The game is unchanged; no file or
+// folder is made.
+void prepareUndoSnapshots();
 // Puts the game back as the newest snapshot holds it and uses the snapshot
 // up; in a network game the other players get its bytes. False, with the
 // game unchanged and the player told, when there is none or it cannot be read.

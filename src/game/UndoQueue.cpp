@@ -125,6 +125,13 @@ bool makeUndoable() {
     return false;
 }
 
+void prepareUndoSnapshots() {
+    if (!game) return;
+    QByteArray unused;
+    // A game too large for its file is told when a snapshot is asked for.
+    static_cast<void>(game->bytesForFile(unused));
+}
+
 bool undoLastAction() {
     brimholtCheck(game != nullptr, "an action was undone with no game");
     const QString folder = undoFolder();

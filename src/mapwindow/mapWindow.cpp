@@ -9,6 +9,7 @@
 #include "app/WindowList.h"
 #include "app/cheapTrickWindow.h"
 #include "core/BrimholtGlobals.h"
+#include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "core/GameUi.h"
 #include "frontend/gameMenu.h"
@@ -31,12 +32,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 using namespace BrimholtGlobals;
 
 namespace {
 
 QPointer<mapWindow> openWindow;
+
+// Once a game has been on the screen this long, its first undo snapshot is
+// prepared (see prepareUndoSnapshots).
+constexpr int snapshotAheadDelay = 1000; // ms
 
 } // namespace
 
@@ -318,6 +324,7 @@ void mapWindow::displayGame(bool keepView) {
         weapDevButton->visiblyPress();
     if (game.get() != g) return;
     g->status = GS::inProgress;
+    QTimer::singleShot(snapshotAheadDelay, this, [] { BrimholtGlobals::prepareUndoSnapshots(); });
     // A battle under way comes back with the game: board, palette, log.
     if (g->combatStatus != CS::noBattle && Battle::current()) BattleWindows::showWindows();
 }

@@ -56,6 +56,10 @@ protected:
 TEST_F(Folders, ThreeMovesUndoneInReverseOrder) {
     game().createUnits(QStringLiteral("1~1~1~0.2~0.1~1~0~False~~2"));
     const auto tank = [this] { return game().allUnits[0]; };
+    // Prepared as when the game is shown: no snapshot yet, and the later
+    // ones hold the game as it was at each move.
+    BrimholtGlobals::prepareUndoSnapshots();
+    EXPECT_FALSE(BrimholtGlobals::lastActionUndoable());
     QVector<int> zonesBefore;
     for (int to : {11, 5, 0}) {
         ASSERT_TRUE(BrimholtGlobals::makeUndoable());
