@@ -49,6 +49,8 @@ public:
     static constexpr int designWidth = MapWindowLayout::designWidth;
     static constexpr int designHeight = MapWindowLayout::designHeight;
     static constexpr int delayMs = 500;
+    // The window's own face, around and between its panels.
+    static constexpr QRgb windowFace = 0xAAAAAA;
 
     // --- Showing a game.
     void displayGame(bool keepView);

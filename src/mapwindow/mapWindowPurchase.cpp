@@ -91,6 +91,7 @@ void mapWindow::buildPurchasePanel() {
     connect(minus, &CustomButton::action, this, [this] { minusBox_Action(0); });
     minusBox.append(minus);
     moneyCanv = new MapWindowCanvas(moneySpendCanvas);
+    moneyCanv->setAttribute(Qt::WA_OpaquePaintEvent); // the box fills its square
     moneyCanv->setGeometry(QRect(QPoint(239, 6), QSize(36, 36)));
     moneyCanv->onPaint = [this](QPainter& g) { moneyCanv_Paint(g); };
     for (int slot = 0; slot < 2; ++slot) addDivBox();

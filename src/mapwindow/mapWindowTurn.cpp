@@ -113,9 +113,10 @@ void drawCanvasShadow(QPainter& g, int w, int h) {
 } // namespace
 
 void mapWindow::turnCanv_Paint(QPainter& g) {
-    if (!turnTaker || !game) return;
     const int w = turnCanv->width();
     const int h = turnCanv->height();
+    // The canvas is opaque: with no power on turn it shows the window's face.
+    if (!turnTaker || !game) return g.fillRect(0, 0, w, h, QColor(windowFace));
     g.fillRect(0, 0, w, h, QColor::fromRgb(turnTaker->mapColor));
     drawCanvasShadow(g, w, h);
     QFont font = AppFonts::font(AppFonts::contentFont, 12);
@@ -130,9 +131,9 @@ void mapWindow::turnCanv_Paint(QPainter& g) {
 }
 
 void mapWindow::symbolCanv_Paint(QPainter& g) {
-    if (!turnTaker || !game) return;
     const int w = symbolCanv->width();
     const int h = symbolCanv->height();
+    if (!turnTaker || !game) return g.fillRect(0, 0, w, h, QColor(windowFace));
     g.fillRect(0, 0, w, h, QColor::fromRgb(turnTaker->mapColor));
     g.drawImage(4, 4, nationalSymbol(game->whoseTurn, 84));
     drawCanvasShadow(g, w, h);

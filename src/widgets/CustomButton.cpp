@@ -41,6 +41,9 @@ QRgb hoverFace(QColor highlight) {
 CustomButton::CustomButton(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
+    // Every look fills the whole face, so the panel beneath is not drawn
+    // first each time the button alone repaints.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 CustomButton::CustomButton(const QString& caption, QWidget* parent) : CustomButton(parent) { this->caption = caption; }
