@@ -92,6 +92,7 @@ void mapWindow::buildPurchasePanel() {
     minusBox.append(minus);
     moneyCanv = new MapWindowCanvas(moneySpendCanvas);
     moneyCanv->setAttribute(Qt::WA_OpaquePaintEvent); // the box fills its square
+    moneyCanv->setAttribute(Qt::WA_OpaquePaintEvent); // the box fills its square
     moneyCanv->setGeometry(QRect(QPoint(239, 6), QSize(36, 36)));
     moneyCanv->onPaint = [this](QPainter& g) { moneyCanv_Paint(g); };
     for (int slot = 0; slot < 2; ++slot) addDivBox();
@@ -164,8 +165,8 @@ void mapWindow::setBuyButtonStatuses() {
     // While its window is open (the button shows fired) it keeps its state.
     if (weapDevButton->status == CustomButton::fired) return;
     GameInstance* g = game.get();
+    // Qt repaints it when the state changes; its look follows nothing else here.
     weapDevButton->setEnabled(g && turnTaker && Research::mayOpen(*g, *turnTaker));
-    weapDevButton->update();
 }
 
 void mapWindow::buyButton_Action(int type) {

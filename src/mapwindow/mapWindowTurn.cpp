@@ -67,8 +67,7 @@ void mapWindow::updateButtonStatuses() {
     const int phase = g->turnPhase;
     for (int j = 0; j < Phases::count; ++j)
         if (j != phase) phaseButton[j]->disable();
-    phaseButton[Phases::combat]->caption = QString::fromLatin1(PhaseRules::captions[Phases::combat]);
-    phaseButton[Phases::combat]->update();
+    phaseButton[Phases::combat]->setCaption(QString::fromLatin1(PhaseRules::captions[Phases::combat]));
     if (!g->turnIsLocal()) return;
     if (turnTaker && phase >= Phases::combatMovement && phase <= Phases::nonCombatMovement) {
         turnTaker->checkForAirbornePlanes();
@@ -95,10 +94,8 @@ void mapWindow::phaseButton_StatusUpdate(int i) {
     }
     if (!PhaseRules::enables(i, s)) return;
     phaseButton[i]->enable();
-    if (i == Phases::combat && PhaseRules::showsNextBattle(s)) {
-        phaseButton[i]->caption = QString::fromLatin1(PhaseRules::nextBattleCaption);
-        phaseButton[i]->update();
-    }
+    if (i == Phases::combat && PhaseRules::showsNextBattle(s))
+        phaseButton[i]->setCaption(QString::fromLatin1(PhaseRules::nextBattleCaption));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <utility>
 
 namespace {
 // Puts the button back to rest however its owner's handler ends, so an
@@ -87,15 +88,23 @@ void CustomButton::enable() {
     setEnabled(true);
 }
 
+// Qt repaints a button whose enabled state changes; these repaint besides
+// only when the current mark alone changes the look.
 void CustomButton::disable() {
-    isCurrentButton = false;
+    const bool wasCurrent = std::exchange(isCurrentButton, false);
     setEnabled(false);
-    update();
+    if (wasCurrent) update();
 }
 
 void CustomButton::setAsCurrent() {
-    isCurrentButton = true;
+    const bool wasCurrent = std::exchange(isCurrentButton, true);
     setEnabled(false);
+    if (!wasCurrent) update();
+}
+
+void CustomButton::setCaption(const QString& text) {
+    if (caption == text) return;
+    caption = text;
     update();
 }
 
