@@ -92,7 +92,6 @@ void mapWindow::buildPurchasePanel() {
     minusBox.append(minus);
     moneyCanv = new MapWindowCanvas(moneySpendCanvas);
     moneyCanv->setAttribute(Qt::WA_OpaquePaintEvent); // the box fills its square
-    moneyCanv->setAttribute(Qt::WA_OpaquePaintEvent); // the box fills its square
     moneyCanv->setGeometry(QRect(QPoint(239, 6), QSize(36, 36)));
     moneyCanv->onPaint = [this](QPainter& g) { moneyCanv_Paint(g); };
     for (int slot = 0; slot < 2; ++slot) addDivBox();
@@ -270,7 +269,30 @@ void mapWindow::updateStagingArea() {
         box->dataValue = place.entry;
         box->setVisible(place.shown);
     }
-    moneySpendCanvas->update();
+    // The panel repaints when its own drawing changes, and always while the
+    // strip shows pieces: a stack's count grows within one piece. Else only
+    // the controls that show the power and the phase: the buy buttons its
+    // pieces, the cash box its cash and whether it is spent now; the others
+    // repaint themselves.
+    const PanelFace face = panelFace();
+    if (face.stripDrawn || face != paintedPanelFace) {
+        moneySpendCanvas->update();
+        return;
+    }
+    moneyCanv->update();
+    for (CustomButton* b : buyButton) b->update();
+}
+
+mapWindow::PanelFace mapWindow::panelFace() const {
+    PanelFace face;
+    GameInstance* gi = game.get();
+    const bool local = gi && gi->turnIsLocal();
+    const std::shared_ptr<CountryObj> pricing = local ? turnTaker : localPlayersPower();
+    for (int type = 0; type < buyButton.size(); ++type)
+        face.prices.append(pricing ? pricing->currentPrice(type) : unitStatTable[type].basePrice);
+    if (local && turnTaker)
+        for (int i = 0; i < turnTaker->newUnits.size() && !face.stripDrawn; ++i) face.stripDrawn = stripEntryDrawn(i);
+    return face;
 }
 
 bool mapWindow::stripEntryDrawn(int index) const {
@@ -278,8 +300,7 @@ bool mapWindow::stripEntryDrawn(int index) const {
 }
 
 void mapWindow::moneySpendCanvas_Paint(QPainter& g) {
-    GameInstance* gi = game.get();
-    std::shared_ptr<CountryObj> pricing = gi && gi->turnIsLocal() ? turnTaker : localPlayersPower();
+    paintedPanelFace = panelFace();
     const QFont f = AppFonts::font(AppFonts::labelFont, labelTextSize);
     const QFontMetricsF m(f);
     g.setFont(f);
@@ -288,12 +309,10 @@ void mapWindow::moneySpendCanvas_Paint(QPainter& g) {
         const double x = std::floor(w->x() + (w->width() - m.horizontalAdvance(text)) / 2);
         g.drawText(QPointF(x, w->y() + w->height() + baseline), text);
     };
-    for (int type = 0; type < buyButton.size(); ++type) {
-        const int price = pricing ? pricing->currentPrice(type) : unitStatTable[type].basePrice;
-        centredUnder(buyButton[type], QString::number(price), priceBaseline);
-    }
+    for (int type = 0; type < buyButton.size(); ++type)
+        centredUnder(buyButton[type], QString::number(paintedPanelFace.prices[type]), priceBaseline);
     centredUnder(moneyCanv, QStringLiteral("IPCs"), captionBaseline);
-    if (!gi || !gi->turnIsLocal() || !turnTaker) return;
+    if (!paintedPanelFace.stripDrawn) return;
     const auto& entries = turnTaker->newUnits;
     for (int i = 0; i < entries.size(); ++i) {
         if (!stripEntryDrawn(i)) continue;
