@@ -60,6 +60,22 @@ QImage silhouette(const QImage& picture, QColor colour) {
     return s;
 }
 
+// The complex's picture on its buy button: its small icon cut to 30 × 30,
+// made once instead of at every paint of the button.
+QImage complexBuyPicture() {
+    static QImage made;
+    static qint64 madeFrom = 0;
+    const QImage& icon = SmallComplexIcon();
+    if (made.isNull() || madeFrom != icon.cacheKey()) {
+        made = QImage(30, 30, QImage::Format_ARGB32_Premultiplied);
+        made.fill(Qt::transparent);
+        QPainter c(&made);
+        c.drawImage(QPoint(-5, -3), icon);
+        madeFrom = icon.cacheKey();
+    }
+    return made;
+}
+
 } // namespace
 
 // --- Building the panel.
@@ -134,10 +150,7 @@ void mapWindow::buyButton_Paint(int type, QPainter& g) {
         const QImage& large = unitIcons[type][p][0][1];
         picture = (large.width() == 30 || small.width() < 30) ? large : small;
     } else {
-        picture = QImage(30, 30, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        QPainter c(&picture);
-        c.drawImage(QPoint(-5, -3), SmallComplexIcon());
+        picture = complexBuyPicture();
     }
     if (picture.isNull() || picture.width() <= 0) return;
     if (!buyButton[type]->isEnabled()) picture = silhouette(picture, QColor(0x64, 0x64, 0x64));
