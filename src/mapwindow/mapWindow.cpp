@@ -127,6 +127,9 @@ void mapWindow::buildControls() {
     mapCanvas->onContextualMenu = [this](QMenu& base, QPoint at) { return mapCanvas_ConstructContextualMenu(base, at); };
 
     miniCanvas = new MapWindowCanvas(this);
+    // Grey or the backdrop, which is as large as the canvas: the window's
+    // face beneath is never seen.
+    miniCanvas->setAttribute(Qt::WA_OpaquePaintEvent);
     miniCanvas->onPaint = [this](QPainter& g) {
         if (waitingToShowGame())
             g.fillRect(miniCanvas->rect(), QColor(MapView::canvasGrey));
@@ -146,6 +149,7 @@ void mapWindow::buildControls() {
     };
 
     symbolCanv = new MapWindowCanvas(this);
+    symbolCanv->setAttribute(Qt::WA_OpaquePaintEvent); // filled with the power's colour
     symbolCanv->hide();
     symbolCanv->onPaint = [this](QPainter& g) { symbolCanv_Paint(g); };
 
@@ -182,6 +186,7 @@ void mapWindow::buildControls() {
     gameOverField->hide();
 
     productionChart = new MapWindowCanvas(this);
+    productionChart->setAttribute(Qt::WA_OpaquePaintEvent); // filled with the chart's ground
     productionChart->hide();
     productionChart->onPaint = [this](QPainter& g) { productionChart_Paint(g); };
 
@@ -195,6 +200,7 @@ void mapWindow::buildControls() {
     connect(mapZoomer, &IncrementalSlider::valueChanged, this, [this] { mapZoomer_ValueChanged(); });
 
     turnCanv = new MapWindowCanvas(this);
+    turnCanv->setAttribute(Qt::WA_OpaquePaintEvent); // filled with the power's colour
     turnCanv->hide();
     turnCanv->onPaint = [this](QPainter& g) { turnCanv_Paint(g); };
 
@@ -349,7 +355,7 @@ void mapWindow::paintEvent(QPaintEvent*) {
         QTimer::singleShot(0, this, [this] { buildPicturesAhead(); });
     }
     QPainter g(this);
-    g.fillRect(rect(), QColor(0xAA, 0xAA, 0xAA));
+    g.fillRect(rect(), QColor(windowFace));
     QPen pen;
     pen.setWidth(2);
     for (const QWidget* c : {static_cast<const QWidget*>(mapCanvas), static_cast<const QWidget*>(miniCanvas)}) {

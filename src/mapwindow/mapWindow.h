@@ -49,6 +49,8 @@ public:
     static constexpr int designWidth = MapWindowLayout::designWidth;
     static constexpr int designHeight = MapWindowLayout::designHeight;
     static constexpr int delayMs = 500;
+    // The window's own face, around and between its panels.
+    static constexpr QRgb windowFace = 0xAAAAAA;
 
     // --- Showing a game.
     void displayGame(bool keepView);
@@ -268,6 +270,15 @@ private:
     QPointF lastPointer;
     QRegion overlayPainted; // overlayArea() at the canvas's last paint
     PurchasePanel::StripLayout stripLayout;
+    // What the purchase panel draws of its own beside its controls: the
+    // prices under the buy buttons and whether the strip shows any piece.
+    struct PanelFace {
+        QVector<int> prices;
+        bool stripDrawn = false;
+        bool operator==(const PanelFace&) const = default;
+    };
+    PanelFace panelFace() const;
+    PanelFace paintedPanelFace; // at the panel's last paint
     bool stripDragging = false;
     std::shared_ptr<MapZone> ringZone;
 };

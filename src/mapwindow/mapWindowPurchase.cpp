@@ -60,6 +60,22 @@ QImage silhouette(const QImage& picture, QColor colour) {
     return s;
 }
 
+// The complex's picture on its buy button: its small icon cut to 30 × 30,
+// made once instead of at every paint of the button.
+QImage complexBuyPicture() {
+    static QImage made;
+    static qint64 madeFrom = 0;
+    const QImage& icon = SmallComplexIcon();
+    if (made.isNull() || madeFrom != icon.cacheKey()) {
+        made = QImage(30, 30, QImage::Format_ARGB32_Premultiplied);
+        made.fill(Qt::transparent);
+        QPainter c(&made);
+        c.drawImage(QPoint(-5, -3), icon);
+        madeFrom = icon.cacheKey();
+    }
+    return made;
+}
+
 } // namespace
 
 // --- Building the panel.
@@ -91,6 +107,7 @@ void mapWindow::buildPurchasePanel() {
     connect(minus, &CustomButton::action, this, [this] { minusBox_Action(0); });
     minusBox.append(minus);
     moneyCanv = new MapWindowCanvas(moneySpendCanvas);
+    moneyCanv->setAttribute(Qt::WA_OpaquePaintEvent); // the box fills its square
     moneyCanv->setGeometry(QRect(QPoint(239, 6), QSize(36, 36)));
     moneyCanv->onPaint = [this](QPainter& g) { moneyCanv_Paint(g); };
     for (int slot = 0; slot < 2; ++slot) addDivBox();
@@ -133,10 +150,7 @@ void mapWindow::buyButton_Paint(int type, QPainter& g) {
         const QImage& large = unitIcons[type][p][0][1];
         picture = (large.width() == 30 || small.width() < 30) ? large : small;
     } else {
-        picture = QImage(30, 30, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        QPainter c(&picture);
-        c.drawImage(QPoint(-5, -3), SmallComplexIcon());
+        picture = complexBuyPicture();
     }
     if (picture.isNull() || picture.width() <= 0) return;
     if (!buyButton[type]->isEnabled()) picture = silhouette(picture, QColor(0x64, 0x64, 0x64));
@@ -163,8 +177,8 @@ void mapWindow::setBuyButtonStatuses() {
     // While its window is open (the button shows fired) it keeps its state.
     if (weapDevButton->status == CustomButton::fired) return;
     GameInstance* g = game.get();
+    // Qt repaints it when the state changes; its look follows nothing else here.
     weapDevButton->setEnabled(g && turnTaker && Research::mayOpen(*g, *turnTaker));
-    weapDevButton->update();
 }
 
 void mapWindow::buyButton_Action(int type) {
@@ -268,7 +282,30 @@ void mapWindow::updateStagingArea() {
         box->dataValue = place.entry;
         box->setVisible(place.shown);
     }
-    moneySpendCanvas->update();
+    // The panel repaints when its own drawing changes, and always while the
+    // strip shows pieces: a stack's count grows within one piece. Else only
+    // the controls that show the power and the phase: the buy buttons its
+    // pieces, the cash box its cash and whether it is spent now; the others
+    // repaint themselves.
+    const PanelFace face = panelFace();
+    if (face.stripDrawn || face != paintedPanelFace) {
+        moneySpendCanvas->update();
+        return;
+    }
+    moneyCanv->update();
+    for (CustomButton* b : buyButton) b->update();
+}
+
+mapWindow::PanelFace mapWindow::panelFace() const {
+    PanelFace face;
+    GameInstance* gi = game.get();
+    const bool local = gi && gi->turnIsLocal();
+    const std::shared_ptr<CountryObj> pricing = local ? turnTaker : localPlayersPower();
+    for (int type = 0; type < buyButton.size(); ++type)
+        face.prices.append(pricing ? pricing->currentPrice(type) : unitStatTable[type].basePrice);
+    if (local && turnTaker)
+        for (int i = 0; i < turnTaker->newUnits.size() && !face.stripDrawn; ++i) face.stripDrawn = stripEntryDrawn(i);
+    return face;
 }
 
 bool mapWindow::stripEntryDrawn(int index) const {
@@ -276,8 +313,7 @@ bool mapWindow::stripEntryDrawn(int index) const {
 }
 
 void mapWindow::moneySpendCanvas_Paint(QPainter& g) {
-    GameInstance* gi = game.get();
-    std::shared_ptr<CountryObj> pricing = gi && gi->turnIsLocal() ? turnTaker : localPlayersPower();
+    paintedPanelFace = panelFace();
     const QFont f = AppFonts::font(AppFonts::labelFont, labelTextSize);
     const QFontMetricsF m(f);
     g.setFont(f);
@@ -286,12 +322,10 @@ void mapWindow::moneySpendCanvas_Paint(QPainter& g) {
         const double x = std::floor(w->x() + (w->width() - m.horizontalAdvance(text)) / 2);
         g.drawText(QPointF(x, w->y() + w->height() + baseline), text);
     };
-    for (int type = 0; type < buyButton.size(); ++type) {
-        const int price = pricing ? pricing->currentPrice(type) : unitStatTable[type].basePrice;
-        centredUnder(buyButton[type], QString::number(price), priceBaseline);
-    }
+    for (int type = 0; type < buyButton.size(); ++type)
+        centredUnder(buyButton[type], QString::number(paintedPanelFace.prices[type]), priceBaseline);
     centredUnder(moneyCanv, QStringLiteral("IPCs"), captionBaseline);
-    if (!gi || !gi->turnIsLocal() || !turnTaker) return;
+    if (!paintedPanelFace.stripDrawn) return;
     const auto& entries = turnTaker->newUnits;
     for (int i = 0; i < entries.size(); ++i) {
         if (!stripEntryDrawn(i)) continue;

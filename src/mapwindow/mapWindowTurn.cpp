@@ -67,8 +67,7 @@ void mapWindow::updateButtonStatuses() {
     const int phase = g->turnPhase;
     for (int j = 0; j < Phases::count; ++j)
         if (j != phase) phaseButton[j]->disable();
-    phaseButton[Phases::combat]->caption = QString::fromLatin1(PhaseRules::captions[Phases::combat]);
-    phaseButton[Phases::combat]->update();
+    phaseButton[Phases::combat]->setCaption(QString::fromLatin1(PhaseRules::captions[Phases::combat]));
     if (!g->turnIsLocal()) return;
     if (turnTaker && phase >= Phases::combatMovement && phase <= Phases::nonCombatMovement) {
         turnTaker->checkForAirbornePlanes();
@@ -95,10 +94,8 @@ void mapWindow::phaseButton_StatusUpdate(int i) {
     }
     if (!PhaseRules::enables(i, s)) return;
     phaseButton[i]->enable();
-    if (i == Phases::combat && PhaseRules::showsNextBattle(s)) {
-        phaseButton[i]->caption = QString::fromLatin1(PhaseRules::nextBattleCaption);
-        phaseButton[i]->update();
-    }
+    if (i == Phases::combat && PhaseRules::showsNextBattle(s))
+        phaseButton[i]->setCaption(QString::fromLatin1(PhaseRules::nextBattleCaption));
 }
 
 namespace {
@@ -113,9 +110,10 @@ void drawCanvasShadow(QPainter& g, int w, int h) {
 } // namespace
 
 void mapWindow::turnCanv_Paint(QPainter& g) {
-    if (!turnTaker || !game) return;
     const int w = turnCanv->width();
     const int h = turnCanv->height();
+    // The canvas is opaque: with no power on turn it shows the window's face.
+    if (!turnTaker || !game) return g.fillRect(0, 0, w, h, QColor(windowFace));
     g.fillRect(0, 0, w, h, QColor::fromRgb(turnTaker->mapColor));
     drawCanvasShadow(g, w, h);
     QFont font = AppFonts::font(AppFonts::contentFont, 12);
@@ -130,9 +128,9 @@ void mapWindow::turnCanv_Paint(QPainter& g) {
 }
 
 void mapWindow::symbolCanv_Paint(QPainter& g) {
-    if (!turnTaker || !game) return;
     const int w = symbolCanv->width();
     const int h = symbolCanv->height();
+    if (!turnTaker || !game) return g.fillRect(0, 0, w, h, QColor(windowFace));
     g.fillRect(0, 0, w, h, QColor::fromRgb(turnTaker->mapColor));
     g.drawImage(4, 4, nationalSymbol(game->whoseTurn, 84));
     drawCanvasShadow(g, w, h);

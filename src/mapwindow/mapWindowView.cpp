@@ -36,13 +36,11 @@ void mapWindow::scrollMap(int64_t dx, int64_t dy) {
     view.viewport.canvasW = mapCanvas->width();
     view.viewport.canvasH = mapCanvas->height();
     view.viewport.scrollMap(dx, dy);
-    // The canvas repaints whole from the new position; the mini map's box
-    // follows, and the symbol and banner of a power whose turn begins with a
-    // scroll to its capital.
+    // The canvas repaints whole from the new position and the mini map's box
+    // follows. The symbol and banner of a power whose turn begins with a
+    // scroll to its capital repaint as its first phase is entered.
     mapCanvas->update();
     miniCanvas->update();
-    symbolCanv->update();
-    turnCanv->update();
 }
 
 QPointF mapWindow::convertToMapCoords(const QPointF& canvasPoint) const {

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <utility>
 
 namespace {
 // Puts the button back to rest however its owner's handler ends, so an
@@ -41,6 +42,9 @@ QRgb hoverFace(QColor highlight) {
 CustomButton::CustomButton(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
+    // Every look fills the whole face, so the panel beneath is not drawn
+    // first each time the button alone repaints.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 CustomButton::CustomButton(const QString& caption, QWidget* parent) : CustomButton(parent) { this->caption = caption; }
@@ -84,15 +88,23 @@ void CustomButton::enable() {
     setEnabled(true);
 }
 
+// Qt repaints a button whose enabled state changes; these repaint besides
+// only when the current mark alone changes the look.
 void CustomButton::disable() {
-    isCurrentButton = false;
+    const bool wasCurrent = std::exchange(isCurrentButton, false);
     setEnabled(false);
-    update();
+    if (wasCurrent) update();
 }
 
 void CustomButton::setAsCurrent() {
-    isCurrentButton = true;
+    const bool wasCurrent = std::exchange(isCurrentButton, true);
     setEnabled(false);
+    if (!wasCurrent) update();
+}
+
+void CustomButton::setCaption(const QString& text) {
+    if (caption == text) return;
+    caption = text;
     update();
 }
 

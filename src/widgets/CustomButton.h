@@ -36,6 +36,8 @@ public:
     // The choice in force: drawn in the current look, cannot be pressed.
     virtual void setAsCurrent();
     virtual void updateStatus(bool flag);
+    // A new caption, repainted when it differs from the one shown.
+    void setCaption(const QString& text);
     using QWidget::setFont;
     void setFont() override;
 

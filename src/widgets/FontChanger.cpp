@@ -1,6 +1,9 @@
 #include "widgets/FontChanger.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
+#include <QHash>
+#include <QThread>
 #include <QWidget>
 
 namespace AppFonts {
@@ -14,9 +17,27 @@ QString familyFor(const QString& name) {
     return name;
 }
 
+namespace {
+// The fonts made on the GUI thread, by name and size: a font once drawn with
+// keeps the face it was matched to, which a new one looks up again at every
+// paint of every panel.
+QHash<std::pair<QString, int>, QFont> made;
+void letGo() { made.clear(); }
+} // namespace
+
 QFont font(const QString& name, int pixelSize) {
+    const int size = std::max(1, pixelSize);
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool guiThread = app && QThread::currentThread() == app->thread();
+    if (guiThread)
+        if (const auto it = made.constFind(std::pair(name, size)); it != made.cend()) return *it;
     QFont result(familyFor(name));
-    result.setPixelSize(std::max(1, pixelSize));
+    result.setPixelSize(size);
+    if (guiThread) {
+        // They go with the application, while the font system is still there.
+        if (made.isEmpty()) qAddPostRoutine(letGo);
+        made.insert(std::pair(name, size), result);
+    }
     return result;
 }
 

@@ -463,6 +463,37 @@ TEST_F(MapWindowTest, RepaintingOnlyWhatChangedShowsWhatAWholeRepaintDraws) {
     shownMatchesWhole("a step of the scale slider");
 }
 
+// At End Turn the panels repaint only what changes: what the screen then shows
+// around the map is what a whole repaint draws, the next power's symbol,
+// banner, phase buttons and prices included.
+TEST_F(MapWindowTest, AfterEndTurnThePanelsShowWhatAWholeRepaintDraws) {
+    mapWindow& w = window();
+    // Cheaper units for Germany alone, so the prices change with the turn.
+    BrimholtGlobals::country(Powers::germany)->advances.append(Weaps::industrialTechnology);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const auto shownMatchesWhole = [&w](const char* what) {
+        QCoreApplication::sendPostedEvents();
+        const QImage shown =
+            w.screen()->grabWindow(w.winId(), 0, 0, w.width(), w.height()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage whole = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), whole.size()) << what;
+        int differ = 0;
+        for (const QRect& r : QRegion(w.rect()) - w.mapCanvas->geometry())
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) differ += shown.pixel(x, y) != whole.pixel(x, y);
+        EXPECT_EQ(differ, 0) << what;
+    };
+    ASSERT_TRUE(click(1));
+    ASSERT_TRUE(click(3));
+    shownMatchesWhole("the Soviet non-combat movement");
+    ASSERT_TRUE(click(5));
+    ASSERT_EQ(game().whoseTurn, Powers::germany);
+    shownMatchesWhole("Germany's purchase, from a movement phase");
+    ASSERT_TRUE(click(5));
+    ASSERT_EQ(game().whoseTurn, Powers::britain);
+    shownMatchesWhole("the next power's purchase, from a purchase");
+}
+
 // A window opened for a game builds the map's pictures in its wait before
 // the game is shown, once its first frame is out, and keeps its canvases
 // grey until then; the game then looks as it would have had they been built
