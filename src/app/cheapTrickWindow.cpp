@@ -24,10 +24,10 @@ const QEvent::Type putUpEvent = static_cast<QEvent::Type>(QEvent::registerEventT
 cheapTrickWindow* cheapTrickWindow::instance() {
     if (!blocker) blocker = new cheapTrickWindow;
     if (!blocker->open) {
-        // Input is swallowed and the pointer waits from now. Showing the
-        // window takes the desktop most of a millisecond, and nothing of it
-        // is seen: it goes up once the frame the caller is about to paint
-        // (a move's first, say) is on the screen.
+        // Input is swallowed from now. Showing the window and changing the
+        // pointer take the desktop most of a millisecond, and nothing of it
+        // is seen sooner: both follow once the frame the caller is about to
+        // paint (a move's first, say) is on the screen.
         blocker->open = true;
         blocker->eventOpen();
         QCoreApplication::postEvent(blocker, new QEvent(putUpEvent), afterTheNextFrame);
@@ -54,7 +54,13 @@ void cheapTrickWindow::closeBlocker() {
 bool cheapTrickWindow::event(QEvent* event) {
     if (event->type() != putUpEvent) return QWidget::event(event);
     // Closed meanwhile, it stays down; up already, it stays where it is.
-    if (open && !isVisible()) WindowList::instance().show(this);
+    if (!open || isVisible()) return true;
+    setCursor(Qt::WaitCursor);
+    // The window has no pixels to hover over, so the wait cursor is the
+    // application's while the blocker is open.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    waitCursorSet = true;
+    WindowList::instance().show(this);
     return true;
 }
 
@@ -88,11 +94,6 @@ void cheapTrickWindow::eventOpen() {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     setGeometry(screen.left() - 50, screen.top() - 50, screen.width() + 100, screen.height() + 100);
     MenuBar1::setMenuBarVisible(this, false);
-    setCursor(Qt::WaitCursor);
-    // The window has no pixels to hover over, so the wait cursor is the
-    // application's while the blocker is open.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    waitCursorSet = true;
     qApp->installEventFilter(this);
 }
 

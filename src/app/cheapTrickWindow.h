@@ -15,8 +15,8 @@ class cheapTrickWindow : public QWidget {
     Q_OBJECT
 public:
     // The blocker, opened when it was not: input is swallowed at once, and
-    // its window goes up in front after the frame being painted. There is
-    // one for the whole run, hidden while closed.
+    // its window goes up in front and the wait cursor shows after the frame
+    // being painted. There is one for the whole run, hidden while closed.
     static cheapTrickWindow* instance();
     // True while the blocker is open.
     static bool isOpen();

@@ -39,6 +39,7 @@ TEST(InputBlocker, SwallowsKeysAndCoversTheScreenWithRoomToSpare) {
     // swallowed from the start.
     EXPECT_TRUE(cheapTrickWindow::isOpen());
     EXPECT_FALSE(blocker->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the pointer changes after the frame too";
     EXPECT_TRUE(cheapTrickWindow::inFront());
     window.paints = 0;
     window.update();
