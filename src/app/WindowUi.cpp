@@ -196,6 +196,10 @@ void WindowUi::centerMapOn(const MapZone& zone) {
     if (mapWindow* w = mapWindow::existing()) w->centerMapOn(zone);
 }
 
+void WindowUi::showMapNow() {
+    if (mapWindow* w = mapWindow::existing()) w->showMapNow();
+}
+
 void WindowUi::pressPhaseButton(int phase) {
     mapWindow* w = mapWindow::existing();
     if (w && phase >= 0 && phase < w->phaseButton.size()) w->phaseButton[phase]->press();

@@ -37,6 +37,7 @@ public:
     void drawMap(bool redrawZones, bool reloadBaseMap) override;
     void drawMiniMap() override;
     void centerMapOn(const MapZone& zone) override;
+    void showMapNow() override;
     void pressPhaseButton(int phase) override;
     void phaseChanging(int phase) override;
     void phaseEntered() override;

@@ -130,6 +130,10 @@ public:
     virtual void drawMap(bool redrawZones, bool reloadBaseMap) {}
     virtual void drawMiniMap() {}
     virtual void centerMapOn(const MapZone& zone) {}
+    // Puts the map on the screen as it stands now, ahead of the window's
+    // other changes, which follow in the next frame: a new turn shows its
+    // power's map first.
+    virtual void showMapNow() {}
     // Presses a phase button, which enters the phase.
     virtual void pressPhaseButton(int phase) {}
     // A phase button's press, here or on the acting machine, before the game

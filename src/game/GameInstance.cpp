@@ -197,6 +197,9 @@ void GameInstance::rollTurn() {
     }
     BrimholtGlobals::turnTaker = BrimholtGlobals::country(whoseTurn);
     if (auto capital = BrimholtGlobals::turnTaker->capital.lock()) BrimholtGlobals::ui().centerMapOn(*capital);
+    // The player sees the new turn begin on its map; the panels, which the
+    // purchase phase changes, come a frame later.
+    BrimholtGlobals::ui().showMapNow();
     turnPhase = Phases::purchaseUnits;
     BrimholtGlobals::ui().pressPhaseButton(Phases::purchaseUnits);
     if (makesAutoSaves()) autoSave();

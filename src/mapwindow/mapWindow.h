@@ -64,6 +64,8 @@ public:
     QPointF convertToCanvCoords(const QPointF& mapPoint) const;
     void centerMapOn(const MapZone& zone);
     void centerMapOn(const GamePiece& piece);
+    // The map canvas painted and shown at once, with what else is waiting.
+    void showMapNow();
     void showBattleZone(const MapZone& zone);
     // The battle windows call this one with their screen places: the board's
     // rectangle and the battle log's left edge.

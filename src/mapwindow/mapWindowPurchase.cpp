@@ -283,15 +283,13 @@ void mapWindow::updateStagingArea() {
         box->setVisible(place.shown);
     }
     // The panel repaints when its own drawing changes, and always while the
-    // strip shows pieces: a stack's count grows within one piece. Else only
-    // the controls that show the power and the phase: the buy buttons its
-    // pieces, the cash box its cash and whether it is spent now; the others
-    // repaint themselves.
+    // strip shows pieces: a stack's count grows within one piece. The controls
+    // that show the power and the phase always do: the buy buttons its pieces,
+    // the cash box its cash and whether it is spent now. They are opaque, so
+    // the panel's repaint leaves them as they are; the others repaint
+    // themselves.
     const PanelFace face = panelFace();
-    if (face.stripDrawn || face != paintedPanelFace) {
-        moneySpendCanvas->update();
-        return;
-    }
+    if (face.stripDrawn || face != paintedPanelFace) moneySpendCanvas->update();
     moneyCanv->update();
     for (CustomButton* b : buyButton) b->update();
 }

@@ -56,6 +56,10 @@ void mapWindow::centerMapOn(const MapZone& zone) {
     scrollMap(d.x(), d.y());
 }
 
+void mapWindow::showMapNow() {
+    if (mapCanvas->isVisible()) mapCanvas->repaint();
+}
+
 void mapWindow::centerMapOn(const GamePiece& piece) {
     const QPoint d = view.viewport.centreScroll(piece.area.midPoint());
     scrollMap(d.x(), d.y());

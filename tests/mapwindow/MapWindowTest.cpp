@@ -44,6 +44,26 @@ namespace {
 // The input blocker stands over the screen (a closed one waits to be deleted).
 bool blockerUp() { return cheapTrickWindow::isOpen() && cheapTrickWindow::instance()->isVisible(); }
 
+// The pixels of the map's area where the screen differs from what the canvas
+// paints now, counted where no other control of the window stands over it.
+int mapShownDiffers(mapWindow& w) {
+    const QRect area(w.mapCanvas->mapTo(&w, QPoint(0, 0)), w.mapCanvas->size());
+    QRegion open(area);
+    for (const QWidget* c : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c != w.mapCanvas && c->isVisible()) open -= c->geometry();
+    const QImage shown = w.screen()
+                             ->grabWindow(w.winId(), area.x(), area.y(), area.width(), area.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage whole = w.mapCanvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != whole.size()) return area.width() * area.height();
+    int differ = 0;
+    for (const QRect& r : open.translated(-area.topLeft()))
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) differ += shown.pixel(x, y) != whole.pixel(x, y);
+    return differ;
+}
+
 class MapWindowTest : public ShippedWorld::GameOnTheMap {
 protected:
     void SetUp() override {
@@ -419,21 +439,7 @@ TEST_F(MapWindowTest, RepaintingOnlyWhatChangedShowsWhatAWholeRepaintDraws) {
         // The repaints asked for, and no timer: a tick of the move's own
         // timer between the paint and the grab would move the piece.
         QCoreApplication::sendPostedEvents();
-        const QRect area(w.mapCanvas->mapTo(&w, QPoint(0, 0)), w.mapCanvas->size());
-        QRegion open(area);
-        for (const QWidget* c : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (c != w.mapCanvas && c->isVisible()) open -= c->geometry();
-        const QImage shown = w.screen()
-                                 ->grabWindow(w.winId(), area.x(), area.y(), area.width(), area.height())
-                                 .toImage()
-                                 .convertToFormat(QImage::Format_RGB32);
-        const QImage whole = w.mapCanvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(shown.size(), whole.size()) << what;
-        int differ = 0;
-        for (const QRect& r : open.translated(-area.topLeft()))
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                for (int x = r.left(); x <= r.right(); ++x) differ += shown.pixel(x, y) != whole.pixel(x, y);
-        EXPECT_EQ(differ, 0) << what;
+        EXPECT_EQ(mapShownDiffers(w), 0) << what;
     };
     const auto [mover, from, to] = sovietInfantryWithANeighbour();
     ASSERT_TRUE(mover) << "a Soviet infantry with a Soviet neighbour";
@@ -492,6 +498,49 @@ TEST_F(MapWindowTest, AfterEndTurnThePanelsShowWhatAWholeRepaintDraws) {
     ASSERT_TRUE(click(5));
     ASSERT_EQ(game().whoseTurn, Powers::britain);
     shownMatchesWhole("the next power's purchase, from a purchase");
+}
+
+// A new turn is seen on its map first: the map, centred on the next power's
+// capital, goes out in a frame of its own, before the frame in which the
+// panels change for that power; the screen then shows the map whole.
+TEST_F(MapWindowTest, ANewTurnShowsItsMapBeforeThePanelsChange) {
+    mapWindow& w = window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(click(1));
+    ASSERT_TRUE(click(3));
+    QCoreApplication::sendPostedEvents();
+    // Frames are counted by the window's requests to repaint what is dirty.
+    struct Frames : QObject {
+        mapWindow& w;
+        int frame = 0, mapFrame = -1, symbolFrame = -1, turn = -1;
+        QPoint view;
+        explicit Frames(mapWindow& w) : w(w) {}
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::UpdateRequest) ++frame;
+            if (e->type() != QEvent::Paint) return false;
+            if (o == w.mapCanvas && mapFrame < 0) {
+                mapFrame = frame;
+                turn = BrimholtGlobals::game->whoseTurn;
+                view = QPoint(int(w.view.viewport.mLeft), int(w.view.viewport.mTop));
+            }
+            if (o == w.symbolCanv && symbolFrame < 0) symbolFrame = frame;
+            return false;
+        }
+    } seen(w);
+    for (QObject* o : {static_cast<QObject*>(&w), static_cast<QObject*>(w.mapCanvas), static_cast<QObject*>(w.symbolCanv)})
+        o->installEventFilter(&seen);
+    const QPoint sovietView(int(w.view.viewport.mLeft), int(w.view.viewport.mTop));
+    ASSERT_TRUE(click(5));
+    QCoreApplication::sendPostedEvents();
+    for (QObject* o : {static_cast<QObject*>(&w), static_cast<QObject*>(w.mapCanvas), static_cast<QObject*>(w.symbolCanv)})
+        o->removeEventFilter(&seen);
+    const QPoint germanView(int(w.view.viewport.mLeft), int(w.view.viewport.mTop));
+    ASSERT_NE(germanView, sovietView) << "End Turn moves the view to Germany's capital";
+    ASSERT_GT(seen.mapFrame, 0) << "the map repaints";
+    EXPECT_EQ(seen.turn, Powers::germany);
+    EXPECT_EQ(seen.view, germanView) << "the map shows Germany's capital";
+    EXPECT_GT(seen.symbolFrame, seen.mapFrame) << "the symbol changes in a later frame";
+    EXPECT_EQ(mapShownDiffers(w), 0) << "the screen shows the map whole";
 }
 
 // A window opened for a game builds the map's pictures in its wait before
