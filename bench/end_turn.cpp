@@ -1,5 +1,5 @@
 // The End Turn button pressed on the shipped world at 100 % in a 1920 × 1080
-// main window, timed to the end of the window's paint that shows it: the
+// main window, timed to the end of the window's paints that show it: the
 // units' new turn, the map recomposed, the next power's capital brought into
 // view, its purchase phase entered and the automatic save taken (its writing
 // to the disk is the writer thread's). On the opening board and on a crowded
@@ -21,6 +21,8 @@
 #include "mapwindow/mapWindow.h"
 #include "widgets/CustomButton.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <chrono>
 #include <sys/resource.h>
 #include <vector>
@@ -56,7 +58,8 @@ void endTurn(benchmark::State& state, bool crowded) {
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         w->phaseButton[Phases::endTurn]->press();
-        w->repaint();
+        // The frames the press asked for, as the event loop paints them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         presses.push_back(BenchSupport::msSince(start));
     }
     GameFiles::finishWriting();
