@@ -696,29 +696,34 @@ void MapView::drawSelectionBox(QPainter& g) const {
     g.restore();
 }
 
-void MapView::paintCanvas(QPainter& g, const QSize& size) const {
+void MapView::paintCanvas(QPainter& g, const QSize& size, const QRegion& part) const {
     const QRect canvas(QPoint(0, 0), size);
     if (map.isNull()) {
         g.fillRect(canvas, QColor(canvasGrey));
     } else {
-        // One blit of the part in view, and of the east copy near the seam;
-        // black only where neither reaches.
+        // A blit of the part in view, and of the east copy near the seam;
+        // black only where neither reaches. Each rectangle of the part goes
+        // down on its own, clipped to itself: under a clip of several
+        // rectangles the painter lays a picture many times slower.
         const QPoint at(int(viewport.mLeft), int(viewport.mTop));
         const QRect visible = canvas & QRect(at, map.size());
-        QRegion uncovered(canvas);
-        if (!visible.isEmpty()) {
-            g.drawImage(visible.topLeft(), map, visible.translated(-at));
-            uncovered -= visible;
-        }
-        if (viewport.mLeft < size.width() - map.width()) {
-            const QPoint east(at.x() + map.width(), at.y() - viewport.seamOffset);
-            const QRect eastVisible = canvas & QRect(east, map.size());
-            if (!eastVisible.isEmpty()) {
-                g.drawImage(eastVisible.topLeft(), map, eastVisible.translated(-east));
-                uncovered -= eastVisible;
+        const QPoint east(at.x() + map.width(), at.y() - viewport.seamOffset);
+        const QRect eastVisible =
+            viewport.mLeft < size.width() - map.width() ? canvas & QRect(east, map.size()) : QRect();
+        const QRegion toPaint = part.isEmpty() ? QRegion(canvas) : part & canvas;
+        const bool several = toPaint.rectCount() > 1;
+        if (several) g.save();
+        for (const QRect& r : toPaint) {
+            if (several) g.setClipRect(r);
+            QRegion uncovered(r);
+            for (const auto& [copy, origin] : {std::pair{visible & r, at}, std::pair{eastVisible & r, east}}) {
+                if (copy.isEmpty()) continue;
+                g.drawImage(copy.topLeft(), map, copy.translated(-origin));
+                uncovered -= copy;
             }
+            for (const QRect& u : uncovered) g.fillRect(u, Qt::black);
         }
-        for (const QRect& r : uncovered) g.fillRect(r, Qt::black);
+        if (several) g.restore();
     }
     if (mover) mover->drawSelf(g, false);
 }

@@ -89,8 +89,9 @@ public:
     QRectF selectionBox() const;
 
     // The map canvas: the map picture at the view (twice near the seam), the
-    // piece being animated, and the selection frame.
-    void paintCanvas(QPainter& g, const QSize& size) const;
+    // piece being animated, and the selection frame. Only the part to paint
+    // is laid down (the whole canvas when it is empty).
+    void paintCanvas(QPainter& g, const QSize& size, const QRegion& part = QRegion()) const;
     // Where an area of the map picture shows on a canvas of this size, on
     // either copy paintCanvas draws.
     QRegion onCanvas(const QRegion& onMap, const QSize& size) const;

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -14,10 +15,12 @@ MapWindowCanvas::MapWindowCanvas(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
 }
 
-void MapWindowCanvas::paintEvent(QPaintEvent*) {
+void MapWindowCanvas::paintEvent(QPaintEvent* event) {
     if (!onPaint) return;
+    painting = event->region();
     QPainter g(this);
     onPaint(g);
+    painting = QRegion();
 }
 
 void MapWindowCanvas::mousePressEvent(QMouseEvent* event) {

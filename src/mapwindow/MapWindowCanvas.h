@@ -3,6 +3,7 @@
 // hands its paint, mouse, wheel, key and contextual-menu events to its
 // owner's handlers. Unpainted parts show the window's face beneath.
 #include <QPoint>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 
@@ -15,6 +16,8 @@ public:
     explicit MapWindowCanvas(QWidget* parent = nullptr);
 
     std::function<void(QPainter& g)> onPaint;
+    // While onPaint runs: the part of the canvas being painted.
+    const QRegion& paintingPart() const { return painting; }
     // True accepts the press, so that drags follow until the release.
     std::function<bool(QPoint at)> onMouseDown;
     std::function<void(QPoint at)> onMouseDrag;
@@ -39,6 +42,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    QRegion painting;
     bool dragging = false;
     // Fractions of a notch left over from trackpads, per axis.
     QPoint wheelRemainder;

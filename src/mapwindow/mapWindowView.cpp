@@ -158,7 +158,7 @@ QRegion mapWindow::overlayArea() const {
 
 void mapWindow::mapCanvas_Paint(QPainter& g) {
     overlayPainted = overlayArea();
-    view.paintCanvas(g, mapCanvas->size());
+    view.paintCanvas(g, mapCanvas->size(), mapCanvas->paintingPart());
     const auto selected = view.selectedUnit;
     if (!selected || !game) return;
     QPen pen = g.pen();
