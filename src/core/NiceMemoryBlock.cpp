@@ -7,7 +7,8 @@
 
 NiceMemoryBlock::NiceMemoryBlock(int64_t size) : block(static_cast<qsizetype>(size), '\0') {}
 
-// A file or a message is read without a copy; a write copies it first.
+// A file or a message is read without a copy; a write copies it first. The
+// reads look at the bytes through const access only, which never copies.
 NiceMemoryBlock::NiceMemoryBlock(const QByteArray& data) : block(data) {}
 
 void NiceMemoryBlock::extendBlock(int64_t count) {
@@ -82,7 +83,14 @@ int NiceMemoryBlock::readLong() {
 
 bool NiceMemoryBlock::readBoolean() {
     need(1);
-    bool value = block[static_cast<qsizetype>(position)] != 0;
+    bool value = block.at(static_cast<qsizetype>(position)) != 0;
+    position += 1;
+    return value;
+}
+
+int NiceMemoryBlock::readByte() {
+    need(1);
+    const int value = static_cast<unsigned char>(block.at(static_cast<qsizetype>(position)));
     position += 1;
     return value;
 }
@@ -98,7 +106,7 @@ double NiceMemoryBlock::readDouble() {
 
 QString NiceMemoryBlock::readPString() {
     need(1);
-    int n = static_cast<unsigned char>(block[static_cast<qsizetype>(position)]);
+    int n = static_cast<unsigned char>(block.at(static_cast<qsizetype>(position)));
     position += 1;
     need(n);
     QString text = QString::fromUtf8(block.constData() + position, n);
@@ -110,6 +118,13 @@ QByteArray NiceMemoryBlock::readData(int64_t count) {
     if (count == -1) count = std::max<int64_t>(0, remaining());
     need(count);
     QByteArray bytes = block.mid(position, count);
+    position += count;
+    return bytes;
+}
+
+QByteArrayView NiceMemoryBlock::viewData(int64_t count) {
+    need(count);
+    const QByteArrayView bytes(block.constData() + position, static_cast<qsizetype>(count));
     position += count;
     return bytes;
 }

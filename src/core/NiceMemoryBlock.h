@@ -7,6 +7,7 @@
 // ReadError and never touches memory outside the buffer, so damaged files and
 // hostile messages fail cleanly.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 
@@ -33,10 +34,15 @@ public:
     int readLong();
     // Any byte other than 0 reads as true.
     bool readBoolean();
+    // One byte, 0 to 255.
+    int readByte();
     double readDouble();
     QString readPString();
     // count -1 reads to the end.
     QByteArray readData(int64_t count);
+    // The same bytes without a copy: a view of the block, valid while the
+    // block lives and is not written to.
+    QByteArrayView viewData(int64_t count);
 
     QByteArray allData() const { return block; }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 namespace UnitRecord {
 
@@ -48,6 +49,19 @@ WrittenNumber& slotFor(std::uint64_t bits) {
     thread_local std::unique_ptr<WrittenNumber[]> slots;
     if (!slots) slots = std::make_unique<WrittenNumber[]>(std::size_t(1) << writtenNumberBits);
     return slots[(bits * 0x9E3779B97F4A7C15ULL) >> (64 - writtenNumberBits)];
+}
+
+// Blanks may stand around a field; a field rarely has any, and its two ends
+// tell without a call into Qt.
+QStringView trimmedField(QStringView text) {
+    if (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace())) return text;
+    return text.trimmed();
+}
+
+// The text is the word, letter for letter.
+bool spells(QStringView text, std::string_view word) {
+    return std::equal(text.begin(), text.end(), word.begin(), word.end(),
+                      [](QChar c, char letter) { return c.unicode() == char16_t(letter); });
 }
 
 } // namespace
@@ -104,18 +118,18 @@ QString number(int value) {
 }
 
 bool toNumber(QStringView text, double& value) {
-    text = text.trimmed();
+    text = trimmedField(text);
     // The plain digits of the data files take the fast road; anything else
     // (a sign, an exponent Qt spells its own way) goes through Qt.
     char buf[40];
     if (!text.isEmpty() && text.size() < qsizetype(sizeof buf)) {
-        bool plain = true;
-        for (qsizetype i = 0; i < text.size() && plain; ++i) {
+        char16_t seen = 0; // every character's bits, to tell ASCII at the end
+        for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t c = text[i].unicode();
-            plain = c < 128;
+            seen |= c;
             buf[i] = char(c);
         }
-        if (plain) {
+        if (seen < 128) {
             const char* end = buf + text.size();
             const auto [stop, error] = std::from_chars(buf, end, value);
             if (error == std::errc() && stop == end) return std::isfinite(value);
@@ -127,7 +141,7 @@ bool toNumber(QStringView text, double& value) {
 }
 
 double readReal(QStringView field) {
-    if (field.trimmed().isEmpty()) return 0;
+    if (trimmedField(field).isEmpty()) return 0;
     double value = 0;
     if (!toNumber(field, value))
         throw ReadError("A unit record holds \"" + StandardGlobals::printableExcerpt(field.toString()).toStdString() +
@@ -138,7 +152,7 @@ double readReal(QStringView field) {
 int readInt(QStringView field) {
     // Plain digits, as every record writes them, are read at once; anything
     // else (a fraction, an exponent, a sign Qt reads) as a real number.
-    const QStringView text = field.trimmed();
+    const QStringView text = trimmedField(field);
     const qsizetype sign = !text.isEmpty() && text.front() == u'-' ? 1 : 0;
     if (text.size() > sign && text.size() - sign <= 9) {
         int digits = 0;
@@ -158,26 +172,33 @@ int readInt(QStringView field) {
 }
 
 bool readFlag(QStringView field) {
-    const QStringView f = field.trimmed();
-    if (f.isEmpty() || f == QLatin1StringView(falseText)) return false;
-    if (f == QLatin1StringView(trueText)) return true;
+    const QStringView f = trimmedField(field);
+    if (f.isEmpty() || spells(f, falseText)) return false;
+    if (spells(f, trueText)) return true;
     // Anything else is a damaged record, a cut "False" among them.
     throw ReadError("A unit record holds \"" + StandardGlobals::printableExcerpt(field.toString()).toStdString() +
                     "\" where True or False belongs.");
 }
 
-QString field(const QStringList& fields, int i) { return i < fields.size() ? fields.at(i) : QString(); }
-
-QStringView field(const QList<QStringView>& fields, int i) { return i < fields.size() ? fields.at(i) : QStringView(); }
+Fields splitFields(QStringView part) {
+    Fields out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        if (part[i] != u'~') continue;
+        out.append(part.sliced(from, i - from));
+        from = i + 1;
+    }
+    out.append(part.sliced(from));
+    return out;
+}
 
 Line split(const QString& line) { return split(QStringView(line)); }
 
 Line split(QStringView whole) {
-    // One pass over the common part, as every unit of a saved game is read
-    // this way: a "~" ends a field, a second "~" right after it ends the part.
+    // One pass over the common part: a "~" ends a field, a second "~" right
+    // after it ends the part.
     Line out;
     const qsizetype size = whole.size();
-    out.fields.reserve(8);
     qsizetype from = 0;
     qsizetype i = 0;
     for (; i < size; ++i) {
@@ -192,7 +213,7 @@ Line split(QStringView whole) {
     }
     const qsizetype start = i + 2;
     const qsizetype next = whole.indexOf(extraSeparator, start);
-    out.extra = (next < 0 ? whole.sliced(start) : whole.sliced(start, next - start)).toString();
+    out.extra = next < 0 ? whole.sliced(start) : whole.sliced(start, next - start);
     return out;
 }
 

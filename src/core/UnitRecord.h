@@ -10,7 +10,7 @@
 // the bytes they are saved as, in a std::string: a save writes every unit's
 // record a few characters at a time, and its appends are inline.
 #include <QString>
-#include <QStringList>
+#include <QVarLengthArray>
 #include <optional>
 #include <string>
 
@@ -48,17 +48,24 @@ double readReal(QStringView field);
 int readInt(QStringView field); // truncated toward zero
 bool readFlag(QStringView field);
 
+// The fields of a record, views of its text. A record has eight common
+// fields: that many are kept without a trip to the heap, as every unit of a
+// saved game is read this way.
+using Fields = QVarLengthArray<QStringView, 8>;
+
 // The i-th "~"-separated field of a text, or the empty text past the end.
-QString field(const QStringList& fields, int i);
-QStringView field(const QList<QStringView>& fields, int i);
+inline QStringView field(const Fields& fields, int i) { return i < fields.size() ? fields[i] : QStringView(); }
+
+// Splits a text at every "~", keeping empty fields: a class part's fields.
+Fields splitFields(QStringView part);
 
 struct Line {
-    QList<QStringView> fields;    // the common part, split at "~"; views of the line
-    std::optional<QString> extra; // the class part; absent without "~~"
+    Fields fields;                    // the common part, split at "~"
+    std::optional<QStringView> extra; // the class part; absent without "~~"
 };
 // Splits one record: the common part before the first "~~", the class part up
-// to the next "~~" or the end of the line. The fields view the line, which
-// must outlive them.
+// to the next "~~" or the end of the line. Both view the line, which must
+// outlive them.
 Line split(QStringView line);
 Line split(const QString& line);
 Line split(QString&& line) = delete;

@@ -57,10 +57,10 @@ constexpr int mostMovesUsed = 99;
 void checkUnit(const Unit& unit, const char* where) {
     if (unit.movesUsed < 0 || unit.movesUsed > mostMovesUsed)
         throw ReadError(std::string("A unit ") + where + " has used " + std::to_string(unit.movesUsed) + " moves.");
-    // Each kind is made as one class: only a stack's kind is looked at as a
-    // stack, and so on below.
+    // Each kind is made as one class (BrimholtGlobals::instantiateUnit): the
+    // kind tells a stack, and so on below.
     if (!UnitTypes::isStack(unit.type)) return;
-    if (const auto* stack = dynamic_cast<const LandUnit*>(&unit); stack && stack->count > largestStack)
+    if (static_cast<const LandUnit&>(unit).count > largestStack)
         throw ReadError("A stack holds more units than any game can have.");
 }
 
@@ -86,15 +86,14 @@ void checkBoard(const GameInstance& game) {
         // A record that both names a zone and boards a transport would put
         // the unit in two places at once.
         const int type = unit->type;
-        if (const auto* grounded = UnitTypes::isGrounded(type) ? dynamic_cast<const GroundedUnit*>(unit.get()) : nullptr;
-            grounded && grounded->isAboard())
+        if (UnitTypes::isGrounded(type) && static_cast<const GroundedUnit&>(*unit).isAboard())
             throw ReadError("The units put a unit on the board and aboard a transport at once.");
-        if (const auto* fighter = type == UnitTypes::fighter ? dynamic_cast<const Fighter*>(unit.get()) : nullptr;
+        if (const auto* fighter = type == UnitTypes::fighter ? static_cast<const Fighter*>(unit.get()) : nullptr;
             fighter && fighter->isAboard())
             if (fighter->myCarrier.lock()->zone.lock() != zone)
                 throw ReadError("The units put a fighter aboard a carrier in another zone.");
-        if (const auto* transport = type == UnitTypes::transport ? dynamic_cast<const Transport*>(unit.get()) : nullptr)
-            for (const auto& cargo : transport->cargo)
+        if (type == UnitTypes::transport)
+            for (const auto& cargo : static_cast<const Transport&>(*unit).cargo)
                 if (cargo) checkUnit(*cargo, "aboard a transport");
     }
 }
@@ -107,7 +106,7 @@ QString readUnitsText(NiceMemoryBlock& in) {
         if (length <= shortUnitsLimit) throw ReadError("The length of the units is written in the wrong form.");
     }
     if (in.remaining() < length) throw ReadError("The file ends inside the units.");
-    const QByteArray bytes = in.readData(length);
+    const QByteArrayView bytes = in.viewData(length);
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) throw ReadError("The units are not readable text.");

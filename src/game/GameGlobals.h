@@ -44,7 +44,7 @@ void buildWorld(const QString& mapData);
 // when the record has none; one that cannot be read throws ReadError.
 std::shared_ptr<Unit> instantiateUnit(int type, int owner, double x = 0, double y = 0, int facing = 0,
                                       int movesUsed = 0, bool isCasualty = false,
-                                      const std::optional<QString>& extra = std::nullopt);
+                                      std::optional<QStringView> extra = std::nullopt);
 
 // Ends the selection of a piece that has acted (a raid, a rocket, a promise
 // made): the windows stop showing it chosen.

@@ -20,10 +20,6 @@ namespace {
 const QString skipToBattleText = QStringLiteral("Skip to Battle\u2026");
 const QString skipToBattleForText = QStringLiteral("Skip To Battle For ");
 
-bool listed(const QVector<std::shared_ptr<Unit>>& units, const Unit* unit) {
-    return std::any_of(units.begin(), units.end(), [unit](const auto& u) { return u.get() == unit; });
-}
-
 } // namespace
 
 GameInstance::GameInstance(bool networked) : networked(networked) {}
@@ -82,25 +78,36 @@ void GameInstance::createUnits(const QString& text) {
     using namespace UnitRecord;
     const QString source = text.isEmpty() ? BrimholtGlobals::StartingUnitsData() : text;
     const int counterBefore = lastUnitID;
-    std::vector<std::shared_ptr<Unit>> made;
+    const qsizetype listedBefore = allUnits.size();
+    const std::shared_ptr<MapZone> noZone; // a unit aboard a transport
     std::vector<std::pair<std::shared_ptr<MapZone>, std::shared_ptr<IndustrialComplex>>> replacedComplexes;
     lastUnitID = 0;
     int lineNumber = 0;
-    const qsizetype lines = source.count(lineEnd) + 1;
-    made.reserve(size_t(lines));
+    const QStringView all(source);
+    const qsizetype lines = std::count(all.begin(), all.end(), lineEnd) + 1;
     allUnits.reserve(allUnits.size() + lines);
-    // Leave no half-read game behind: every piece of this read goes.
+    // Leave no half-read game behind: every piece of this read goes, the last
+    // made first. The read only appends to the list, and what is aboard goes
+    // with its transport.
     auto takeBack = [&] {
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            if (listed(allUnits, it->get())) (*it)->destroySelf();
+        while (allUnits.size() > listedBefore) {
+            const qsizetype before = allUnits.size();
+            allUnits.last()->destroySelf();
+            brimholtCheck(allUnits.size() < before, "a unit stayed on the board when it was destroyed");
+        }
         for (auto it = replacedComplexes.rbegin(); it != replacedComplexes.rend(); ++it) it->first->complex = it->second;
         lastUnitID = counterBefore;
     };
     try {
         // The lines are read where they stand, each a view of the text.
-        for (const QStringView line : QStringView(source).tokenize(lineEnd)) {
+        for (qsizetype from = 0; from <= all.size();) {
+            qsizetype end = all.indexOf(lineEnd, from);
+            if (end < 0) end = all.size();
+            const QStringView line = all.sliced(from, end - from);
+            from = end + 1;
             ++lineNumber;
-            if (line.trimmed().isEmpty()) continue;
+            // A line of blanks is no record.
+            if (line.isEmpty() || (line.front().isSpace() && line.trimmed().isEmpty())) continue;
             const Line rec = split(line);
             const int type = readInt(field(rec.fields, 0));
             // A record cut short would read its missing fields as zeros.
@@ -136,12 +143,12 @@ void GameInstance::createUnits(const QString& text) {
             if (facing < 0 || facing > 3) throw ReadError("A unit record gives a unit a facing other than 0 to 3.");
             const int movesUsed = readInt(field(rec.fields, 6));
             const bool isCasualty = readFlag(field(rec.fields, 7));
-            const auto zone = zoneID == -1 ? nullptr : MapZone::byID(zoneID);
+            const std::shared_ptr<MapZone>& zone = zoneID == -1 ? noZone : MapZone::byID(zoneID);
             if (zone && type == UnitTypes::antiAircraft && zone->AAGun)
                 throw ReadError("Unit records put two anti-aircraft guns in one zone.");
             auto unit = BrimholtGlobals::instantiateUnit(type, owner, x, y, facing, movesUsed, isCasualty, rec.extra);
-            made.push_back(unit);
-            const auto* grounded = UnitTypes::isGrounded(type) ? dynamic_cast<const GroundedUnit*>(unit.get()) : nullptr;
+            // Each kind is made as one class: the kind tells a grounded unit.
+            const auto* grounded = UnitTypes::isGrounded(type) ? static_cast<const GroundedUnit*>(unit.get()) : nullptr;
             const bool aboard = grounded && grounded->isAboard();
             if (!zone) {
                 // Aboard a transport its transport holds it; anything else in
@@ -151,7 +158,7 @@ void GameInstance::createUnits(const QString& text) {
             }
             if (aboard) throw ReadError("A unit record puts a unit aboard a transport and in a zone at once.");
             unit->enterZone(zone);
-            allUnits.append(unit);
+            allUnits.append(std::move(unit));
         }
     } catch (const ReadError& e) {
         takeBack();
@@ -169,8 +176,9 @@ void GameInstance::createUnits(const QString& text) {
 }
 
 std::shared_ptr<Unit> GameInstance::getUnit(int id) const {
-    for (const auto& unit : allUnits)
-        if (unit->ID == id) return unit;
+    // From the end: a unit read from a file asks for the few made just before it.
+    for (auto it = allUnits.rbegin(); it != allUnits.rend(); ++it)
+        if ((*it)->ID == id) return *it;
     return nullptr;
 }
 

@@ -25,7 +25,7 @@ int readShort(NiceMemoryBlock& in, int lo, int hi, const char* field) {
 
 bool readBoolean(NiceMemoryBlock& in, const char* field) {
     if (in.remaining() < 1) throw ReadError(std::string("The file ends before the ") + field + ".");
-    const int value = static_cast<unsigned char>(in.readData(1).at(0));
+    const int value = in.readByte();
     if (value > 1) outOfRange(field, value);
     return value == 1;
 }

@@ -14,7 +14,7 @@
 namespace BrimholtGlobals {
 
 std::shared_ptr<Unit> instantiateUnit(int type, int owner, double x, double y, int facing, int movesUsed,
-                                      bool isCasualty, const std::optional<QString>& extra) {
+                                      bool isCasualty, std::optional<QStringView> extra) {
     std::shared_ptr<Unit> unit;
     switch (type) {
     case UnitTypes::infantry: unit = std::make_shared<Infantry>(owner, x, y, facing, movesUsed, isCasualty); break;

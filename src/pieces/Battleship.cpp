@@ -8,7 +8,7 @@ Battleship::Battleship(int owner, double percentX, double percentY, int facing, 
     setStatistics(UnitTypes::battleship);
 }
 
-void Battleship::readExtra(const std::optional<QString>& extra) { cantBombard = extra && UnitRecord::readFlag(*extra); }
+void Battleship::readExtra(std::optional<QStringView> extra) { cantBombard = extra && UnitRecord::readFlag(*extra); }
 
 void Battleship::appendRecord(std::string& text) const {
     SeaUnit::appendRecord(text);

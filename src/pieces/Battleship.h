@@ -7,7 +7,7 @@ public:
                bool cantBombard = false);
 
     // The class part is the bombardment flag, "True" or "False".
-    void readExtra(const std::optional<QString>& extra) override;
+    void readExtra(std::optional<QStringView> extra) override;
     void appendRecord(std::string& text) const override;
     void rollTurn() override;
 

@@ -8,7 +8,7 @@ Bomber::Bomber(int owner, double percentX, double percentY, int facing, int move
     setStatistics(UnitTypes::bomber);
 }
 
-void Bomber::readExtra(const std::optional<QString>& extra) { bombedAComplex = extra && UnitRecord::readFlag(*extra); }
+void Bomber::readExtra(std::optional<QStringView> extra) { bombedAComplex = extra && UnitRecord::readFlag(*extra); }
 
 void Bomber::appendRecord(std::string& text) const {
     AirUnit::appendRecord(text);

@@ -7,7 +7,7 @@ public:
            bool bombedAComplex = false);
 
     // The class part is the raid flag, "True" or "False".
-    void readExtra(const std::optional<QString>& extra) override;
+    void readExtra(std::optional<QStringView> extra) override;
     void appendRecord(std::string& text) const override;
     void rollTurn() override;
 

@@ -66,9 +66,9 @@ Carrier::Carrier(int owner, double percentX, double percentY, int facing, int mo
     setStatistics(UnitTypes::carrier);
 }
 
-void Carrier::readExtra(const std::optional<QString>& extra) {
+void Carrier::readExtra(std::optional<QStringView> extra) {
     if (!extra || extra->isEmpty()) return;
-    const QStringList fields = extra->split(UnitRecord::fieldSeparator);
+    const UnitRecord::Fields fields = UnitRecord::splitFields(*extra);
     promisedDest = MapZone::byID(UnitRecord::readInt(fields[0]));
     if (fields.size() > 1) thruZone = MapZone::byID(UnitRecord::readInt(fields[1]));
 }

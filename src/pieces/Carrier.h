@@ -20,7 +20,7 @@ public:
 
     // The class part: the promised zone's ID, then "~" and the zone passed
     // through when there is one.
-    void readExtra(const std::optional<QString>& extra) override;
+    void readExtra(std::optional<QStringView> extra) override;
     // The promise is written only during Combat Movement.
     void appendRecord(std::string& text) const override;
     // Its fighters follow it to their landing spots and take its facing.

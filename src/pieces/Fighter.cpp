@@ -43,7 +43,7 @@ Fighter::Fighter(int owner, double percentX, double percentY, int facing, int mo
     setStatistics(UnitTypes::fighter);
 }
 
-void Fighter::readExtra(const std::optional<QString>& extra) {
+void Fighter::readExtra(std::optional<QStringView> extra) {
     if (!extra) return;
     const GameInstance& g = game();
     auto carrier = std::dynamic_pointer_cast<Carrier>(g.getUnit(ID - 1));

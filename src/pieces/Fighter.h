@@ -17,7 +17,7 @@ public:
 
     // A class part is the slot on the carrier made just before it (or two
     // before, when the other fighter aboard came first).
-    void readExtra(const std::optional<QString>& extra) override;
+    void readExtra(std::optional<QStringView> extra) override;
     // Appends "~~" and the slot only while aboard.
     void appendRecord(std::string& text) const override;
     // Placed anywhere but its landing spot it leaves its carrier; placed with

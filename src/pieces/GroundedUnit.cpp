@@ -8,7 +8,7 @@
 #include "pieces/Transport.h"
 #include "world/MapZone.h"
 
-void GroundedUnit::readExtra(const std::optional<QString>& extra) {
+void GroundedUnit::readExtra(std::optional<QStringView> extra) {
     if (!extra || !extra->endsWith(QLatin1Char(UnitRecord::aboardMark))) return;
     // An infantry taking a transport's second slot has boarded already.
     if (myTransport.expired()) boardFromRecord(ID - 1, 0);

@@ -12,7 +12,7 @@ public:
     using Unit::Unit;
 
     // A final "*" puts the unit aboard the transport made just before it.
-    void readExtra(const std::optional<QString>& extra) override;
+    void readExtra(std::optional<QStringView> extra) override;
     // Appends "~~*" while aboard.
     void appendRecord(std::string& text) const override;
     // Never into a sea zone.

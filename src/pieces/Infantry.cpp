@@ -15,7 +15,7 @@ Infantry::Infantry(int owner, double percentX, double percentY, int facing, int 
     setStatistics(UnitTypes::infantry);
 }
 
-void Infantry::readExtra(const std::optional<QString>& extra) {
+void Infantry::readExtra(std::optional<QStringView> extra) {
     const bool aboard = extra && extra->endsWith(QLatin1Char(UnitRecord::aboardMark));
     // The unit made just before is the slot-0 infantry when it is no
     // transport (a unit aboard is not listed, so it is not found at all).

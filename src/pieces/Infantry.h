@@ -10,7 +10,7 @@ public:
     Infantry(int owner, double percentX, double percentY, int facing, int movesUsed, bool isCasualty);
 
     // A second infantry aboard one transport finds it two units back.
-    void readExtra(const std::optional<QString>& extra) override;
+    void readExtra(std::optional<QStringView> extra) override;
     // Two infantry of one power aboard one transport are written as a pair.
     void appendRecord(std::string& text) const override;
 

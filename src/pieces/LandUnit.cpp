@@ -23,7 +23,7 @@ constexpr int largestStack = 9999;
 const QColor selectionBlue(0, 0, 200);
 } // namespace
 
-int LandUnit::countInRecord(const std::optional<QString>& extra) {
+int LandUnit::countInRecord(std::optional<QStringView> extra) {
     if (!extra || extra->isEmpty()) return 1;
     const QStringView part(*extra);
     const int n = UnitRecord::readInt(part.left(part.indexOf(UnitRecord::fieldSeparator)));
@@ -32,7 +32,7 @@ int LandUnit::countInRecord(const std::optional<QString>& extra) {
     return n;
 }
 
-void LandUnit::readExtra(const std::optional<QString>& extra) {
+void LandUnit::readExtra(std::optional<QStringView> extra) {
     const int n = countInRecord(extra);
     // A transport takes one tank, or two infantry.
     const bool aboard = extra && extra->endsWith(QLatin1Char(UnitRecord::aboardMark));

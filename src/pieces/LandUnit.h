@@ -17,7 +17,7 @@ public:
     using GroundedUnit::GroundedUnit;
 
     // The class part: the count, then "~*" when aboard; empty means 1.
-    void readExtra(const std::optional<QString>& extra) override;
+    void readExtra(std::optional<QStringView> extra) override;
     void appendRecord(std::string& text) const override;
 
     using GroundedUnit::drawSelf;
@@ -71,7 +71,7 @@ public:
 protected:
     // The count in a record's class part: 1 when there is none. A count below
     // 1 (or absurdly large) makes the record unreadable.
-    static int countInRecord(const std::optional<QString>& extra);
+    static int countInRecord(std::optional<QStringView> extra);
     // One unit selected, into an empty transport.
     bool fitsOnTransport(const Transport& transport) const override;
     // Where the count badge (its bounding box's corner) and the number

@@ -15,9 +15,9 @@ Transport::Transport(int owner, double percentX, double percentY, int facing, in
     setStatistics(UnitTypes::transport);
 }
 
-void Transport::readExtra(const std::optional<QString>& extra) {
+void Transport::readExtra(std::optional<QStringView> extra) {
     if (!extra || extra->isEmpty()) return;
-    const QStringList fields = extra->split(UnitRecord::fieldSeparator);
+    const UnitRecord::Fields fields = UnitRecord::splitFields(*extra);
     capacityUsed = UnitRecord::readInt(UnitRecord::field(fields, 0));
     if (capacityUsed < 0 || capacityUsed > 2) throw ReadError("A unit record gives a transport a load other than 0 to 2.");
     noUnloading = UnitRecord::readFlag(UnitRecord::field(fields, 1));

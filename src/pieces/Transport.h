@@ -12,7 +12,7 @@ public:
     Transport(int owner, double percentX, double percentY, int facing, int movesUsed, bool isCasualty);
 
     // The class part: capacityUsed~noUnloading~retreated.
-    void readExtra(const std::optional<QString>& extra) override;
+    void readExtra(std::optional<QStringView> extra) override;
     // Its own record, then a line for each unit aboard.
     void appendRecord(std::string& text) const override;
     void destroySelf() override;

@@ -247,7 +247,13 @@ void Unit::setAltIcon(int newFacing) {
 
 void Unit::enterZone(const std::shared_ptr<MapZone>& newZone) {
     zone = newZone;
-    if (newZone) newZone->occupants.append(sharedUnit());
+    if (!newZone) return;
+    // Room for a zone's usual few stacks at once: a restore puts every unit
+    // in one at a time, and growing each list by steps costs more than the
+    // spare places.
+    constexpr qsizetype usualOccupants = 8;
+    if (newZone->occupants.capacity() == 0) newZone->occupants.reserve(usualOccupants);
+    newZone->occupants.append(sharedUnit());
 }
 
 void Unit::leaveZone() {

@@ -27,9 +27,10 @@ public:
     // I.P.C.s the power on turn pays for entering a neutral country.
     static constexpr int neutralEntryCost = 3;
 
-    // The record's class part; absent when the record has no "~~". A class
-    // part that cannot be read throws ReadError.
-    virtual void readExtra(const std::optional<QString>& extra) {}
+    // The record's class part, a view of the record's text while this
+    // runs; absent when the record has no "~~". A class part that cannot be
+    // read throws ReadError.
+    virtual void readExtra(std::optional<QStringView> extra) {}
 
     using GamePiece::drawSelf;
     // The picture, then the number of the move just made when it is due.

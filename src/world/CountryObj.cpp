@@ -34,7 +34,7 @@ const QString unplaceableWhy = QStringLiteral(
 } // namespace
 
 namespace BrimholtGlobals {
-std::shared_ptr<CountryObj> country(int index) {
+const std::shared_ptr<CountryObj>& country(int index) {
     brimholtCheck(index >= 0 && index < Powers::count && countries[index], "no such power");
     return countries[index];
 }

@@ -146,5 +146,6 @@ private:
 
 namespace BrimholtGlobals {
 // The power with this index; anything outside 0 to 6 is a fault of the caller.
-std::shared_ptr<CountryObj> country(int index);
+// The powers are made once, so the reference stays good.
+const std::shared_ptr<CountryObj>& country(int index);
 } // namespace BrimholtGlobals

@@ -283,7 +283,7 @@ std::shared_ptr<LandUnit> MapZone::findStackableLandUnit(const std::shared_ptr<L
     return nullptr;
 }
 
-std::shared_ptr<MapZone> MapZone::byID(int id) {
+const std::shared_ptr<MapZone>& MapZone::byID(int id) {
     if (id < 0 || id >= BrimholtGlobals::territories.size())
         throw ReadError("Zone " + std::to_string(id) + " is not on the map.");
     return BrimholtGlobals::territories[id];

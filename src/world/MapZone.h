@@ -136,8 +136,9 @@ public:
     QRgb templateColor() const;
 
     // The zone with an ID read from a file or a message; an ID that is not on
-    // the map throws ReadError.
-    static std::shared_ptr<MapZone> byID(int id);
+    // the map throws ReadError. The zones are made with the world, so the
+    // reference stays good.
+    static const std::shared_ptr<MapZone>& byID(int id);
 
     // The zone record of a saved game; the complex goes into the units text
     // as its own line. restoreStatus reads the record of the game being

@@ -26,6 +26,8 @@ QVector<std::weak_ptr<MapZone>> readZoneList(NiceMemoryBlock& in, const char* fi
     using namespace SavedGameFormat;
     const int count = readCount(in, static_cast<int>(BrimholtGlobals::territories.size()), 2, field);
     QVector<std::weak_ptr<MapZone>> zones;
+    // Most zones list none.
+    if (count == 0) return zones;
     zones.reserve(count);
     QVector<bool> seen(BrimholtGlobals::territories.size(), false);
     for (int i = 0; i < count; ++i) {

@@ -79,6 +79,8 @@ TEST(NiceMemoryBlock, ReadingPastTheEndFailsCleanly) {
         {"pstring", [](NiceMemoryBlock& b) { b.readPString(); }},
         {"data", [](NiceMemoryBlock& b) { b.readData(2); }},
         {"negative count", [](NiceMemoryBlock& b) { b.readData(-5); }},
+        {"viewed data", [](NiceMemoryBlock& b) { b.viewData(2); }},
+        {"negative view", [](NiceMemoryBlock& b) { b.viewData(-5); }},
     };
     for (const auto& [name, read] : reads) {
         NiceMemoryBlock block(bytes({0x05}));
@@ -86,6 +88,7 @@ TEST(NiceMemoryBlock, ReadingPastTheEndFailsCleanly) {
     }
     NiceMemoryBlock empty;
     EXPECT_THROW(empty.readBoolean(), ReadError);
+    EXPECT_THROW(empty.readByte(), ReadError);
     // A length byte that promises more than is there.
     NiceMemoryBlock shortText(bytes({0x04, 0x41, 0x42}));
     EXPECT_THROW(shortText.readPString(), ReadError);
@@ -95,4 +98,19 @@ TEST(NiceMemoryBlock, WritesInsideOverwrite) {
     NiceMemoryBlock block(bytes({1, 2, 3, 4, 5}));
     block.writeShort(-1);
     EXPECT_EQ(block.allData(), bytes({0xFF, 0xFF, 3, 4, 5}));
+}
+
+TEST(NiceMemoryBlock, ReadingLooksAtTheBytesInPlace) {
+    // A saved game is read where it lies: no read copies the file's bytes.
+    const QByteArray file = bytes({0x02, 0x41, 0x42, 0x01, 0xC8, 0x00, 0x07, 0x61, 0x62, 0x63});
+    NiceMemoryBlock in(file);
+    EXPECT_EQ(in.readPString(), QStringLiteral("AB"));
+    EXPECT_TRUE(in.readBoolean());
+    EXPECT_EQ(in.readByte(), 200) << "a byte is unsigned";
+    EXPECT_EQ(in.readShort(), 7);
+    const QByteArrayView rest = in.viewData(3);
+    EXPECT_EQ(rest, QByteArrayView("abc"));
+    EXPECT_EQ(rest.constData(), file.constData() + 7);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_EQ(in.allData().constData(), file.constData()) << "the block still shares the file's bytes";
 }

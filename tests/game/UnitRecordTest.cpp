@@ -199,7 +199,7 @@ TEST(UnitRecordFields, NumbersAndFlags) {
     EXPECT_FALSE(UnitRecord::readFlag(QString()));
     const QString record = QStringLiteral("1~2~~3~4~~5");
     const auto line = UnitRecord::split(record);
-    EXPECT_EQ(line.fields, (QList<QStringView>{u"1", u"2"}));
+    EXPECT_EQ(QList<QStringView>(line.fields.begin(), line.fields.end()), (QList<QStringView>{u"1", u"2"}));
     EXPECT_EQ(line.extra, QStringLiteral("3~4"));
     const QString plain = QStringLiteral("1~2");
     EXPECT_FALSE(UnitRecord::split(plain).extra.has_value());
