@@ -131,7 +131,7 @@ void draw(QPainter& g, const QPointF& at, const QImage& picture) {
         for (const Runs::Run* r = runs0 + rowStart[0]; r != runs0 + rowStart[1]; ++r) {
             const int left = std::max(r->left, first);
             const int right = std::min(r->left + r->length, end);
-            for (int x = left; x < right; ++x) t[x] = f[x];
+            if (left < right) std::memcpy(t + left, f + left, size_t(right - left) * sizeof(QRgb));
         }
         into += intoStride;
         from += fromStride;
