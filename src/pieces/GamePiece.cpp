@@ -3,6 +3,7 @@
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "core/GameUi.h"
+#include "core/MaskedPictures.h"
 
 #include <QHashFunctions>
 #include <QPainter>
@@ -65,9 +66,9 @@ void GamePiece::drawOnce(QPainter& g) {
 
 void GamePiece::drawSelf(QPainter& g, bool alt) {
     if (alt)
-        g.drawImage(QPointF(altRect.startPoint()), altIcon);
+        MaskedPictures::draw(g, QPointF(altRect.startPoint()), altIcon);
     else
-        g.drawImage(QPointF(area.startPoint()), icon);
+        MaskedPictures::draw(g, QPointF(area.startPoint()), icon);
 }
 
 size_t GamePiece::drawnLook() const {

@@ -79,7 +79,8 @@ struct BadgePlace {
 constexpr int narrowWidth = 20;
 } // namespace
 
-void Infantry::getDrawingPoints(const KestRect& rect, QPointF& badge, QPointF& selection, QPainter& g) const {
+void Infantry::getDrawingPoints(const KestRect& rect, QPointF& badge, QPointF& selection, const QFont& font,
+                                const QPaintDevice* device) const {
     const bool left = facingFor(rect) == 0;
     const bool narrow = rect.width == narrowWidth;
     const BadgePlace places[2][2] = {
@@ -89,9 +90,10 @@ void Infantry::getDrawingPoints(const KestRect& rect, QPointF& badge, QPointF& s
     const BadgePlace& place = places[left][narrow];
     badge = rect.startPoint() + place.badge;
     selection = rect.startPoint() + place.selection;
-    if (left) {
+    // The number selected shows only on a stack partly selected.
+    if (left && numSelected > 0 && numSelected < count) {
         QString text = QString::number(numSelected);
         if (!narrow) text = QStringLiteral("(") + text + QStringLiteral(")");
-        selection.rx() -= ShapedText::advance(text, g.font(), g.device());
+        selection.rx() -= ShapedText::advance(text, font, device);
     }
 }

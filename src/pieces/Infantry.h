@@ -20,5 +20,6 @@ protected:
     // A single infantry joins a like one aboard as a pair, or takes the free
     // slot; a pair boards as any grounded unit does.
     void boardTransport(const std::shared_ptr<Transport>& transport) override;
-    void getDrawingPoints(const KestRect& rect, QPointF& badge, QPointF& selection, QPainter& g) const override;
+    void getDrawingPoints(const KestRect& rect, QPointF& badge, QPointF& selection, const QFont& font,
+                          const QPaintDevice* device) const override;
 };

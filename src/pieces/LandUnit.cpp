@@ -6,6 +6,7 @@
 #include "game/GameInstance.h"
 #include "core/GameUi.h"
 #include "core/KeptDiscs.h"
+#include "core/MaskedPictures.h"
 #include "core/ShapedText.h"
 #include "core/UnitRecord.h"
 #include "pieces/Transport.h"
@@ -13,7 +14,10 @@
 #include "world/MapZone.h"
 #include "world/PowerInfo.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QPointer>
+#include <optional>
 #include <cmath>
 #include <QPainter>
 
@@ -53,11 +57,43 @@ void LandUnit::appendRecordWithCount(std::string& text, int n) const {
     text += UnitRecord::aboardMark;
 }
 
-QFont LandUnit::placeBadge(const KestRect& rect, QPointF& badge, QPointF& selection, QPainter& g) const {
-    QFont font(BrimholtGlobals::ui().labelFontFamily());
-    font.setPointSize(badgeFontSize);
-    g.setFont(font);
-    getDrawingPoints(rect, badge, selection, g);
+namespace {
+
+// The badge's font in the label family, plain and bold, made once per family.
+struct BadgeFonts {
+    std::optional<QString> family;
+    QFont plain, bold;
+};
+
+// Each thread its own: fonts belong to the thread that uses them.
+thread_local BadgeFonts keptFonts;
+
+// The fonts hold their engines, which must go while the application is still
+// there, not with the thread's storage at the very end.
+void letFontsGo() { keptFonts = BadgeFonts(); }
+
+const BadgeFonts& badgeFonts() {
+    const QString family = BrimholtGlobals::ui().labelFontFamily();
+    if (keptFonts.family != family) {
+        static QPointer<QCoreApplication> lettingGoWith;
+        if (QCoreApplication::instance() && lettingGoWith != QCoreApplication::instance()) {
+            qAddPostRoutine(letFontsGo);
+            lettingGoWith = QCoreApplication::instance();
+        }
+        keptFonts.family = family;
+        keptFonts.plain = QFont(family);
+        keptFonts.plain.setPointSize(LandUnit::badgeFontSize);
+        keptFonts.bold = keptFonts.plain;
+        keptFonts.bold.setBold(true);
+    }
+    return keptFonts;
+}
+
+} // namespace
+
+const QFont& LandUnit::placeBadge(const KestRect& rect, QPointF& badge, QPointF& selection, const QPainter& g) const {
+    const QFont& font = badgeFonts().plain;
+    getDrawingPoints(rect, badge, selection, font, g.device());
     return font;
 }
 
@@ -164,10 +200,9 @@ void LandUnit::drawSelf(QPainter& g, bool alt) {
     Unit::drawSelf(g, alt);
     if (count == 1) return;
     const KestRect& rect = alt ? altRect : area;
-    g.save();
     QPointF badge;
     QPointF selection;
-    QFont font = placeBadge(rect, badge, selection, g);
+    const QFont& font = placeBadge(rect, badge, selection, g);
 
     // The badge takes the colour of the picture's corner, the power's colour;
     // where the mask has cleared the corner, the power's colour from the table.
@@ -175,24 +210,28 @@ void LandUnit::drawSelf(QPainter& g, bool alt) {
     QColor colour = picture.isNull() ? QColor() : picture.pixelColor(0, 0);
     if (!colour.isValid() || colour.alpha() == 0) colour = QColor::fromRgb(powerInfoTable[owner].mapColor);
     colour.setAlpha(255);
-    QFont bold = font;
-    bold.setBold(true);
+    const QFont& bold = badgeFonts().bold;
     const QImage* whole = nullptr;
     if (const auto* onPicture = dynamic_cast<const QImage*>(g.device());
         onPicture && KeptDiscs::putDownKept(g, QRectF(badge, QSizeF(badgeSize, badgeSize)), colour, true))
         whole = &keptBadge(colour, count, bold, *onPicture, g.renderHints());
-    if (whole && !whole->isNull())
-        g.drawImage(badge - QPointF(1, 1), *whole);
-    else
+    // The painter's pen is changed only where a count is drawn afresh.
+    if (whole && !whole->isNull()) {
+        MaskedPictures::draw(g, badge - QPointF(1, 1), *whole);
+    } else {
+        g.save();
         drawBadgeAfresh(g, badge, colour, QString::number(count), bold);
+        g.restore();
+    }
 
     if (numSelected > 0 && numSelected < count) {
         QString text = QString::number(numSelected);
         if (rect.width > 20) text = QStringLiteral("(") + text + QStringLiteral(")");
+        g.save();
         g.setPen(selectionBlue);
         ShapedText::draw(g, selection, text, font);
+        g.restore();
     }
-    g.restore();
 }
 
 size_t LandUnit::drawnLook() const {

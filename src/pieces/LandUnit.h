@@ -75,12 +75,14 @@ protected:
     // One unit selected, into an empty transport.
     bool fitsOnTransport(const Transport& transport) const override;
     // Where the count badge (its bounding box's corner) and the number
-    // selected (its baseline's start) go on the piece drawn in rect, in the
-    // painter's current font. The concrete classes know their pictures.
-    virtual void getDrawingPoints(const KestRect& rect, QPointF& badge, QPointF& selection, QPainter& g) const {}
-    // Sets the badge's font on the painter and places the badge and the
-    // number selected for the piece drawn in rect; returns the font.
-    QFont placeBadge(const KestRect& rect, QPointF& badge, QPointF& selection, QPainter& g) const;
+    // selected (its baseline's start) go on the piece drawn in rect, the
+    // number in the badge's font on the device. The concrete classes know
+    // their pictures.
+    virtual void getDrawingPoints(const KestRect& rect, QPointF& badge, QPointF& selection, const QFont& font,
+                                  const QPaintDevice* device) const {}
+    // Places the badge and the number selected for the piece drawn in rect
+    // on the painter's device; returns the badge's font.
+    const QFont& placeBadge(const KestRect& rect, QPointF& badge, QPointF& selection, const QPainter& g) const;
     // The facing that belongs to a rectangle: the map's or the alternate one.
     int facingFor(const KestRect& rect) const { return &rect == &area ? facing : altFacing; }
     // The record with a given count in place of the stack's own.

@@ -16,7 +16,8 @@ bool Tank::canMoveTo(const std::shared_ptr<MapZone>& target) {
     return !from->enemyOccupied(owner) && !from->isSeaZone && from->turnStartOwner < Powers::neutral;
 }
 
-void Tank::getDrawingPoints(const KestRect& rect, QPointF& badge, QPointF& selection, QPainter&) const {
+void Tank::getDrawingPoints(const KestRect& rect, QPointF& badge, QPointF& selection, const QFont&,
+                            const QPaintDevice*) const {
     const bool left = facingFor(rect) == 0;
     const bool narrow = rect.width == 20;
     // The badge sits above the middle of the tank.

@@ -11,5 +11,6 @@ public:
     bool canMoveTo(const std::shared_ptr<MapZone>& zone) override;
 
 protected:
-    void getDrawingPoints(const KestRect& rect, QPointF& badge, QPointF& selection, QPainter& g) const override;
+    void getDrawingPoints(const KestRect& rect, QPointF& badge, QPointF& selection, const QFont& font,
+                          const QPaintDevice* device) const override;
 };

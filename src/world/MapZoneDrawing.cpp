@@ -185,6 +185,11 @@ void MapZone::drawNationalSymbol(QPainter* painter) {
     QImage symbol = nationalSymbol(power, d);
     if (stamped) stampSymbol(symbol);
     const QPoint s = pixelOf(basePoint[scale()]);
+    // A picture put down changes nothing of the painter's state to keep.
+    if (painter) {
+        painter->drawImage(s.x() - half, s.y() - half, symbol);
+        return;
+    }
     onMap(painter, [&](QPainter& g) { g.drawImage(s.x() - half, s.y() - half, symbol); });
 }
 

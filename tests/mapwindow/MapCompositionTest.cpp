@@ -3,6 +3,7 @@
 // of only what changed.
 #include "mapwindow/MapView.h"
 #include "core/KeptDiscs.h"
+#include "core/MaskedPictures.h"
 #include "core/PictureResources.h"
 #include "core/ShapedText.h"
 #include "pieces/IndustrialComplex.h"
@@ -422,9 +423,10 @@ QString firstDifference(const QImage& a, const QImage& b) {
 } // namespace
 
 // The zones' names and I.P.C. values, the free labels and the stacks' badges
-// drawn from their kept glyphs and discs are the very pixels Qt draws
-// shaping each text and drawing each disc afresh: the whole map and a part
-// of it redrawn, at every scale, in every style and in two text families.
+// drawn from their kept glyphs and discs, and the unit pictures put down
+// from their opaque runs, are the very pixels Qt draws shaping each text,
+// drawing each disc and each picture afresh: the whole map and a part of it
+// redrawn, at every scale, in every style and in two text families.
 TEST(ShippedBoard, KeptGlyphsAndDiscsDrawTheMapAsDrawingAfreshDoes) {
     if (!shippedWorldThere()) GTEST_SKIP() << "the shipped world is not there";
     ShippedWorld::UserFolder user;
@@ -440,11 +442,14 @@ TEST(ShippedBoard, KeptGlyphsAndDiscsDrawTheMapAsDrawingAfreshDoes) {
                 const QString where = QStringLiteral("scale %1, %2, style %3").arg(scale).arg(family).arg(style);
                 MapView view;
                 view.drawMap(true, false, style);
-                ShapedText::setKept(false);
-                KeptDiscs::setKept(false);
+                const auto keep = [](bool kept) {
+                    ShapedText::setKept(kept);
+                    KeptDiscs::setKept(kept);
+                    MaskedPictures::setKept(kept);
+                };
+                keep(false);
                 const QImage afresh = composedWhole(style);
-                ShapedText::setKept(true);
-                KeptDiscs::setKept(true);
+                keep(true);
                 const QImage kept = composedWhole(style);
                 EXPECT_TRUE(kept == afresh) << qPrintable(where) << ", the whole map differs "
                                             << qPrintable(firstDifference(kept, afresh));
@@ -463,11 +468,9 @@ TEST(ShippedBoard, KeptGlyphsAndDiscsDrawTheMapAsDrawingAfreshDoes) {
                     }
                 };
                 handOver(false);
-                ShapedText::setKept(false);
-                KeptDiscs::setKept(false);
+                keep(false);
                 const MapView::Composition done = view.drawMap(false, false, style);
-                ShapedText::setKept(true);
-                KeptDiscs::setKept(true);
+                keep(true);
                 // Past a quarter of the map the view composes it whole.
                 qint64 redrawn = 0;
                 for (const QRect& r : done.changed) redrawn += qint64(r.width()) * r.height();

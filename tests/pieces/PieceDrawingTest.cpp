@@ -167,7 +167,7 @@ TEST_F(Drawing, BadgeFollowsTheFacingOfTheRectangleItIsDrawnIn) {
             QImage scratch(1, 1, QImage::Format_ARGB32);
             QPainter g(&scratch);
             QPointF badge, selection;
-            getDrawingPoints(rect, badge, selection, g);
+            getDrawingPoints(rect, badge, selection, g.font(), g.device());
             return badge - rect.startPoint();
         }
     };
