@@ -2,6 +2,7 @@
 // draws, on the map's kinds of picture, clipped, smoothed or not, under a
 // painter moved by whole pixels, in every colour and over every background.
 #include "core/KeptDiscs.h"
+#include "support/StripedPicture.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -19,11 +20,7 @@ struct Case {
 };
 
 QImage drawn(const Case& c, const QColor& colour, bool kept) {
-    QImage picture(48, 40, c.format);
-    // Stripes, see-through in places where the format allows it.
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            picture.setPixelColor(x, y, QColor((x * 37) % 256, (y * 53) % 256, 90, (x + y) % 3 ? 255 : 100));
+    QImage picture = stripedPicture(48, 40, c.format);
     QPainter g(&picture);
     g.setTransform(c.moved);
     g.setRenderHint(QPainter::Antialiasing, c.smooth);

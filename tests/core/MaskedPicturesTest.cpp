@@ -3,6 +3,7 @@
 // under a painter moved by whole pixels, over every background and hanging
 // over every edge.
 #include "core/MaskedPictures.h"
+#include "support/StripedPicture.h"
 
 #include <QImage>
 #include <QPainter>
@@ -29,10 +30,7 @@ struct Case {
 };
 
 QImage drawn(const Case& c, bool kept) {
-    QImage onto(64, 48, c.format);
-    for (int y = 0; y < onto.height(); ++y)
-        for (int x = 0; x < onto.width(); ++x)
-            onto.setPixelColor(x, y, QColor((x * 37) % 256, (y * 53) % 256, 90, (x + y) % 3 ? 255 : 100));
+    QImage onto = stripedPicture(64, 48, c.format);
     QPainter g(&onto);
     g.setTransform(c.moved);
     if (!c.clip.isEmpty()) g.setClipRect(c.clip);
