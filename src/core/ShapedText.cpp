@@ -1,12 +1,12 @@
 #include "core/ShapedText.h"
 
-#include <QCoreApplication>
+#include "core/LetGo.h"
+
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
-#include <QPointer>
 #include <QTextLayout>
 
 namespace {
@@ -45,13 +45,8 @@ const Shaped& shaped(const QString& text, const QFont& font, const QPaintDevice*
     const Key key{text, font, device ? device->logicalDpiY() : 0};
     if (const auto found = kept.constFind(key); found != kept.cend()) return *found;
     if (kept.size() >= mostKept) kept.clear();
-    // The glyphs hold their fonts, which must go while the application is
-    // still there, not with the thread's storage at the very end.
-    static QPointer<QCoreApplication> lettingGoWith;
-    if (QCoreApplication::instance() && lettingGoWith != QCoreApplication::instance()) {
-        qAddPostRoutine(letGo);
-        lettingGoWith = QCoreApplication::instance();
-    }
+    // The glyphs hold their fonts.
+    LetGo::withTheApplication(letGo);
     Shaped s;
     s.width = QFontMetrics(font, device).horizontalAdvance(text);
     const QFontMetricsF metrics(font, device);

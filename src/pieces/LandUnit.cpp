@@ -6,6 +6,7 @@
 #include "game/GameInstance.h"
 #include "core/GameUi.h"
 #include "core/KeptDiscs.h"
+#include "core/LetGo.h"
 #include "core/MaskedPictures.h"
 #include "core/ShapedText.h"
 #include "core/UnitRecord.h"
@@ -14,9 +15,7 @@
 #include "world/MapZone.h"
 #include "world/PowerInfo.h"
 
-#include <QCoreApplication>
 #include <QHash>
-#include <QPointer>
 #include <optional>
 #include <cmath>
 #include <QPainter>
@@ -68,18 +67,13 @@ struct BadgeFonts {
 // Each thread its own: fonts belong to the thread that uses them.
 thread_local BadgeFonts keptFonts;
 
-// The fonts hold their engines, which must go while the application is still
-// there, not with the thread's storage at the very end.
 void letFontsGo() { keptFonts = BadgeFonts(); }
 
 const BadgeFonts& badgeFonts() {
     const QString family = BrimholtGlobals::ui().labelFontFamily();
     if (keptFonts.family != family) {
-        static QPointer<QCoreApplication> lettingGoWith;
-        if (QCoreApplication::instance() && lettingGoWith != QCoreApplication::instance()) {
-            qAddPostRoutine(letFontsGo);
-            lettingGoWith = QCoreApplication::instance();
-        }
+        // The fonts hold their engines.
+        LetGo::withTheApplication(letFontsGo);
         keptFonts.family = family;
         keptFonts.plain = QFont(family);
         keptFonts.plain.setPointSize(LandUnit::badgeFontSize);
