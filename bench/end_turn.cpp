@@ -3,7 +3,13 @@
 // units' new turn, the map recomposed, the next power's capital brought into
 // view, its purchase phase entered and the automatic save taken (its writing
 // to the disk is the writer thread's). On the opening board and on a crowded
-// one (940 units).
+// one (940 units), ended from the placement phase, and on the opening board
+// also from the purchase phase (nothing bought), whose buy buttons are
+// pressable when End Turn is pressed.
+//
+// Beside the whole, the first frame (first_frame_ms): from the press to the
+// end of the frame that shows the next power's map, the first change a
+// player sees.
 //
 // Beside each press, in the same run and interleaved with it, the
 // yardstick: a bare Qt window of the same size repainted whole. Goal: the
@@ -24,34 +30,59 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <chrono>
+#include <optional>
 #include <sys/resource.h>
 #include <vector>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// The game about to end a turn: its placement phase, on the board asked for.
-QByteArray gameBeforeEndTurn(bool crowded) {
+// The frame that shows the new turn's map ends as the window's request for
+// it returns.
+class FirstFrameTimed : public WindowUi {
+public:
+    void showMapNow() override {
+        WindowUi::showMapNow();
+        if (!shown) shown = std::chrono::steady_clock::now();
+    }
+    std::optional<std::chrono::steady_clock::time_point> shown;
+};
+
+struct Ending {
+    bool crowded;
+    int phase; // the phase End Turn is pressed in
+};
+
+// The game about to end a turn: in the phase asked for, on the board asked for.
+QByteArray gameBeforeEndTurn(const Ending& ending) {
     static const QByteArray opening = BrimholtGlobals::game->savedGameBytes();
     NiceMemoryBlock block(opening);
     BrimholtGlobals::game->restore(block, false);
     GameInstance& game = *BrimholtGlobals::game;
-    if (crowded) BenchSupport::crowdBoard(game);
-    game.turnPhase = Phases::placeNewUnits;
+    if (ending.crowded) BenchSupport::crowdBoard(game);
+    game.turnPhase = ending.phase;
     return game.savedGameBytes();
 }
 
-void endTurn(benchmark::State& state, bool crowded) {
+void endTurn(benchmark::State& state, Ending ending) {
     mapWindow* w = BenchSupport::startMainWindow(state);
     if (!w) return;
-    const QByteArray before = gameBeforeEndTurn(crowded);
-    std::vector<double> presses, bare;
+    const QByteArray before = gameBeforeEndTurn(ending);
+    FirstFrameTimed timed;
+    GameUi& windows = BrimholtGlobals::ui();
+    BrimholtGlobals::registerUi(&timed);
+    std::vector<double> presses, firstFrames, bare;
     for (auto _ : state) {
         state.PauseTiming();
         // The same board every time: End Turn stacks units and moves the turn on.
         NiceMemoryBlock block(before);
         BrimholtGlobals::game->restore(block, false);
+        // The window as it stands in that phase, its buttons set for it.
+        w->phaseEntered();
+        w->updateStagingArea();
+        w->setBuyButtonStatuses();
         w->repaint();
+        timed.shown.reset();
         // An earlier save still being written would share the disk with this one.
         GameFiles::finishWriting();
         bare.push_back(BenchSupport::timedBareRepaint());
@@ -61,11 +92,17 @@ void endTurn(benchmark::State& state, bool crowded) {
         // The frames the press asked for, as the event loop paints them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         presses.push_back(BenchSupport::msSince(start));
+        if (timed.shown) firstFrames.push_back(std::chrono::duration<double, std::milli>(*timed.shown - start).count());
     }
+    BrimholtGlobals::registerUi(&windows);
     GameFiles::finishWriting();
     if (presses.empty()) return;
     state.counters["units"] = double(BrimholtGlobals::game->allUnits.size());
     BenchSupport::reportBesideBare(state, presses, bare);
+    if (!firstFrames.empty()) {
+        state.counters["first_frame_ms"] = BenchSupport::median(firstFrames);
+        state.counters["first_frame_x_bare"] = BenchSupport::median(firstFrames) / BenchSupport::median(bare);
+    }
     // The whole program's peak so far: the main window and a game at 100 %.
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -85,7 +122,10 @@ static void MainWindowRepaint(benchmark::State& state) {
 }
 BENCHMARK(MainWindowRepaint)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_CAPTURE(endTurn, OpeningBoard, false)->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK_CAPTURE(endTurn, CrowdedBoard, true)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK_CAPTURE(endTurn, OpeningBoard, Ending{false, Phases::placeNewUnits})->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK_CAPTURE(endTurn, CrowdedBoard, Ending{true, Phases::placeNewUnits})->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK_CAPTURE(endTurn, OpeningBoardFromPurchase, Ending{false, Phases::purchaseUnits})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 int main(int argc, char** argv) { return BenchSupport::runUnderProgramApplication(argc, argv); }

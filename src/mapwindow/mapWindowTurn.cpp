@@ -43,8 +43,14 @@ void mapWindow::phaseButton_Action(int i) {
 void mapWindow::phaseChanging(int i) {
     if (i < 0 || i >= phaseButton.size()) return;
     if (i < Phases::endTurn) phaseButton[i]->setAsCurrent();
-    setBuyButtonStatuses();
-    updateStagingArea();
+    // Ending the turn presses Purchase Units for the next power, which sets
+    // the purchase panel for it; left alone here, the panel keeps out of the
+    // frame that shows the new turn's map. If the turn does not pass (the
+    // game is won), phaseEntered sets it.
+    if (i != Phases::endTurn) {
+        setBuyButtonStatuses();
+        updateStagingArea();
+    }
     // Every phase button closes the list of purchases.
     if (moreButton->isCurrentButton)
         if (allNewUnitsWindow* w = allNewUnitsWindow::existing()) w->close();
@@ -56,6 +62,10 @@ void mapWindow::phaseChanging(int i) {
 }
 
 void mapWindow::phaseEntered() {
+    if (game && game->turnPhase == Phases::endTurn) {
+        setBuyButtonStatuses();
+        updateStagingArea();
+    }
     symbolCanv->update();
     turnCanv->update();
     updateButtonStatuses();

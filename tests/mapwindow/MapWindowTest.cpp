@@ -15,6 +15,7 @@
 #include "pieces/Transport.h"
 #include "pieces/Unit.h"
 #include "research/weapDevWindow.h"
+#include "screens/victoryWindow.h"
 #include "support/ShippedWorldWindows.h"
 #include "support/TestSupport.h"
 #include "widgets/CustomButton.h"
@@ -502,7 +503,9 @@ TEST_F(MapWindowTest, AfterEndTurnThePanelsShowWhatAWholeRepaintDraws) {
 
 // A new turn is seen on its map first: the map, centred on the next power's
 // capital, goes out in a frame of its own, before the frame in which the
-// panels change for that power; the screen then shows the map whole.
+// panels change for that power (its symbol, its purchase panel); the screen
+// then shows the map whole. So from a movement phase, and from a purchase
+// phase, whose buy buttons End Turn leaves as they are for the next power.
 TEST_F(MapWindowTest, ANewTurnShowsItsMapBeforeThePanelsChange) {
     mapWindow& w = window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -512,7 +515,7 @@ TEST_F(MapWindowTest, ANewTurnShowsItsMapBeforeThePanelsChange) {
     // Frames are counted by the window's requests to repaint what is dirty.
     struct Frames : QObject {
         mapWindow& w;
-        int frame = 0, mapFrame = -1, symbolFrame = -1, turn = -1;
+        int frame = 0, mapFrame = -1, symbolFrame = -1, purchaseFrame = -1, turn = -1;
         QPoint view;
         explicit Frames(mapWindow& w) : w(w) {}
         bool eventFilter(QObject* o, QEvent* e) override {
@@ -524,23 +527,53 @@ TEST_F(MapWindowTest, ANewTurnShowsItsMapBeforeThePanelsChange) {
                 view = QPoint(int(w.view.viewport.mLeft), int(w.view.viewport.mTop));
             }
             if (o == w.symbolCanv && symbolFrame < 0) symbolFrame = frame;
+            if (o != w.mapCanvas && o != w.symbolCanv && purchaseFrame < 0) purchaseFrame = frame;
             return false;
         }
-    } seen(w);
-    for (QObject* o : {static_cast<QObject*>(&w), static_cast<QObject*>(w.mapCanvas), static_cast<QObject*>(w.symbolCanv)})
-        o->installEventFilter(&seen);
-    const QPoint sovietView(int(w.view.viewport.mLeft), int(w.view.viewport.mTop));
+    };
+    const auto watched = [&w] {
+        QVector<QObject*> all{&w, w.mapCanvas, w.symbolCanv, w.moneyCanv};
+        for (CustomButton* b : w.buyButton) all.append(b);
+        return all;
+    }();
+    for (const int next : {Powers::germany, Powers::britain}) {
+        SCOPED_TRACE(next == Powers::germany ? "from a movement phase" : "from a purchase phase");
+        Frames seen(w);
+        for (QObject* o : watched) o->installEventFilter(&seen);
+        const QPoint before(int(w.view.viewport.mLeft), int(w.view.viewport.mTop));
+        ASSERT_TRUE(click(5));
+        QCoreApplication::sendPostedEvents();
+        for (QObject* o : watched) o->removeEventFilter(&seen);
+        const QPoint after(int(w.view.viewport.mLeft), int(w.view.viewport.mTop));
+        ASSERT_EQ(game().whoseTurn, next);
+        ASSERT_NE(after, before) << "End Turn moves the view to the next capital";
+        ASSERT_GT(seen.mapFrame, 0) << "the map repaints";
+        EXPECT_EQ(seen.turn, next);
+        EXPECT_EQ(seen.view, after) << "the map shows the next power's capital";
+        EXPECT_GT(seen.symbolFrame, seen.mapFrame) << "the symbol changes in a later frame";
+        EXPECT_GT(seen.purchaseFrame, seen.mapFrame) << "the purchase panel changes in a later frame";
+        EXPECT_EQ(mapShownDiffers(w), 0) << "the screen shows the map whole";
+        for (CustomButton* b : w.buyButton) EXPECT_TRUE(b->isEnabled()) << "the next power may buy";
+    }
+}
+
+// A turn that wins the game does not pass: End Turn from a purchase phase
+// still leaves the buy buttons shut, the game over, where it stands.
+TEST_F(MapWindowTest, AWinningEndTurnShutsThePurchasePanel) {
+    mapWindow& w = window();
+    ASSERT_TRUE(click(1));
+    ASSERT_TRUE(click(3));
     ASSERT_TRUE(click(5));
-    QCoreApplication::sendPostedEvents();
-    for (QObject* o : {static_cast<QObject*>(&w), static_cast<QObject*>(w.mapCanvas), static_cast<QObject*>(w.symbolCanv)})
-        o->removeEventFilter(&seen);
-    const QPoint germanView(int(w.view.viewport.mLeft), int(w.view.viewport.mTop));
-    ASSERT_NE(germanView, sovietView) << "End Turn moves the view to Germany's capital";
-    ASSERT_GT(seen.mapFrame, 0) << "the map repaints";
-    EXPECT_EQ(seen.turn, Powers::germany);
-    EXPECT_EQ(seen.view, germanView) << "the map shows Germany's capital";
-    EXPECT_GT(seen.symbolFrame, seen.mapFrame) << "the symbol changes in a later frame";
-    EXPECT_EQ(mapShownDiffers(w), 0) << "the screen shows the map whole";
+    ASSERT_EQ(game().whoseTurn, Powers::germany);
+    ASSERT_TRUE(std::any_of(w.buyButton.begin(), w.buyButton.end(), [](CustomButton* b) { return b->isEnabled(); }));
+    for (int power : {Powers::soviet, Powers::britain})
+        BrimholtGlobals::country(power)->capital.lock()->owner = Powers::germany;
+    ASSERT_TRUE(click(5));
+    EXPECT_EQ(game().status, GS::gameOver);
+    EXPECT_EQ(game().whoseTurn, Powers::germany);
+    EXPECT_TRUE(w.gameOverField->isVisibleTo(&w));
+    for (CustomButton* b : w.buyButton) EXPECT_FALSE(b->isEnabled());
+    if (auto* v = victoryWindow::existing()) v->close();
 }
 
 // A window opened for a game builds the map's pictures in its wait before
