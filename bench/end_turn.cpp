@@ -37,13 +37,16 @@
 
 namespace {
 
-// The frame that shows the new turn's map ends as the window's request for
-// it returns.
-class FirstFrameTimed : public WindowUi {
+// The end of the window's first frame after the press: the frame that
+// shows the new turn's map, which the press asks for at once while the
+// window's other repaints wait for the event loop.
+class FirstFrameTimed : public QObject {
 public:
-    void showMapNow() override {
-        WindowUi::showMapNow();
-        if (!shown) shown = std::chrono::steady_clock::now();
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::UpdateRequest || shown) return false;
+        o->event(e);
+        shown = std::chrono::steady_clock::now();
+        return true;
     }
     std::optional<std::chrono::steady_clock::time_point> shown;
 };
@@ -69,8 +72,6 @@ void endTurn(benchmark::State& state, Ending ending) {
     if (!w) return;
     const QByteArray before = gameBeforeEndTurn(ending);
     FirstFrameTimed timed;
-    GameUi& windows = BrimholtGlobals::ui();
-    BrimholtGlobals::registerUi(&timed);
     std::vector<double> presses, firstFrames, bare;
     for (auto _ : state) {
         state.PauseTiming();
@@ -87,14 +88,15 @@ void endTurn(benchmark::State& state, Ending ending) {
         GameFiles::finishWriting();
         bare.push_back(BenchSupport::timedBareRepaint());
         state.ResumeTiming();
+        w->installEventFilter(&timed);
         const auto start = std::chrono::steady_clock::now();
         w->phaseButton[Phases::endTurn]->press();
+        w->removeEventFilter(&timed);
         // The frames the press asked for, as the event loop paints them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         presses.push_back(BenchSupport::msSince(start));
         if (timed.shown) firstFrames.push_back(std::chrono::duration<double, std::milli>(*timed.shown - start).count());
     }
-    BrimholtGlobals::registerUi(&windows);
     GameFiles::finishWriting();
     if (presses.empty()) return;
     state.counters["units"] = double(BrimholtGlobals::game->allUnits.size());

@@ -130,10 +130,11 @@ public:
     virtual void drawMap(bool redrawZones, bool reloadBaseMap) {}
     virtual void drawMiniMap() {}
     virtual void centerMapOn(const MapZone& zone) {}
-    // Puts the map on the screen as it stands now, ahead of the window's
+    // Recomposes the map as drawMap(false, false) does and puts it on the
+    // screen at once, the part in view composed first, ahead of the window's
     // other changes, which follow in the next frame: a new turn shows its
     // power's map first.
-    virtual void showMapNow() {}
+    virtual void showMapNow() { drawMap(false, false); }
     // Presses a phase button, which enters the phase.
     virtual void pressPhaseButton(int phase) {}
     // A phase button's press, here or on the acting machine, before the game

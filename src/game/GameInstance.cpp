@@ -195,18 +195,21 @@ void GameInstance::rollTurn() {
         while (at >= 0 && allUnits[at].get() != unit) --at;
         if (at >= 0) walk[k]->rollTurn();
     }
-    BrimholtGlobals::ui().drawMap(false, false);
     for (const auto& zone : BrimholtGlobals::territories) zone->rollTurn();
     BrimholtGlobals::turnTaker->rollTurn();
-    if (victoryConditionsMet()) return;
+    if (victoryConditionsMet()) {
+        BrimholtGlobals::ui().drawMap(false, false);
+        return;
+    }
     if (++whoseTurn >= Powers::playable) {
         whoseTurn = Powers::soviet;
         ++turnCount;
     }
     BrimholtGlobals::turnTaker = BrimholtGlobals::country(whoseTurn);
     if (auto capital = BrimholtGlobals::turnTaker->capital.lock()) BrimholtGlobals::ui().centerMapOn(*capital);
-    // The player sees the new turn begin on its map; the panels, which the
-    // purchase phase changes, come a frame later.
+    // The player sees the new turn begin on its map: the stacks merged on the
+    // way are drawn there first, and the panels, which the purchase phase
+    // changes, come a frame later.
     BrimholtGlobals::ui().showMapNow();
     turnPhase = Phases::purchaseUnits;
     BrimholtGlobals::ui().pressPhaseButton(Phases::purchaseUnits);

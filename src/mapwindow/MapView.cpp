@@ -225,7 +225,8 @@ bool MapView::drawPlainMap() {
     return true;
 }
 
-MapView::Composition MapView::drawMap(bool redrawZones, bool reloadBaseMap, int style) {
+MapView::Composition MapView::drawMap(bool redrawZones, bool reloadBaseMap, int style, const QRegion& first,
+                                      const std::function<void(const QRegion&)>& showFirst) {
     Composition done;
     if (map.isNull() || reloadBaseMap) {
         if (!drawPlainMap()) return done;
@@ -272,14 +273,26 @@ MapView::Composition MapView::drawMap(bool redrawZones, bool reloadBaseMap, int 
     qint64 dirtyArea = 0;
     for (const QRect& r : dirty) dirtyArea += qint64(r.width()) * r.height();
     // Past a quarter of the map one whole composition is as quick.
-    if (whole || dirtyArea > qint64(map.width()) * map.height() / 4)
-        compose(now, nullptr);
-    else if (!dirty.empty())
-        compose(now, &dirty);
+    const bool wholeMap = whole || dirtyArea > qint64(map.width()) * map.height() / 4;
     if (whole)
         done.changed = map.rect();
     else
         for (const QRect& r : dirty) done.changed += r;
+    if (showFirst && !done.rebuilt) {
+        // The part in view goes to the screen before the rest is composed.
+        const QRegion all = wholeMap ? QRegion(map.rect()) : done.changed;
+        const QRegion shown = all & first;
+        const std::vector<QRect> inView = separateAreas(shown);
+        const std::vector<QRect> rest = separateAreas(all - shown);
+        if (!inView.empty()) compose(now, &inView);
+        showFirst(shown);
+        if (!rest.empty()) compose(now, &rest);
+        done.changed -= shown;
+    } else if (wholeMap) {
+        compose(now, nullptr);
+    } else if (!dirty.empty()) {
+        compose(now, &dirty);
+    }
     now.mapKey = map.cacheKey();
     drawn = std::move(now);
     toDraw.clear();
@@ -726,6 +739,13 @@ void MapView::paintCanvas(QPainter& g, const QSize& size, const QRegion& part) c
         if (several) g.restore();
     }
     if (mover) mover->drawSelf(g, false);
+}
+
+QRegion MapView::inView(const QSize& size) const {
+    const QPoint at(int(viewport.mLeft), int(viewport.mTop));
+    const QPoint east(at.x() + map.width(), at.y() - viewport.seamOffset);
+    const QRect canvas(QPoint(0, 0), size);
+    return (QRegion(canvas.translated(-at)) + canvas.translated(-east)) & map.rect();
 }
 
 QRegion MapView::onCanvas(const QRegion& onMap, const QSize& size) const {

@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,7 +45,8 @@ public:
     struct Composition {
         bool rebuilt = false;     // the plain map was rebuilt: fit the canvas anew
         bool miniRedrawn = false; // the mini map's backdrop was redrawn
-        QRegion changed;          // where the map picture's pixels may differ from before
+        QRegion changed;          // where the map picture's pixels may differ from before,
+                                  // and the canvas has not been shown them yet
     };
     // Recomposes BrimholtGlobals::map. redrawZones recolours every land zone
     // of the plain map by the display style first; reloadBaseMap rebuilds the
@@ -53,7 +55,11 @@ public:
     // the last composition is redrawn (zones recoloured, identifiers and
     // pieces that look different or stand elsewhere); the pixels are the
     // same as a whole composition's.
-    Composition drawMap(bool redrawZones, bool reloadBaseMap, int style);
+    // With showFirst, what changed within `first` (the part of the map in
+    // view) is composed first and showFirst is called, with it, to show it
+    // at once; the rest is composed after, and alone counts as changed.
+    Composition drawMap(bool redrawZones, bool reloadBaseMap, int style, const QRegion& first = QRegion(),
+                        const std::function<void(const QRegion&)>& showFirst = {});
 
     // The seven free labels of the label data at the current scale.
     void drawMiscMapLabels(QPainter& g) const;
@@ -95,6 +101,8 @@ public:
     // Where an area of the map picture shows on a canvas of this size, on
     // either copy paintCanvas draws.
     QRegion onCanvas(const QRegion& onMap, const QSize& size) const;
+    // The part of the map picture a canvas of this size shows, on either copy.
+    QRegion inView(const QSize& size) const;
 
     MapViewport viewport;
     std::shared_ptr<Unit> selectedUnit;

@@ -393,8 +393,16 @@ void mapWindow::fitToNewMap() {
     mapCanvas->update();
 }
 
-void mapWindow::drawMap(bool redrawZones, bool reloadBaseMap) {
-    const auto done = view.drawMap(redrawZones, reloadBaseMap, BrimholtGlobals::ui().territoryControlDisplayPref());
+void mapWindow::drawMap(bool redrawZones, bool reloadBaseMap) { drawMap(redrawZones, reloadBaseMap, {}); }
+
+void mapWindow::drawMap(bool redrawZones, bool reloadBaseMap, const std::function<void()>& showFirst) {
+    const auto show = [&](const QRegion& shown) {
+        mapCanvas->update(view.onCanvas(shown, mapCanvas->size()));
+        showFirst();
+    };
+    const auto done = view.drawMap(redrawZones, reloadBaseMap, BrimholtGlobals::ui().territoryControlDisplayPref(),
+                                   showFirst ? view.inView(mapCanvas->size()) : QRegion(),
+                                   showFirst ? std::function<void(const QRegion&)>(show) : nullptr);
     if (done.miniRedrawn) miniCanvas->update();
     if (done.rebuilt) {
         fitToNewMap();

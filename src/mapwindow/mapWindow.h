@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,9 @@ public:
     void displayGame(bool keepView);
     // Recomposes the map picture (see MapView::drawMap) and repaints.
     void drawMap(bool redrawZones, bool reloadBaseMap);
+    // The same, calling showFirst once the part in view is composed and
+    // marked for repainting, before the rest is composed.
+    void drawMap(bool redrawZones, bool reloadBaseMap, const std::function<void()>& showFirst);
     void drawMiniMap();
 
     // --- The view.

@@ -57,7 +57,15 @@ void mapWindow::centerMapOn(const MapZone& zone) {
 }
 
 void mapWindow::showMapNow() {
-    if (mapCanvas->isVisible()) mapCanvas->repaint();
+    // What changed on the map is composed, the part in view first; that part
+    // goes to the screen at once, and the rest is composed behind it.
+    bool shown = false;
+    const auto repaintNow = [this, &shown] {
+        shown = true;
+        if (mapCanvas->isVisible()) mapCanvas->repaint();
+    };
+    drawMap(false, false, repaintNow);
+    if (!shown) repaintNow();
 }
 
 void mapWindow::centerMapOn(const GamePiece& piece) {

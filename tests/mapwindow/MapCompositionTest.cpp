@@ -361,32 +361,63 @@ TEST(IncrementalComposition, RedrawingWhatChangedLeavesTheMapAsAWholeComposition
 // Changes all over the map at once, as at the end of a turn when every
 // stack of the power on turn joins the one beside it: the many areas redrawn
 // side by side, some touching, leave the map as a whole composition draws it.
+// So too when the part in view is composed and shown first: it is already
+// as a whole composition draws it when it is shown, and what is composed
+// after it counts alone as changed.
 TEST(IncrementalComposition, ManyAreasRedrawnAtOnceLeaveTheMapAsAWholeCompositionDrawsIt) {
     if (!shippedWorldThere()) GTEST_SKIP() << "the shipped world is not there";
     ShippedWorld::UserFolder user;
     ShippedWorld::load();
-    startShippedGame(3);
-    auto& units = BrimholtGlobals::game->allUnits;
-    MapView view;
-    view.drawMap(false, true, MapStyles::byColor);
-    // Every other land piece joins the one before it, in every zone, and
-    // every fifth piece left steps a little aside.
-    for (qsizetype i = 1; i < units.size(); ++i) {
-        const auto stack = std::dynamic_pointer_cast<LandUnit>(units[i - 1]);
-        const auto joining = std::dynamic_pointer_cast<LandUnit>(units[i]);
-        if (stack && joining && stack->type == joining->type && stack->zone.lock() == joining->zone.lock()) {
-            stack->count += joining->count;
-            units.removeAt(i);
+    for (const bool viewFirst : {false, true}) {
+        SCOPED_TRACE(viewFirst ? "the part in view first" : "all at once");
+        startShippedGame(3);
+        auto& units = BrimholtGlobals::game->allUnits;
+        MapView view;
+        view.drawMap(false, true, MapStyles::byColor);
+        // Every other land piece joins the one before it, in every zone, and
+        // every fifth piece left steps a little aside.
+        for (qsizetype i = 1; i < units.size(); ++i) {
+            const auto stack = std::dynamic_pointer_cast<LandUnit>(units[i - 1]);
+            const auto joining = std::dynamic_pointer_cast<LandUnit>(units[i]);
+            if (stack && joining && stack->type == joining->type && stack->zone.lock() == joining->zone.lock()) {
+                stack->count += joining->count;
+                units.removeAt(i);
+            }
         }
+        for (qsizetype i = 0; i < units.size(); i += 5)
+            units[i]->placeOnMap(units[i]->area.midPoint() + QPointF(9, 4), nullptr, nullptr);
+        const QImage before = BrimholtGlobals::map.copy();
+        // A view across the seam: the east edge and the west edge a row lower.
+        view.viewport.mLeft = 400 - BrimholtGlobals::map.width();
+        view.viewport.mTop = -300;
+        const QSize canvas(1600, 700);
+        const QRegion inView = view.inView(canvas);
+        ASSERT_EQ(inView.boundingRect().left(), 0);
+        ASSERT_EQ(inView.boundingRect().right(), BrimholtGlobals::map.width() - 1);
+        QRegion shown;
+        QImage whenShown;
+        const MapView::Composition done =
+            viewFirst ? view.drawMap(false, false, MapStyles::byColor, inView,
+                                     [&](const QRegion& part) {
+                                         shown = part;
+                                         whenShown = BrimholtGlobals::map.copy();
+                                     })
+                      : view.drawMap(false, false, MapStyles::byColor);
+        const QImage whole = wholeComposition();
+        EXPECT_EQ(changedOutside(before, BrimholtGlobals::map, done.changed + shown), 0);
+        EXPECT_TRUE(BrimholtGlobals::map.copy() == whole);
+        if (viewFirst) {
+            ASSERT_FALSE(whenShown.isNull()) << "the part in view is shown";
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_TRUE((shown - inView).isEmpty());
+            EXPECT_FALSE(done.changed.intersects(shown));
+            for (const QRect& r : inView)
+                EXPECT_TRUE(whenShown.copy(r) == whole.copy(r)) << "in view when shown";
+            EXPECT_FALSE(whenShown == whole) << "the rest is composed after";
+        }
+        BrimholtGlobals::game->terminate(true);
+        BrimholtGlobals::game.reset();
     }
-    for (qsizetype i = 0; i < units.size(); i += 5)
-        units[i]->placeOnMap(units[i]->area.midPoint() + QPointF(9, 4), nullptr, nullptr);
-    const QImage before = BrimholtGlobals::map.copy();
-    const MapView::Composition done = view.drawMap(false, false, MapStyles::byColor);
-    EXPECT_EQ(changedOutside(before, BrimholtGlobals::map, done.changed), 0);
-    EXPECT_TRUE(BrimholtGlobals::map.copy() == wholeComposition());
-    BrimholtGlobals::game->terminate(true);
-    BrimholtGlobals::game.reset();
     forgetShippedWorld();
 }
 
