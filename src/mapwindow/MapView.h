@@ -19,8 +19,8 @@
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
