@@ -66,35 +66,42 @@ bool spells(QStringView text, std::string_view word) {
 }
 
 // Plain decimal digits with at most one point between digits, as a save
-// writes a position. When the digits fit in a double's 53 bits and the point
+// writes a position, read from at up to the first other character, past
+// which at is moved. When the digits fit in a double's 53 bits and the point
 // stands at most 22 places from the end, both the digits and the power of ten
 // are exact doubles and one division rounds to the nearest double: the number
-// a full decimal reader finds. False for anything else (a sign, blanks, an
-// exponent, too many digits), which the full reader takes.
-bool readPlainDecimal(QStringView text, double& value) {
+// a full decimal reader finds. False for anything else (a sign, an exponent,
+// too many digits), which the full reader takes.
+bool readPlainDecimalAt(const char16_t*& at, const char16_t* end, double& value) {
     static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     constexpr qsizetype mostDigits = 19; // below 2^64 whatever they are
     constexpr std::uint64_t exactLimit = std::uint64_t(1) << 53;
-    const char16_t* at = text.utf16();
-    const char16_t* const end = at + text.size();
     const auto isDigit = [](char16_t c) { return char16_t(c - u'0') <= 9; };
     // Too many digits wrap around; such a text is refused below.
     std::uint64_t digits = 0;
-    const char16_t* const first = at;
-    for (; at != end && isDigit(*at); ++at) digits = digits * 10 + (*at - u'0');
-    const qsizetype whole = at - first;
+    const char16_t* p = at;
+    for (; p != end && isDigit(*p); ++p) digits = digits * 10 + (*p - u'0');
+    const qsizetype whole = p - at;
+    if (whole == 0) return false;
     qsizetype places = 0;
-    if (at != end) {
-        if (whole == 0 || *at != u'.') return false;
-        const char16_t* const point = ++at;
-        for (; at != end && isDigit(*at); ++at) digits = digits * 10 + (*at - u'0');
-        places = at - point;
-        if (at != end || places == 0 || places >= qsizetype(std::size(powersOfTen))) return false;
+    if (p != end && *p == u'.') {
+        const char16_t* const point = ++p;
+        for (; p != end && isDigit(*p); ++p) digits = digits * 10 + (*p - u'0');
+        places = p - point;
+        if (places == 0 || places >= qsizetype(std::size(powersOfTen))) return false;
     }
-    if (whole == 0 || whole + places > mostDigits || digits > exactLimit) return false;
+    if (whole + places > mostDigits || digits > exactLimit) return false;
     value = double(digits) / powersOfTen[places];
+    at = p;
     return true;
+}
+
+// The same for a whole text.
+bool readPlainDecimal(QStringView text, double& value) {
+    const char16_t* at = text.utf16();
+    const char16_t* const end = at + text.size();
+    return readPlainDecimalAt(at, end, value) && at == end;
 }
 
 } // namespace
@@ -228,69 +235,71 @@ Fields splitFields(QStringView part) {
 namespace {
 
 // A whole number as a save writes it: a minus at most, then one to nine
-// digits, up to a "~" or the end. Moves past what it read.
+// digits. Moves past what it read.
 bool readPlainInt(const char16_t*& at, const char16_t* end, int& value) {
     const bool negative = at != end && *at == u'-';
     const char16_t* const first = at + negative;
     const char16_t* stop = first;
     int digits = 0;
     for (; stop != end && char16_t(*stop - u'0') <= 9; ++stop) digits = digits * 10 + (*stop - u'0');
-    if (stop == first || stop - first > 9 || (stop != end && *stop != u'~')) return false;
+    if (stop == first || stop - first > 9) return false;
     value = negative ? -digits : digits;
     at = stop;
     return true;
 }
 
-// The end of a field: up to a "~" or the end.
-const char16_t* fieldEnd(const char16_t* at, const char16_t* end) {
-    while (at != end && *at != u'~') ++at;
-    return at;
-}
-
-// Past the "~" after a field, which must be there.
+// Past the "~" after a field, which must come next.
 bool pastSeparator(const char16_t*& at, const char16_t* end) {
     if (at == end || *at != u'~') return false;
     ++at;
     return true;
 }
 
+// Where the line ends: at its line end, or at the end of the text.
+bool atLineEnd(const char16_t* at, const char16_t* end) { return at == end || *at == lineEnd.unicode(); }
+
+// Reads the word and moves past it when it comes next, ending its field.
+bool readWord(const char16_t*& at, const char16_t* end, std::string_view word) {
+    if (end - at < qsizetype(word.size()) || !spells(QStringView(at, qsizetype(word.size())), word)) return false;
+    const char16_t* const stop = at + word.size();
+    if (!atLineEnd(stop, end) && *stop != u'~') return false;
+    at = stop;
+    return true;
+}
+
 } // namespace
 
-bool readCommon(QStringView line, Common& out) {
-    const char16_t* at = line.utf16();
-    const char16_t* const end = at + line.size();
-    const auto integer = [&](int& value) { return readPlainInt(at, end, value); };
-    const auto decimal = [&](double& value) {
-        const char16_t* const stop = fieldEnd(at, end);
-        if (!readPlainDecimal(QStringView(at, stop), value)) return false;
-        at = stop;
-        return true;
-    };
-    if (!(integer(out.type) && pastSeparator(at, end) && integer(out.owner) && pastSeparator(at, end) &&
-          integer(out.zone) && pastSeparator(at, end) && decimal(out.x) && pastSeparator(at, end) &&
-          decimal(out.y) && pastSeparator(at, end) && integer(out.facing) && pastSeparator(at, end) &&
-          integer(out.movesUsed) && pastSeparator(at, end)))
-        return false;
-    const QStringView flag(at, fieldEnd(at, end));
-    if (spells(flag, trueText))
+qsizetype readCommon(QStringView text, Common& out) {
+    const char16_t* const begin = text.utf16();
+    const char16_t* at = begin;
+    const char16_t* const end = at + text.size();
+    const auto integer = [&](int& value) { return readPlainInt(at, end, value) && pastSeparator(at, end); };
+    const auto decimal = [&](double& value) { return readPlainDecimalAt(at, end, value) && pastSeparator(at, end); };
+    if (!(integer(out.type) && integer(out.owner) && integer(out.zone) && decimal(out.x) && decimal(out.y) &&
+          integer(out.facing) && integer(out.movesUsed)))
+        return -1;
+    if (readWord(at, end, trueText))
         out.isCasualty = true;
-    else if (spells(flag, falseText))
+    else if (readWord(at, end, falseText))
         out.isCasualty = false;
     else
-        return false;
-    at += flag.size();
-    if (at == end) {
+        return -1;
+    if (atLineEnd(at, end)) {
         out.extra.reset();
-        return true;
+        return at - begin;
     }
     // After the eighth field only a class part may follow; a ninth field is
     // the field readers' to look at.
-    if (end - at < 2 || at[1] != u'~') return false;
+    if (end - at < 2 || at[1] != u'~') return -1;
     const char16_t* const start = at + 2;
     const char16_t* stop = start;
-    while (stop != end && !(*stop == u'~' && stop + 1 != end && stop[1] == u'~')) ++stop;
+    for (; !atLineEnd(stop, end); ++stop)
+        if (*stop == u'~' && !atLineEnd(stop + 1, end) && stop[1] == u'~') break;
     out.extra = QStringView(start, stop);
-    return true;
+    // The class part runs to the next "~~" or the line end; the line goes on
+    // to its end.
+    while (!atLineEnd(stop, end)) ++stop;
+    return stop - begin;
 }
 
 Line split(const QString& line) { return split(QStringView(line)); }

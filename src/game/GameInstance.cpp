@@ -123,18 +123,22 @@ void GameInstance::createUnits(const QString& text) {
     try {
         // The lines are read where they stand, each a view of the text.
         for (qsizetype from = 0; from <= all.size();) {
-            qsizetype end = all.indexOf(lineEnd, from);
-            if (end < 0) end = all.size();
-            const QStringView line = all.sliced(from, end - from);
-            from = end + 1;
+            // A record as a save writes it is read in one pass, which finds
+            // its line end; any other field by field, in the order below, so
+            // that a damaged one is told by its first fault.
+            const QStringView rest = all.sliced(from);
+            Common common;
+            qsizetype length = readCommon(rest, common);
+            const bool plain = length >= 0;
+            if (!plain) {
+                length = rest.indexOf(lineEnd);
+                if (length < 0) length = rest.size();
+            }
+            const QStringView line = rest.first(length);
+            from += length + 1;
             ++lineNumber;
             // A line of blanks is no record.
-            if (line.isEmpty() || (line.front().isSpace() && line.trimmed().isEmpty())) continue;
-            // A record as a save writes it is read in one pass; any other
-            // field by field, in this order, so that a damaged one is told
-            // by its first fault.
-            Common common;
-            const bool plain = readCommon(line, common);
+            if (!plain && (line.isEmpty() || (line.front().isSpace() && line.trimmed().isEmpty()))) continue;
             const Line rec = plain ? Line() : split(line);
             const int type = plain ? common.type : readInt(field(rec.fields, 0));
             // A record cut short would read its missing fields as zeros.

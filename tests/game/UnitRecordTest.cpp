@@ -239,6 +239,7 @@ TEST(UnitRecordFields, OnePassReadsWhatTheFieldReadersRead) {
         {"5~0~40~0~0~0~0~False~~", true},            // an empty class part
         {"5~0~40~0~0~0~0~False~~2~~9", true},        // a class part ends at the next "~~"
         {"5~0~40~0~0~0~0~False~~2~", true},
+        {"5~0~40~0~0~0~0~True~~~", true},
         {"-3~0~40~0~0~0~0~False", true},             // wrong, but the checks after the read say so
         {"123456789~0~40~0~0~0~0~False", true},
         {"1234567890~0~40~0~0~0~0~False", false},    // too long for plain digits
@@ -255,6 +256,10 @@ TEST(UnitRecordFields, OnePassReadsWhatTheFieldReadersRead) {
         {"5~0~40~0.12345678901234567~0.5~0~0~False", false}, // more digits than a double holds
         {"5~0~40~0.5~0.5~0~0~false", false},         // damaged
         {"5~0~40~0.5~0.5~0~0~Fals", false},
+        {"5~0~40~0.5~0.5~0~0~Falsehood", false},
+        {"5~0~40~0.5~0.5~0~0~False~", false},
+        {"5~0~40~0.5.5~0.5~0~0~False", false},
+        {"5.0~0~40~0.5~0.5~0~0~False", false},
         {"5~0~40~0.5~0.5~0~0", false},
         {"5~0~40~0.5~0.5~0~~False", false},
         {"5~0~4x~0.5~0.5~0~0~False", false},
@@ -265,7 +270,10 @@ TEST(UnitRecordFields, OnePassReadsWhatTheFieldReadersRead) {
     for (auto [text, taken] : cases) {
         const QString line = QString::fromLatin1(text);
         UnitRecord::Common got;
-        EXPECT_EQ(UnitRecord::readCommon(line, got), taken) << text;
+        // The line ends at a line end or the end of the text.
+        EXPECT_EQ(UnitRecord::readCommon(line, got), taken ? line.size() : -1) << text;
+        EXPECT_EQ(UnitRecord::readCommon(line + QStringLiteral("\r1~2~3~0~0~0~0~True"), got), taken ? line.size() : -1)
+            << text;
         if (!taken) continue;
         const UnitRecord::Line rec = UnitRecord::split(line);
         using UnitRecord::field;
