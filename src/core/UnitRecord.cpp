@@ -65,6 +65,11 @@ bool spells(QStringView text, std::string_view word) {
                       [](QChar c, char letter) { return c.unicode() == char16_t(letter); });
 }
 
+// Adds the decimal digits from at on to a number, and moves past them.
+inline void addDigits(const char16_t*& at, const char16_t* end, std::uint64_t& number) {
+    for (; at != end && char16_t(*at - u'0') <= 9; ++at) number = number * 10 + (*at - u'0');
+}
+
 // Plain decimal digits with at most one point between digits, as a save
 // writes a position, read from at up to the first other character, past
 // which at is moved. When the digits fit in a double's 53 bits and the point
@@ -77,17 +82,16 @@ bool readPlainDecimalAt(const char16_t*& at, const char16_t* end, double& value)
                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     constexpr qsizetype mostDigits = 19; // below 2^64 whatever they are
     constexpr std::uint64_t exactLimit = std::uint64_t(1) << 53;
-    const auto isDigit = [](char16_t c) { return char16_t(c - u'0') <= 9; };
     // Too many digits wrap around; such a text is refused below.
     std::uint64_t digits = 0;
     const char16_t* p = at;
-    for (; p != end && isDigit(*p); ++p) digits = digits * 10 + (*p - u'0');
+    addDigits(p, end, digits);
     const qsizetype whole = p - at;
     if (whole == 0) return false;
     qsizetype places = 0;
     if (p != end && *p == u'.') {
         const char16_t* const point = ++p;
-        for (; p != end && isDigit(*p); ++p) digits = digits * 10 + (*p - u'0');
+        addDigits(p, end, digits);
         places = p - point;
         if (places == 0 || places >= qsizetype(std::size(powersOfTen))) return false;
     }

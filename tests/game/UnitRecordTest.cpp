@@ -259,6 +259,9 @@ TEST(UnitRecordFields, OnePassReadsWhatTheFieldReadersRead) {
         {"5~0~40~0.5~0.5~0~0~Falsehood", false},
         {"5~0~40~0.5~0.5~0~0~False~", false},
         {"5~0~40~0.5.5~0.5~0~0~False", false},
+        {"5~0~40~0.123:5678~0.5~0~0~False", false},   // a character beside the digits
+        {"5~0~40~0.1234/678~0.5~0~0~False", false},
+        {"5~0~40~12345678.87654321~0.5~0~0~False", true},
         {"5.0~0~40~0.5~0.5~0~0~False", false},
         {"5~0~40~0.5~0.5~0~0", false},
         {"5~0~40~0.5~0.5~0~~False", false},
