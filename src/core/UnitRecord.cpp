@@ -244,9 +244,13 @@ bool readPlainInt(const char16_t*& at, const char16_t* end, int& value) {
     const bool negative = at != end && *at == u'-';
     const char16_t* const first = at + negative;
     const char16_t* stop = first;
+    constexpr qsizetype mostDigits = 9; // within an int whatever they are
     int digits = 0;
-    for (; stop != end && char16_t(*stop - u'0') <= 9; ++stop) digits = digits * 10 + (*stop - u'0');
-    if (stop == first || stop - first > 9) return false;
+    for (; stop != end && char16_t(*stop - u'0') <= 9; ++stop) {
+        if (stop - first == mostDigits) return false;
+        digits = digits * 10 + (*stop - u'0');
+    }
+    if (stop == first) return false;
     value = negative ? -digits : digits;
     at = stop;
     return true;

@@ -12,11 +12,11 @@ void* heapBlock(std::size_t bytes, std::size_t align) {
     return ::operator new(bytes, std::align_val_t(align));
 }
 
-void freeHeapBlock(void* p, std::size_t bytes, std::size_t align) noexcept {
+void freeHeapBlock(void* p, std::size_t align) noexcept {
     if (align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__)
-        ::operator delete(p, bytes);
+        ::operator delete(p);
     else
-        ::operator delete(p, bytes, std::align_val_t(align));
+        ::operator delete(p, std::align_val_t(align));
 }
 
 } // namespace
@@ -49,8 +49,8 @@ void* UnitArena::allocate(std::size_t bytes, std::size_t align) {
     return p;
 }
 
-void UnitArena::deallocate(void* p, std::size_t bytes, std::size_t align) noexcept {
-    if (!holds(p)) freeHeapBlock(p, bytes, align);
+void UnitArena::deallocate(void* p, std::size_t align) noexcept {
+    if (!holds(p)) freeHeapBlock(p, align);
     release();
 }
 

@@ -25,7 +25,7 @@ public:
     // Memory for one unit and its control block. Each allocation holds the
     // arena until it is given back.
     void* allocate(std::size_t size, std::size_t align);
-    void deallocate(void* p, std::size_t size, std::size_t align) noexcept;
+    void deallocate(void* p, std::size_t align) noexcept;
 
     // References held now: the reader's and one per unit not yet given back.
     long holders() const noexcept { return refs.load(std::memory_order_relaxed); }
@@ -69,7 +69,7 @@ public:
     UnitArenaAllocator(const UnitArenaAllocator<U>& other) noexcept : arena(other.arena) {}
 
     T* allocate(std::size_t n) { return static_cast<T*>(arena->allocate(n * sizeof(T), alignof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { arena->deallocate(p, n * sizeof(T), alignof(T)); }
+    void deallocate(T* p, std::size_t n) noexcept { arena->deallocate(p, alignof(T)); }
 
     template <class U>
     bool operator==(const UnitArenaAllocator<U>& other) const noexcept {

@@ -243,6 +243,7 @@ TEST(UnitRecordFields, OnePassReadsWhatTheFieldReadersRead) {
         {"-3~0~40~0~0~0~0~False", true},             // wrong, but the checks after the read say so
         {"123456789~0~40~0~0~0~0~False", true},
         {"1234567890~0~40~0~0~0~0~False", false},    // too long for plain digits
+        {"5~0~40~0~0~0~55555555555555555555~False", false},
         {"5~0~40~0.5~0.5~0~0~False~x", false},       // a ninth field
         {"5~0~40~0.5~0.5~0~0~False~x~~1", false},
         {" 5~0~40~0.5~0.5~0~0~False", false},        // blanks
