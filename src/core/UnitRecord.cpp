@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <iterator>
 #include <string_view>
 
 namespace UnitRecord {
@@ -53,7 +54,7 @@ WrittenNumber& slotFor(std::uint64_t bits) {
 
 // Blanks may stand around a field; a field rarely has any, and its two ends
 // tell without a call into Qt.
-QStringView trimmedField(QStringView text) {
+inline QStringView trimmedField(QStringView text) {
     if (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace())) return text;
     return text.trimmed();
 }
@@ -62,6 +63,49 @@ QStringView trimmedField(QStringView text) {
 bool spells(QStringView text, std::string_view word) {
     return std::equal(text.begin(), text.end(), word.begin(), word.end(),
                       [](QChar c, char letter) { return c.unicode() == char16_t(letter); });
+}
+
+// Adds the decimal digits from at on to a number, and moves past them.
+inline void addDigits(const char16_t*& at, const char16_t* end, std::uint64_t& number) {
+    for (; at != end && char16_t(*at - u'0') <= 9; ++at) number = number * 10 + (*at - u'0');
+}
+
+// Plain decimal digits with at most one point between digits, as a save
+// writes a position, read from at up to the first other character, past
+// which at is moved. When the digits fit in a double's 53 bits and the point
+// stands at most 22 places from the end, both the digits and the power of ten
+// are exact doubles and one division rounds to the nearest double: the number
+// a full decimal reader finds. False for anything else (a sign, an exponent,
+// too many digits), which the full reader takes.
+bool readPlainDecimalAt(const char16_t*& at, const char16_t* end, double& value) {
+    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr qsizetype mostDigits = 19; // below 2^64 whatever they are
+    constexpr std::uint64_t exactLimit = std::uint64_t(1) << 53;
+    // Too many digits wrap around; such a text is refused below.
+    std::uint64_t digits = 0;
+    const char16_t* p = at;
+    addDigits(p, end, digits);
+    const qsizetype whole = p - at;
+    if (whole == 0) return false;
+    qsizetype places = 0;
+    if (p != end && *p == u'.') {
+        const char16_t* const point = ++p;
+        addDigits(p, end, digits);
+        places = p - point;
+        if (places == 0 || places >= qsizetype(std::size(powersOfTen))) return false;
+    }
+    if (whole + places > mostDigits || digits > exactLimit) return false;
+    value = double(digits) / powersOfTen[places];
+    at = p;
+    return true;
+}
+
+// The same for a whole text.
+bool readPlainDecimal(QStringView text, double& value) {
+    const char16_t* at = text.utf16();
+    const char16_t* const end = at + text.size();
+    return readPlainDecimalAt(at, end, value) && at == end;
 }
 
 } // namespace
@@ -118,6 +162,7 @@ QString number(int value) {
 }
 
 bool toNumber(QStringView text, double& value) {
+    if (readPlainDecimal(text, value)) return true;
     text = trimmedField(text);
     // The plain digits of the data files take the fast road; anything else
     // (a sign, an exponent Qt spells its own way) goes through Qt.
@@ -141,8 +186,9 @@ bool toNumber(QStringView text, double& value) {
 }
 
 double readReal(QStringView field) {
-    if (trimmedField(field).isEmpty()) return 0;
     double value = 0;
+    if (readPlainDecimal(field, value)) return value;
+    if (trimmedField(field).isEmpty()) return 0;
     if (!toNumber(field, value))
         throw ReadError("A unit record holds \"" + StandardGlobals::printableExcerpt(field.toString()).toStdString() +
                         "\" where a number belongs.");
@@ -151,18 +197,16 @@ double readReal(QStringView field) {
 
 int readInt(QStringView field) {
     // Plain digits, as every record writes them, are read at once; anything
-    // else (a fraction, an exponent, a sign Qt reads) as a real number.
-    const QStringView text = trimmedField(field);
-    const qsizetype sign = !text.isEmpty() && text.front() == u'-' ? 1 : 0;
-    if (text.size() > sign && text.size() - sign <= 9) {
+    // else (blanks around them, a fraction, an exponent, a sign Qt reads) as
+    // a real number.
+    const char16_t* at = field.utf16();
+    const char16_t* const end = at + field.size();
+    const bool negative = at != end && *at == u'-';
+    at += negative;
+    if (at != end && end - at <= 9) {
         int digits = 0;
-        qsizetype i = sign;
-        for (; i < text.size(); ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9') break;
-            digits = digits * 10 + (c - u'0');
-        }
-        if (i == text.size()) return sign ? -digits : digits;
+        for (; at != end && *at >= u'0' && *at <= u'9'; ++at) digits = digits * 10 + (*at - u'0');
+        if (at == end) return negative ? -digits : digits;
     }
     const double value = std::trunc(readReal(field));
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
@@ -192,28 +236,104 @@ Fields splitFields(QStringView part) {
     return out;
 }
 
+namespace {
+
+// A whole number as a save writes it: a minus at most, then one to nine
+// digits. Moves past what it read.
+bool readPlainInt(const char16_t*& at, const char16_t* end, int& value) {
+    const bool negative = at != end && *at == u'-';
+    const char16_t* const first = at + negative;
+    const char16_t* stop = first;
+    constexpr qsizetype mostDigits = 9; // within an int whatever they are
+    int digits = 0;
+    for (; stop != end && char16_t(*stop - u'0') <= 9; ++stop) {
+        if (stop - first == mostDigits) return false;
+        digits = digits * 10 + (*stop - u'0');
+    }
+    if (stop == first) return false;
+    value = negative ? -digits : digits;
+    at = stop;
+    return true;
+}
+
+// Past the "~" after a field, which must come next.
+bool pastSeparator(const char16_t*& at, const char16_t* end) {
+    if (at == end || *at != u'~') return false;
+    ++at;
+    return true;
+}
+
+// Where the line ends: at its line end, or at the end of the text.
+bool atLineEnd(const char16_t* at, const char16_t* end) { return at == end || *at == lineEnd.unicode(); }
+
+// Reads the word and moves past it when it comes next, ending its field.
+bool readWord(const char16_t*& at, const char16_t* end, std::string_view word) {
+    if (end - at < qsizetype(word.size()) || !spells(QStringView(at, qsizetype(word.size())), word)) return false;
+    const char16_t* const stop = at + word.size();
+    if (!atLineEnd(stop, end) && *stop != u'~') return false;
+    at = stop;
+    return true;
+}
+
+} // namespace
+
+qsizetype readCommon(QStringView text, Common& out) {
+    const char16_t* const begin = text.utf16();
+    const char16_t* at = begin;
+    const char16_t* const end = at + text.size();
+    const auto integer = [&](int& value) { return readPlainInt(at, end, value) && pastSeparator(at, end); };
+    const auto decimal = [&](double& value) { return readPlainDecimalAt(at, end, value) && pastSeparator(at, end); };
+    if (!(integer(out.type) && integer(out.owner) && integer(out.zone) && decimal(out.x) && decimal(out.y) &&
+          integer(out.facing) && integer(out.movesUsed)))
+        return -1;
+    if (readWord(at, end, trueText))
+        out.isCasualty = true;
+    else if (readWord(at, end, falseText))
+        out.isCasualty = false;
+    else
+        return -1;
+    if (atLineEnd(at, end)) {
+        out.extra.reset();
+        return at - begin;
+    }
+    // After the eighth field only a class part may follow; a ninth field is
+    // the field readers' to look at.
+    if (end - at < 2 || at[1] != u'~') return -1;
+    const char16_t* const start = at + 2;
+    const char16_t* stop = start;
+    for (; !atLineEnd(stop, end); ++stop)
+        if (*stop == u'~' && !atLineEnd(stop + 1, end) && stop[1] == u'~') break;
+    out.extra = QStringView(start, stop);
+    // The class part runs to the next "~~" or the line end; the line goes on
+    // to its end.
+    while (!atLineEnd(stop, end)) ++stop;
+    return stop - begin;
+}
+
 Line split(const QString& line) { return split(QStringView(line)); }
 
 Line split(QStringView whole) {
     // One pass over the common part: a "~" ends a field, a second "~" right
     // after it ends the part.
     Line out;
-    const qsizetype size = whole.size();
-    qsizetype from = 0;
-    qsizetype i = 0;
-    for (; i < size; ++i) {
-        if (whole[i] != u'~') continue;
-        out.fields.append(whole.sliced(from, i - from));
-        from = i + 1;
-        if (from < size && whole[from] == u'~') break;
+    const char16_t* const end = whole.utf16() + whole.size();
+    const char16_t* from = whole.utf16();
+    const char16_t* at = from;
+    for (; at != end; ++at) {
+        if (*at != u'~') continue;
+        out.fields.append(QStringView(from, at));
+        from = at + 1;
+        if (from != end && *from == u'~') break;
     }
-    if (i == size) {
-        out.fields.append(whole.sliced(from));
+    if (at == end) {
+        out.fields.append(QStringView(from, end));
         return out;
     }
-    const qsizetype start = i + 2;
-    const qsizetype next = whole.indexOf(extraSeparator, start);
-    out.extra = next < 0 ? whole.sliced(start) : whole.sliced(start, next - start);
+    // The class part runs to the next "~~", or to the end of the line.
+    const char16_t* const start = at + 2;
+    const char16_t* stop = start;
+    while (stop != end && !(*stop == u'~' && stop + 1 != end && stop[1] == u'~')) ++stop;
+    out.extra = QStringView(start, stop);
     return out;
 }
 

@@ -63,6 +63,28 @@ struct Line {
     Fields fields;                    // the common part, split at "~"
     std::optional<QStringView> extra; // the class part; absent without "~~"
 };
+// The common fields of a record, and its class part (a view of the record).
+struct Common {
+    int type = 0;
+    int owner = 0;
+    int zone = 0;
+    double x = 0;
+    double y = 0;
+    int facing = 0;
+    int movesUsed = 0;
+    bool isCasualty = false;
+    std::optional<QStringView> extra;
+};
+// Reads the record at the start of a units text as a save writes it, in one
+// pass: the eight common fields as plain whole numbers, the position as plain
+// decimals and the flag as True or False, then the line end (or the end of
+// the text) or "~~" and the class part. Returns the length of the line, up to
+// its line end, or -1 for any other record (blanks, other spellings of
+// numbers, more fields, a damaged one), which is left to split and the
+// readers of one field: they read whatever this reads the same, and tell
+// what is wrong with the rest.
+qsizetype readCommon(QStringView text, Common& out);
+
 // Splits one record: the common part before the first "~~", the class part up
 // to the next "~~" or the end of the line. Both view the line, which must
 // outlive them.

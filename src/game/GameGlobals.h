@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,7 @@ class GameInstance;
 class CountryObj;
 class MapZone;
 class Unit;
+class UnitArena;
 
 namespace BrimholtGlobals {
 
@@ -42,9 +44,12 @@ void buildWorld(const QString& mapData);
 // other type, an industrial complex included), with the next unit ID, in no
 // zone and in no list. extra is the class part of its unit record, absent
 // when the record has none; one that cannot be read throws ReadError.
+// Given an arena, the unit is made in it (pieces/UnitArena.h).
 std::shared_ptr<Unit> instantiateUnit(int type, int owner, double x = 0, double y = 0, int facing = 0,
                                       int movesUsed = 0, bool isCasualty = false,
-                                      std::optional<QStringView> extra = std::nullopt);
+                                      std::optional<QStringView> extra = std::nullopt, UnitArena* arena = nullptr);
+// The arena room one unit of any kind takes, its control block included.
+std::size_t unitArenaRoom();
 
 // Ends the selection of a piece that has acted (a raid, a rocket, a promise
 // made): the windows stop showing it chosen.

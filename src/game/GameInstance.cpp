@@ -9,16 +9,33 @@
 #include "pieces/GroundedUnit.h"
 #include "pieces/IndustrialComplex.h"
 #include "pieces/Unit.h"
+#include "pieces/UnitArena.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
 const QString skipToBattleText = QStringLiteral("Skip to Battle\u2026");
 const QString skipToBattleForText = QStringLiteral("Skip To Battle For ");
+
+// The lines of a text: one more than its line ends. Counted in 16-bit lanes,
+// a block at a time, which the compiler does many characters at once.
+qsizetype lineCount(QStringView text) {
+    qsizetype lines = 1;
+    const char16_t* at = text.utf16();
+    const char16_t* const end = at + text.size();
+    while (at != end) {
+        const char16_t* const stop = at + std::min<qsizetype>(end - at, 0xFFFF);
+        std::uint16_t ends = 0;
+        for (; at != stop; ++at) ends += *at == UnitRecord::lineEnd.unicode();
+        lines += ends;
+    }
+    return lines;
+}
 
 } // namespace
 
@@ -84,8 +101,13 @@ void GameInstance::createUnits(const QString& text) {
     lastUnitID = 0;
     int lineNumber = 0;
     const QStringView all(source);
-    const qsizetype lines = std::count(all.begin(), all.end(), lineEnd) + 1;
+    const qsizetype lines = lineCount(all);
     allUnits.reserve(allUnits.size() + lines);
+    // Room for a unit on every line, up to a board far more crowded than any
+    // game gets: a line that makes none leaves its room unused, and a unit
+    // past the room takes a heap block of its own.
+    constexpr qsizetype mostUnitsInArena = 4096;
+    const UnitArenaHold arena(std::size_t(std::min(lines, mostUnitsInArena)) * BrimholtGlobals::unitArenaRoom());
     // Leave no half-read game behind: every piece of this read goes, the last
     // made first. The read only appends to the list, and what is aboard goes
     // with its transport.
@@ -101,21 +123,31 @@ void GameInstance::createUnits(const QString& text) {
     try {
         // The lines are read where they stand, each a view of the text.
         for (qsizetype from = 0; from <= all.size();) {
-            qsizetype end = all.indexOf(lineEnd, from);
-            if (end < 0) end = all.size();
-            const QStringView line = all.sliced(from, end - from);
-            from = end + 1;
+            // A record as a save writes it is read in one pass, which finds
+            // its line end; any other field by field, in the order below, so
+            // that a damaged one is told by its first fault.
+            const QStringView rest = all.sliced(from);
+            Common common;
+            qsizetype length = readCommon(rest, common);
+            const bool plain = length >= 0;
+            if (!plain) {
+                length = rest.indexOf(lineEnd);
+                if (length < 0) length = rest.size();
+            }
+            const QStringView line = rest.first(length);
+            from += length + 1;
             ++lineNumber;
             // A line of blanks is no record.
-            if (line.isEmpty() || (line.front().isSpace() && line.trimmed().isEmpty())) continue;
-            const Line rec = split(line);
-            const int type = readInt(field(rec.fields, 0));
+            if (!plain && (line.isEmpty() || (line.front().isSpace() && line.trimmed().isEmpty()))) continue;
+            const Line rec = plain ? Line() : split(line);
+            const int type = plain ? common.type : readInt(field(rec.fields, 0));
             // A record cut short would read its missing fields as zeros.
-            if (rec.fields.size() < (type == UnitTypes::industrialComplex ? 5 : 8))
+            if (!plain && rec.fields.size() < (type == UnitTypes::industrialComplex ? 5 : 8))
                 throw ReadError("A unit record is cut short.");
-            const int zoneID = readInt(field(rec.fields, 2));
-            const double x = readReal(field(rec.fields, 3));
-            const double y = readReal(field(rec.fields, 4));
+            const int zoneID = plain ? common.zone : readInt(field(rec.fields, 2));
+            const double x = plain ? common.x : readReal(field(rec.fields, 3));
+            const double y = plain ? common.y : readReal(field(rec.fields, 4));
+            const std::optional<QStringView> classPart = plain ? common.extra : rec.extra;
             // A position is a fraction of the map picture: outside it the
             // piece would be drawn nowhere.
             if (!(x >= 0 && x <= 1 && y >= 0 && y <= 1))
@@ -127,7 +159,7 @@ void GameInstance::createUnits(const QString& text) {
                     if (replaced.first == zone)
                         throw ReadError("Unit records put two industrial complexes in one zone.");
                 std::optional<int> extra;
-                if (rec.extra && !rec.extra->trimmed().isEmpty()) extra = readInt(*rec.extra);
+                if (classPart && !classPart->trimmed().isEmpty()) extra = readInt(*classPart);
                 replacedComplexes.emplace_back(zone, zone->complex);
                 zone->complex = std::make_shared<IndustrialComplex>(x, y, extra);
                 continue;
@@ -136,17 +168,17 @@ void GameInstance::createUnits(const QString& text) {
             // would put the next cargo record aboard the wrong unit.
             if (type < 0 || type >= UnitTypes::industrialComplex)
                 throw ReadError("A unit record gives a kind of unit that does not exist.");
-            const int owner = readInt(field(rec.fields, 1));
+            const int owner = plain ? common.owner : readInt(field(rec.fields, 1));
             if (owner < 0 || owner >= Powers::playable)
                 throw ReadError("A unit record gives a unit to a power that does not play.");
-            const int facing = readInt(field(rec.fields, 5));
+            const int facing = plain ? common.facing : readInt(field(rec.fields, 5));
             if (facing < 0 || facing > 3) throw ReadError("A unit record gives a unit a facing other than 0 to 3.");
-            const int movesUsed = readInt(field(rec.fields, 6));
-            const bool isCasualty = readFlag(field(rec.fields, 7));
+            const int movesUsed = plain ? common.movesUsed : readInt(field(rec.fields, 6));
+            const bool isCasualty = plain ? common.isCasualty : readFlag(field(rec.fields, 7));
             const std::shared_ptr<MapZone>& zone = zoneID == -1 ? noZone : MapZone::byID(zoneID);
             if (zone && type == UnitTypes::antiAircraft && zone->AAGun)
                 throw ReadError("Unit records put two anti-aircraft guns in one zone.");
-            auto unit = BrimholtGlobals::instantiateUnit(type, owner, x, y, facing, movesUsed, isCasualty, rec.extra);
+            auto unit = BrimholtGlobals::instantiateUnit(type, owner, x, y, facing, movesUsed, isCasualty, classPart, arena.get());
             // Each kind is made as one class: the kind tells a grounded unit.
             const auto* grounded = UnitTypes::isGrounded(type) ? static_cast<const GroundedUnit*>(unit.get()) : nullptr;
             const bool aboard = grounded && grounded->isAboard();

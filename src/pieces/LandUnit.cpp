@@ -29,7 +29,7 @@ const QColor selectionBlue(0, 0, 200);
 int LandUnit::countInRecord(std::optional<QStringView> extra) {
     if (!extra || extra->isEmpty()) return 1;
     const QStringView part(*extra);
-    const int n = UnitRecord::readInt(part.left(part.indexOf(UnitRecord::fieldSeparator)));
+    const int n = UnitRecord::readInt(part.left(part.indexOf(QLatin1Char(UnitRecord::fieldSeparatorByte))));
     if (n < 1) throw ReadError("A unit record gives a stack of fewer than one unit.");
     if (n > largestStack) throw ReadError("A unit record gives a stack of more units than a game can hold.");
     return n;

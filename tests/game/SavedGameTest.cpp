@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <tuple>
 
 using namespace WorldFixture;
 
@@ -501,6 +502,28 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
         EXPECT_NO_THROW(game().restore(block, false));
         EXPECT_EQ(saved(), file);
     }
+}
+
+TEST_F(SavedGame, UnitsKeptPastTheirGameStayWhole) {
+    // A window or a queue may hold pieces after a restore has replaced their
+    // game; the units of one read share their room, and what holds one of
+    // them holds it. Later reads make their units where freed room would be.
+    SampleGames::setUpRichGame(Phases::combatMovement);
+    const QByteArray bytes = saved();
+    restore(bytes);
+    const QVector<std::shared_ptr<Unit>> kept = game().allUnits;
+    ASSERT_FALSE(kept.isEmpty());
+    const auto fields = [](const Unit& u) {
+        return std::tuple(u.type, u.owner, u.ID, u.percentX, u.percentY, u.facing, u.movesUsed, u.isCasualty);
+    };
+    std::vector<decltype(fields(*kept[0]))> before;
+    for (const auto& unit : kept) before.push_back(fields(*unit));
+    for (int round = 0; round < 3; ++round) restore(bytes);
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(fields(*kept[i]), before[size_t(i)]) << i;
+        EXPECT_NE(game().allUnits[i], kept[i]) << "the game in play has units of its own";
+    }
+    EXPECT_EQ(saved(), bytes);
 }
 
 TEST_F(SavedGame, BytesAfterTheEndAreToldAsSuch) {

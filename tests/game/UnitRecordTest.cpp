@@ -9,6 +9,7 @@
 #include "support/WorldFixture.h"
 
 #include <QLocale>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -226,4 +227,88 @@ TEST(UnitRecordFields, NumbersAreWrittenAsQtWritesTheirShortestForm) {
             ASSERT_EQ(UnitRecord::number(v), QString::number(v, 'g', QLocale::FloatingPointShortest)) << v;
     for (const int n : {0, 7, -1, 32767, -2147483647 - 1, 2147483647})
         EXPECT_EQ(UnitRecord::number(n), QString::number(n)) << n;
+}
+
+TEST(UnitRecordFields, OnePassReadsWhatTheFieldReadersRead) {
+    // Each line either is taken in one pass with exactly what split and the
+    // field readers find in it, or is left to them.
+    const std::pair<const char*, bool> cases[] = {
+        {"0~1~11~0.5~0.25~1~0~False~~3", true},
+        {"7~4~-1~0.123456~0.9~3~12~True~~1~*", true},
+        {"5~0~40~0.4523809523809524~1~0~0~False", true},
+        {"5~0~40~0~0~0~0~False~~", true},            // an empty class part
+        {"5~0~40~0~0~0~0~False~~2~~9", true},        // a class part ends at the next "~~"
+        {"5~0~40~0~0~0~0~False~~2~", true},
+        {"5~0~40~0~0~0~0~True~~~", true},
+        {"-3~0~40~0~0~0~0~False", true},             // wrong, but the checks after the read say so
+        {"123456789~0~40~0~0~0~0~False", true},
+        {"1234567890~0~40~0~0~0~0~False", false},    // too long for plain digits
+        {"5~0~40~0~0~0~55555555555555555555~False", false},
+        {"5~0~40~0.5~0.5~0~0~False~x", false},       // a ninth field
+        {"5~0~40~0.5~0.5~0~0~False~x~~1", false},
+        {" 5~0~40~0.5~0.5~0~0~False", false},        // blanks
+        {"5~0~40~0.5 ~0.5~0~0~False", false},
+        {"5~0~40~0.5~0.5~0~0~False ", false},
+        {"+5~0~40~0.5~0.5~0~0~False", false},        // other spellings of numbers
+        {"5~0~40~.5~0.5~0~0~False", false},
+        {"5~0~40~5.~0.5~0~0~False", false},
+        {"5~0~40~1e-1~0.5~0~0~False", false},
+        {"5~0~40~-0.5~0.5~0~0~False", false},
+        {"5~0~40~0.12345678901234567~0.5~0~0~False", false}, // more digits than a double holds
+        {"5~0~40~0.5~0.5~0~0~false", false},         // damaged
+        {"5~0~40~0.5~0.5~0~0~Fals", false},
+        {"5~0~40~0.5~0.5~0~0~Falsehood", false},
+        {"5~0~40~0.5~0.5~0~0~False~", false},
+        {"5~0~40~0.5.5~0.5~0~0~False", false},
+        {"5~0~40~0.123:5678~0.5~0~0~False", false},   // a character beside the digits
+        {"5~0~40~0.1234/678~0.5~0~0~False", false},
+        {"5~0~40~12345678.87654321~0.5~0~0~False", true},
+        {"5.0~0~40~0.5~0.5~0~0~False", false},
+        {"5~0~40~0.5~0.5~0~0", false},
+        {"5~0~40~0.5~0.5~0~~False", false},
+        {"5~0~4x~0.5~0.5~0~0~False", false},
+        {"5~0~-~0.5~0.5~0~0~False", false},
+        {"8~0~40~0.5~0.5~~2", false},                // a complex's five fields
+        {"", false},
+    };
+    for (auto [text, taken] : cases) {
+        const QString line = QString::fromLatin1(text);
+        UnitRecord::Common got;
+        // The line ends at a line end or the end of the text.
+        EXPECT_EQ(UnitRecord::readCommon(line, got), taken ? line.size() : -1) << text;
+        EXPECT_EQ(UnitRecord::readCommon(line + QStringLiteral("\r1~2~3~0~0~0~0~True"), got), taken ? line.size() : -1)
+            << text;
+        if (!taken) continue;
+        const UnitRecord::Line rec = UnitRecord::split(line);
+        using UnitRecord::field;
+        EXPECT_EQ(rec.fields.size(), 8) << text;
+        EXPECT_EQ(got.type, UnitRecord::readInt(field(rec.fields, 0))) << text;
+        EXPECT_EQ(got.owner, UnitRecord::readInt(field(rec.fields, 1))) << text;
+        EXPECT_EQ(got.zone, UnitRecord::readInt(field(rec.fields, 2))) << text;
+        EXPECT_EQ(got.x, UnitRecord::readReal(field(rec.fields, 3))) << text;
+        EXPECT_EQ(got.y, UnitRecord::readReal(field(rec.fields, 4))) << text;
+        EXPECT_EQ(got.facing, UnitRecord::readInt(field(rec.fields, 5))) << text;
+        EXPECT_EQ(got.movesUsed, UnitRecord::readInt(field(rec.fields, 6))) << text;
+        EXPECT_EQ(got.isCasualty, UnitRecord::readFlag(field(rec.fields, 7))) << text;
+        EXPECT_EQ(got.extra, rec.extra) << text;
+    }
+}
+
+TEST(UnitRecordFields, PositionsReadBackToTheSameBits) {
+    // Positions as saves write them, and as hand-made files write them, read
+    // to the very double a full decimal reader finds.
+    uint64_t state = 1943;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double fraction = double(state >> 11) / double(1ULL << 53);
+        for (const double v : {fraction, std::round(fraction * 1e6) / 1e6, std::round(fraction * 4000) / 4000}) {
+            const QString text = UnitRecord::number(v);
+            ASSERT_EQ(std::bit_cast<uint64_t>(UnitRecord::readReal(text)), std::bit_cast<uint64_t>(v)) << text.toStdString();
+        }
+        const QString fixed = QString::number(fraction, 'f', int(state % 20));
+        bool ok = false;
+        const double want = fixed.toDouble(&ok);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(std::bit_cast<uint64_t>(UnitRecord::readReal(fixed)), std::bit_cast<uint64_t>(want)) << fixed.toStdString();
+    }
 }
