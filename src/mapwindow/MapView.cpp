@@ -440,8 +440,129 @@ std::vector<QRect> MapView::separateAreas(const QRegion& region) {
     return areas;
 }
 
+namespace {
+
+bool banding = true;
+
+// Rows per band: a band of the full-size map, read and written, stays in a
+// core's own cache.
+constexpr int bandRows = 32;
+// The side of the squares in which the bands of the things drawn are
+// remembered.
+constexpr int cellSide = 64;
+
+} // namespace
+
+void MapView::setBanded(bool banded) { banding = banded; }
+
+bool MapView::composeInBands(const DrawnMap& now) {
+    if (!banding || map.size() != plainMap.size() || map.format() != plainMap.format() ||
+        map.bytesPerLine() != plainMap.bytesPerLine() || map.depth() != 32)
+        return false;
+    // Everything drawn, in drawing order, with where it may draw.
+    enum Kind : quint8 { identifiers, complex, labels, unit };
+    struct Thing {
+        Kind kind;
+        int index;
+        int band = 0;
+    };
+    std::vector<Thing> things;
+    things.reserve(size_t(territories.size()) * 2 + 1 + toDraw.size());
+    std::vector<std::pair<size_t, QRect>> extents; // per thing, where it may draw
+    extents.reserve(things.capacity() + 16);
+    bool unbounded = false;
+    const auto add = [&](Kind kind, int index, std::initializer_list<QRect> rects) {
+        const size_t at = things.size();
+        things.push_back({kind, index});
+        bool bounded = false;
+        for (const QRect& r : rects)
+            if (!r.isEmpty()) {
+                extents.emplace_back(at, r);
+                bounded = true;
+            }
+        unbounded |= !bounded;
+    };
+    for (qsizetype i = 0; i < territories.size(); ++i) {
+        const MapZone& zone = *territories[i];
+        if (!zone.isSeaZone) add(identifiers, int(i), {now.zones[size_t(i) * 2].bounds});
+        if (zone.complex) {
+            const DrawnItem& item = now.zones[size_t(i) * 2 + 1];
+            add(complex, int(i), {item.bounds, item.wrapped});
+        }
+    }
+    if (!now.labels.empty()) {
+        things.push_back({labels, 0});
+        for (const QRect& box : now.labels) extents.emplace_back(things.size() - 1, box);
+    }
+    for (size_t i = 0; i < toDraw.size(); ++i) add(unit, int(i), {now.units[i].bounds, now.units[i].wrapped});
+    // Without bounds a thing could draw on rows already left behind.
+    if (unbounded) return false;
+
+    // A thing is drawn with the band of its lowest row, or later: after
+    // every thing drawn before it that it may draw over, so what overlaps is
+    // drawn in the same order as ever. Each square of the map remembers the
+    // latest band drawing in it.
+    const QRect onMap = map.rect();
+    const int bands = (map.height() + bandRows - 1) / bandRows;
+    const int across = (map.width() + cellSide - 1) / cellSide;
+    const int down = (map.height() + cellSide - 1) / cellSide;
+    std::vector<int> latest(size_t(across) * size_t(down), 0);
+    for (size_t e = 0; e < extents.size();) {
+        Thing& thing = things[extents[e].first];
+        size_t end = e;
+        int band = 0;
+        for (; end < extents.size() && extents[end].first == extents[e].first; ++end) {
+            const QRect r = extents[end].second & onMap;
+            if (r.isEmpty()) continue;
+            band = std::max(band, r.bottom() / bandRows);
+            for (int cy = r.top() / cellSide; cy <= r.bottom() / cellSide; ++cy)
+                for (int cx = r.left() / cellSide; cx <= r.right() / cellSide; ++cx)
+                    band = std::max(band, latest[size_t(cy) * size_t(across) + size_t(cx)]);
+        }
+        for (size_t k = e; k < end; ++k) {
+            const QRect r = extents[k].second & onMap;
+            if (r.isEmpty()) continue;
+            for (int cy = r.top() / cellSide; cy <= r.bottom() / cellSide; ++cy)
+                for (int cx = r.left() / cellSide; cx <= r.right() / cellSide; ++cx)
+                    latest[size_t(cy) * size_t(across) + size_t(cx)] = band;
+        }
+        thing.band = band;
+        e = end;
+    }
+    // The things of each band in drawing order.
+    std::vector<int> start(size_t(bands) + 1, 0);
+    for (const Thing& t : things) ++start[size_t(t.band) + 1];
+    for (int b = 0; b < bands; ++b) start[size_t(b) + 1] += start[size_t(b)];
+    std::vector<const Thing*> order(things.size());
+    {
+        std::vector<int> next(start.begin(), start.end() - 1);
+        for (const Thing& t : things) order[size_t(next[size_t(t.band)]++)] = &t;
+    }
+
+    // The painter writes into this memory: it is the map's own from here on.
+    uchar* const into = map.bits();
+    const uchar* const from = plainMap.constBits();
+    const qsizetype stride = map.bytesPerLine();
+    QPainter painter(&map);
+    for (int b = 0; b < bands; ++b) {
+        const int top = b * bandRows, rows = std::min(bandRows, map.height() - top);
+        std::memcpy(into + top * stride, from + top * stride, size_t(stride) * size_t(rows));
+        for (int k = start[size_t(b)]; k < start[size_t(b) + 1]; ++k) {
+            const Thing& t = *order[size_t(k)];
+            switch (t.kind) {
+            case identifiers: territories[t.index]->drawIdentifiers(&painter); break;
+            case complex: territories[t.index]->complex->drawSelf(&painter); break;
+            case labels: drawMiscMapLabels(painter); break;
+            case unit: toDraw[size_t(t.index)]->drawSelf(&painter); break;
+            }
+        }
+    }
+    return true;
+}
+
 void MapView::compose(const DrawnMap& now, const std::vector<QRect>* only) {
     if (!only) {
+        if (composeInBands(now)) return;
         copyPixels(plainMap, map);
         QPainter painter(&map);
         composeWithin(painter, now, nullptr);
