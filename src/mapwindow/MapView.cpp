@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -443,6 +444,7 @@ std::vector<QRect> MapView::separateAreas(const QRegion& region) {
 namespace {
 
 bool banding = true;
+bool copyAhead = true;
 
 // Rows per band: a band of the full-size map, read and written, stays in a
 // core's own cache.
@@ -454,6 +456,8 @@ constexpr int cellSide = 64;
 } // namespace
 
 void MapView::setBanded(bool banded) { banding = banded; }
+
+void MapView::setCopiedAhead(bool ahead) { copyAhead = ahead; }
 
 bool MapView::composeInBands(const DrawnMap& now) {
     if (!banding || map.size() != plainMap.size() || map.format() != plainMap.format() ||
@@ -544,9 +548,35 @@ bool MapView::composeInBands(const DrawnMap& now) {
     const uchar* const from = plainMap.constBits();
     const qsizetype stride = map.bytesPerLine();
     QPainter painter(&map);
-    for (int b = 0; b < bands; ++b) {
+    const auto copyBand = [&](int b) {
         const int top = b * bandRows, rows = std::min(bandRows, map.height() - top);
         std::memcpy(into + top * stride, from + top * stride, size_t(stride) * size_t(rows));
+    };
+    // Where a second core is there, it copies bands from the bottom up while
+    // this thread copies from the top down and draws each band it reaches,
+    // until the two meet. Each band is copied once, by whichever takes it
+    // first, and drawn on only once copied; the copy never writes a row
+    // drawn on, so each row is copied, then drawn on, as ever.
+    enum : quint8 { untouched, taken, done };
+    const std::unique_ptr<std::atomic<quint8>[]> state(new std::atomic<quint8>[size_t(bands)]);
+    for (int b = 0; b < bands; ++b) state[size_t(b)].store(untouched, std::memory_order_relaxed);
+    const auto take = [&](int b) {
+        quint8 expected = untouched;
+        if (!state[size_t(b)].compare_exchange_strong(expected, taken, std::memory_order_acquire)) return false;
+        copyBand(b);
+        state[size_t(b)].store(done, std::memory_order_release);
+        return true;
+    };
+    std::jthread copier;
+    if (copyAhead && bands > 1 && std::thread::hardware_concurrency() > 1)
+        copier = std::jthread([&] {
+            for (int b = bands - 1; b >= 0 && take(b); --b) {
+            }
+        });
+    for (int b = 0; b < bands; ++b) {
+        // The band the other thread is copying is the last it takes.
+        if (!take(b))
+            while (state[size_t(b)].load(std::memory_order_acquire) != done) std::this_thread::yield();
         for (int k = start[size_t(b)]; k < start[size_t(b) + 1]; ++k) {
             const Thing& t = *order[size_t(k)];
             switch (t.kind) {

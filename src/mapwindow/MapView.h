@@ -109,6 +109,9 @@ public:
     // draws everything over it in order: what the composition by bands of
     // rows is compared against.
     static void setBanded(bool banded);
+    // With copying ahead off, the bands are copied on the composing thread
+    // alone.
+    static void setCopiedAhead(bool ahead);
 
     static constexpr QRgb canvasGrey = 0x787878;
     static constexpr QRgb selectionRed = 0xC80000;

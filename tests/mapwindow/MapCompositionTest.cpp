@@ -492,7 +492,8 @@ TEST(ShippedBoard, KeptGlyphsAndDiscsDrawTheMapAsDrawingAfreshDoes) {
 }
 
 // The whole map composed by bands of rows, each piece drawn with the band of
-// its lowest row or later, is the map copied whole and drawn over in order:
+// its lowest row or later, each band copied by this thread or by a second
+// one, is the map copied whole and drawn over in order:
 // pieces heaped on each other in every order (the one drawn later standing
 // higher or lower), over names and labels, on the seam and on the top and
 // bottom edges, at the full size and the smallest.
@@ -518,9 +519,13 @@ TEST(ShippedBoard, PiecesHeapedOnEachOtherAreDrawnInTheirOrderByBands) {
         MapView::setBanded(false);
         const QImage inOrder = composedWhole(MapStyles::byColor);
         MapView::setBanded(true);
-        const QImage byBands = composedWhole(MapStyles::byColor);
-        EXPECT_TRUE(byBands == inOrder) << "scale " << scale << ", the map differs "
-                                        << qPrintable(firstDifference(byBands, inOrder));
+        // The bands copied by this thread alone, and by a second one too.
+        for (bool ahead : {false, true}) {
+            MapView::setCopiedAhead(ahead);
+            const QImage byBands = composedWhole(MapStyles::byColor);
+            EXPECT_TRUE(byBands == inOrder) << "scale " << scale << (ahead ? ", copied on two threads" : "")
+                                            << ", the map differs " << qPrintable(firstDifference(byBands, inOrder));
+        }
         BrimholtGlobals::game->terminate(true);
         BrimholtGlobals::game.reset();
     }
