@@ -548,8 +548,9 @@ bool MapView::composeInBands(const DrawnMap& now) {
     const uchar* const from = plainMap.constBits();
     const qsizetype stride = map.bytesPerLine();
     QPainter painter(&map);
+    const int height = map.height();
     const auto copyBand = [&](int b) {
-        const int top = b * bandRows, rows = std::min(bandRows, map.height() - top);
+        const int top = b * bandRows, rows = std::min(bandRows, height - top);
         std::memcpy(into + top * stride, from + top * stride, size_t(stride) * size_t(rows));
     };
     // Where a second core is there, it copies bands from the bottom up while
