@@ -472,8 +472,22 @@ bool MapView::composeInBands(const DrawnMap& now) {
     };
     std::vector<Thing> things;
     things.reserve(size_t(territories.size()) * 2 + 1 + toDraw.size());
-    std::vector<std::pair<size_t, QRect>> extents; // per thing, where it may draw
+    // Per thing, where it may draw on the map, in the squares below: its
+    // first and last rows and columns of squares, and its lowest row.
+    struct Extent {
+        size_t thing;
+        int top, bottom, left, right, lowest;
+    };
+    std::vector<Extent> extents;
     extents.reserve(things.capacity() + 16);
+    const int w = map.width(), h = map.height();
+    const auto place = [&](size_t at, const QRect& r) {
+        const int left = std::max(r.left(), 0), right = std::min(r.right(), w - 1);
+        const int top = std::max(r.top(), 0), bottom = std::min(r.bottom(), h - 1);
+        // Off the map a thing draws nothing there.
+        if (left <= right && top <= bottom)
+            extents.push_back({at, top / cellSide, bottom / cellSide, left / cellSide, right / cellSide, bottom});
+    };
     bool unbounded = false;
     const auto add = [&](Kind kind, int index, std::initializer_list<QRect> rects) {
         const size_t at = things.size();
@@ -481,7 +495,7 @@ bool MapView::composeInBands(const DrawnMap& now) {
         bool bounded = false;
         for (const QRect& r : rects)
             if (!r.isEmpty()) {
-                extents.emplace_back(at, r);
+                place(at, r);
                 bounded = true;
             }
         unbounded |= !bounded;
@@ -496,7 +510,7 @@ bool MapView::composeInBands(const DrawnMap& now) {
     }
     if (!now.labels.empty()) {
         things.push_back({labels, 0});
-        for (const QRect& box : now.labels) extents.emplace_back(things.size() - 1, box);
+        for (const QRect& box : now.labels) place(things.size() - 1, box);
     }
     for (size_t i = 0; i < toDraw.size(); ++i) add(unit, int(i), {now.units[i].bounds, now.units[i].wrapped});
     // Without bounds a thing could draw on rows already left behind.
@@ -506,28 +520,25 @@ bool MapView::composeInBands(const DrawnMap& now) {
     // every thing drawn before it that it may draw over, so what overlaps is
     // drawn in the same order as ever. Each square of the map remembers the
     // latest band drawing in it.
-    const QRect onMap = map.rect();
-    const int bands = (map.height() + bandRows - 1) / bandRows;
-    const int across = (map.width() + cellSide - 1) / cellSide;
-    const int down = (map.height() + cellSide - 1) / cellSide;
+    const int bands = (h + bandRows - 1) / bandRows;
+    const int across = (w + cellSide - 1) / cellSide;
+    const int down = (h + cellSide - 1) / cellSide;
     std::vector<int> latest(size_t(across) * size_t(down), 0);
     for (size_t e = 0; e < extents.size();) {
-        Thing& thing = things[extents[e].first];
+        Thing& thing = things[extents[e].thing];
         size_t end = e;
         int band = 0;
-        for (; end < extents.size() && extents[end].first == extents[e].first; ++end) {
-            const QRect r = extents[end].second & onMap;
-            if (r.isEmpty()) continue;
-            band = std::max(band, r.bottom() / bandRows);
-            for (int cy = r.top() / cellSide; cy <= r.bottom() / cellSide; ++cy)
-                for (int cx = r.left() / cellSide; cx <= r.right() / cellSide; ++cx)
+        for (; end < extents.size() && extents[end].thing == extents[e].thing; ++end) {
+            const Extent& x = extents[end];
+            band = std::max(band, x.lowest / bandRows);
+            for (int cy = x.top; cy <= x.bottom; ++cy)
+                for (int cx = x.left; cx <= x.right; ++cx)
                     band = std::max(band, latest[size_t(cy) * size_t(across) + size_t(cx)]);
         }
         for (size_t k = e; k < end; ++k) {
-            const QRect r = extents[k].second & onMap;
-            if (r.isEmpty()) continue;
-            for (int cy = r.top() / cellSide; cy <= r.bottom() / cellSide; ++cy)
-                for (int cx = r.left() / cellSide; cx <= r.right() / cellSide; ++cx)
+            const Extent& x = extents[k];
+            for (int cy = x.top; cy <= x.bottom; ++cy)
+                for (int cx = x.left; cx <= x.right; ++cx)
                     latest[size_t(cy) * size_t(across) + size_t(cx)] = band;
         }
         thing.band = band;
@@ -548,9 +559,8 @@ bool MapView::composeInBands(const DrawnMap& now) {
     const uchar* const from = plainMap.constBits();
     const qsizetype stride = map.bytesPerLine();
     QPainter painter(&map);
-    const int height = map.height();
     const auto copyBand = [&](int b) {
-        const int top = b * bandRows, rows = std::min(bandRows, height - top);
+        const int top = b * bandRows, rows = std::min(bandRows, h - top);
         std::memcpy(into + top * stride, from + top * stride, size_t(stride) * size_t(rows));
     };
     // Where a second core is there, it copies bands from the bottom up while
