@@ -125,6 +125,13 @@ void draw(QPainter& g, const QPointF& at, const QImage& picture) {
     const int first = area.left() - corner.x(), end = area.right() + 1 - corner.x();
     const Runs::Run* const runs0 = runs->runs.data();
     const int* rowStart = runs->rowStart.data() + (area.top() - corner.y());
+    // The rows lie a whole map row apart, each on a page of its own: every
+    // line the picture covers is asked for at once, so their fetches
+    // overlap instead of one waiting for the other.
+    for (uchar* line = into; line != into + (area.height() * intoStride); line += intoStride) {
+        for (int b = first * 4; b < end * 4; b += 64) __builtin_prefetch(line + b, 1);
+        __builtin_prefetch(line + end * 4 - 1, 1);
+    }
     for (int y = area.top(); y <= area.bottom(); ++y, ++rowStart) {
         const auto* f = reinterpret_cast<const QRgb*>(from);
         auto* t = reinterpret_cast<QRgb*>(into);

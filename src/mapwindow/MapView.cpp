@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -453,8 +454,169 @@ std::vector<QRect> MapView::separateAreas(const QRegion& region) {
     return areas;
 }
 
+namespace {
+
+bool banding = true;
+bool copyAhead = true;
+
+// Rows per band: a band of the full-size map, read and written, stays in a
+// core's own cache.
+constexpr int bandRows = 32;
+// The side of the squares in which the bands of the things drawn are
+// remembered.
+constexpr int cellSide = 64;
+
+} // namespace
+
+void MapView::setBanded(bool banded) { banding = banded; }
+
+void MapView::setCopiedAhead(bool ahead) { copyAhead = ahead; }
+
+bool MapView::composeInBands(const DrawnMap& now) {
+    if (!banding || map.size() != plainMap.size() || map.format() != plainMap.format() ||
+        map.bytesPerLine() != plainMap.bytesPerLine() || map.depth() != 32)
+        return false;
+    // Everything drawn, in drawing order, with where it may draw.
+    enum Kind : quint8 { identifiers, complex, labels, unit };
+    struct Thing {
+        Kind kind;
+        int index;
+        int band = 0;
+    };
+    std::vector<Thing> things;
+    things.reserve(size_t(territories.size()) * 2 + 1 + toDraw.size());
+    // Per thing, where it may draw on the map, in the squares below: its
+    // first and last rows and columns of squares, and its lowest row.
+    struct Extent {
+        size_t thing;
+        int top, bottom, left, right, lowest;
+    };
+    std::vector<Extent> extents;
+    extents.reserve(things.capacity() + 16);
+    const int w = map.width(), h = map.height();
+    const auto place = [&](size_t at, const QRect& r) {
+        const int left = std::max(r.left(), 0), right = std::min(r.right(), w - 1);
+        const int top = std::max(r.top(), 0), bottom = std::min(r.bottom(), h - 1);
+        // Off the map a thing draws nothing there.
+        if (left <= right && top <= bottom)
+            extents.push_back({at, top / cellSide, bottom / cellSide, left / cellSide, right / cellSide, bottom});
+    };
+    bool unbounded = false;
+    const auto add = [&](Kind kind, int index, std::initializer_list<QRect> rects) {
+        const size_t at = things.size();
+        things.push_back({kind, index});
+        bool bounded = false;
+        for (const QRect& r : rects)
+            if (!r.isEmpty()) {
+                place(at, r);
+                bounded = true;
+            }
+        unbounded |= !bounded;
+    };
+    for (qsizetype i = 0; i < territories.size(); ++i) {
+        const MapZone& zone = *territories[i];
+        if (!zone.isSeaZone) add(identifiers, int(i), {now.zones[size_t(i) * 2].bounds});
+        if (zone.complex) {
+            const DrawnItem& item = now.zones[size_t(i) * 2 + 1];
+            add(complex, int(i), {item.bounds, item.wrapped});
+        }
+    }
+    if (!now.labels.empty()) {
+        things.push_back({labels, 0});
+        for (const QRect& box : now.labels) place(things.size() - 1, box);
+    }
+    for (size_t i = 0; i < toDraw.size(); ++i) add(unit, int(i), {now.units[i].bounds, now.units[i].wrapped});
+    // Without bounds a thing could draw on rows already left behind.
+    if (unbounded) return false;
+
+    // A thing is drawn with the band of its lowest row, or later: after
+    // every thing drawn before it that it may draw over, so what overlaps is
+    // drawn in the same order as ever. Each square of the map remembers the
+    // latest band drawing in it.
+    const int bands = (h + bandRows - 1) / bandRows;
+    const int across = (w + cellSide - 1) / cellSide;
+    const int down = (h + cellSide - 1) / cellSide;
+    std::vector<int> latest(size_t(across) * size_t(down), 0);
+    for (size_t e = 0; e < extents.size();) {
+        Thing& thing = things[extents[e].thing];
+        size_t end = e;
+        int band = 0;
+        for (; end < extents.size() && extents[end].thing == extents[e].thing; ++end) {
+            const Extent& x = extents[end];
+            band = std::max(band, x.lowest / bandRows);
+            for (int cy = x.top; cy <= x.bottom; ++cy)
+                for (int cx = x.left; cx <= x.right; ++cx)
+                    band = std::max(band, latest[size_t(cy) * size_t(across) + size_t(cx)]);
+        }
+        for (size_t k = e; k < end; ++k) {
+            const Extent& x = extents[k];
+            for (int cy = x.top; cy <= x.bottom; ++cy)
+                for (int cx = x.left; cx <= x.right; ++cx)
+                    latest[size_t(cy) * size_t(across) + size_t(cx)] = band;
+        }
+        thing.band = band;
+        e = end;
+    }
+    // The things of each band in drawing order.
+    std::vector<int> start(size_t(bands) + 1, 0);
+    for (const Thing& t : things) ++start[size_t(t.band) + 1];
+    for (int b = 0; b < bands; ++b) start[size_t(b) + 1] += start[size_t(b)];
+    std::vector<const Thing*> order(things.size());
+    {
+        std::vector<int> next(start.begin(), start.end() - 1);
+        for (const Thing& t : things) order[size_t(next[size_t(t.band)]++)] = &t;
+    }
+
+    // The painter writes into this memory: it is the map's own from here on.
+    uchar* const into = map.bits();
+    const uchar* const from = plainMap.constBits();
+    const qsizetype stride = map.bytesPerLine();
+    QPainter painter(&map);
+    const auto copyBand = [&](int b) {
+        const int top = b * bandRows, rows = std::min(bandRows, h - top);
+        std::memcpy(into + top * stride, from + top * stride, size_t(stride) * size_t(rows));
+    };
+    // Where a second core is there, it copies bands from the bottom up while
+    // this thread copies from the top down and draws each band it reaches,
+    // until the two meet. Each band is copied once, by whichever takes it
+    // first, and drawn on only once copied; the copy never writes a row
+    // drawn on, so each row is copied, then drawn on, as ever.
+    enum : quint8 { untouched, taken, done };
+    const std::unique_ptr<std::atomic<quint8>[]> state(new std::atomic<quint8>[size_t(bands)]);
+    for (int b = 0; b < bands; ++b) state[size_t(b)].store(untouched, std::memory_order_relaxed);
+    const auto take = [&](int b) {
+        quint8 expected = untouched;
+        if (!state[size_t(b)].compare_exchange_strong(expected, taken, std::memory_order_acquire)) return false;
+        copyBand(b);
+        state[size_t(b)].store(done, std::memory_order_release);
+        return true;
+    };
+    std::jthread copier;
+    if (copyAhead && bands > 1 && std::thread::hardware_concurrency() > 1)
+        copier = std::jthread([&] {
+            for (int b = bands - 1; b >= 0 && take(b); --b) {
+            }
+        });
+    for (int b = 0; b < bands; ++b) {
+        // The band the other thread is copying is the last it takes.
+        if (!take(b))
+            while (state[size_t(b)].load(std::memory_order_acquire) != done) std::this_thread::yield();
+        for (int k = start[size_t(b)]; k < start[size_t(b) + 1]; ++k) {
+            const Thing& t = *order[size_t(k)];
+            switch (t.kind) {
+            case identifiers: territories[t.index]->drawIdentifiers(&painter); break;
+            case complex: territories[t.index]->complex->drawSelf(&painter); break;
+            case labels: drawMiscMapLabels(painter); break;
+            case unit: toDraw[size_t(t.index)]->drawSelf(&painter); break;
+            }
+        }
+    }
+    return true;
+}
+
 void MapView::compose(const DrawnMap& now, const std::vector<QRect>* only) {
     if (!only) {
+        if (composeInBands(now)) return;
         copyPixels(plainMap, map);
         QPainter painter(&map);
         composeWithin(painter, now, nullptr);

@@ -113,6 +113,14 @@ public:
     QImage miniBackdrop; // null until the first map
     QImage locater;
 
+    // With bands off, a whole composition copies the whole plain map, then
+    // draws everything over it in order: what the composition by bands of
+    // rows is compared against.
+    static void setBanded(bool banded);
+    // With copying ahead off, the bands are copied on the composing thread
+    // alone.
+    static void setCopiedAhead(bool ahead);
+
     static constexpr QRgb canvasGrey = 0x787878;
     static constexpr QRgb selectionRed = 0xC80000;
 
@@ -141,6 +149,11 @@ private:
     void compose(const DrawnMap& now, const std::vector<QRect>* only);
     // What lies within an area (all of it when none) drawn over the plain map there.
     void composeWithin(QPainter& painter, const DrawnMap& now, const QRect* area);
+    // The whole map by bands of rows, each band's plain map copied and what
+    // belongs to it drawn while its rows are fresh in the cache. False, with
+    // nothing done, where the plain map is not copied as it stands or
+    // something drawn has no bounds.
+    bool composeInBands(const DrawnMap& now);
 
     std::optional<DrawnMap> drawn; // none: the next composition is whole
     // Per artwork (the three small scales and the full size), what the zones

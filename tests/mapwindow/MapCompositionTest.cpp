@@ -477,6 +477,7 @@ TEST(ShippedBoard, KeptGlyphsAndDiscsDrawTheMapAsDrawingAfreshDoes) {
                     ShapedText::setKept(kept);
                     KeptDiscs::setKept(kept);
                     MaskedPictures::setKept(kept);
+                    MapView::setBanded(kept);
                 };
                 keep(false);
                 const QImage afresh = composedWhole(style);
@@ -518,6 +519,47 @@ TEST(ShippedBoard, KeptGlyphsAndDiscsDrawTheMapAsDrawingAfreshDoes) {
         BrimholtGlobals::game.reset();
     }
     BrimholtGlobals::registerUi(nullptr);
+    forgetShippedWorld();
+}
+
+// The whole map composed by bands of rows, each piece drawn with the band of
+// its lowest row or later, each band copied by this thread or by a second
+// one, is the map copied whole and drawn over in order:
+// pieces heaped on each other in every order (the one drawn later standing
+// higher or lower), over names and labels, on the seam and on the top and
+// bottom edges, at the full size and the smallest.
+TEST(ShippedBoard, PiecesHeapedOnEachOtherAreDrawnInTheirOrderByBands) {
+    if (!shippedWorldThere()) GTEST_SKIP() << "the shipped world is not there";
+    ShippedWorld::UserFolder user;
+    ShippedWorld::load();
+    for (int scale : {3, 0}) {
+        startShippedGame(scale);
+        MapView view;
+        view.drawMap(false, true, MapStyles::byColor);
+        const double w = BrimholtGlobals::map.width(), h = BrimholtGlobals::map.height();
+        // Where the heaps lie, as fractions of the map.
+        const QPointF heaps[] = {{0.5, 0.5}, {0.3, 0.25}, {0.004, 0.6}, {0.996, 0.4}, {0.7, 0.004}, {0.2, 0.996}};
+        auto& units = BrimholtGlobals::game->allUnits;
+        const double spread = scale == 3 ? 60 : 20;
+        for (qsizetype i = 0; i < units.size(); ++i) {
+            const QPointF heap = heaps[i % std::size(heaps)];
+            // Steps that never repeat within a heap, up and down, left and right.
+            const QPointF step(double((i * 37) % 121 - 60) / 60 * spread, double((i * 53) % 121 - 60) / 60 * spread);
+            units[i]->placeOnMap(QPointF(heap.x() * w, heap.y() * h) + step, nullptr, nullptr);
+        }
+        MapView::setBanded(false);
+        const QImage inOrder = composedWhole(MapStyles::byColor);
+        MapView::setBanded(true);
+        // The bands copied by this thread alone, and by a second one too.
+        for (bool ahead : {false, true}) {
+            MapView::setCopiedAhead(ahead);
+            const QImage byBands = composedWhole(MapStyles::byColor);
+            EXPECT_TRUE(byBands == inOrder) << "scale " << scale << (ahead ? ", copied on two threads" : "")
+                                            << ", the map differs " << qPrintable(firstDifference(byBands, inOrder));
+        }
+        BrimholtGlobals::game->terminate(true);
+        BrimholtGlobals::game.reset();
+    }
     forgetShippedWorld();
 }
 
