@@ -279,20 +279,26 @@ MapView::Composition MapView::drawMap(bool redrawZones, bool reloadBaseMap, int 
         done.changed = map.rect();
     else
         for (const QRect& r : dirty) done.changed += r;
-    if (showFirst && !done.rebuilt) {
+    if (showFirst && !done.rebuilt && !wholeMap) {
         // The part in view goes to the screen before the rest is composed.
-        const QRegion all = wholeMap ? QRegion(map.rect()) : done.changed;
-        const QRegion shown = all & first;
+        const QRegion shown = done.changed & first;
         const std::vector<QRect> inView = separateAreas(shown);
-        const std::vector<QRect> rest = separateAreas(all - shown);
+        const std::vector<QRect> rest = separateAreas(done.changed - shown);
         if (!inView.empty()) compose(now, &inView);
         showFirst(shown);
         if (!rest.empty()) compose(now, &rest);
         done.changed -= shown;
-    } else if (wholeMap) {
-        compose(now, nullptr);
-    } else if (!dirty.empty()) {
-        compose(now, &dirty);
+    } else {
+        // A whole composition is quicker than its parts one by one.
+        if (wholeMap)
+            compose(now, nullptr);
+        else if (!dirty.empty())
+            compose(now, &dirty);
+        if (showFirst && !done.rebuilt) {
+            const QRegion shown = done.changed & first;
+            showFirst(shown);
+            done.changed -= shown;
+        }
     }
     now.mapKey = map.cacheKey();
     drawn = std::move(now);

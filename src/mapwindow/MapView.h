@@ -57,7 +57,9 @@ public:
     // same as a whole composition's.
     // With showFirst, what changed within `first` (the part of the map in
     // view) is composed first and showFirst is called, with it, to show it
-    // at once; the rest is composed after, and alone counts as changed.
+    // at once; the rest is composed after, and alone counts as changed. A
+    // change that takes a whole composition is composed whole before it is
+    // shown.
     Composition drawMap(bool redrawZones, bool reloadBaseMap, int style, const QRegion& first = QRegion(),
                         const std::function<void(const QRegion&)>& showFirst = {});
 

@@ -363,13 +363,25 @@ TEST(IncrementalComposition, RedrawingWhatChangedLeavesTheMapAsAWholeComposition
 // side by side, some touching, leave the map as a whole composition draws it.
 // So too when the part in view is composed and shown first: it is already
 // as a whole composition draws it when it is shown, and what is composed
-// after it counts alone as changed.
+// after it counts alone as changed; a change over so much of the map that
+// it is composed whole is composed whole before it is shown.
 TEST(IncrementalComposition, ManyAreasRedrawnAtOnceLeaveTheMapAsAWholeCompositionDrawsIt) {
     if (!shippedWorldThere()) GTEST_SKIP() << "the shipped world is not there";
     ShippedWorld::UserFolder user;
     ShippedWorld::load();
-    for (const bool viewFirst : {false, true}) {
-        SCOPED_TRACE(viewFirst ? "the part in view first" : "all at once");
+    const struct {
+        const char* what;
+        bool viewFirst;
+        int stepAsideEvery; // every so many pieces left step aside
+        bool restAfter;     // part of the change is composed after the view is shown
+    } cases[] = {
+        {"all at once", false, 5, false},
+        {"the part in view first", true, 5, true},
+        {"the part in view first, every piece moved", true, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool viewFirst = c.viewFirst;
         startShippedGame(3);
         auto& units = BrimholtGlobals::game->allUnits;
         MapView view;
@@ -384,7 +396,7 @@ TEST(IncrementalComposition, ManyAreasRedrawnAtOnceLeaveTheMapAsAWholeCompositio
                 units.removeAt(i);
             }
         }
-        for (qsizetype i = 0; i < units.size(); i += 5)
+        for (qsizetype i = 0; i < units.size(); i += c.stepAsideEvery)
             units[i]->placeOnMap(units[i]->area.midPoint() + QPointF(9, 4), nullptr, nullptr);
         const QImage before = BrimholtGlobals::map.copy();
         // A view across the seam: the east edge and the west edge a row lower.
@@ -413,7 +425,7 @@ TEST(IncrementalComposition, ManyAreasRedrawnAtOnceLeaveTheMapAsAWholeCompositio
             EXPECT_FALSE(done.changed.intersects(shown));
             for (const QRect& r : inView)
                 EXPECT_TRUE(whenShown.copy(r) == whole.copy(r)) << "in view when shown";
-            EXPECT_FALSE(whenShown == whole) << "the rest is composed after";
+            EXPECT_EQ(whenShown != whole, c.restAfter) << "the rest is composed after";
         }
         BrimholtGlobals::game->terminate(true);
         BrimholtGlobals::game.reset();
