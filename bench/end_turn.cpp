@@ -3,9 +3,11 @@
 // units' new turn, the map recomposed, the next power's capital brought into
 // view, its purchase phase entered and the automatic save taken (its writing
 // to the disk is the writer thread's). On the opening board and on a crowded
-// one (940 units), ended from the placement phase, and on the opening board
-// also from the purchase phase (nothing bought), whose buy buttons are
-// pressable when End Turn is pressed.
+// one (940 units), ended from the placement phase; on the crowded board also
+// with every stack of a zone joined into one at the end of the turn (the
+// territory-wide stacking preference), which recomposes much of the map; on
+// the opening board also from the purchase phase (nothing bought), whose buy
+// buttons are pressable when End Turn is pressed.
 //
 // Beside the whole, the first frame (first_frame_ms): from the press to the
 // end of the frame that shows the next power's map, the first change a
@@ -54,6 +56,7 @@ public:
 struct Ending {
     bool crowded;
     int phase; // the phase End Turn is pressed in
+    int stacking = AutoStack::ifOverlapping; // the player's stacking preference
 };
 
 // The game about to end a turn: in the phase asked for, on the board asked for.
@@ -71,6 +74,8 @@ void endTurn(benchmark::State& state, Ending ending) {
     mapWindow* w = BenchSupport::startMainWindow(state);
     if (!w) return;
     const QByteArray before = gameBeforeEndTurn(ending);
+    const int stacking = int(App::instance()->autoStackPref);
+    App::instance()->autoStackPref = ending.stacking;
     FirstFrameTimed timed;
     std::vector<double> presses, firstFrames, bare;
     for (auto _ : state) {
@@ -98,6 +103,7 @@ void endTurn(benchmark::State& state, Ending ending) {
         if (timed.shown) firstFrames.push_back(std::chrono::duration<double, std::milli>(*timed.shown - start).count());
     }
     GameFiles::finishWriting();
+    App::instance()->autoStackPref = stacking;
     if (presses.empty()) return;
     state.counters["units"] = double(BrimholtGlobals::game->allUnits.size());
     BenchSupport::reportBesideBare(state, presses, bare);
@@ -126,6 +132,9 @@ BENCHMARK(MainWindowRepaint)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(endTurn, OpeningBoard, Ending{false, Phases::placeNewUnits})->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK_CAPTURE(endTurn, CrowdedBoard, Ending{true, Phases::placeNewUnits})->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK_CAPTURE(endTurn, CrowdedBoardStackedWhole, Ending{true, Phases::placeNewUnits, AutoStack::territoryWide})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 BENCHMARK_CAPTURE(endTurn, OpeningBoardFromPurchase, Ending{false, Phases::purchaseUnits})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
