@@ -279,27 +279,24 @@ MapView::Composition MapView::drawMap(bool redrawZones, bool reloadBaseMap, int 
         done.changed = map.rect();
     else
         for (const QRect& r : dirty) done.changed += r;
-    if (showFirst && !done.rebuilt && !wholeMap) {
-        // The part in view goes to the screen before the rest is composed.
-        const QRegion shown = done.changed & first;
-        const std::vector<QRect> inView = separateAreas(shown);
-        const std::vector<QRect> rest = separateAreas(done.changed - shown);
-        if (!inView.empty()) compose(now, &inView);
-        showFirst(shown);
-        if (!rest.empty()) compose(now, &rest);
-        done.changed -= shown;
-    } else {
-        // A whole composition is quicker than its parts one by one.
-        if (wholeMap)
-            compose(now, nullptr);
-        else if (!dirty.empty())
-            compose(now, &dirty);
-        if (showFirst && !done.rebuilt) {
-            const QRegion shown = done.changed & first;
-            showFirst(shown);
-            done.changed -= shown;
-        }
+    const bool viewFirst = showFirst && !done.rebuilt;
+    const QRegion inView = viewFirst ? done.changed & first : QRegion();
+    std::vector<QRect> later; // composed once the part in view is shown
+    if (wholeMap) {
+        // One whole composition is quicker than its parts, the view's first.
+        compose(now, nullptr);
+    } else if (viewFirst) {
+        const std::vector<QRect> areas = separateAreas(inView);
+        if (!areas.empty()) compose(now, &areas);
+        later = separateAreas(done.changed - inView);
+    } else if (!dirty.empty()) {
+        compose(now, &dirty);
     }
+    if (viewFirst) {
+        showFirst(inView);
+        done.changed -= inView;
+    }
+    if (!later.empty()) compose(now, &later);
     now.mapKey = map.cacheKey();
     drawn = std::move(now);
     toDraw.clear();
