@@ -4,7 +4,7 @@ bare Qt window started in the same run.
 
     bench/on_screen.py BIN_DIR [--runs N] [--busy] [--clicks] [--saved FILE]
 
-BIN_DIR holds brimholt and bench_bare_window. Each run starts Xvfb and
+BIN_DIR holds brimholt, bench_bare_window and bench_savegame. Each run starts Xvfb and
 openbox afresh and measures, with the preferences set to the 100 % map:
   - the bare window: spawn to its first exposed window (the yardstick), and
     its memory with its window open;
@@ -18,7 +18,11 @@ openbox afresh and measures, with the preferences set to the 100 % map:
     screen's last change;
   - a move's click (a tank's non-combat move) and End Turn on the opening
     board: the click to the screen's first change, beside the yardstick of
-    a click answered by a bare window repainted whole.
+    a click answered by a bare window repainted whole; End Turn also with
+    the button held a while before its release, as a player's click is,
+    from the release;
+  - End Turn on a crowded board (the benchmarks' crowded late game, which
+    bench_savegame writes, opened from the command line), the same way.
 The screen is read every few milliseconds, a few rows of it at a time, and
 compared with how it settled. --busy runs one busy process per core beside;
 --clicks measures the clicks alone.
@@ -113,6 +117,25 @@ class Screen:
         watch(self, 5, settle=0.5)
         before = self.rows()
         xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
+        xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
+        x11.XSync(self.display, 0)
+        start = time.monotonic()
+        while time.monotonic() - start < seconds:
+            if self.rows() != before:
+                return (time.monotonic() - start) * 1000
+        return None
+
+    def first_change_after_release(self, x, y, held=0.1, seconds=5):
+        """Milliseconds from a button's release to the first change of the
+        rows, the button held down a while before: what the player waits
+        for once the click is done, whatever the press itself repainted."""
+        xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
+        x11.XSync(self.display, 0)
+        watch(self, 5, settle=0.5)
+        xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
+        x11.XSync(self.display, 0)
+        time.sleep(held)
+        before = self.rows()
         xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
         x11.XSync(self.display, 0)
         start = time.monotonic()
@@ -282,6 +305,10 @@ def clicks_run(bins, results):
         for _ in range(4):
             watch(run.screen, 10, settle=1.5)
             results.setdefault("End Turn: first change", []).append(run.screen.first_change_after_click(*END_TURN))
+        for _ in range(2):
+            watch(run.screen, 10, settle=1.5)
+            results.setdefault("End Turn held: first change", []).append(
+                run.screen.first_change_after_release(*END_TURN))
         program.terminate()
         program.wait()
         # The newest automatic save: the game a later run opens when none is given.
@@ -292,6 +319,28 @@ def clicks_run(bins, results):
             kept = os.path.join(tempfile.gettempdir(), "on-screen-saved-%d.brhsg" % os.getpid())
             shutil.copyfile(saves[-1], kept)
             results.setdefault("_saved", []).append(kept)
+    finally:
+        run.close()
+
+
+def crowded_run(bins, results):
+    """End Turn on the crowded board, four times, a power after another,
+    beside a bare window repainted whole at a click in the same run."""
+    run = Run(bins)
+    try:
+        results.setdefault("bare window repaint at a click", []).append(run.bare_repaint_ms())
+        game = os.path.join(run.home, "crowded.brhsg")
+        subprocess.run([os.path.join(bins, "bench_savegame"), "--write-crowded", game], env=run.env, check=True,
+                       stdout=subprocess.DEVNULL)
+        program = run.program(game)
+        # The splash stands still for seconds before the game opens.
+        watch(run.screen, 60, settle=5.0)
+        for _ in range(4):
+            watch(run.screen, 10, settle=1.5)
+            results.setdefault("End Turn, crowded: first change", []).append(
+                run.screen.first_change_after_click(*END_TURN))
+        program.terminate()
+        program.wait()
     finally:
         run.close()
 
@@ -373,6 +422,7 @@ def main():
     try:
         for _ in range(runs):
             clicks_run(bins, clicks)
+            crowded_run(bins, clicks)
             if "--clicks" not in args:
                 one_run(bins, saved or (clicks.get("_saved") or [None])[-1], results)
     finally:

@@ -5,12 +5,17 @@
 // text read back into numbers (the floor of a restore).
 // Goals for the crowded game (940 units): a save within 0.3 ms and a restore
 // within 0.5 ms, beside the yardsticks.
+// With --write-crowded FILE it writes the crowded game as a saved game
+// instead, for bench/on_screen.py to open in the program.
 #include "BenchSupport.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameFiles.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "game/Phases.h"
 #include "core/NiceMemoryBlock.h"
+#include "pieces/AirUnit.h"
+#include "pieces/FlightSearch.h"
 #include "pieces/LandUnit.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
@@ -21,6 +26,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -142,6 +149,31 @@ void parseRecords(benchmark::State& state, bool crowded) {
     }
 }
 
+// The crowded game as a saved game for the program to open, in its
+// non-combat movement with nothing waiting to be placed, so that End Turn
+// can be pressed at once and again in every turn after.
+int writeCrowdedGame(const QString& path) {
+    BrimholtGlobals::buildWorld(BrimholtGlobals::MapData());
+    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+    GameInstance& game = *BrimholtGlobals::game;
+    game.initialize();
+    BenchSupport::crowdBoard(game);
+    for (int p = 0; p < Powers::playable; ++p) BrimholtGlobals::country(p)->newUnits.clear();
+    // A plane over ground its power may not land on would have to land
+    // before the turn could end.
+    const QVector<std::shared_ptr<Unit>> units = game.allUnits;
+    for (const auto& unit : units) {
+        const auto zone = unit->zone.lock();
+        if (dynamic_cast<AirUnit*>(unit.get()) && zone && !zone->isSeaZone &&
+            !FlightSearch::isFriendlyGround(*zone, unit->owner))
+            unit->destroySelf();
+    }
+    game.turnPhase = Phases::nonCombatMovement;
+    const QString why = game.writeToFile(path);
+    if (!why.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(why));
+    return why.isEmpty() ? 0 : 1;
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(formatRecords, StartingPosition, false)->Unit(benchmark::kMicrosecond);
@@ -160,6 +192,8 @@ int main(int argc, char** argv) {
     QTemporaryDir folder; // restores empty the undo folder
     BrimholtGlobals::setApplicationDataFolder(folder.path());
     BrimholtGlobals::setResourcesFolder(resources);
+    // bench_savegame --write-crowded FILE: only writes the crowded game.
+    if (argc == 3 && std::strcmp(argv[1], "--write-crowded") == 0) return writeCrowdedGame(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
