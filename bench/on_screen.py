@@ -2,10 +2,11 @@
 """What a player sees and waits for, measured on a virtual display beside a
 bare Qt window started in the same run.
 
-    bench/on_screen.py BIN_DIR [--runs N] [--busy] [--clicks] [--saved FILE]
+    bench/on_screen.py BIN_DIR [--runs N] [--busy] [--clicks | --launch] [--saved FILE]
 
-BIN_DIR holds brimholt, bench_bare_window and bench_savegame. Each run starts Xvfb and
-openbox afresh and measures, with the preferences set to the 100 % map:
+BIN_DIR holds brimholt, bench_bare_window, bench_savegame and, for
+--launch, brimholt-server. Each run starts Xvfb and openbox afresh and
+measures, with the preferences set to the 100 % map:
   - the bare window: spawn to its first exposed window (the yardstick), and
     its memory with its window open;
   - the program's memory at the start window;
@@ -26,6 +27,14 @@ openbox afresh and measures, with the preferences set to the 100 % map:
 The screen is read every few milliseconds, a few rows of it at a time, and
 compared with how it settled. --busy runs one busy process per core beside;
 --clicks measures the clicks alone.
+
+--launch measures a network game's launch alone: a games server on loopback
+and two copies, each on a virtual display of its own, log in (the name from
+their preferences), one hosts, the other joins, both take powers; from the
+host's click on Launch Game to each copy's map on screen, the longest black
+spell of each screen and its longest spell standing still before the map
+(the click's own wait included), beside the bare window's start on the
+host's display.
 Medians over the runs are printed as a table, each time also as a multiple
 of the bare window's start.
 """
@@ -193,6 +202,13 @@ def summary(timeline, shown_test):
     return (None if shown is None else shown * 1000), last * 1000, longest * 1000
 
 
+def longest_still(timeline, until_ms):
+    """Milliseconds of the longest spell the screen stood still before
+    until_ms (the first spell counted from the click)."""
+    times = [t * 1000 for t, _ in timeline if t * 1000 <= until_ms] + [until_ms]
+    return max((b - a for a, b in zip(times, times[1:])), default=0.0)
+
+
 def memory(pid):
     values = {}
     with open("/proc/%d/status" % pid) as f:
@@ -203,22 +219,27 @@ def memory(pid):
     return values
 
 
-def prefs_at_full_size(home):
+def prefs_at_full_size(home, name=""):
     folder = os.path.join(home, "Brimholt")
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "Brimholt Preferences"), "wb") as f:
-        # No name, no chat box; style by colour, stacking 1, map scale 3,
-        # animation 4, scroll rate 200, two flags off.
-        f.write(b"\0\0" + struct.pack(">hhhhh", 0, 1, 3, 4, 200) + b"\0\0")
+        # The name the start window offers to log in with (a length byte and
+        # its UTF-8 bytes), no chat box; style by colour, stacking 1, map
+        # scale 3, animation 4, scroll rate 200, two flags off.
+        name = name.encode()
+        f.write(bytes([len(name)]) + name + b"\0" + struct.pack(">hhhhh", 0, 1, 3, 4, 200) + b"\0\0")
 
 
 class Run:
-    def __init__(self, bins):
+    """A virtual display of its own and a home for the program's copy on it;
+    a player's name and the games server ("host:port") for a network game."""
+
+    def __init__(self, bins, player="", server=None):
         self.bins = bins
         self.home = tempfile.mkdtemp(prefix="on-screen-")
         self.runtime = os.path.join(self.home, "run")
         os.makedirs(self.runtime, mode=0o700)
-        prefs_at_full_size(self.home)
+        prefs_at_full_size(self.home, player)
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT),
                                       "-nolisten", "tcp"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.name = ":" + self.xvfb.stdout.readline().decode().strip()
@@ -226,6 +247,8 @@ class Run:
                         XDG_CONFIG_HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
                         USER="on-screen-%d" % os.getpid())
         self.env.pop("WAYLAND_DISPLAY", None)
+        if server:
+            self.env["BRIMHOLT_SERVER"] = server
         # No window manager: the windows stand where the program puts them.
         self.wm = subprocess.Popen(["sleep", "infinity"])
         self.screen = Screen(self.name)
@@ -345,19 +368,126 @@ def crowded_run(bins, results):
         run.close()
 
 
+# The network lobby at 1920 × 1080: the start window's Connect, the lobby's
+# New Game, the first joinable game, Join Game, Launch Game, and the first
+# power's box of the set-up's first row; the next power's box stands
+# POWER_STEP to the right, the next row's ROW_STEP below.
+CONNECT = (1080, 590)
+LOBBY_NEW_GAME = (962, 374)
+FIRST_JOINABLE = (1100, 356)
+JOIN_GAME = (1157, 500)
+LAUNCH_GAME = (1227, 803)
+FIRST_POWER_BOX = (1060, 648)
+POWER_STEP, ROW_STEP = 50, 30
+
+
+def watch_all(screens, seconds, settle=1.5, since=None):
+    """watch() of several screens at once: a timeline for each, until none
+    has changed for `settle` seconds or `seconds` have passed."""
+    start = since[0] if since else time.monotonic()
+    timelines = [[(0.0, rows)] for rows in (since[1] if since else [s.rows() for s in screens])]
+    while True:
+        now = time.monotonic() - start
+        for screen, timeline in zip(screens, timelines):
+            rows = screen.rows()
+            if rows != timeline[-1][1]:
+                timeline.append((time.monotonic() - start, rows))
+        if now > seconds or all(now - t[-1][0] > settle for t in timelines):
+            return timelines
+        time.sleep(0.002)
+
+
+def free_port_server(bins):
+    """The games server on loopback at a free port, and its "host:port"."""
+    log = tempfile.NamedTemporaryFile(prefix="on-screen-server-", suffix=".log", delete=False)
+    server = subprocess.Popen([os.path.join(bins, "brimholt-server"), "--address", "127.0.0.1", "--port", "0"],
+                              stdout=log, stderr=subprocess.STDOUT)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        with open(log.name) as f:
+            first = f.readline()
+        if first.startswith("listening on") and first.endswith("\n"):
+            return server, log.name, "127.0.0.1:" + first.split()[-1]
+        if server.poll() is not None:
+            break
+        time.sleep(0.02)
+    server.kill()
+    server.wait()
+    raise RuntimeError("the games server did not start: " + open(log.name).read())
+
+
+def launch_run(bins, results):
+    """A network game launched: the host and a joined player, each a copy on
+    a display of its own, meet through the games server on loopback; the
+    joined player takes the last power and the host the other four. From the
+    host's click on Launch Game to each copy's map on screen, and the longest
+    black spell on each, beside the bare window's start on the host's
+    display."""
+    server, server_log, address = free_port_server(bins)
+    host = guest = None
+    programs = []
+    try:
+        host = Run(bins, "Ann", address)
+        guest = Run(bins, "Bob", address)
+        bare = statistics.median(host.bare_start_ms() for _ in range(5))
+        results.setdefault("bare window start", []).append(bare)
+        for run in (host, guest):
+            # One after the other: the wait for the start window is a wait
+            # for the splash to give way to it.
+            programs.append(run.program())
+            until_start_window(run.screen)
+            # The start window offers the name of the preferences.
+            run.screen.click(*CONNECT)
+            watch(run.screen, 20, settle=1.5)
+        host.screen.click(*LOBBY_NEW_GAME)
+        watch(host.screen, 20, settle=1.0)
+        watch(guest.screen, 20, settle=1.0)
+        guest.screen.click(*FIRST_JOINABLE)
+        watch(guest.screen, 10, settle=0.5)
+        guest.screen.click(*JOIN_GAME)
+        watch_all([host.screen, guest.screen], 20, settle=1.0)
+        guest.screen.click(FIRST_POWER_BOX[0] + 4 * POWER_STEP, FIRST_POWER_BOX[1] + ROW_STEP)
+        watch_all([host.screen, guest.screen], 20, settle=1.0)
+        for power in range(4):
+            host.screen.click(FIRST_POWER_BOX[0] + power * POWER_STEP, FIRST_POWER_BOX[1])
+            watch_all([host.screen, guest.screen], 20, settle=0.5)
+        watch_all([host.screen, guest.screen], 20, settle=1.5)
+        screens = [host.screen, guest.screen]
+        before = [s.rows() for s in screens]
+        timelines = watch_all(screens, 60, settle=2.5, since=(host.screen.click(*LAUNCH_GAME), before))
+        for label, timeline in zip(("host", "joined"), timelines):
+            final = timeline[-1][1]
+            # No change at all: the launch never happened.
+            shown, last, black = summary(timeline, lambda rows: rows == final) if len(timeline) > 1 else (None, None, None)
+            results.setdefault("network launch: map shown (%s)" % label, []).append(shown)
+            results.setdefault("network launch: longest black (%s)" % label, []).append(black)
+            results.setdefault("network launch: longest still (%s)" % label, []).append(
+                None if shown is None else longest_still(timeline, shown))
+    finally:
+        for p in programs:
+            p.terminate()
+            p.wait()
+        for run in (host, guest):
+            if run:
+                run.close()
+        server.terminate()
+        server.wait()
+        os.unlink(server_log)
+
+
 def print_table(results, yardstick, runs, busy):
     bare = statistics.median(v for v in results[yardstick] if v is not None)
-    print("%-36s %10s %10s" % ("what (median of %d runs%s)" % (runs, ", busy" if busy else ""), "value", "x bare"))
-    for key, values in results.items():
-        if key.startswith("_"):
-            continue
-        values = [v for v in values if v is not None]
+    labels = {key: key + ("" if "MB" in key else " (ms)") for key in results if not key.startswith("_")}
+    width = max([36] + [len(label) for label in labels.values()])
+    print("%-*s %10s %10s" % (width, "what (median of %d runs%s)" % (runs, ", busy" if busy else ""), "value", "x bare"))
+    for key, label in labels.items():
+        values = [v for v in results[key] if v is not None]
         if not values:
-            print("%-36s %10s" % (key, "never"))
+            print("%-*s %10s" % (width, label, "never"))
             continue
         v = statistics.median(values)
         ratio = "" if "MB" in key else "%.2f" % (v / bare)
-        print(("%-36s %10.0f %10s" if v >= 100 else "%-36s %10.1f %10s") % (key + ("" if "MB" in key else " (ms)"), v, ratio))
+        print(("%-*s %10.0f %10s" if v >= 100 else "%-*s %10.1f %10s") % (width, label, v, ratio))
 
 
 def one_run(bins, saved_game, results):
@@ -421,6 +551,9 @@ def main():
     results, clicks = {}, {}
     try:
         for _ in range(runs):
+            if "--launch" in args:
+                launch_run(bins, results)
+                continue
             clicks_run(bins, clicks)
             crowded_run(bins, clicks)
             if "--clicks" not in args:
@@ -431,8 +564,9 @@ def main():
             p.wait()
     if results:
         print_table(results, "bare window start", runs, busy)
+    if clicks:
         print()
-    print_table(clicks, "bare window repaint at a click", runs, busy)
+        print_table(clicks, "bare window repaint at a click", runs, busy)
 
 
 if __name__ == "__main__":

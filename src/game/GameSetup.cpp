@@ -197,9 +197,11 @@ void start(const std::shared_ptr<GameInstance>& g, const QByteArray& body) {
     fresh->title = g->title;
     fresh->dontLimitComplexes = g->dontLimitComplexes;
     fresh->noEconVictory = g->noEconVictory;
-    ui().lobbyShown(false);
+    // The lobby goes once the map window stands in its place: gone first, it
+    // would leave the black backdrop on screen while the game is built. A
+    // game that could not be built leaves it where it was.
     if (body.isEmpty()) {
-        if (!BrimholtGlobals::startNewGame(fresh)) ui().lobbyShown(true);
+        if (BrimholtGlobals::startNewGame(fresh)) ui().lobbyShown(false);
         return;
     }
     try {
@@ -207,9 +209,9 @@ void start(const std::shared_ptr<GameInstance>& g, const QByteArray& body) {
         // over only when it is sound, keeping its players.
         NiceMemoryBlock block(body);
         g->restore(block, false);
+        ui().lobbyShown(false);
     } catch (const ReadError& e) {
         alert(QStringLiteral("The game sent by its host could not be read."), QString::fromStdString(e.what()));
-        ui().lobbyShown(true);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "frontend/mainMenu.h"
 #include "support/ShippedWorldWindows.h"
 #include "widgets/StandardLabel.h"
+#include <QEvent>
 #include <QFile>
 #include <QProcess>
 #include "mapwindow/mapWindow.h"
@@ -182,6 +183,19 @@ protected:
     networkWindow* lobby = nullptr;
 };
 
+// Whether the map window stood on screen when the watched window was first
+// hidden.
+struct MapAtHiding : QObject {
+    bool hidden = false, mapShown = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !hidden) {
+            hidden = true;
+            mapShown = mapWindow::existing() && mapWindow::existing()->isVisible();
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 TEST_F(Lobby, TheListsShowWhoIsOnlineAndWhoHosts) {
@@ -323,6 +337,11 @@ TEST_F(Lobby, TheHostLaunchesAndAPlayersTurnActionsAreAppliedOnlyFromThePlayerOn
     for (int p = 1; p <= 4; ++p) lobby->countryBox[p]->setChecked(true);
     ASSERT_EQ(NetworkingGlobals::user->countries.size(), 4);
     ASSERT_TRUE(lobby->launchButton->isEnabled());
+    // On screen, as the start window's Connect leaves it.
+    WindowList::instance().show(lobby);
+    ASSERT_TRUE(lobby->isVisible());
+    MapAtHiding hiding;
+    lobby->installEventFilter(&hiding);
     lobby->launchButton->press();
     ASSERT_TRUE(receivedBy(bob, GM::prepareLaunch));
     const auto launch = receivedBy(bob, GM::launch);
@@ -334,6 +353,10 @@ TEST_F(Lobby, TheHostLaunchesAndAPlayersTurnActionsAreAppliedOnlyFromThePlayerOn
     EXPECT_EQ(g.players.size(), 2);
     EXPECT_FALSE(g.turnIsLocal()); // the USSR is Bob's
     EXPECT_FALSE(lobby->isVisible());
+    // Gone before the map stands in its place, the lobby would leave the
+    // black backdrop on screen while the game is built.
+    EXPECT_TRUE(hiding.hidden && hiding.mapShown) << "the lobby went before the map window was there";
+    lobby->removeEventFilter(&hiding);
 
     // Bob moves his turn on; Cat, who does not play, and a stale iteration change nothing.
     from(cat, GM::phaseButton, "2");
