@@ -436,7 +436,9 @@ TEST_F(Lobby, TheHostsOptionalRulesReachEveryPlayer) {
         for (BareClient* who : {&bob, &cat}) {
             const auto rules = receivedBy(*who, GM::optionalRules, c.sent ? 2000 : 300);
             EXPECT_EQ(rules.has_value(), c.sent != nullptr) << c.how;
-            if (rules && c.sent) EXPECT_EQ(rules->body, c.sent) << c.how;
+            if (rules && c.sent) {
+                EXPECT_EQ(rules->body, c.sent) << c.how;
+            }
         }
         EXPECT_EQ(g.noEconVictory, c.noEconVictory) << c.how;
         EXPECT_FALSE(g.dontLimitComplexes) << c.how;
