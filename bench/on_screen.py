@@ -5,8 +5,9 @@ bare Qt window started in the same run.
     bench/on_screen.py BIN_DIR [--runs N] [--busy] [--clicks | --launch] [--saved FILE]
 
 BIN_DIR holds brimholt, bench_bare_window, bench_savegame and, for
---launch, brimholt-server. Each run starts Xvfb and openbox afresh and
-measures, with the preferences set to the 100 % map:
+--launch, brimholt-server. Each run starts Xvfb afresh, with no window
+manager (windows stand where the program puts them), and measures, with the
+preferences set to the 100 % map:
   - the bare window: spawn to its first exposed window (the yardstick), and
     its memory with its window open;
   - the program's memory at the start window;
