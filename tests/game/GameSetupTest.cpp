@@ -14,6 +14,7 @@
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
 #include "game/SetupMessages.h"
+#include "support/WorldFixture.h"
 
 #include <functional>
 
@@ -41,6 +42,8 @@ struct SetupUi : GameUi {
     void setupTitleChanged(const QString& title) override { shown << "title " + title; }
     void setupLocked(bool locked) override { shown << (locked ? "locked" : "unlocked"); }
     void lobbyShown(bool on) override { shown << (on ? "lobby shown" : "lobby hidden"); }
+    void openMapWindow() override { shown << "map window"; }
+    void displayGame(bool) override { shown << "map window"; }
     void networkWindowClearSetupDisplay() override { shown << "cleared"; }
     void announceGameStatus() override { shown << "announced"; }
     void connectionLost() override { shown << "connection lost"; }
@@ -338,6 +341,40 @@ TEST_F(GameSetupTest, TheHostLaunchesOnlyWhatIsStillLaunchable) {
     ASSERT_FALSE(ui.shown.isEmpty());
     EXPECT_TRUE(ui.shown[0].startsWith("alert ")) << ui.shown[0].toStdString();
     EXPECT_FALSE(ui.shown.contains("lobby hidden"));
+}
+
+TEST_F(GameSetupTest, AJoinedCopyHidesTheLobbyOnlyOnceTheHostsGameStands) {
+    // A saved game of the fixture world for the host to send.
+    WorldFixture::clearPictureTables();
+    BrimholtGlobals::mapSize = 0;
+    BrimholtGlobals::setFullMapSize(QSize());
+    BrimholtGlobals::buildWorld(WorldFixture::mapData());
+    for (const auto& z : BrimholtGlobals::territories) z->initialize();
+    for (int p = 0; p < Powers::playable; ++p) WorldFixture::power(p)->getStartingCash();
+    BrimholtGlobals::turnTaker = WorldFixture::power(0);
+    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+    game().turnCount = 1;
+    const QByteArray saved = game().savedGameBytes();
+    BrimholtGlobals::game.reset();
+    joinBobsGame({{"2", {0, 1, 2, 3}, 0}});
+    from(online("2"), GM::countryChoice, choice("1", 4, true));
+    from(online("2"), GM::prepareLaunch, QByteArray());
+    ASSERT_EQ(game().status, GS::notStarted);
+    ui.shown.clear();
+
+    // What cannot be read is told, and the lobby stays where it is.
+    from(online("2"), GM::launch, saved.left(saved.size() / 2));
+    EXPECT_EQ(alerts(), QStringList({"The game sent by its host could not be read."}));
+    EXPECT_FALSE(ui.shown.contains("lobby hidden")) << ui.shown.join(",").toStdString();
+    EXPECT_EQ(game().status, GS::notStarted);
+
+    // A sound game is put in play, its map window opened, before the lobby goes.
+    ui.shown.clear();
+    from(online("2"), GM::launch, saved);
+    EXPECT_EQ(ui.shown, QStringList({"map window", "lobby hidden"}));
+    EXPECT_EQ(game().turnCount, 1);
+    BrimholtGlobals::game->terminate(true);
+    BrimholtGlobals::turnTaker.reset();
 }
 
 TEST_F(GameSetupTest, LostPlayersLeaveTheSetUpOrEndTheGame) {
