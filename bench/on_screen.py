@@ -118,34 +118,22 @@ class Screen:
         x11.XFlush(self.display)
         return pressed
 
-    def first_change_after_click(self, x, y, seconds=5):
+    def first_change_after_click(self, x, y, held=0.0, seconds=5):
         """Milliseconds from a click to the first change of the rows: the
         pointer goes there first and the screen is let settle, then the
-        button goes down and up at once."""
+        button goes down and up at once. Held down `held` seconds instead,
+        the time runs from its release and whatever the press itself
+        repainted does not count: what the player waits for once the click
+        is done."""
         xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
         x11.XSync(self.display, 0)
         watch(self, 5, settle=0.5)
         before = self.rows()
         xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
-        xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
-        x11.XSync(self.display, 0)
-        start = time.monotonic()
-        while time.monotonic() - start < seconds:
-            if self.rows() != before:
-                return (time.monotonic() - start) * 1000
-        return None
-
-    def first_change_after_release(self, x, y, held=0.1, seconds=5):
-        """Milliseconds from a button's release to the first change of the
-        rows, the button held down a while before: what the player waits
-        for once the click is done, whatever the press itself repainted."""
-        xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
-        x11.XSync(self.display, 0)
-        watch(self, 5, settle=0.5)
-        xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
-        x11.XSync(self.display, 0)
-        time.sleep(held)
-        before = self.rows()
+        if held:
+            x11.XSync(self.display, 0)
+            time.sleep(held)
+            before = self.rows()
         xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
         x11.XSync(self.display, 0)
         start = time.monotonic()
@@ -332,7 +320,7 @@ def clicks_run(bins, results):
         for _ in range(2):
             watch(run.screen, 10, settle=1.5)
             results.setdefault("End Turn held: first change", []).append(
-                run.screen.first_change_after_release(*END_TURN))
+                run.screen.first_change_after_click(*END_TURN, held=0.1))
         program.terminate()
         program.wait()
         # The newest automatic save: the game a later run opens when none is given.
