@@ -345,15 +345,7 @@ TEST_F(GameSetupTest, TheHostLaunchesOnlyWhatIsStillLaunchable) {
 
 TEST_F(GameSetupTest, AJoinedCopyHidesTheLobbyOnlyOnceTheHostsGameStands) {
     // A saved game of the fixture world for the host to send.
-    WorldFixture::clearPictureTables();
-    BrimholtGlobals::mapSize = 0;
-    BrimholtGlobals::setFullMapSize(QSize());
-    BrimholtGlobals::buildWorld(WorldFixture::mapData());
-    for (const auto& z : BrimholtGlobals::territories) z->initialize();
-    for (int p = 0; p < Powers::playable; ++p) WorldFixture::power(p)->getStartingCash();
-    BrimholtGlobals::turnTaker = WorldFixture::power(0);
-    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
-    game().turnCount = 1;
+    WorldFixture::startFreshGame();
     const QByteArray saved = game().savedGameBytes();
     BrimholtGlobals::game.reset();
     joinBobsGame({{"2", {0, 1, 2, 3}, 0}});

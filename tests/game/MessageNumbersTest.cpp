@@ -64,7 +64,7 @@ TEST_F(MessageNumbers, EveryDecoderRefusesANumberTheSenderNeverWrites) {
         {"next battle", [&battle](const QByteArray& f) { BattleMessages::decodeDismissOrReset(f, battle); }},
         {"retreat", [&battle](const QByteArray& f) { BattleMessages::decodeRetreat(f, battle); }},
     };
-    for (const QByteArray bad : {QByteArray(" 1"), QByteArray("1 "), QByteArray("+1"), QByteArray("01"), QByteArray("-0"),
+    for (const QByteArray& bad : {QByteArray(" 1"), QByteArray("1 "), QByteArray("+1"), QByteArray("01"), QByteArray("-0"),
                                  QByteArray("1e3"), QByteArray("1.0"), QByteArray("0x1"), QByteArray(""), QByteArray("-"),
                                  QByteArray("1234567890"), QByteArray("\xEF\xBC\x91")}) {
         const std::string named = "holds \"" + bad.toStdString() + "\" for a number";

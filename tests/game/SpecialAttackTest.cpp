@@ -158,7 +158,9 @@ TEST_F(SpecialAttacksRun, AntiAircraftFireShowsTheDieThenSparesOrDowns) {
         EXPECT_EQ(dialog.cleanups, 1) << "the move ended";
         EXPECT_FALSE(Unit::moveUnderWay());
         EXPECT_EQ(SpecialAttack::running(), nullptr);
-        if (!hit) EXPECT_EQ(fighter->zone.lock(), zone(11)) << "it flew on into the zone";
+        if (!hit) {
+            EXPECT_EQ(fighter->zone.lock(), zone(11)) << "it flew on into the zone";
+        }
     }
 }
 

@@ -150,7 +150,9 @@ TEST_F(Ocean, FightersTakeTheNearerFreeSlotOfAnyFriendlyCarrier) {
     for (auto [x, lands] : drops) {
         QPointF p(x, 160);
         EXPECT_EQ(carrier->planeCanLandHere(p), lands) << x;
-        if (lands) EXPECT_EQ(p, carrier->getLandingSpot(0)) << x;
+        if (lands) {
+            EXPECT_EQ(p, carrier->getLandingSpot(0)) << x;
+        }
     }
 
     auto first = add<Fighter>(UnitTypes::fighter, Powers::soviet, 3);

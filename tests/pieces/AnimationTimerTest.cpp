@@ -135,7 +135,9 @@ TEST_F(Animation, MoveDuringCombatShowsNoPauseAndNoMoveNumber) {
     while (auto leg = tank->animationManager) {
         leg->Event_Action();
         EXPECT_FALSE(tank->drawMoveNum);
-        if (leg == tank->animationManager) EXPECT_EQ(leg->period(), AnimationTimer::tickPeriod);
+        if (leg == tank->animationManager) {
+            EXPECT_EQ(leg->period(), AnimationTimer::tickPeriod);
+        }
     }
     EXPECT_EQ(tank->zone.lock(), zone(5));
 }

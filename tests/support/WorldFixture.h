@@ -70,21 +70,26 @@ inline void clearPictureTables() {
 inline std::shared_ptr<CountryObj> power(int index) { return BrimholtGlobals::country(index); }
 
 // Builds the fixture world and a fresh game in BrimholtGlobals::game, with
-// zones reset and no units: call startGame(units) to put pieces down.
+// zones reset, each power's starting cash, no units and the Soviet Union on
+// its first turn.
+inline void startFreshGame() {
+    // No pictures, the smallest scale: whatever a test before left.
+    clearPictureTables();
+    BrimholtGlobals::mapSize = 0;
+    BrimholtGlobals::setFullMapSize(QSize());
+    BrimholtGlobals::buildWorld(mapData());
+    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+    for (const auto& z : BrimholtGlobals::territories) z->initialize();
+    for (int p = 0; p < Powers::playable; ++p) power(p)->getStartingCash();
+    BrimholtGlobals::turnTaker = power(0);
+    BrimholtGlobals::game->turnCount = 1;
+}
+
+// The fixture world and a fresh game for each test: call place(records) to
+// put pieces down.
 class World : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // No pictures, the smallest scale: whatever a test before left.
-        clearPictureTables();
-        BrimholtGlobals::mapSize = 0;
-        BrimholtGlobals::setFullMapSize(QSize());
-        BrimholtGlobals::buildWorld(mapData());
-        BrimholtGlobals::game = std::make_shared<GameInstance>(false);
-        for (const auto& z : BrimholtGlobals::territories) z->initialize();
-        for (int p = 0; p < Powers::playable; ++p) power(p)->getStartingCash();
-        BrimholtGlobals::turnTaker = power(0);
-        game().turnCount = 1;
-    }
+    void SetUp() override { startFreshGame(); }
     void TearDown() override {
         BrimholtGlobals::mapSize = 0;
         BrimholtGlobals::registerUi(nullptr);

@@ -73,7 +73,9 @@ TEST_F(ZoneDrawing, AlternateRectanglesReachTheOtherParts) {
     for (const bool table : {false, true}) {
         plainMap = base.copy();
         templateMap = painted.copy();
-        if (table) ASSERT_TRUE(BrimholtGlobals::intoColourTable(painted, templateMap));
+        if (table) {
+            ASSERT_TRUE(BrimholtGlobals::intoColourTable(painted, templateMap));
+        }
         zone(0)->changeColor(0x123456, false);
         EXPECT_EQ(plainMap.pixel(26, 9), qRgb(0x12, 0x34, 0x56)) << table;
         EXPECT_EQ(plainMap.pixel(5, 5), qRgb(0x12, 0x34, 0x56)) << table;

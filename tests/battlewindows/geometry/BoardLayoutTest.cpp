@@ -143,7 +143,9 @@ TEST_F(Layout, CasualtiesStandInOneColumnOfTheirBandShrunkToTheLine) {
             EXPECT_LE(r.bottom(), top + h) << u->type << " in " << numCols;
         }
         for (qsizetype i = 1; i < line.size(); ++i)
-            if (line[i]->defense == line[i - 1]->defense) EXPECT_GT(line[i]->altRect.top, line[i - 1]->altRect.top);
+            if (line[i]->defense == line[i - 1]->defense) {
+                EXPECT_GT(line[i]->altRect.top, line[i - 1]->altRect.top);
+            }
     }
 }
 
