@@ -883,9 +883,8 @@ void MapView::paintCanvas(QPainter& g, const QSize& size, const QRegion& part) c
         // black only where neither reaches. Each rectangle of the part goes
         // down on its own, clipped to itself: under a clip of several
         // rectangles the painter lays a picture many times slower.
-        const QPoint at(int(viewport.mLeft), int(viewport.mTop));
+        const auto [at, east] = copiesOnCanvas();
         const QRect visible = canvas & QRect(at, map.size());
-        const QPoint east(at.x() + map.width(), at.y() - viewport.seamOffset);
         const QRect eastVisible =
             viewport.mLeft < size.width() - map.width() ? canvas & QRect(east, map.size()) : QRect();
         const QRegion toPaint = part.isEmpty() ? QRegion(canvas) : part & canvas;
@@ -906,15 +905,18 @@ void MapView::paintCanvas(QPainter& g, const QSize& size, const QRegion& part) c
     if (mover) mover->drawSelf(g, false);
 }
 
-QRegion MapView::inView(const QSize& size) const {
+std::pair<QPoint, QPoint> MapView::copiesOnCanvas() const {
     const QPoint at(int(viewport.mLeft), int(viewport.mTop));
-    const QPoint east(at.x() + map.width(), at.y() - viewport.seamOffset);
+    return {at, QPoint(at.x() + map.width(), at.y() - viewport.seamOffset)};
+}
+
+QRegion MapView::inView(const QSize& size) const {
+    const auto [at, east] = copiesOnCanvas();
     const QRect canvas(QPoint(0, 0), size);
     return (QRegion(canvas.translated(-at)) + canvas.translated(-east)) & map.rect();
 }
 
 QRegion MapView::onCanvas(const QRegion& onMap, const QSize& size) const {
-    const QPoint at(int(viewport.mLeft), int(viewport.mTop));
-    const QPoint east(at.x() + map.width(), at.y() - viewport.seamOffset);
+    const auto [at, east] = copiesOnCanvas();
     return (onMap.translated(at) + onMap.translated(east)) & QRect(QPoint(0, 0), size);
 }

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class GroundedUnit;
@@ -105,6 +106,9 @@ public:
     QRegion onCanvas(const QRegion& onMap, const QSize& size) const;
     // The part of the map picture a canvas of this size shows, on either copy.
     QRegion inView(const QSize& size) const;
+    // Where the map picture's top left corner stands on the canvas, and that
+    // of its east copy, shown near the seam.
+    std::pair<QPoint, QPoint> copiesOnCanvas() const;
 
     MapViewport viewport;
     std::shared_ptr<Unit> selectedUnit;
