@@ -108,6 +108,24 @@ bool readPlainDecimal(QStringView text, double& value) {
     return readPlainDecimalAt(at, end, value) && at == end;
 }
 
+// A whole number as a save writes it: a minus at most, then one to nine
+// digits. Moves past what it read.
+bool readPlainInt(const char16_t*& at, const char16_t* end, int& value) {
+    const bool negative = at != end && *at == u'-';
+    const char16_t* const first = at + negative;
+    const char16_t* stop = first;
+    constexpr qsizetype mostDigits = 9; // within an int whatever they are
+    int digits = 0;
+    for (; stop != end && char16_t(*stop - u'0') <= 9; ++stop) {
+        if (stop - first == mostDigits) return false;
+        digits = digits * 10 + (*stop - u'0');
+    }
+    if (stop == first) return false;
+    value = negative ? -digits : digits;
+    at = stop;
+    return true;
+}
+
 } // namespace
 
 void appendNumber(std::string& text, double value) {
@@ -201,13 +219,7 @@ int readInt(QStringView field) {
     // a real number.
     const char16_t* at = field.utf16();
     const char16_t* const end = at + field.size();
-    const bool negative = at != end && *at == u'-';
-    at += negative;
-    if (at != end && end - at <= 9) {
-        int digits = 0;
-        for (; at != end && *at >= u'0' && *at <= u'9'; ++at) digits = digits * 10 + (*at - u'0');
-        if (at == end) return negative ? -digits : digits;
-    }
+    if (int value = 0; readPlainInt(at, end, value) && at == end) return value;
     const double value = std::trunc(readReal(field));
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
         throw ReadError("A unit record holds a number too large to be read: " +
@@ -237,24 +249,6 @@ Fields splitFields(QStringView part) {
 }
 
 namespace {
-
-// A whole number as a save writes it: a minus at most, then one to nine
-// digits. Moves past what it read.
-bool readPlainInt(const char16_t*& at, const char16_t* end, int& value) {
-    const bool negative = at != end && *at == u'-';
-    const char16_t* const first = at + negative;
-    const char16_t* stop = first;
-    constexpr qsizetype mostDigits = 9; // within an int whatever they are
-    int digits = 0;
-    for (; stop != end && char16_t(*stop - u'0') <= 9; ++stop) {
-        if (stop - first == mostDigits) return false;
-        digits = digits * 10 + (*stop - u'0');
-    }
-    if (stop == first) return false;
-    value = negative ? -digits : digits;
-    at = stop;
-    return true;
-}
 
 // Past the "~" after a field, which must come next.
 bool pastSeparator(const char16_t*& at, const char16_t* end) {
