@@ -1,7 +1,9 @@
 // The map view's hot paths beside a plain copy of the 100 % picture into one
 // already in use:
 // - the whole composition of the map at scale 3 with the starting units,
-//   and on a crowded board of 940 units (goal: within 2 times the copy);
+//   and on a crowded board of 940 units (goal: within 2 times the copy),
+//   each round also beside a copy of its own, which gives the ratio
+//   under a load that comes and goes;
 // - the recomposition after a move on the crowded board (goal: within 0.3
 //   times the copy);
 // - the recomposition after a move, a capture and a placement, which
@@ -24,22 +26,50 @@
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <vector>
 
 using BenchSupport::mapView;
 
 static void BaselinePlainCopy(benchmark::State& state) { BenchSupport::plainCopyOfFullMap(state); }
 BENCHMARK(BaselinePlainCopy)->Unit(benchmark::kMillisecond);
 
-static void DrawMapScale3(benchmark::State& state) {
-    if (!BenchSupport::startShippedGame(state, 3)) return;
-    mapView().drawMap(false, true, MapStyles::byColor);
-    state.counters["units"] = double(BrimholtGlobals::game->allUnits.size());
+namespace {
+
+// The whole composition of the map as it stands, each round beside a plain
+// copy made just before it (not counted in the time), so that both see the
+// same load: the median of each and the ratio of the medians.
+void composeWholeBesideCopy(benchmark::State& state) {
+    QImage copy = BrimholtGlobals::plainMap.copy();
+    std::vector<double> composed;
+    std::vector<double> copied;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto start = std::chrono::steady_clock::now();
+        BrimholtGlobals::copyPixels(BrimholtGlobals::plainMap, copy);
+        benchmark::DoNotOptimize(copy.constBits());
+        benchmark::ClobberMemory();
+        copied.push_back(BenchSupport::msSince(start));
+        state.ResumeTiming();
+        start = std::chrono::steady_clock::now();
         // A picture written to from outside is composed whole.
         BrimholtGlobals::map.bits();
         mapView().drawMap(false, false, MapStyles::byColor);
         benchmark::DoNotOptimize(BrimholtGlobals::map.constBits());
+        composed.push_back(BenchSupport::msSince(start));
     }
+    state.counters["units"] = double(BrimholtGlobals::game->allUnits.size());
+    if (copied.empty()) return;
+    state.counters["copy_ms"] = BenchSupport::median(copied);
+    state.counters["x_copy"] = BenchSupport::median(composed) / BenchSupport::median(copied);
+}
+
+} // namespace
+
+static void DrawMapScale3(benchmark::State& state) {
+    if (!BenchSupport::startShippedGame(state, 3)) return;
+    mapView().drawMap(false, true, MapStyles::byColor);
+    composeWholeBesideCopy(state);
 }
 BENCHMARK(DrawMapScale3)->Unit(benchmark::kMillisecond);
 
@@ -191,12 +221,7 @@ bool crowded(benchmark::State& state) {
 // Registered last: the board stays crowded.
 static void DrawMapScale3Crowded(benchmark::State& state) {
     if (!crowded(state)) return;
-    for (auto _ : state) {
-        BrimholtGlobals::map.bits();
-        mapView().drawMap(false, false, MapStyles::byColor);
-        benchmark::DoNotOptimize(BrimholtGlobals::map.constBits());
-    }
-    state.counters["units"] = double(BrimholtGlobals::game->allUnits.size());
+    composeWholeBesideCopy(state);
 }
 BENCHMARK(DrawMapScale3Crowded)->Unit(benchmark::kMillisecond);
 
