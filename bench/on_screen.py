@@ -19,8 +19,9 @@ preferences set to the 100 % map:
   - a step of the scale slider, 100 % to 60 % and back: the click to the
     screen's last change;
   - a move's click (a tank's non-combat move) and End Turn on the opening
-    board: the click to the screen's first change, beside the yardstick of
-    a click answered by a bare window repainted whole; End Turn also with
+    board: the click to the screen's first change, each beside the
+    yardstick of a click answered by a bare window repainted whole, on a
+    display of its own and clicked just before; End Turn also with
     the button held a while before its release, as a player's click is,
     from the release;
   - End Turn on a crowded board (the benchmarks' crowded late game, which
@@ -256,17 +257,6 @@ class Run:
         p.wait()
         return m
 
-    def bare_repaint_ms(self, clicks=7):
-        """The median click answered by a bare window repainting itself whole."""
-        p = subprocess.Popen([os.path.join(self.bins, "bench_bare_window"), "--repaint"], env=self.env)
-        try:
-            watch(self.screen, 10, settle=1.0)
-            times = [self.screen.first_change_after_click(WIDTH // 2, HEIGHT // 2) for _ in range(clicks)]
-        finally:
-            p.terminate()
-            p.wait()
-        times = [t for t in times if t is not None]
-        return statistics.median(times) if times else None
 
     def program(self, *args):
         return subprocess.Popen([os.path.join(self.bins, "brimholt"), *args], env=self.env,
@@ -278,6 +268,29 @@ class Run:
             p.terminate()
             p.wait()
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+class BareRepaint:
+    """The yardstick of a click: a bare window that repaints itself whole at
+    a click, standing on a display of its own beside the program's for the
+    whole run, so that it is clicked just before each click it measures,
+    under the same load."""
+
+    def __init__(self, bins):
+        self.run = Run(bins)
+        self.window = subprocess.Popen([os.path.join(bins, "bench_bare_window"), "--repaint"], env=self.run.env)
+        watch(self.run.screen, 10, settle=1.0)
+        # The first clicks find its code and its buffers cold.
+        for _ in range(2):
+            self.click_ms()
+
+    def click_ms(self):
+        return self.run.screen.first_change_after_click(WIDTH // 2, HEIGHT // 2)
+
+    def close(self):
+        self.window.terminate()
+        self.window.wait()
+        self.run.close()
 
 
 # Where the controls stand at 1920 × 1080: the start window's New Game, the
@@ -296,13 +309,21 @@ TANK = (1079, 582)
 RUSSIA = (857, 422)
 
 
+def measure_beside(bare, results, key, click):
+    """One click measured, just after a click on the bare window: each
+    figure has a yardstick taken under the same load."""
+    results.setdefault("bare window repaint at a click", []).append(bare.click_ms())
+    results.setdefault(key, []).append(click())
+
+
 def clicks_run(bins, results):
     """A move's click and End Turn (four times, a power after another), each
-    to the screen's first change, beside a bare window repainted whole at a
-    click in the same run."""
+    to the screen's first change, each beside a bare window repainted whole
+    at a click just before it."""
     run = Run(bins)
+    bare = None
     try:
-        results.setdefault("bare window repaint at a click", []).append(run.bare_repaint_ms())
+        bare = BareRepaint(bins)
         program = run.program()
         until_start_window(run.screen)
         run.screen.click(*NEW_GAME)
@@ -312,15 +333,16 @@ def clicks_run(bins, results):
         for at in (NON_COMBAT, TANK):
             run.screen.click(*at)
             watch(run.screen, 10, settle=1.0)
-        results.setdefault("a move's click: first change", []).append(run.screen.first_change_after_click(*RUSSIA))
+        measure_beside(bare, results, "a move's click: first change", lambda: run.screen.first_change_after_click(*RUSSIA))
         # The End Turn of each power but the last in turn: more samples.
         for _ in range(4):
             watch(run.screen, 10, settle=1.5)
-            results.setdefault("End Turn: first change", []).append(run.screen.first_change_after_click(*END_TURN))
+            measure_beside(bare, results, "End Turn: first change",
+                           lambda: run.screen.first_change_after_click(*END_TURN))
         for _ in range(2):
             watch(run.screen, 10, settle=1.5)
-            results.setdefault("End Turn held: first change", []).append(
-                run.screen.first_change_after_click(*END_TURN, held=0.1))
+            measure_beside(bare, results, "End Turn held: first change",
+                           lambda: run.screen.first_change_after_click(*END_TURN, held=0.1))
         program.terminate()
         program.wait()
         # The newest automatic save: the game a later run opens when none is given.
@@ -332,15 +354,18 @@ def clicks_run(bins, results):
             shutil.copyfile(saves[-1], kept)
             results.setdefault("_saved", []).append(kept)
     finally:
+        if bare:
+            bare.close()
         run.close()
 
 
 def crowded_run(bins, results):
     """End Turn on the crowded board, four times, a power after another,
-    beside a bare window repainted whole at a click in the same run."""
+    each beside a bare window repainted whole at a click just before it."""
     run = Run(bins)
+    bare = None
     try:
-        results.setdefault("bare window repaint at a click", []).append(run.bare_repaint_ms())
+        bare = BareRepaint(bins)
         game = os.path.join(run.home, "crowded.brhsg")
         subprocess.run([os.path.join(bins, "bench_savegame"), "--write-crowded", game], env=run.env, check=True,
                        stdout=subprocess.DEVNULL)
@@ -349,11 +374,13 @@ def crowded_run(bins, results):
         watch(run.screen, 60, settle=5.0)
         for _ in range(4):
             watch(run.screen, 10, settle=1.5)
-            results.setdefault("End Turn, crowded: first change", []).append(
-                run.screen.first_change_after_click(*END_TURN))
+            measure_beside(bare, results, "End Turn, crowded: first change",
+                           lambda: run.screen.first_change_after_click(*END_TURN))
         program.terminate()
         program.wait()
     finally:
+        if bare:
+            bare.close()
         run.close()
 
 
