@@ -18,12 +18,12 @@ preferences set to the 100 % map:
     End Turns left;
   - a step of the scale slider, 100 % to 60 % and back: the click to the
     screen's last change;
-  - a move's click (a tank's non-combat move) and End Turn on the opening
-    board: the click to the screen's first change, each beside the
-    yardstick of a click answered by a bare window repainted whole, on a
-    display of its own and clicked just before; End Turn also with
-    the button held a while before its release, as a player's click is,
-    from the release;
+  - a move's click (a tank's non-combat move, three times, undone between)
+    and End Turn on the opening board: the click to the screen's first
+    change, each beside the yardstick of a click answered by a bare window
+    repainted whole, on a display of its own and clicked just before; End
+    Turn also with the button held a while before its release, as a
+    player's click is, from the release;
   - End Turn on a crowded board (the benchmarks' crowded late game, which
     bench_savegame writes, opened from the command line), the same way.
 The screen is read every few milliseconds, a few rows of it at a time, and
@@ -76,6 +76,11 @@ x11.XFlush.argtypes = [ctypes.c_void_p]
 x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 
 ZPIXMAP = 2
 WIDTH, HEIGHT = 1920, 1080
@@ -118,6 +123,16 @@ class Screen:
         xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
         x11.XFlush(self.display)
         return pressed
+
+    def keys(self, *names):
+        """The keys named (X keysym names) pressed in turn, then let go in
+        the reverse order: a shortcut."""
+        codes = [x11.XKeysymToKeycode(self.display, x11.XStringToKeysym(n.encode())) for n in names]
+        for code in codes:
+            xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+        for code in reversed(codes):
+            xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+        x11.XFlush(self.display)
 
     def first_change_after_click(self, x, y, held=0.0, seconds=5):
         """Milliseconds from a click to the first change of the rows: the
@@ -330,10 +345,19 @@ def clicks_run(bins, results):
         watch(run.screen, 20, settle=1.0)
         run.screen.click(*START_GAME)
         watch(run.screen, 30, settle=2.5)
-        for at in (NON_COMBAT, TANK):
-            run.screen.click(*at)
+        run.screen.click(*NON_COMBAT)
+        watch(run.screen, 10, settle=1.0)
+        # The tank's move, three times: each undone with Undo Last Action
+        # before the next. The first is the first move of the program's run.
+        for move in range(3):
+            if move:
+                run.screen.keys("Control_L", "Shift_L", "z")
+                watch(run.screen, 10, settle=1.5)
+            run.screen.click(*TANK)
             watch(run.screen, 10, settle=1.0)
-        measure_beside(bare, results, "a move's click: first change", lambda: run.screen.first_change_after_click(*RUSSIA))
+            measure_beside(bare, results, "a move's click: first change",
+                           lambda: run.screen.first_change_after_click(*RUSSIA))
+            watch(run.screen, 10, settle=1.5)
         # The End Turn of each power but the last in turn: more samples.
         for _ in range(4):
             watch(run.screen, 10, settle=1.5)
