@@ -1,6 +1,8 @@
 // A tank's move committed on the shipped world at 100 % in a 1920 × 1080
 // main window, from the click to the end of the first paint after it: the
-// undo snapshot written, the input blocker opened and the animation started.
+// undo snapshot written, the input blocker opened and the animation started,
+// then the part of the window the click changed painted, as the event loop
+// paints it (not the whole window).
 // The tank goes from Karelia to Archangel and back, one leg each time, in
 // the combat movement; the animation runs out between the clicks.
 //
@@ -62,7 +64,8 @@ static void MoveClickToFirstPaint(benchmark::State& state) {
         state.ResumeTiming();
         const auto clicked = std::chrono::steady_clock::now();
         w->prepUnitMove(tank, point);
-        w->repaint();
+        // The frame the click asked for, as the event loop paints it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         clicks.push_back(BenchSupport::msSince(clicked));
         state.PauseTiming();
         if (!waitForMoveToEnd()) {
