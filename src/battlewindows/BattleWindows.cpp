@@ -51,6 +51,7 @@ void BattleWindows::showWindows() {
     logWindow& log = logWindow::instance();
     board.layOutBattle(*battle);
     palette.showButtons(*battle);
+    palette.dropDiceOfEarlierBattle(*battle);
     log.refresh();
     board.show();
     palette.show();
@@ -117,7 +118,10 @@ void BattleWindows::bombardersChanged(Battle& battle) {
 }
 
 void BattleWindows::buttonsChanged(Battle& battle) {
-    if (auto* palette = combatPalette::existing()) palette->showButtons(battle);
+    if (auto* palette = combatPalette::existing()) {
+        palette->showButtons(battle);
+        palette->dropDiceOfEarlierBattle(battle);
+    }
     if (auto* board = battleBoard::existing()) board->refresh();
 }
 

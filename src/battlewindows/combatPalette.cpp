@@ -78,6 +78,12 @@ void combatPalette::showButtons(Battle& battle) {
     }
 }
 
+void combatPalette::dropDiceOfEarlierBattle(const Battle& battle) {
+    if (!battle.dice().isEmpty() || rollArea->dice.isEmpty()) return;
+    rollArea->dice.clear();
+    rollArea->update();
+}
+
 void combatPalette::animateRoll(Battle& battle) {
     const auto& dice = battle.dice();
     rollArea->dice = dice;

@@ -28,6 +28,9 @@ public:
     void showButtons(Battle& battle);
     // Lays out and animates the battle's newest roll.
     void animateRoll(Battle& battle);
+    // A battle that has rolled nothing yet (the next one, or one skipped to)
+    // shows an empty tray, not the dice of the battle before it.
+    void dropDiceOfEarlierBattle(const Battle& battle);
 
     // Handlers, public so tests press them as the controls do.
     void bombardButton_Action();

@@ -289,6 +289,8 @@ void GameInstance::takeOver(LoadedGame&& loaded, bool isUndo) {
     if (battle) battle->showRestored();
     changed = isUndo;
     GameUi& ui = BrimholtGlobals::ui();
+    // The zones came back whole with their owners: the chart shows their incomes.
+    ui.refreshProductionChart();
     if (BrimholtGlobals::map.isNull())
         ui.openMapWindow();
     else

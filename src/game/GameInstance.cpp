@@ -60,6 +60,9 @@ void GameInstance::beginPlay() {
     ++iteration;
     BrimholtGlobals::clearUndoQueue();
     changed = false;
+    // The zones were reset wholesale, not each changing hands: the chart
+    // learns of the incomes here.
+    BrimholtGlobals::ui().refreshProductionChart();
     // The window composes the map and presses the phase button; it sets the
     // status to in progress once the game is on screen.
     if (BrimholtGlobals::map.isNull())

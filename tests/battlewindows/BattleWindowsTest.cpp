@@ -427,6 +427,7 @@ TEST_F(BattleWindowsTest, NextBattleSetsTheBoardUpForTheOtherBattle) {
     received(CS::attackerFire, {6});
     received(CS::defenderFire, {1, 1});
     ASSERT_TRUE(first.decided());
+    ASSERT_FALSE(combatPalette::existing()->rollArea->dice.isEmpty()) << "the last roll stays in the tray";
     logWindow* log = logWindow::existing();
     EXPECT_TRUE(log->nextButton->isVisible());
     EXPECT_FALSE(log->dismissButton->isVisible());
@@ -443,6 +444,7 @@ TEST_F(BattleWindowsTest, NextBattleSetsTheBoardUpForTheOtherBattle) {
     EXPECT_TRUE(logWindow::currentLog()->theRows.isEmpty());
     EXPECT_EQ(logWindow::currentLog()->zoneName, QStringLiteral("Finland"));
     EXPECT_TRUE(combatPalette::existing()->attackButton->isEnabled());
+    EXPECT_TRUE(combatPalette::existing()->rollArea->dice.isEmpty()) << "the first battle's dice leave the tray";
 }
 
 } // namespace

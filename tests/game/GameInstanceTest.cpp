@@ -83,6 +83,23 @@ TEST_F(NewGame, StartsWithTheSovietsToBuyAndEveryPowerPaid) {
     EXPECT_EQ(ui.calls, QStringList{"openMapWindow"}) << "no map picture yet: the window opens";
 }
 
+// A restart puts the starting holdings back: the production chart is redrawn
+// for their incomes, as it is when a single zone changes hands.
+TEST_F(NewGame, ARestartRedrawsTheProductionChart) {
+    struct ChartUi : RecordingUi {
+        int charts = 0;
+        void refreshProductionChart() override { ++charts; }
+    } ui;
+    BrimholtGlobals::registerUi(&ui);
+    game().initialize();
+    zone(0)->owner = Powers::germany;
+    ui.charts = 0;
+    game().terminate(false);
+    game().initialize();
+    EXPECT_EQ(zone(0)->owner, Powers::soviet);
+    EXPECT_GE(ui.charts, 1);
+}
+
 TEST_F(NewGame, RestartNumbersTheUnitsAgainFromOne) {
     game().initialize();
     game().terminate(false);

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <tuple>
 
 using namespace WorldFixture;
@@ -37,6 +38,8 @@ struct ScriptedUi : GameUi {
     bool alertingDuringDialog = false;
     int displays = 0;
     int saveQuestions = 0;
+    int charts = 0;
+    void refreshProductionChart() override { ++charts; }
     void gameAlertNotify(const QString& message, const QString& explanation, int) override {
         alerts << message + QStringLiteral(" | ") + explanation;
     }
@@ -118,6 +121,27 @@ struct Snapshot {
 };
 
 } // namespace
+
+// A game put in play (loaded or reverted, or an action undone) brings its own
+// holdings: the production chart is redrawn for their incomes, as it is when
+// a single zone changes hands.
+TEST_F(SavedGame, TheProductionChartIsRedrawnForTheGamePutInPlay) {
+    const QByteArray first = saved();
+    const struct {
+        const char* what;
+        std::function<void()> putInPlay;
+    } cases[] = {
+        {"a saved game", [&] { restore(first); }},
+        {"an undone action", [&] { restore(first, true); }},
+    };
+    for (const auto& c : cases) {
+        zone(0)->owner = Powers::germany; // in the game being replaced
+        ui.charts = 0;
+        c.putInPlay();
+        EXPECT_EQ(zone(0)->owner, Powers::soviet) << c.what;
+        EXPECT_GE(ui.charts, 1) << c.what;
+    }
+}
 
 TEST_F(SavedGame, EveryPhaseReadsBackToTheSameGameAndTheSameBytes) {
     for (int phase = 0; phase < Phases::count; ++phase) {
