@@ -272,7 +272,6 @@ class Run:
         p.wait()
         return m
 
-
     def program(self, *args):
         return subprocess.Popen([os.path.join(self.bins, "brimholt"), *args], env=self.env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
