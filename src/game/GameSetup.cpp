@@ -450,6 +450,13 @@ void losePlayers(const QVector<Profile>& lost) {
         return;
     }
     const auto [message, explanation] = lostPlayersNotice(lost, NetworkingGlobals::loggedIn());
+    // The game ends here, and the others are told this player leaves it, as
+    // a quit from the game menu tells them: a player given up because its
+    // copy stopped answering is still online to them (and to itself, should
+    // it wake), and they would wait for this copy's moves for ever. Where
+    // the server's list dropped the lost player, they have ended the game
+    // too, and drop the farewell.
+    if (NetworkingGlobals::loggedIn()) (void)g->sendToAllPlayers(GM::quit, g->localUserName().toUtf8());
     if (NetworkingGlobals::eventManager)
         NetworkingGlobals::eventManager->queueGamerMsg(nullptr, GM::quit, (message + QChar(13) + explanation).toUtf8());
 }

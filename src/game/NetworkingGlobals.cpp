@@ -8,6 +8,7 @@
 #include "wire/GamesServerFrame.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace NetworkingGlobals {
 
@@ -52,22 +53,31 @@ QString configuredServer() { return qEnvironmentVariable("BRIMHOLT_SERVER").trim
 
 QString serverName() { return QStringLiteral("Quillon Software Games Server"); }
 
-QString serverHost() {
-    const QString setting = configuredServer();
-    const qsizetype colon = setting.lastIndexOf(QLatin1Char(':'));
-    const QString host = colon >= 0 && !setting.contains(QLatin1Char(']')) && setting.count(QLatin1Char(':')) == 1
-                             ? setting.left(colon)
-                             : setting;
-    return host.isEmpty() ? QStringLiteral("127.0.0.1") : host;
+ServerAddress serverAddress(const QString& setting) {
+    const QString text = setting.trimmed();
+    QString host = text;
+    std::optional<QString> port;
+    if (text.startsWith(QLatin1Char('['))) {
+        // "[address]" or "[address]:port"
+        const qsizetype close = text.indexOf(QLatin1Char(']'));
+        host = close < 0 ? QString() : text.mid(1, close - 1);
+        const QString rest = close < 0 ? QString() : text.mid(close + 1);
+        if (close < 0 || (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':')))) return {host, 0, text};
+        if (!rest.isEmpty()) port = rest.mid(1);
+    } else if (text.count(QLatin1Char(':')) == 1) {
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        host = text.left(colon);
+        port = text.mid(colon + 1);
+    } // else a name, an IPv4 address or a bare IPv6 address
+    if (host.isEmpty()) host = QStringLiteral("127.0.0.1");
+    if (!port) return {host, Wire::defaultPort, text};
+    bool ok = false;
+    const uint number = port->toUInt(&ok);
+    if (!ok || number == 0 || number > 65535) return {host, 0, text};
+    return {host, uint16_t(number), text};
 }
 
-uint16_t serverPort() {
-    const QString setting = configuredServer();
-    if (setting.count(QLatin1Char(':')) != 1) return Wire::defaultPort;
-    bool ok = false;
-    const uint port = setting.mid(setting.indexOf(QLatin1Char(':')) + 1).toUInt(&ok);
-    return ok && port > 0 && port <= 65535 ? uint16_t(port) : Wire::defaultPort;
-}
+ServerAddress serverAddress() { return serverAddress(configuredServer()); }
 
 } // namespace NetworkingGlobals
 

@@ -45,8 +45,16 @@ Profile getProfile(const QString& serverID);
 QString serverName();
 
 // Where the games server is: 127.0.0.1 port 1844 unless the environment
-// variable BRIMHOLT_SERVER says "host" or "host:port".
-QString serverHost();
-uint16_t serverPort();
+// variable BRIMHOLT_SERVER says "host" or "host:port" ("[address]:port" for
+// an IPv6 address with a port). A port that is not a number from 1 to 65535
+// is 0: no server is looked for, so a wrong setting fails as a wrong
+// address does and never reaches another server on the usual port.
+struct ServerAddress {
+    QString host;
+    uint16_t port = 0;
+    QString setting; // as it was written, for the log
+};
+ServerAddress serverAddress(const QString& setting);
+ServerAddress serverAddress();
 
 } // namespace NetworkingGlobals

@@ -64,13 +64,17 @@ void ServerLink::disconnectFromServer() {
 
 void ServerLink::connectionTimer_Action() {
     if (connectionTimer.checks == 1) {
-        trying = true;
         // Where the server was looked for goes to the log, which a player
         // who cannot connect can show to whoever runs the server.
-        qInfo().noquote() << QStringLiteral("connecting to the games server at %1 port %2")
-                                 .arg(NetworkingGlobals::serverHost())
-                                 .arg(NetworkingGlobals::serverPort());
-        serverSock.connectToHost(NetworkingGlobals::serverHost(), NetworkingGlobals::serverPort());
+        const NetworkingGlobals::ServerAddress server = NetworkingGlobals::serverAddress();
+        if (server.port == 0) {
+            qWarning().noquote() << QStringLiteral("BRIMHOLT_SERVER \"%1\" names no port from 1 to 65535").arg(server.setting);
+            handleConnectionFailure(notMade);
+            return;
+        }
+        trying = true;
+        qInfo().noquote() << QStringLiteral("connecting to the games server at %1 port %2").arg(server.host).arg(server.port);
+        serverSock.connectToHost(server.host, server.port);
     }
     if (connectionTimer.checks == 5 && !NetworkingGlobals::loggedIn()) handleConnectionFailure(noLogIn);
 }

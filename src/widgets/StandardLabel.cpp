@@ -1,8 +1,13 @@
 #include "widgets/StandardLabel.h"
 
-StandardLabel::StandardLabel(QWidget* parent) : QLabel(parent) {}
+// A label shows its text as written: players' names and games' titles come
+// from other copies, and "<h1>Zed" is a name, not a heading.
+StandardLabel::StandardLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
 
-StandardLabel::StandardLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+StandardLabel::StandardLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+}
 
 void StandardLabel::setFont() { AppFonts::applyFamily(this, useContent ? AppFonts::contentFont : AppFonts::labelFont); }
 

@@ -42,20 +42,29 @@ bool validUserName(const QByteArray& name) {
 
 bool validTitle(const QByteArray& title) { return title.size() <= maxTitleBytes && plainText(title); }
 
-QByteArray announceableTitle(const QString& title) {
-    // No character takes less than a byte: the rest could never fit.
-    QString clean = title.left(maxTitleBytes);
-    if (clean.size() < title.size() && clean.back().isHighSurrogate()) clean.chop(1);
+namespace {
+
+// Control characters blank, and cut to at most maxBytes of UTF-8 at a
+// character's boundary. No character takes less than a byte: what is past
+// maxBytes characters could never fit. Half a character at the end (a text
+// cut short before it came here) goes too.
+QString plainAndCut(const QString& text, int maxBytes) {
+    QString clean = text.left(maxBytes);
+    if (!clean.isEmpty() && clean.back().isHighSurrogate()) clean.chop(1);
     for (QChar& c : clean)
         if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
-    QByteArray bytes = clean.toUtf8();
-    while (bytes.size() > maxTitleBytes) {
+    while (clean.toUtf8().size() > maxBytes) {
         clean.chop(1);
         if (!clean.isEmpty() && clean.back().isHighSurrogate()) clean.chop(1);
-        bytes = clean.toUtf8();
     }
-    return bytes;
+    return clean;
 }
+
+} // namespace
+
+QByteArray announceableTitle(const QString& title) { return plainAndCut(title, maxTitleBytes).toUtf8(); }
+
+QString loggableUserName(const QString& name) { return plainAndCut(name, maxUserNameBytes); }
 
 QByteArray encodeLogIn(const LogIn& logIn) { return MessageFields::join({MessageFields::numberText(logIn.appID), logIn.userName}); }
 

@@ -47,6 +47,12 @@ bool validTitle(const QByteArray& title);
 // boundary. Commas stay, as the title is the last field of its line; the
 // other users read it up to its first.
 QByteArray announceableTitle(const QString& title);
+// A name as the server takes it, by the same rule: control characters become
+// blanks and it is cut to maxUserNameBytes at a character's boundary (a
+// name of 25 wide characters can be over 64 bytes). Commas and blanks round
+// it are the caller's to refuse; what comes back is valid once neither is
+// left and it is not empty.
+QString loggableUserName(const QString& name);
 
 struct LogIn {
     int appID = 0;

@@ -142,6 +142,7 @@ TEST_F(FrontEnd, TheNameFieldTakesTheStoredNameCleanAndConnectFollowsIt) {
         {"Anna", "Anna", true},
         {"Ann,a", "Anna", true},
         {"An Extremely Long Player Name Indeed", "An Extremely Long Player ", true},
+        {"\x01\x02", "\x01\x02", false}, // control characters name nobody either
     };
     for (const Case& c : cases) {
         App::instance()->defaultUserName = c.stored;
@@ -186,6 +187,9 @@ TEST_F(FrontEnd, ConnectMakesTheUserAndStoresANewName) {
         {"", "  anna  maria ", "Anna  Maria", "Anna  Maria", true},
         {"Anna Maria", "ANNA MARIA", "ANNA MARIA", "Anna Maria", false},
         {"Bob", "carl", "Carl", "Carl", true},
+        // The games server takes no tab and at most 64 bytes: 21 characters of three.
+        {"", "ann\tlee", "Ann Lee", "Ann Lee", true},
+        {"", QString(25, QChar(0x6771)), QString(21, QChar(0x6771)), QString(21, QChar(0x6771)), true},
     };
     for (const Case& c : cases) {
         QFile::remove(AppPreferences::prefsFilePath());

@@ -98,6 +98,35 @@ TEST(NetworkingGlobals, ClassifiersFollowTheTableOfKinds) {
     }
 }
 
+TEST(NetworkingGlobals, TheServerSettingNamesAHostAndAPortOrNoPortAtAll) {
+    struct Case {
+        const char* setting;
+        const char* host;
+        uint16_t port; // 0: no server is looked for
+    } const cases[] = {
+        {"", "127.0.0.1", 1844},
+        {"  games.example.org ", "games.example.org", 1844},
+        {"games.example.org:1850", "games.example.org", 1850},
+        {":1850", "127.0.0.1", 1850},
+        {"::1", "::1", 1844},
+        {"[::1]", "::1", 1844},
+        {"[::1]:1850", "::1", 1850},
+        {"[fe80::1%eth0]:65535", "fe80::1%eth0", 65535},
+        // A port mistyped is no reason to reach whatever listens on 1844.
+        {"games.example.org:99999", "games.example.org", 0},
+        {"games.example.org:0", "games.example.org", 0},
+        {"games.example.org:18a4", "games.example.org", 0},
+        {"games.example.org:", "games.example.org", 0},
+        {"[::1]1850", "::1", 0},
+        {"[::1", "", 0},
+    };
+    for (const Case& c : cases) {
+        const NetworkingGlobals::ServerAddress a = NetworkingGlobals::serverAddress(QString::fromUtf8(c.setting));
+        EXPECT_EQ(a.host, QString::fromUtf8(c.host)) << c.setting;
+        EXPECT_EQ(a.port, c.port) << c.setting;
+    }
+}
+
 TEST_F(NetworkGame, ProfilesAreFoundByServerIdOnly) {
     auto bob = online("2", "Bob");
     EXPECT_EQ(NetworkingGlobals::getProfile("1"), NetworkingGlobals::user);

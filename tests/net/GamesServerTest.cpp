@@ -786,6 +786,29 @@ TEST(ProgramLinkFailures, EachFailureIsToldInItsOwnWords) {
     }
 }
 
+TEST(ProgramLinkFailures, AServerSettingWithABadPortFailsAtOnceWithoutConnecting) {
+    if (!NetworkingGlobals::eventManager) NetworkingGlobals::eventManager = new EventMgmtTimer;
+    NetworkingGlobals::eventManager->alertQueue.clear();
+    qputenv("BRIMHOLT_SERVER", "127.0.0.1:99999");
+    NetworkingGlobals::user = std::make_shared<GamerProfile>();
+    NetworkingGlobals::user->userName = "Ann";
+    NetworkingGlobals::user->appID = applicationID;
+    ServerLink link;
+    link.connectionTimer.setInterval(50);
+    int failed = 0;
+    QObject::connect(&link, &ServerLink::failed, [&](int type) { failed = type; });
+    link.connectToServer();
+    EXPECT_TRUE(waitFor([&] { return failed != 0; }));
+    EXPECT_EQ(failed, ServerLink::notMade);
+    EXPECT_EQ(NetworkingGlobals::eventManager->alertQueue.size(), 1);
+    EXPECT_FALSE(link.tryingToConnect());
+    EXPECT_FALSE(link.connectionTimer.isActive());
+    NetworkingGlobals::eventManager->alertQueue.clear();
+    NetworkingGlobals::eventManager->stop();
+    NetworkingGlobals::user.reset();
+    qunsetenv("BRIMHOLT_SERVER");
+}
+
 TEST(ProgramLinkFailures, AServerThatBreaksTheProtocolOrNeverConfirmsEndsTheAttempt) {
     struct Case {
         const char* what;

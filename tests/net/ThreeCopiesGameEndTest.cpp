@@ -1,6 +1,7 @@
 // How a network game ends and starts again, played on three copies: the host
 // saves and leaves, hosts the saved game again for the same players and
-// restarts it; a player who leaves ends the game everywhere. Every copy is
+// restarts it; a player who leaves ends the game everywhere, and so does a
+// copy that stops answering while the server still lists it. Every copy is
 // told, returns to the lobby with its way out open, and every copy's game is
 // the same bytes after each step.
 #include "net/ThreeCopies.h"
@@ -8,11 +9,14 @@
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "mapwindow/mapWindow.h"
+#include "net/ServerCommunicationSocket.h"
 #include "net/networkWindow.h"
 #include "world/CountryObj.h"
 #include "widgets/CustomButton.h"
 
 #include <QFile>
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -97,4 +101,41 @@ TEST_F(ThreeCopiesGameEnd, APlayerWhoLeavesEndsTheGameOnEveryCopyWithItsNotice) 
     EXPECT_TRUE(peerShows(peers[1], "alerts", danLeft));
     for (Peer& peer : peers) expectBackInTheLobby(peer);
     EXPECT_FALSE(peerReportLine(peers[0], "alerts").contains("left the game")) << "Dan is not told of his own leaving";
+}
+
+TEST_F(ThreeCopiesGameEnd, ACopyGivenUpForNotAnsweringEndsTheGameOnEveryCopy) {
+    launch();
+    EXPECT_TRUE(sameBytes()) << "after the launch";
+
+    // Dan's copy stops answering but stays online (a machine asleep, a
+    // link that stalls): the host's purchase waits its time for him, the
+    // server still answers, and the host gives him up and ends the game.
+    ServerCommunicationSocket::responseWaitMs = 2000;
+    const pid_t dan = static_cast<pid_t>(peers[0].process.processId());
+    ::kill(dan, SIGSTOP);
+    struct Resume {
+        pid_t pid;
+        ~Resume() {
+            ::kill(pid, SIGCONT);
+            ServerCommunicationSocket::responseWaitMs = ServerCommunicationSocket::responseWaitDefaultMs;
+        }
+    } resume{dan};
+    map->buyButton_Action(UnitTypes::infantry);
+    ASSERT_TRUE(waitFor([] { return !BrimholtGlobals::game; }, 10000));
+    EXPECT_TRUE(told.contains(QStringLiteral("Communication with the player \"Dan\" has been interrupted.")))
+        << told.join(QStringLiteral(" | ")).toStdString();
+    expectHostBackInTheLobby();
+
+    // Eve, who lost no one, is told the host has left, and is not left
+    // waiting for moves that will never come.
+    EXPECT_TRUE(peerShows(peers[1], "alerts", annLeft));
+    expectBackInTheLobby(peers[1]);
+
+    // Dan's copy, woken, ends the game too.
+    ::kill(dan, SIGCONT);
+    const auto danIsTold = [&] {
+        QFile log(logOf(peers[0]));
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains(("alert: " + annLeft).toUtf8());
+    };
+    EXPECT_TRUE(peers[0].waitFor(danIsTold)) << "Dan is told the host has left";
 }

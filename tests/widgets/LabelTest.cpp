@@ -2,6 +2,7 @@
 
 #include "widgets/WidgetTestSupport.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <cmath>
 
@@ -41,6 +42,26 @@ TEST(StandardLabel, TakesTheContentFontOnlyWhenAskedWhileOpening) {
         if (c.later) label.useContent = true;
         label.open(); // opens once only
         EXPECT_EQ(label.font().family(), c.family) << c.name;
+    }
+}
+
+TEST(StandardLabel, ShowsMarkupInANameAsWrittenNeverAsMarkup) {
+    // What the player would see taken for markup: a heading, bold, an
+    // entity, a picture. Shown as written, each is one line of its own
+    // characters, as wide as they are.
+    StandardLabel plain(QStringLiteral("Zed"));
+    for (const QString& text : {QStringLiteral("<h1>Zed"), QStringLiteral("<b>Ann</b>"), QStringLiteral("Ann &amp; Bob"),
+                                QStringLiteral("<img src=\"x\">")}) {
+        StandardLabel label(text);
+        label.setFont(plain.font());
+        EXPECT_EQ(label.text(), text);
+        EXPECT_EQ(label.sizeHint().height(), plain.sizeHint().height()) << text.toStdString();
+        EXPECT_GE(label.sizeHint().width(), QFontMetrics(label.font()).horizontalAdvance(text)) << text.toStdString();
+        DottedLabel dotted;
+        dotted.setFont(plain.font());
+        dotted.resize(400, 20);
+        dotted.setText(text);
+        EXPECT_EQ(dotted.sizeHint().height(), plain.sizeHint().height()) << text.toStdString();
     }
 }
 

@@ -240,6 +240,27 @@ TEST(ServerMessages, UserListsAreReadWholeOrNotAtAll) {
         EXPECT_THROW(decodeUserList(bad), ReadError) << bad.constData();
 }
 
+TEST(ServerMessages, NamesAreMadeFitForTheLogIn) {
+    const QString wide = QString(25, QChar(0x6771));   // 25 characters of three bytes each
+    const QString emoji = QString::fromUcs4(U"\U0001F600"); // one character of four bytes, two halves
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Ann"), QStringLiteral("Ann")},
+        {QStringLiteral("J\u00fcrgen"), QStringLiteral("J\u00fcrgen")},
+        {QStringLiteral("Ann\tLee"), QStringLiteral("Ann Lee")},
+        {QStringLiteral("Ann\x7f\u0085Lee"), QStringLiteral("Ann  Lee")},
+        {wide, QString(21, QChar(0x6771))},               // 63 bytes: a 22nd would pass 64
+        {QString(15, QLatin1Char('a')) + emoji.repeated(13), QString(15, QLatin1Char('a')) + emoji.repeated(12)},
+        {QStringLiteral("Ann") + emoji.left(1), QStringLiteral("Ann")}, // half a character cut before
+    };
+    for (const auto& [typed, want] : cases) {
+        const QString name = loggableUserName(typed);
+        EXPECT_EQ(name, want) << typed.toStdString();
+        // The server takes it as it is sent and confirms the same name.
+        const QByteArray body = encodeLogIn({applicationID, name.toUtf8()});
+        EXPECT_NO_THROW(EXPECT_EQ(QString::fromUtf8(decodeLogIn(body).userName), name)) << typed.toStdString();
+    }
+}
+
 TEST(ServerMessages, TitlesAreMadeFitForTheUserList) {
     EXPECT_EQ(announceableTitle(QStringLiteral("War, and\tPeace")), "War, and Peace");
     // What the program announces, the server lists unchanged.
