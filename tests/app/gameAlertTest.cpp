@@ -101,7 +101,9 @@ TEST_F(AlertTest, EachKindShowsItsButtonsAndAnswersItsKeys) {
         EXPECT_EQ(seen.okShown, true) << c.what;
         EXPECT_EQ(seen.ok, 367) << c.what;
         EXPECT_EQ(seen.cancelShown, c.cancelShown) << c.what;
-        if (c.cancelShown) EXPECT_EQ(seen.cancel, c.cancelLeft) << c.what;
+        if (c.cancelShown) {
+            EXPECT_EQ(seen.cancel, c.cancelLeft) << c.what;
+        }
         EXPECT_EQ(seen.dontSaveShown, c.dontSaveShown) << c.what;
         EXPECT_EQ(seen.okCaption, QString::fromLatin1(c.okCaption)) << c.what;
         EXPECT_EQ(gameAlert::current(), nullptr) << "closed before the answer returns: " << c.what;

@@ -92,7 +92,9 @@ TEST(NetworkingGlobals, ClassifiersFollowTheTableOfKinds) {
     }
     for (int kind : {11, 16, 18, 19, 40, 45, 46, 47}) EXPECT_FALSE(requiresAcknowledgement(kind)) << kind;
     for (int kind = GM::first; kind <= GM::last; ++kind) {
-        if (isGameActionMsg(kind)) EXPECT_TRUE(isGameSpecific(kind)) << kind;
+        if (isGameActionMsg(kind)) {
+            EXPECT_TRUE(isGameSpecific(kind)) << kind;
+        }
         EXPECT_EQ(isGameSpecific(kind), kind >= 12 && kind <= 45) << kind;
         EXPECT_EQ(isGameActionMsg(kind), (kind >= 21 && kind <= 39) || kind == 41 || kind == 42) << kind;
     }

@@ -184,8 +184,9 @@ TEST_F(GamesServerTest, ConnectionsThatBreakTheProtocolAreClosed) {
     };
     for (const Case& c : cases) {
         BareClient client(server.port);
-        if (c.logInFirst)
+        if (c.logInFirst) {
             ASSERT_FALSE(client.logIn("Tester").isEmpty()) << c.what;
+        }
         client.sendRaw(c.bytes);
         EXPECT_TRUE(client.closedByServer()) << c.what;
     }

@@ -119,7 +119,7 @@ void ThreeCopies::launch(const QString& savedGame) {
     }
     ASSERT_TRUE(BrimholtGlobals::game);
     GameInstance& setUp = game();
-    for (qsizetype i = 0; i < std::size(peers); ++i) {
+    for (qsizetype i = 0; i < std::ssize(peers); ++i) {
         if (peers[i].process.state() == QProcess::NotRunning) startPeer(peers[i]);
         ASSERT_TRUE(peers[i].waitFor([&] { return setUp.players.size() >= i + 2 && !setUp.players[i + 1]->countries.isEmpty(); }))
             << peers[i].name << " did not join";
@@ -184,7 +184,7 @@ QByteArray ThreeCopies::peerReportLine(Peer& peer, const char* key) {
         if (!waitFor([] { return !Unit::moveUnderWay() && NetworkingGlobals::eventManager->gameMsgQueue.isEmpty(); }, 15000))
             return ::testing::AssertionFailure() << "the host never came to rest";
         QByteArray copies[std::size(peers)];
-        for (qsizetype i = 0; i < std::size(peers); ++i) {
+        for (qsizetype i = 0; i < std::ssize(peers); ++i) {
             const QString path = dataFolder.filePath(QStringLiteral("copy-%1.brhsg").arg(++saves));
             if (!ServerLink::instance().sendToGamer(profileOf(peers[i]), GM::chat, "save " + path.toUtf8()))
                 return ::testing::AssertionFailure() << "could not ask " << peers[i].name;
@@ -196,7 +196,7 @@ QByteArray ThreeCopies::peerReportLine(Peer& peer, const char* key) {
         }
         const QByteArray own = game().savedGameBytes();
         why.clear();
-        for (qsizetype i = 0; i < std::size(peers); ++i)
+        for (qsizetype i = 0; i < std::ssize(peers); ++i)
             if (copies[i] != own) why += std::string(peers[i].name) + "'s copy differs: " + difference(own, copies[i]);
         if (why.empty()) return ::testing::AssertionSuccess();
     }
