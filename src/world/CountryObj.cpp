@@ -150,10 +150,12 @@ void CountryObj::announceAdvances(const QVector<int>& gained) const {
 
 void CountryObj::checkForUnplaceableUnits(bool rest) {
     if (newUnits.isEmpty()) return;
+    // A stack too big for the room left at every complex is split and placed
+    // in parts: it is lost only when not one of its units fits anywhere.
     for (const auto& piece : newUnits)
         for (const auto& zone : BrimholtGlobals::territories) {
             std::shared_ptr<MapZone> producing;
-            if (zone->validForNewUnit(*piece, producing)) return;
+            if (zone->validForNewUnits(*piece, 1, producing)) return;
         }
     newUnits.clear();
     GameInstance& g = game();

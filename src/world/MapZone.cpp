@@ -229,6 +229,12 @@ bool MapZone::unlimitedProduction() const {
 int MapZone::productionLimit() const { return std::max(IPCValue, 1); }
 
 bool MapZone::validForNewUnit(const GamePiece& piece, std::shared_ptr<MapZone>& producingZone) const {
+    // A land stack is placed whole or not at all.
+    const auto* stack = dynamic_cast<const LandUnit*>(&piece);
+    return validForNewUnits(piece, stack ? stack->count : 1, producingZone);
+}
+
+bool MapZone::validForNewUnits(const GamePiece& piece, int n, std::shared_ptr<MapZone>& producingZone) const {
     const GameInstance& g = game();
     const int T = g.whoseTurn;
     QVector<std::shared_ptr<MapZone>> candidates;
@@ -249,8 +255,6 @@ bool MapZone::validForNewUnit(const GamePiece& piece, std::shared_ptr<MapZone>& 
         if (piece.type == UnitTypes::antiAircraft && AAGun) return false;
         candidates.append(std::const_pointer_cast<MapZone>(shared_from_this()));
     }
-    const auto* stack = dynamic_cast<const LandUnit*>(&piece);
-    const int n = stack ? stack->count : 1;
     for (qsizetype i = candidates.size() - 1; i >= 0; --i) {
         const auto& c = candidates[i];
         if (c->unlimitedProduction()) {

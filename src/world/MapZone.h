@@ -72,6 +72,9 @@ public:
     // Placement of a bought piece into this zone; on true, producingZone is
     // the zone whose complex produces it.
     virtual bool validForNewUnit(const GamePiece& piece, std::shared_ptr<MapZone>& producingZone) const;
+    // The same rule for n units of the piece's kind: a land stack counts its
+    // whole count on a drop, one unit when asked whether any of it fits.
+    bool validForNewUnits(const GamePiece& piece, int n, std::shared_ptr<MapZone>& producingZone) const;
     // Whether a complex here produces without limit: one of the great
     // industrial centres, held by its starting owner.
     bool unlimitedProduction() const;

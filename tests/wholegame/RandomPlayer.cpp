@@ -712,12 +712,19 @@ void RandomPlayer::place() {
             if (z->validForNewUnit(*piece, producing)) options.append({z, producing});
         }
         if (options.isEmpty()) {
+            // A stack too big for the room left is placed in parts.
+            if (turnTaker->isDivisible(index)) {
+                log.note(QStringLiteral("split staged entry %1 that fits nowhere whole").arg(index));
+                if (!Purchases::split(game(), index))
+                    throw GameFault(QStringLiteral("a split was refused or could not be sent"));
+                continue;
+            }
             // Nothing of this piece fits anywhere: the rest may.
             bool anyFits = false;
             for (const auto& other : turnTaker->newUnits)
                 for (const auto& z : territories) {
                     std::shared_ptr<MapZone> producing;
-                    if (z->validForNewUnit(*other, producing)) anyFits = true;
+                    if (z->validForNewUnits(*other, 1, producing)) anyFits = true;
                 }
             if (!anyFits) throw GameFault(QStringLiteral("purchases that fit nowhere were kept"));
             continue;

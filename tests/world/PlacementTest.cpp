@@ -124,3 +124,33 @@ TEST_F(Placement, UnplaceablePurchasesLostOnlyWhenNothingFits) {
               QStringList{"0 The rest of your newly purchased units cannot be placed on the board and are therefore lost!"});
     EXPECT_EQ(ui.stagingLayouts, 1);
 }
+
+TEST_F(Placement, AStackTooBigForEveryComplexIsKeptToBeSplit) {
+    // Moscow was German when the turn began: the Soviets build only in
+    // karelia (room for three) and archangel (one), and complexes are limited.
+    zone(0)->owner = zone(0)->turnStartOwner = 1;
+    const struct {
+        const char* what;
+        int count;
+        int kareliaBuilt, archangelBuilt;
+        bool kept;
+    } cases[] = {
+        {"twelve with room for four: split and placed in parts", 12, 0, 0, true},
+        {"four with room for one left", 4, 2, 1, true},
+        {"three with no room anywhere", 3, 3, 1, false},
+    };
+    for (const auto& c : cases) {
+        AlertUi ui;
+        BrimholtGlobals::registerUi(&ui);
+        zone(5)->complex->unitsThisTurn = c.kareliaBuilt;
+        zone(6)->complex->unitsThisTurn = c.archangelBuilt;
+        const auto stack = buy(UnitTypes::infantry, c.count);
+        power(0)->newUnits = {stack};
+        std::shared_ptr<MapZone> producing;
+        EXPECT_FALSE(zone(5)->validForNewUnit(*stack, producing)) << c.what << ": a drop places the stack whole";
+        power(0)->checkForUnplaceableUnits(false);
+        EXPECT_EQ(power(0)->newUnits.size(), c.kept ? 1 : 0) << c.what;
+        EXPECT_EQ(ui.alerts.size(), c.kept ? 0 : 1) << c.what;
+        BrimholtGlobals::registerUi(nullptr);
+    }
+}
