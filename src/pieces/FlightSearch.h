@@ -9,6 +9,8 @@
 // Zones may be entered more than once; only the number of legs and of
 // neutral countries matters, so each search is a breadth-first search over
 // (zone, neutral countries entered) that visits each state once.
+#include "pieces/Unit.h"
+
 #include <QVector>
 #include <memory>
 #include <vector>
@@ -17,7 +19,8 @@ class MapZone;
 
 namespace FlightSearch {
 
-inline constexpr int neutralPrice = 3; // I.P.C.s per neutral country flown over
+// I.P.C.s per neutral country flown over: the price of entering one.
+inline constexpr int neutralPrice = Unit::neutralEntryCost;
 
 bool isNeutral(const MapZone& zone);
 // Land its side held when the turn began: the only place a plane may land.
