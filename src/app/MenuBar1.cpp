@@ -5,6 +5,7 @@
 #include "app/blackBackground.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -309,6 +310,16 @@ void MenuBar1::dispatch(const QString& name, int index) {
     // The entries' own defaults.
     if (name == QLatin1String("FileQuit")) QCoreApplication::quit();
     else if (editCommands().contains(name)) doEditCommand(name);
+}
+
+bool MenuBar1::quitInsteadOfDesktopClose(QCloseEvent* event) {
+    // The desktop's closes arrive spontaneous; close() of the program's own
+    // code does not.
+    if (!event->spontaneous()) return false;
+    event->ignore();
+    // Not inside the close: the save question runs an event loop of its own.
+    QTimer::singleShot(0, &instance(), [] { instance().dispatch(QStringLiteral("FileQuit"), 0); });
+    return true;
 }
 
 void MenuBar1::setMenuBarVisible(QWidget* window, bool visible) {

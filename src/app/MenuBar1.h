@@ -23,6 +23,8 @@
 #include <QString>
 #include <functional>
 
+class QCloseEvent;
+
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -98,6 +100,13 @@ public:
     // A choice of an entry: front window, then application, then default.
     // The enabling rule runs first, so a disabled entry does nothing.
     void dispatch(const QString& name, int index);
+    // A close from the desktop (the window manager's close button, Alt+F4)
+    // of a window the program cannot go on without: the backdrop, the start
+    // window, the main game window. Refused, and File > Quit is chosen once
+    // the event is over, by its own rules (the save question; nothing while a
+    // dialog or a roll holds the game). True when the close came from the
+    // desktop; the program's own closes go on.
+    static bool quitInsteadOfDesktopClose(QCloseEvent* event);
 
     // Qt acts on a shortcut only while a widget holding its action is shown,
     // and the bars are mostly hidden: the backdrop, shown for the whole run,

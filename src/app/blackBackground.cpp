@@ -151,6 +151,11 @@ bool blackBackground::event(QEvent* event) {
     return handled;
 }
 
+void blackBackground::closeEvent(QCloseEvent* event) {
+    if (MenuBar1::quitInsteadOfDesktopClose(event)) return;
+    QWidget::closeEvent(event);
+}
+
 void blackBackground::eventActivate() {
     if (App::instance() && App::instance()->reactivating) return;
     if (WindowList::instance().count() < 2) return;

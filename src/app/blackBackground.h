@@ -37,6 +37,8 @@ public:
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    // It stands for the whole run: closed from the desktop, it is Quit.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

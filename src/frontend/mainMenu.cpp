@@ -18,6 +18,7 @@
 #include "wire/GamesServerFrame.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -149,6 +150,11 @@ void mainMenu::connectButton_Action() {
     if (!ShellHooks::showLobby) return;
     ShellHooks::showLobby();
     close();
+}
+
+void mainMenu::closeEvent(QCloseEvent* event) {
+    if (MenuBar1::quitInsteadOfDesktopClose(event)) return;
+    QWidget::closeEvent(event);
 }
 
 // --- The local game.

@@ -52,6 +52,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Closed from the desktop, it is Quit: nothing else would be left to use.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     mainMenu();

@@ -13,6 +13,7 @@
 #include "widgets/StandardLabel.h"
 #include "widgets/SunkenCanvas.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -91,6 +92,12 @@ void startLocalGameWindow::keyPressEvent(QKeyEvent* event) {
     case KeyCodes::escape: cancelButton->visiblyPress(); break;
     default: break;
     }
+}
+
+void startLocalGameWindow::closeEvent(QCloseEvent* event) {
+    // The program's own closes (Start Game, Cancel) have shown the next window.
+    if (event->spontaneous()) WindowList::instance().show(mainMenu::instance());
+    QWidget::closeEvent(event);
 }
 
 void startLocalGameWindow::okButton_Action() {

@@ -39,6 +39,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Closed from the desktop, it is Cancel: the start window comes back.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     startLocalGameWindow();

@@ -263,6 +263,9 @@ void mapWindow::eventOpen() {
 }
 
 void mapWindow::closeEvent(QCloseEvent* event) {
+    // Closed from the desktop, the game would vanish with nothing to go back
+    // to: that close is Quit, with its save question.
+    if (MenuBar1::quitInsteadOfDesktopClose(event)) return;
     MenuBar1& menus = MenuBar1::instance();
     for (const char* name : {"Game_Menu", "ActionMenu"})
         if (QMenu* m = menus.menu(QString::fromLatin1(name))) m->menuAction()->setVisible(false);

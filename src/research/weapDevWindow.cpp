@@ -18,6 +18,7 @@
 #include "widgets/WindowCloseBox.h"
 #include "world/CountryObj.h"
 
+#include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPointer>
@@ -249,6 +250,16 @@ void weapDevWindow::dismissBox_Action() {
         refreshPurchasePanel();
     }
     hide();
+}
+
+void weapDevWindow::closeEvent(QCloseEvent* event) {
+    if (event->spontaneous() && isVisible()) {
+        event->ignore();
+        // The close box hides the window, which ends the show; execute closes it.
+        if (dismissBox->isVisibleTo(this) && dismissBox->isEnabled()) dismissBox_Action();
+        return;
+    }
+    PanelWindow::closeEvent(event);
 }
 
 void weapDevWindow::okButton_Action() {

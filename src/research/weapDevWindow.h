@@ -96,6 +96,9 @@ public:
 protected:
     // Escape is the window's own key; the dialog's default does not apply.
     void reject() override {}
+    // Closed from the desktop, it is the close box while that is shown and
+    // enabled; otherwise (chosen advances wait, dice roll) the close is refused.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     weapDevWindow();

@@ -373,6 +373,49 @@ TEST_F(FrontEnd, TheModalWindowsGiveWayWhenTheApplicationCloses) {
     EXPECT_TRUE(closed);
 }
 
+TEST_F(FrontEnd, AWindowClosedFromTheDesktopLeavesSomethingToGoOnWith) {
+    // The set-up closed from the desktop is Cancel: the start window is back.
+    startLocalGameWindow* setUp = startLocalGameWindow::instance();
+    WindowList::instance().show(setUp);
+    EXPECT_TRUE(closeFromDesktop(setUp));
+    ASSERT_NE(mainMenu::existing(), nullptr);
+    EXPECT_TRUE(mainMenu::existing()->isVisible());
+    EXPECT_EQ(BrimholtGlobals::game, nullptr);
+    deleteClosedWindows();
+
+    // The start window and the main game window closed from the desktop are
+    // Quit, by its own rules; until it answers they stay.
+    const auto quitsChosen = std::make_shared<int>(0);
+    MenuBar1::instance().registerAppHandler(QStringLiteral("FileQuit"), [quitsChosen](int) {
+        ++*quitsChosen;
+        return App::instance()->_FileQuit_Action();
+    });
+    mainMenu* start = mainMenu::existing();
+    EXPECT_FALSE(closeFromDesktop(start));
+    EXPECT_TRUE(start->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*quitsChosen, 1) << "the start window's close is File > Quit";
+    EXPECT_TRUE(start->close()) << "the program's own close goes on";
+    deleteClosedWindows();
+
+    startGame();
+    game().changed = true;
+    mapWindow* map = mapWindow::existing();
+    ui.askToSaveAnswer = DlgButton::cancel;
+    EXPECT_FALSE(closeFromDesktop(map));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui.questions, QStringList{QStringLiteral("save?")});
+    EXPECT_EQ(ui.quits, 0) << "Cancel keeps the game";
+    EXPECT_TRUE(map->isVisible());
+    ASSERT_NE(BrimholtGlobals::game, nullptr);
+
+    ui.askToSaveAnswer = DlgButton::dontSave;
+    EXPECT_FALSE(closeFromDesktop(map));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*quitsChosen, 3);
+    EXPECT_EQ(ui.quits, 1) << "Don't Save quits";
+}
+
 // --- The host's optional rules.
 
 TEST_F(FrontEnd, TheHostsDialogWritesTheRulesOnlyOnOk) {

@@ -135,6 +135,31 @@ TEST_F(ResearchWindows, EachOpeningFitsTheControlsToThePower) {
     }
 }
 
+TEST_F(ResearchWindows, AClosingFromTheDesktopIsTheCloseBoxOrNothing) {
+    struct Case {
+        const char* what;
+        bool researched;
+        bool closes;
+    } const cases[] = {
+        {"dice held, no roll yet", false, true},
+        {"breakthroughs waiting", true, false},
+    };
+    for (const Case& c : cases) {
+        power().cashOnHand = 30;
+        power().devDice = 2;
+        power().unselecteds = c.researched ? 1 : 0;
+        power().researchedWeapons = c.researched;
+        bool closed = false;
+        research([&](weapDevWindow& w) {
+            closeFromDesktop(&w);
+            closed = w.isHidden();
+            if (!closed) w.hide();
+        });
+        EXPECT_EQ(closed, c.closes) << c.what;
+        EXPECT_EQ(power().devDice, c.closes ? 0 : 2) << c.what << ": as the close box, the dice come back";
+    }
+}
+
 TEST_F(ResearchWindows, BuyingAndReturningDiceAsThePlayerClicks) {
     power().cashOnHand = 12;
     research([&](weapDevWindow& w) {

@@ -5,10 +5,12 @@
 #include "widgets/WidgetKit.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStringList>
+#include <QWindow>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -30,6 +32,16 @@ inline void releaseAt(QWidget* w, QPoint at) { sendMouse(w, QEvent::MouseButtonR
 inline bool sendKey(QWidget* widget, int qtKey, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QKeyEvent event(QEvent::KeyPress, qtKey, mods, text);
     QApplication::sendEvent(widget, &event);
+    return event.isAccepted();
+}
+
+// A close from the desktop, as the window manager's close button or Alt+F4
+// asks for it: through the window's handle, so it arrives spontaneous.
+// Whether the window let itself be closed.
+inline bool closeFromDesktop(QWidget* window) {
+    window->winId();
+    QCloseEvent event;
+    QApplication::sendEvent(window->windowHandle(), &event);
     return event.isAccepted();
 }
 
