@@ -156,7 +156,9 @@ TEST(QuillonCanvas, AFlightLeavesInSeventyOneStepsAndRestsAfterAHundred) {
     for (int k = 1; k <= 100; ++k) {
         clock.Event_Action();
         path << logo->x();
-        if (k < 100) EXPECT_EQ(clock.interval(), QuillonTimer::stepMs) << k;
+        if (k < 100) {
+            EXPECT_EQ(clock.interval(), QuillonTimer::stepMs) << k;
+        }
     }
     EXPECT_EQ(path[0], 531);
     EXPECT_EQ(path[69], -159);
