@@ -113,12 +113,28 @@ void WindowUi::rememberFolder(FileKind kind, const QString& chosenFile) {
 }
 
 QString WindowUi::chooseFileToSave(const QString& suggestedName) {
-    const QString folder = dialogFolder(FileKind::savedGame, QDir::homePath());
-    QString path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Game"),
-                                                QDir(folder).filePath(suggestedName), savedGameFilter());
-    if (!path.isEmpty() && !FileTypes::SavedGameFile().matches(path)) path += FileTypes::SavedGameFile().extension;
-    rememberFolder(FileKind::savedGame, path);
-    return path;
+    const QString extension = FileTypes::SavedGameFile().extension;
+    QString start = QDir(dialogFolder(FileKind::savedGame, QDir::homePath())).filePath(suggestedName);
+    for (;;) {
+        QFileDialog dialog(nullptr, QStringLiteral("Save Game"), start, savedGameFilter());
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // A name typed without the extension gets it in the dialog, so the
+        // dialog asks about replacing the file that is really written.
+        dialog.setDefaultSuffix(extension.mid(1));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+        QString path = dialog.selectedFiles().first();
+        rememberFolder(FileKind::savedGame, path);
+        if (FileTypes::SavedGameFile().matches(path)) return path;
+        // A name with another extension ("War.v2") is kept whole and given
+        // ours; the dialog asked about a file that is not the one written.
+        path += extension;
+        if (!QFileInfo::exists(path) ||
+            gameAlert::confirm(QStringLiteral("\"") + QFileInfo(path).fileName() +
+                                   QStringLiteral("\" already exists.  Do you want to replace it?"),
+                               QStringLiteral("Replacing it overwrites the game it holds.")))
+            return path;
+        start = path;
+    }
 }
 
 QString WindowUi::chooseFileToOpen(const QString& startFolder) {

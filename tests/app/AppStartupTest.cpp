@@ -25,6 +25,12 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -301,4 +307,58 @@ TEST(FileDialogs, EachKindOfFileOpensWhereItWasLastChosen) {
     const QString gone = elsewhere.path();
     elsewhere.remove();
     EXPECT_EQ(WindowUi::dialogFolder(Kind::autoSave, autoFolder), autoFolder) << gone.toStdString() << " is gone";
+}
+
+TEST(FileDialogs, SavingOverAnotherGameIsAskedAboutWhicheverWayTheNameIsTyped) {
+    struct Case {
+        const char* typed;
+        bool replace;      // the answer to a question about replacing a file
+        const char* chosen; // empty: nothing is saved
+        int questions;
+    };
+    // "War.brhsg" is in the folder; a name without our extension gets it.
+    const Case cases[] = {
+        {"War", true, "War.brhsg", 1},       {"War", false, "", 1},
+        {"War.v2", true, "War.v2.brhsg", 1}, {"War.v2", false, "", 1},
+        {"War.brhsg", false, "", 1},         {"Peace", false, "Peace.brhsg", 0},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        for (const char* name : {"War.brhsg", "War.v2.brhsg"}) {
+            QFile kept(QDir(folder.path()).filePath(QString::fromUtf8(name)));
+            ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        }
+        WindowUi::rememberFolder(WindowUi::FileKind::savedGame, QDir(folder.path()).filePath(QStringLiteral("x")));
+        int questions = 0;
+        gameAlert::modalHook = [&](gameAlert& alert) {
+            ++questions;
+            (c.replace ? alert.okButton : alert.cancelButton)->press();
+        };
+        // The dialog gets the name once and is cancelled if it shows again;
+        // the dialog's own question is answered like the program's.
+        bool typed = false;
+        QTimer player;
+        player.setInterval(10);
+        QObject::connect(&player, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                ++questions;
+                box->button(c.replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                if (typed) return dialog->reject();
+                typed = true;
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromUtf8(c.typed));
+                // Later, so its question finds this timer free to answer it.
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+        });
+        player.start();
+        WindowUi windows;
+        const QString chosen = windows.chooseFileToSave(QStringLiteral("Local Game.brhsg"));
+        player.stop();
+        gameAlert::modalHook = nullptr;
+        const QString want = *c.chosen ? QDir(folder.path()).filePath(QString::fromUtf8(c.chosen)) : QString();
+        EXPECT_EQ(chosen, want) << c.typed << (c.replace ? " replaced" : " kept");
+        EXPECT_EQ(questions, c.questions) << c.typed << (c.replace ? " replaced" : " kept");
+    }
 }
