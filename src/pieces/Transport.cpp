@@ -131,8 +131,9 @@ bool Transport::canUnloadTo(const std::shared_ptr<MapZone>& to, const Unit& unit
     if (unit.type == UnitTypes::antiAircraft && (to->AAGun || !BrimholtGlobals::friendly(to->owner, owner)))
         return false;
     switch (BrimholtGlobals::game->turnPhase) {
-    case Phases::combatMovement: return true;
-    case Phases::combat: return to->enemyControlled(owner) && !retreated;
+    // Landing in a neutral country costs what walking into it costs.
+    case Phases::combatMovement: return LandUnit::turnTakerCanEnter(*to);
+    case Phases::combat: return to->enemyControlled(owner) && !retreated && LandUnit::turnTakerCanEnter(*to);
     case Phases::nonCombatMovement: return !to->enemyControlled(owner);
     default: return false;
     }
