@@ -30,6 +30,14 @@ void GroundedUnit::boardFromRecord(int transportID, int slot) {
         throw ReadError("A unit record puts a unit aboard a transport whose place is already taken.");
     myTransport = transport;
     transport->cargo[slot] = std::static_pointer_cast<GroundedUnit>(shared_from_this());
+    // Room is taken on boarding and given back only at the turn change, so a
+    // transport never records less than it carries. One that did would let
+    // another unit board over the one aboard.
+    if (transport->capacityUsed < transport->loadAboard()) {
+        transport->cargo[slot].reset();
+        myTransport.reset();
+        throw ReadError("A unit record puts more aboard a transport than its load allows.");
+    }
 }
 
 bool GroundedUnit::canMoveTo(const std::shared_ptr<MapZone>& target) {

@@ -256,16 +256,18 @@ void LandUnit::placeOnMap(const QPointF& point, const std::shared_ptr<MapZone>& 
 }
 
 bool LandUnit::canMoveTo(const std::shared_ptr<MapZone>& target) {
-    if (!GroundedUnit::canMoveTo(target)) return false;
-    if (target->owner == Powers::neutral) {
-        // The entry, and what the power's planes will owe for crossing
-        // neutral land to find somewhere to land.
-        const auto& payer = BrimholtGlobals::turnTaker;
-        brimholtCheck(payer != nullptr, "a move was tested with no power on turn");
-        if (payer->cashOnHand < neutralEntryCost * (1 + payer->problemPlanes)) return false;
-    }
+    if (!GroundedUnit::canMoveTo(target) || !turnTakerCanEnter(*target)) return false;
     if (BrimholtGlobals::game->turnPhase == Phases::nonCombatMovement && target->enemyControlled(owner)) return false;
     return true;
+}
+
+bool LandUnit::turnTakerCanEnter(const MapZone& zone) {
+    if (zone.owner != Powers::neutral) return true;
+    // The entry, and what the power's planes will owe for crossing neutral
+    // land to find somewhere to land.
+    const auto& payer = BrimholtGlobals::turnTaker;
+    brimholtCheck(payer != nullptr, "a move was tested with no power on turn");
+    return payer->cashOnHand >= neutralEntryCost * (1 + payer->problemPlanes);
 }
 
 void LandUnit::moveToZone(const std::shared_ptr<MapZone>& newZone, const QPointF& point,

@@ -33,6 +33,10 @@ public:
     // planes owe for crossing neutrals), nor into enemy land in Non-Combat
     // Movement.
     bool canMoveTo(const std::shared_ptr<MapZone>& zone) override;
+    // Whether the power on turn can pay to enter the zone: neutral land costs
+    // its entry price, and must leave enough for what its planes owe for
+    // crossing neutrals. Land afoot or from a transport pays alike.
+    static bool turnTakerCanEnter(const MapZone& zone);
     // A landing from a transport against enemy units records where it came
     // from, for the battleships that may bombard.
     void moveToZone(const std::shared_ptr<MapZone>& zone, const QPointF& point,

@@ -56,13 +56,14 @@ void Transport::rollTurn() {
     SeaUnit::rollTurn();
     noUnloading = false;
     retreated = false;
-    if (!cargo[0])
-        capacityUsed = 0;
-    else if (cargo[0]->type == UnitTypes::infantry && std::static_pointer_cast<LandUnit>(cargo[0])->count == 1 &&
-             !cargo[1])
-        capacityUsed = 1;
-    else
-        capacityUsed = 2;
+    capacityUsed = loadAboard();
+}
+
+int Transport::loadAboard() const {
+    if (!cargo[0]) return 0;
+    if (cargo[0]->type == UnitTypes::infantry && std::static_pointer_cast<LandUnit>(cargo[0])->count == 1 && !cargo[1])
+        return 1;
+    return 2;
 }
 
 bool Transport::selectable() const { return SeaUnit::selectable() || unloadable(); }
@@ -131,8 +132,9 @@ bool Transport::canUnloadTo(const std::shared_ptr<MapZone>& to, const Unit& unit
     if (unit.type == UnitTypes::antiAircraft && (to->AAGun || !BrimholtGlobals::friendly(to->owner, owner)))
         return false;
     switch (BrimholtGlobals::game->turnPhase) {
-    case Phases::combatMovement: return true;
-    case Phases::combat: return to->enemyControlled(owner) && !retreated;
+    // Landing in a neutral country costs what walking into it costs.
+    case Phases::combatMovement: return LandUnit::turnTakerCanEnter(*to);
+    case Phases::combat: return to->enemyControlled(owner) && !retreated && LandUnit::turnTakerCanEnter(*to);
     case Phases::nonCombatMovement: return !to->enemyControlled(owner);
     default: return false;
     }

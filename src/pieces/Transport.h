@@ -31,6 +31,8 @@ public:
     bool canUnloadTo(const std::shared_ptr<MapZone>& zone, const Unit& unit) const;
     // Whether the player on turn, on this machine, can unload anything now.
     bool unloadable() const;
+    // The room the units aboard fill: 1 for a single infantry, else 2.
+    int loadAboard() const;
 
     // Slot 1 is filled only while slot 0 is.
     std::array<std::shared_ptr<GroundedUnit>, 2> cargo;

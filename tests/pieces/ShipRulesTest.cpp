@@ -214,6 +214,45 @@ TEST_F(Ships, TransportsUnloadByPhase) {
     transport->cargo[0].reset();
 }
 
+TEST_F(Ships, LandingInANeutralCountryNeedsTheMoneyToEnterIt) {
+    // Poland 11, beside the baltic 8, made a neutral country.
+    setTurn(Powers::soviet);
+    CountryObj& soviets = *power(Powers::soviet);
+    zone(11)->owner = zone(11)->turnStartOwner = Powers::neutral;
+    auto transport = add<Transport>(UnitTypes::transport, Powers::soviet, 8);
+    auto infantry = std::static_pointer_cast<Infantry>(BrimholtGlobals::instantiateUnit(UnitTypes::infantry, 0));
+    transport->cargo[0] = infantry;
+    infantry->myTransport = transport;
+    struct Case {
+        int phase, cash, problemPlanes;
+        bool lands;
+    };
+    const int price = Unit::neutralEntryCost;
+    const Case cases[] = {
+        {Phases::combatMovement, price, 0, true},       {Phases::combatMovement, price - 1, 0, false},
+        {Phases::combatMovement, 0, 0, false},          {Phases::combatMovement, 2 * price - 1, 1, false},
+        {Phases::combatMovement, 2 * price, 1, true},   {Phases::combat, price, 0, true},
+        {Phases::combat, price - 1, 0, false},          {Phases::nonCombatMovement, price, 0, false},
+    };
+    for (const Case& c : cases) {
+        game().turnPhase = c.phase;
+        soviets.cashOnHand = c.cash;
+        soviets.problemPlanes = c.problemPlanes;
+        EXPECT_EQ(transport->canUnloadTo(zone(11), *infantry), c.lands)
+            << c.phase << " with " << c.cash << " owing for " << c.problemPlanes;
+        EXPECT_EQ(transport->canUnloadTo(zone(5), *infantry), c.phase != Phases::combat) << "own land costs nothing";
+    }
+
+    // With the price in hand the landing takes the country and pays for it.
+    game().turnPhase = Phases::combatMovement;
+    soviets.cashOnHand = price;
+    soviets.problemPlanes = 0;
+    infantry->path = {zone(8), zone(11)};
+    move(infantry);
+    EXPECT_EQ(soviets.cashOnHand, 0);
+    EXPECT_EQ(zone(11)->owner, Powers::soviet);
+}
+
 } // namespace
 
 namespace {

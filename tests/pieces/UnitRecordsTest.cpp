@@ -88,6 +88,7 @@ TEST_F(Records, PairSplitToUnloadOneIsWrittenAndReadAsOnePair) {
 
 TEST_F(Records, DamagedRecordsAreRefusedAndLeaveNothingBehind) {
     const QString transport = "5~0~8~0.31~0.3~3~0~False~~0~False~False";
+    const QString loadOf1 = "5~0~8~0.31~0.3~3~0~False~~1~False~False";
     const QStringList cases[] = {
         {"0~0~0~0.1~0.1~0~0~False~~0"},
         {"0~0~0~0.1~0.1~0~0~False~~-2"},
@@ -100,6 +101,11 @@ TEST_F(Records, DamagedRecordsAreRefusedAndLeaveNothingBehind) {
         {transport, "0~0~-1~0.1~0.1~0~0~False~~1~*", "0~0~-1~0.1~0.1~0~0~False~~1~*"}, // a pair in two records
         {transport, "0~0~-1~0.1~0.1~0~0~False~~2~*", "0~2~-1~0.1~0.1~0~0~False~~1~*"}, // a third infantry
         {transport, "8~0~-1~0.1~0.1~0~0~False~~*", "0~2~-1~0.1~0.1~0~0~False~~1~*"},  // beside a gun
+        // A load below the cargo would let another unit board over it.
+        {transport, "1~0~-1~0.1~0.1~0~0~False~~1~*"},            // a tank where nothing is aboard
+        {transport, "0~0~-1~0.1~0.1~0~0~False~~1~*"},            // an infantry where nothing is
+        {loadOf1, "0~0~-1~0.1~0.1~0~0~False~~2~*"},              // a pair in the room of one
+        {loadOf1, "0~0~-1~0.1~0.1~0~0~False~~1~*", "0~2~-1~0.1~0.1~0~0~False~~1~*"}, // an ally too
         {"8~0~-1~0.1~0.1~0~0~False~~*"},
         {"0~9~0~0.1~0.1~0~0~False"},
         {"0~0~99~0.1~0.1~0~0~False"},
