@@ -9,6 +9,7 @@
 #include "game/EventMgmtTimer.h"
 #include "game/GameFiles.h"
 #include "game/GameGlobals.h"
+#include "game/GameInfoBlock.h"
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
 #include "game/MessageSender.h"
@@ -96,9 +97,35 @@ void answerJoinRequest(const Profile& joiner, const QByteArray& body) {
     opened();
 }
 
+// A welcome from a host asked earlier, come after the player asked another
+// or joined another game: that host has counted this player in, and so have
+// its players. They are told the player left, or the set-up would keep a
+// player who never takes a power, and could never be launched.
+void declineWelcome(const Profile& host, const QByteArray& body) {
+    if (body.isEmpty()) return; // a refusal counted no one in
+    GameInfoBlock info;
+    try {
+        NiceMemoryBlock block(body);
+        info = readGameInfo(block);
+    } catch (const ReadError&) {
+        return; // no game a host writes: no one to tell
+    }
+    if (info.players.isEmpty() || info.players.first().serverID != host->serverID) return;
+    QVector<Profile> players;
+    for (const GameInfoPlayer& p : info.players)
+        if (const auto profile = NetworkingGlobals::getProfile(p.serverID); profile && profile != NetworkingGlobals::user)
+            players.append(profile);
+    // Not delivered: those players are gone, and their set-up with them.
+    (void)ui().sendToGamers(players, GM::leaving, QByteArray());
+}
+
 void joinGame(const Profile& host, const QByteArray& body) {
+    if (!host) return;
     // Only the host asked, and only while no game is here.
-    if (!host || host != askedToJoin.lock() || BrimholtGlobals::game) return;
+    if (host != askedToJoin.lock() || BrimholtGlobals::game) {
+        declineWelcome(host, body);
+        return;
+    }
     askedToJoin.reset();
     if (body.isEmpty()) {
         tellGameNotAvailable();

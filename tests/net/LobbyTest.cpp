@@ -33,6 +33,7 @@
 #include "pieces/Unit.h"
 #include "game/GameInstance.h"
 #include "game/GameSetup.h"
+#include "game/MessageSender.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
 #include "game/SetupMessages.h"
@@ -312,6 +313,44 @@ TEST_F(Lobby, AJoinerFollowsItsHost) {
     EXPECT_FALSE(BrimholtGlobals::game);
     EXPECT_TRUE(lobby->backButton->isEnabled());
     EXPECT_TRUE(shown("The game \"Grand Game\" has been canceled by its host."));
+}
+
+TEST_F(Lobby, AWelcomeFromAHostNoLongerAwaitedIsAnsweredWithAFarewell) {
+    // Ann asks to join Bob's game and, before he answers, Cat's. Both count
+    // her in; she goes to Cat's, and Bob's set-up must not keep her.
+    bob.sendFrame(SM::gameStatus, "Bob's Game");
+    cat.sendFrame(SM::gameStatus, "Cat's Game");
+    ASSERT_TRUE(waitFor([&] { return lobby->gameList->rowCount() == 2; }));
+    const int bobsRow = lobby->gameList->findIndex(QString::fromLatin1(b), 2);
+    const int catsRow = lobby->gameList->findIndex(QString::fromLatin1(c), 2);
+    ASSERT_GE(bobsRow, 0);
+    ASSERT_GE(catsRow, 0);
+    lobby->gameList->setListIndex(bobsRow);
+    lobby->joinButton->press();
+    ASSERT_TRUE(receivedBy(bob, GM::joinRequest));
+    lobby->gameList->setListIndex(catsRow);
+    ASSERT_TRUE(lobby->joinButton->isEnabled()) << "no answer yet";
+    lobby->joinButton->press();
+    ASSERT_TRUE(receivedBy(cat, GM::joinRequest));
+    NiceMemoryBlock bobsGame, catsGame;
+    writeGameInfo(bobsGame, {"Bob's Game", false, false, {{QString::fromLatin1(b), {}, 1}}});
+    writeGameInfo(catsGame, {"Cat's Game", false, false, {{QString::fromLatin1(c), {}, 1}}});
+    // Bob's welcome comes first, Cat's after; a refusal from Bob tells no one.
+    from(bob, GM::joinReply, bobsGame.allData());
+    EXPECT_FALSE(BrimholtGlobals::game) << "Ann waits for Cat";
+    from(cat, GM::joinReply, catsGame.allData());
+    ASSERT_TRUE(BrimholtGlobals::game);
+    EXPECT_EQ(BrimholtGlobals::game->players, QVector<std::shared_ptr<GamerProfile>>({profileOf(c), NetworkingGlobals::user}));
+    const auto farewell = receivedBy(bob, GM::leaving);
+    ASSERT_TRUE(farewell) << "Bob's set-up would keep Ann for good";
+    EXPECT_TRUE(farewell->body.isEmpty());
+    EXPECT_TRUE(getsNo(cat, GM::leaving));
+    // A welcome from Bob once Ann plays in Cat's game is declined the same way.
+    from(bob, GM::joinReply, bobsGame.allData());
+    EXPECT_TRUE(receivedBy(bob, GM::leaving));
+    from(bob, GM::joinReply, QByteArray());
+    EXPECT_TRUE(getsNo(bob, GM::leaving));
+    EXPECT_EQ(MessageSender::hostOf(*BrimholtGlobals::game), profileOf(c));
 }
 
 TEST_F(Lobby, EscapeLeavesTheLobbyEvenWhileALaunchIsPending) {
