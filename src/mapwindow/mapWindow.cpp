@@ -168,6 +168,7 @@ void mapWindow::buildControls() {
             b->currentColor = PhaseRules::currentColor;
             b->providePressableFeedback = false;
         });
+        b->mayPress = [this] { return turnChangeGuard.allowsPress(); };
         connect(b, &CustomButton::action, this, [this, i] { phaseButton_Action(i); });
         connect(b, &CustomButton::statusUpdate, this, [this, i](bool) { phaseButton_StatusUpdate(i); });
         b->open();

@@ -13,6 +13,7 @@
 #include "mapwindow/MapWindowLayout.h"
 #include "mapwindow/MovePlanner.h"
 #include "mapwindow/PurchasePanel.h"
+#include "mapwindow/TurnChangeGuard.h"
 
 #include <QImage>
 #include <QPointer>
@@ -139,6 +140,8 @@ public:
     void enableMenuItems() override;
 
     MapView view;
+    // Refuses the player's phase presses just after one has passed the turn.
+    TurnChangeGuard turnChangeGuard;
 
     // Controls, in the order they are made; hidden ones wait for a game.
     SunkenCanvas* buttonCanvas = nullptr;

@@ -33,11 +33,18 @@
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
+#include <utility>
 
 using namespace BrimholtGlobals;
 
 void mapWindow::phaseButton_Action(int i) {
-    if (GameInstance* g = game.get()) Phases::press(*g, i);
+    const std::shared_ptr<GameInstance> g = game;
+    if (!g) return;
+    const std::pair turnBefore{g->turnCount, g->whoseTurn};
+    Phases::press(*g, i);
+    // End Turn that passed the turn (and did not win the game) starts the
+    // wait in which the player's presses are refused.
+    if (game == g && std::pair{g->turnCount, g->whoseTurn} != turnBefore) turnChangeGuard.turnPassed();
 }
 
 void mapWindow::phaseChanging(int i) {

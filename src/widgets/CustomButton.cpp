@@ -74,6 +74,7 @@ void CustomButton::showEvent(QShowEvent* event) {
 void CustomButton::press() { Q_EMIT action(); }
 
 void CustomButton::visiblyPress() {
+    if (mayPress && !mayPress()) return;
     QPointer<CustomButton> alive(this);
     status = fired;
     repaint();
@@ -182,7 +183,7 @@ void CustomButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || status != held) return event->ignore();
     RestoreStatus rest(this, false);
     // A button disabled while it was held fires nothing.
-    if (mouseOver && isEnabled()) {
+    if (mouseOver && isEnabled() && (!mayPress || mayPress())) {
         status = fired;
         WidgetKit::runHandler([this] { Q_EMIT action(); });
     }

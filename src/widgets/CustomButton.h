@@ -4,11 +4,14 @@
 // current, disabled). It follows the mouse itself and tells its owner through
 // action(). Keyboard equivalents press it with visiblyPress(); code that acts
 // for the button without showing it calls press().
+// An owner that must refuse the player's presses for a moment, without
+// greying the button out, sets mayPress.
 #include "widgets/FontChanger.h"
 
 #include <QRgb>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 
 class QPainter;
 
@@ -31,6 +34,9 @@ public:
     virtual void press();
     // Shows the pressed look for a quarter of a second, then emits action().
     virtual void visiblyPress();
+    // Asked by a click and by visiblyPress() before they act: false refuses
+    // the press, which then fires and shows nothing. press() never asks.
+    std::function<bool()> mayPress;
     virtual void enable();
     virtual void disable();
     // The choice in force: drawn in the current look, cannot be pressed.

@@ -151,6 +151,45 @@ TEST(CustomButton, PressActsOnHiddenAndDisabledButtons) {
     EXPECT_EQ(f.button.status, 0);
 }
 
+// The owner's refusal holds for the player's presses, a click or a key's
+// visible press, which then neither act nor show; code's press never asks.
+TEST(CustomButton, APressTheOwnerRefusesDoesNothingButCodeStillPresses) {
+    enum Road { click, visible, code };
+    struct Case {
+        const char* name;
+        Road road;
+        bool allowed;
+        int actions, asked, waited;
+    };
+    const Case cases[] = {
+        {"click refused", click, false, 0, 1, 0},
+        {"click allowed", click, true, 1, 1, 0},
+        {"visible press refused", visible, false, 0, 1, 0},
+        {"visible press allowed", visible, true, 1, 1, 15},
+        {"press from code", code, false, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ButtonFixture f;
+        int asked = 0;
+        f.button.mayPress = [&asked, &c] {
+            ++asked;
+            return c.allowed;
+        };
+        switch (c.road) {
+        case click:
+            pressAt(&f.button, {10, 10});
+            releaseAt(&f.button, {10, 10});
+            break;
+        case visible: f.button.visiblyPress(); break;
+        case code: f.button.press(); break;
+        }
+        EXPECT_EQ(f.actions, c.actions) << c.name;
+        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_EQ(f.hooks.waited, c.waited) << c.name;
+        expectLook(f.look(), normal, c.name);
+    }
+}
+
 TEST(CustomButton, OwnerOpenHandlerOverridesTheDefaults) {
     CustomButton button(QStringLiteral("OK"));
     button.resize(60, 20);
