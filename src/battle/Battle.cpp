@@ -3,6 +3,7 @@
 #include "battle/BattleMessages.h"
 #include "battle/BattleObserver.h"
 #include "battle/Die.h"
+#include "battle/Retreat.h"
 #include "core/BrimholtError.h"
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
@@ -59,23 +60,6 @@ void redrawMap() { BrimholtGlobals::ui().drawMap(false, false); }
 // --- The default observer: what a game with no windows needs.
 
 void BattleObserver::rollStarted(Battle& battle) { battle.rollComplete(); }
-
-QVector<QPointF> BattleObserver::placeRetreatingUnits(Battle&, const QVector<std::shared_ptr<Unit>>& units,
-                                                      const std::shared_ptr<MapZone>& destination,
-                                                      const QVector<QPointF>&) {
-    for (const auto& unit : units) {
-        unit->leaveZone();
-        unit->enterZone(destination);
-        // A carrier's fighters sail with it.
-        if (const auto* carrier = dynamic_cast<const Carrier*>(unit.get()))
-            for (const auto& fighter : carrier->cargo)
-                if (fighter) {
-                    fighter->leaveZone();
-                    fighter->enterZone(destination);
-                }
-    }
-    return {};
-}
 
 // --- Finding the battle.
 
@@ -912,7 +896,9 @@ QVector<QPointF> Battle::handleRetreat(const std::shared_ptr<MapZone>& destinati
     }
     QVector<QPointF> placed;
     if (!going.isEmpty()) {
-        placed = observer().placeRetreatingUnits(*this, going, destination, spots);
+        // The retreating player's spots; on that player's copy, its own map's.
+        placed = spots.isEmpty() ? observer().retreatSpots(*this, going, *destination) : spots;
+        Retreat::setDown(zone && zone->isSeaZone, going, destination, placed);
         redrawMap();
     }
     attackers.clear();

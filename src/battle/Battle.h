@@ -259,9 +259,10 @@ private:
     void updateStatus(int hitsLeft, int subHits);
 
     // Retreat and the end.
-    // Returns the spots the retreating units were set down at (fractions of
-    // the map, one per unit; none without a map), the ones given or, with
-    // none, those this copy's map lays out.
+    // Sets the retreating units down in the destination, the land units
+    // gathered into their stacks (Retreat), and returns the spots they were
+    // set down at (fractions of the map, one per unit; none without a map),
+    // the ones given or, with none, those this copy's map lays out.
     QVector<QPointF> handleRetreat(const std::shared_ptr<MapZone>& destination, const QVector<QPointF>& spots);
     void ensureFighterFlexibility();
     void applyDismissOrReset(const std::shared_ptr<MapZone>& next);

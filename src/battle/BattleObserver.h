@@ -5,7 +5,7 @@
 // show. The window side subclasses this and registers its object with
 // Battle::setObserver at start-up; the model's tests keep the
 // default, which does nothing except where a headless game still has to go
-// on (a roll ends at once, retreating units simply change zones).
+// on (a roll ends at once).
 //
 // Every call comes after the engine's state has changed, so a handler reads
 // the battle as it now stands.
@@ -57,13 +57,14 @@ public:
     virtual void logChanged(Battle& battle) {}
 
     // --- The map.
-    // Puts the retreating units into the zone (ships in rows about its base
-    // point, land units stacked by type), at the spots given (fractions of
-    // the map, one per unit, from the retreating player's copy) or, with
-    // none, at those this map lays out; returns the spots. The default moves
-    // them into the zone where they stand, without a picture, and returns
-    // none.
-    virtual QVector<QPointF> placeRetreatingUnits(Battle& battle, const QVector<std::shared_ptr<Unit>>& units,
-                                                  const std::shared_ptr<MapZone>& destination,
-                                                  const QVector<QPointF>& spots);
+    // Where the retreating units stand in the zone on this copy's map (ships
+    // in rows about its base point, land units in their two stacks): a spot
+    // per unit, as fractions of the map, a unit that joins a stack given the
+    // stack's. The battle sets them down there, and the spots travel with
+    // the retreat. The default has no map and gives none: the units move into
+    // the zone where they stand.
+    virtual QVector<QPointF> retreatSpots(Battle& battle, const QVector<std::shared_ptr<Unit>>& units,
+                                          const MapZone& destination) {
+        return {};
+    }
 };

@@ -138,9 +138,8 @@ void BattleWindows::logChanged(Battle&) {
     if (auto* log = logWindow::existing()) log->refresh();
 }
 
-QVector<QPointF> BattleWindows::placeRetreatingUnits(Battle& battle, const QVector<std::shared_ptr<Unit>>& units,
-                                                     const std::shared_ptr<MapZone>& destination,
-                                                     const QVector<QPointF>& spots) {
+QVector<QPointF> BattleWindows::retreatSpots(Battle& battle, const QVector<std::shared_ptr<Unit>>& units,
+                                             const MapZone& destination) {
     if (!battle.zone) return {};
-    return RetreatPlacement::placeRetreatingUnits(*battle.zone, units, destination, spots);
+    return RetreatPlacement::spots(*battle.zone, units, destination);
 }

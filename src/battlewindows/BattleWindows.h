@@ -1,8 +1,8 @@
 #pragma once
 // The window side of the battle engine: opens, refreshes and closes the
 // battle board, the combat palette and the battle log as the battle moves
-// on, lays the board's units out, animates the rolls and places retreating
-// units on the map. Installed once at start-up.
+// on, lays the board's units out, animates the rolls and lays out where
+// retreating units stand on the map. Installed once at start-up.
 #include "battle/BattleObserver.h"
 
 class MapZone;
@@ -32,7 +32,6 @@ public:
     void buttonsChanged(Battle& battle) override;
     void rollStarted(Battle& battle) override;
     void logChanged(Battle& battle) override;
-    QVector<QPointF> placeRetreatingUnits(Battle& battle, const QVector<std::shared_ptr<Unit>>& units,
-                                          const std::shared_ptr<MapZone>& destination,
-                                          const QVector<QPointF>& spots) override;
+    QVector<QPointF> retreatSpots(Battle& battle, const QVector<std::shared_ptr<Unit>>& units,
+                                  const MapZone& destination) override;
 };

@@ -297,6 +297,38 @@ TEST_F(BattleWindowsTest, RetreatAsksWhereWhenTwoZonesWereEnteredFrom) {
                                                                           finland->basePoint[1].toPoint());
 }
 
+TEST_F(BattleWindowsTest, ARetreatStandsInOneStackPerTypeBesideEachOther) {
+    karelia = zoneNamed(QStringLiteral("Karelia S.S.R."));
+    const auto finland = zoneNamed(QStringLiteral("Finland"));
+    for (const auto& u : QVector<std::shared_ptr<Unit>>(karelia->occupants)) u->destroySelf();
+    put(UnitTypes::infantry, Powers::soviet, karelia, 1);
+    const auto tanks = std::static_pointer_cast<LandUnit>(put(UnitTypes::tank, Powers::germany, karelia, 3));
+    const auto infantry = std::static_pointer_cast<LandUnit>(put(UnitTypes::infantry, Powers::germany, karelia, 2));
+    const auto moreTanks = put(UnitTypes::tank, Powers::germany, karelia);
+    const auto moreInfantry = put(UnitTypes::infantry, Powers::germany, karelia);
+    karelia->invadedFrom = {finland};
+    game().conflictZones = {karelia};
+    Battle::open(karelia);
+    received(CS::attackerFire, {6, 6, 6, 6, 6, 6, 6});
+    received(CS::defenderFire, {6});
+    combatPalette::existing()->retreatButton->press();
+    ASSERT_EQ(game().combatStatus, CS::decided);
+    EXPECT_EQ(tanks->count, 4);
+    EXPECT_EQ(infantry->count, 3);
+    EXPECT_FALSE(game().allUnits.contains(moreTanks));
+    EXPECT_FALSE(game().allUnits.contains(moreInfantry));
+    const QPoint base = finland->basePoint[BrimholtGlobals::mapSize].toPoint();
+    EXPECT_EQ(tanks->area.midPoint().toPoint(), base);
+    const QPoint beside = infantry->area.midPoint().toPoint() - base;
+    EXPECT_EQ(beside.manhattanLength(), 30) << "the second stack 30 pixels from the first";
+    if (const QString folder = qEnvironmentVariable("BRIMHOLT_BATTLE_PICTURES"); !folder.isEmpty()) {
+        // The map once the board is dismissed, the two stacks in Finland.
+        ASSERT_TRUE(Battle::current()->dismissOrReset(nullptr));
+        mapWindow::existing()->showBattleZone(*finland);
+        mapWindow::existing()->grab().save(folder + QStringLiteral("/retreat.png"));
+    }
+}
+
 } // namespace
 
 namespace {

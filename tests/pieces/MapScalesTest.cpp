@@ -141,13 +141,12 @@ TEST_F(MapScales, ReplayedMovesLeaveEveryCopyWithTheSameGame) {
     EXPECT_EQ(saved[0].toHex().toStdString(), saved[1].toHex().toStdString());
 }
 
-// Retreating units set down on the map, as the battle windows do, and the
+// Retreating units laid out on the map, as the battle windows do, and the
 // spots this copy used.
 struct OnTheMap : BattleObserver {
-    QVector<QPointF> placeRetreatingUnits(Battle& battle, const QVector<std::shared_ptr<Unit>>& units,
-                                          const std::shared_ptr<MapZone>& destination,
-                                          const QVector<QPointF>& spots) override {
-        placed = RetreatPlacement::placeRetreatingUnits(*battle.zone, units, destination, spots);
+    QVector<QPointF> retreatSpots(Battle& battle, const QVector<std::shared_ptr<Unit>>& units,
+                                  const MapZone& destination) override {
+        placed = RetreatPlacement::spots(*battle.zone, units, destination);
         return placed;
     }
     QVector<QPointF> placed;

@@ -1,9 +1,8 @@
 #include "battlewindows/geometry/RetreatPlacement.h"
 
-#include "core/BrimholtError.h"
+#include "battle/Retreat.h"
 #include "core/BrimholtGlobals.h"
 #include "pieces/GamePiece.h"
-#include "pieces/LandUnit.h"
 #include "pieces/Unit.h"
 #include "world/MapZone.h"
 
@@ -17,28 +16,21 @@ QPointF basePointOf(const MapZone& zone) { return zone.basePoint[std::clamp(Brim
 // Every row has been tried this many times over: the zone holds none of the
 // walk's points, and the base point has to do.
 constexpr int roundsBeforeGivingUp = 3;
-// A retreating ship's facing (0 left, 1 right, 2 up, 3 down).
-constexpr int facingUp = 2;
-
-QSizeF shownMap() { return QSizeF(BrimholtGlobals::map.size()); }
 
 // A point of this copy's map as fractions of it.
-QPointF fractionsOf(const QPointF& point) { return GamePiece::fractionsOf(point, shownMap()); }
-
-// Sets a unit down at a spot: the nearest pixel of this map, the fractions
-// kept as they are.
-void setDown(Unit& unit, const QPointF& spot, const std::shared_ptr<MapZone>& destination) {
-    unit.placeOnMap(GamePiece::mapPointOf(spot, shownMap()), destination, nullptr);
-    unit.restAt(spot);
+QPointF fractionsOf(const QPointF& point) {
+    return GamePiece::fractionsOf(point, QSizeF(BrimholtGlobals::map.size()));
 }
+} // namespace
 
-// The land layout on this copy's map, one spot per unit.
-QVector<QPointF> landLayout(const QVector<std::shared_ptr<Unit>>& units, const MapZone& destination) {
+QVector<QPointF> landSpots(const QVector<std::shared_ptr<Unit>>& units, const MapZone& destination) {
     const QPointF base = basePointOf(destination);
     QVector<QPointF> spots(units.size(), fractionsOf(base));
+    // The first stack at the base point, the second beside it.
+    const QVector<qsizetype> stacks = Retreat::landStacks(units);
     std::optional<QPointF> second;
     for (qsizetype i = 1; i < units.size(); ++i) {
-        if (units[i]->type == units.first()->type) continue;
+        if (stacks[i] == 0) continue;
         if (!second) {
             second = base;
             for (const QPointF offset : {QPointF(0, 30), QPointF(0, -30), QPointF(-30, 0), QPointF(30, 0)}) {
@@ -49,30 +41,6 @@ QVector<QPointF> landLayout(const QVector<std::shared_ptr<Unit>>& units, const M
             }
         }
         spots[i] = fractionsOf(*second);
-    }
-    return spots;
-}
-} // namespace
-
-QVector<QPointF> placeRetreatingLandUnits(const QVector<std::shared_ptr<Unit>>& units,
-                                          const std::shared_ptr<MapZone>& destination, QVector<QPointF> spots) {
-    if (units.isEmpty() || !destination) return {};
-    if (spots.isEmpty()) spots = landLayout(units, *destination);
-    brimholtCheck(spots.size() == units.size(), "retreating units were given spots of another number");
-    auto first = std::dynamic_pointer_cast<LandUnit>(units.first());
-    setDown(*units.first(), spots.first(), destination);
-    std::shared_ptr<LandUnit> second;
-    for (qsizetype i = 1; i < units.size(); ++i) {
-        auto unit = std::dynamic_pointer_cast<LandUnit>(units[i]);
-        if (!unit) continue;
-        if (first && unit->type == first->type) {
-            first->stackWith(unit, false);
-        } else if (!second) {
-            setDown(*unit, spots[i], destination);
-            second = unit;
-        } else {
-            second->stackWith(unit, false);
-        }
     }
     return spots;
 }
@@ -111,30 +79,20 @@ QVector<QPointF> seaOffsets(int ships, const std::function<bool(const QPointF&)>
     return spots;
 }
 
-QVector<QPointF> placeRetreatingSeaUnits(const QVector<std::shared_ptr<Unit>>& units,
-                                         const std::shared_ptr<MapZone>& destination, QVector<QPointF> spots) {
-    if (units.isEmpty() || !destination) return {};
-    if (spots.isEmpty()) {
-        const QPointF base = basePointOf(*destination);
-        for (const QPointF& offset : seaOffsets(int(units.size()), [&](const QPointF& offset) {
-                 return destination->containsPoint(base + offset);
-             }))
-            spots.append(fractionsOf(base + offset));
-    }
-    brimholtCheck(spots.size() == units.size(), "retreating ships were given spots of another number");
-    for (qsizetype i = 0; i < units.size(); ++i) {
-        // Facing up at the map's own size, on every copy alike; a carrier's
-        // fighters turn with its deck as it is set down.
-        units[i]->setIcon(facingUp, false);
-        setDown(*units[i], spots[i], destination);
-    }
+QVector<QPointF> seaSpots(qsizetype ships, const MapZone& destination) {
+    const QPointF base = basePointOf(destination);
+    QVector<QPointF> spots;
+    for (const QPointF& offset :
+         seaOffsets(int(ships), [&](const QPointF& offset) { return destination.containsPoint(base + offset); }))
+        spots.append(fractionsOf(base + offset));
     return spots;
 }
 
-QVector<QPointF> placeRetreatingUnits(const MapZone& battleZone, const QVector<std::shared_ptr<Unit>>& units,
-                                      const std::shared_ptr<MapZone>& destination, const QVector<QPointF>& spots) {
-    if (battleZone.isSeaZone) return placeRetreatingSeaUnits(units, destination, spots);
-    return placeRetreatingLandUnits(units, destination, spots);
+QVector<QPointF> spots(const MapZone& battleZone, const QVector<std::shared_ptr<Unit>>& units,
+                       const MapZone& destination) {
+    if (units.isEmpty() || BrimholtGlobals::map.isNull()) return {};
+    if (battleZone.isSeaZone) return seaSpots(units.size(), destination);
+    return landSpots(units, destination);
 }
 
 } // namespace RetreatPlacement

@@ -1,9 +1,10 @@
-// Retreating units on the shipped map at every scale: each stands in the zone
-// it retreats to, or on that zone's base point.
+// Retreating units on the shipped map at every scale: each spot lies in the
+// zone they retreat to, or on that zone's base point.
 #include "battlewindows/geometry/RetreatPlacement.h"
 #include "core/PictureResources.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "pieces/GamePiece.h"
 #include "pieces/LandUnit.h"
 #include "pieces/Unit.h"
 #include "support/TestSupport.h"
@@ -69,28 +70,25 @@ TEST_F(RetreatOnTheMap, LandStacksAndShipsStandInTheirZoneAtEveryScale) {
     for (int scale = 0; scale < 4; ++scale) {
         useScale(scale);
         ASSERT_FALSE(BrimholtGlobals::templateMap.isNull()) << scale;
-        int spread = 0; // units that stand off the base point
+        // Where they stand before does not matter here.
+        const auto anywhere = BrimholtGlobals::territories.first();
+        const QVector<std::shared_ptr<Unit>> land{put(UnitTypes::infantry, anywhere, 2),
+                                                  put(UnitTypes::tank, anywhere)};
+        int spread = 0; // spots off the base point
         for (const auto& to : BrimholtGlobals::territories) {
-            const auto from = to; // a unit's old zone does not matter here
             const QPointF base = to->basePoint[scale];
-            QVector<std::shared_ptr<Unit>> units;
-            if (to->isSeaZone) {
-                for (int i = 0; i < 6; ++i) units.append(put(UnitTypes::battleship, from));
-                RetreatPlacement::placeRetreatingSeaUnits(units, to);
-            } else {
-                units = {put(UnitTypes::infantry, from, 2), put(UnitTypes::tank, from)};
-                RetreatPlacement::placeRetreatingLandUnits(units, to);
-            }
-            for (const auto& u : units) {
-                if (!BrimholtGlobals::game->allUnits.contains(u)) continue; // merged into a stack
-                const QPointF at = u->area.midPoint();
+            const QVector<QPointF> spots =
+                to->isSeaZone ? RetreatPlacement::seaSpots(6, *to) : RetreatPlacement::landSpots(land, *to);
+            ASSERT_EQ(spots.size(), to->isSeaZone ? 6 : 2) << to->getName().toStdString();
+            for (const QPointF& spot : spots) {
+                const QPointF at = GamePiece::mapPointOf(spot, QSizeF(BrimholtGlobals::map.size()));
                 EXPECT_TRUE(to->containsPoint(at) || (at - base).manhattanLength() < 2)
                     << to->getName().toStdString() << " at scale " << scale;
                 if ((at - base).manhattanLength() >= 2) ++spread;
-                u->destroySelf();
             }
         }
         EXPECT_GT(spread, 100) << "ships and second stacks spread out at scale " << scale;
+        for (const auto& u : land) u->destroySelf();
     }
 }
 

@@ -51,68 +51,49 @@ protected:
     }
 };
 
-TEST_F(LandRetreat, LandUnitsGatherInTwoStacksByType) {
+// A spot on this map, in whole pixels.
+QPoint pixelOf(const QPointF& spot) {
+    return GamePiece::mapPointOf(spot, QSizeF(BrimholtGlobals::map.size())).toPoint();
+}
+
+TEST_F(LandRetreat, LandUnitsStandInTwoStacksByType) {
     // Karelia (5): base point (60, 5) at the smallest scale; the zone reaches
     // below it but not above.
     paintZone(5, QRect(20, 0, 80, 60));
-    const QPointF base = WorldFixture::zone(5)->basePoint[0];
+    const QPoint base = WorldFixture::zone(5)->basePoint[0].toPoint(), below = base + QPoint(0, 30);
     auto inf1 = add<LandUnit>(UnitTypes::infantry, 0, 0, 2);
     auto tank1 = add<LandUnit>(UnitTypes::tank, 0, 0);
     auto inf2 = add<LandUnit>(UnitTypes::infantry, 0, 0, 3);
     auto tank2 = add<LandUnit>(UnitTypes::tank, 0, 0, 2);
-    placeRetreatingLandUnits({inf1, tank1, inf2, tank2}, WorldFixture::zone(5));
-    EXPECT_EQ(inf1->count, 5);
-    EXPECT_EQ(tank1->count, 3);
-    EXPECT_EQ(inf1->zone.lock(), WorldFixture::zone(5));
-    EXPECT_EQ(inf1->area.midPoint().toPoint(), base.toPoint());
-    EXPECT_EQ(tank1->area.midPoint().toPoint(), (base + QPointF(0, 30)).toPoint());
-    EXPECT_FALSE(game().allUnits.contains(inf2)); // merged away
-    EXPECT_FALSE(game().allUnits.contains(tank2));
+    const QByteArray before = game().savedGameBytes();
+    const QVector<QPointF> spots = landSpots({inf1, tank1, inf2, tank2}, *WorldFixture::zone(5));
+    ASSERT_EQ(spots.size(), 4);
+    const QPoint want[] = {base, below, base, below}; // a unit that joins a stack: the stack's spot
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(pixelOf(spots[i]), want[i]) << i;
+    // The tanks first: their stack at the base point.
+    EXPECT_EQ(pixelOf(landSpots({tank1, inf1, inf2}, *WorldFixture::zone(5))[2]), below);
+    EXPECT_EQ(game().savedGameBytes().toHex().toStdString(), before.toHex().toStdString())
+        << "laying the spots out changes nothing";
 }
 
 TEST_F(LandRetreat, WithNoNeighbouringPointInTheZoneBothStacksStandOnTheBasePoint) {
     paintZone(5, QRect(55, 0, 10, 10));
-    const QPointF base = WorldFixture::zone(5)->basePoint[0];
+    const QPoint base = WorldFixture::zone(5)->basePoint[0].toPoint();
     auto tank = add<LandUnit>(UnitTypes::tank, 0, 0);
     auto inf = add<LandUnit>(UnitTypes::infantry, 0, 0);
-    placeRetreatingLandUnits({tank, inf}, WorldFixture::zone(5));
-    EXPECT_EQ(tank->area.midPoint().toPoint(), base.toPoint());
-    EXPECT_EQ(inf->area.midPoint().toPoint(), base.toPoint());
+    for (const QPointF& spot : landSpots({tank, inf}, *WorldFixture::zone(5))) EXPECT_EQ(pixelOf(spot), base);
 }
 
-TEST_F(LandRetreat, RetreatingShipsFaceUpAtTheirMapSize) {
+TEST_F(LandRetreat, ShipsSpreadAfterABattleAtSeaAndACopyWithoutAMapLaysOutNone) {
+    paintZone(5, QRect(20, 0, 80, 60));
     paintZone(8, QRect(0, 0, 200, 100));
-    // Pictures told apart by size: up or across, normal or small.
-    const auto picture = [](int w, int h) {
-        QImage i(w, h, QImage::Format_ARGB32);
-        i.fill(Qt::transparent);
-        return i;
-    };
-    for (int type : {UnitTypes::submarine, UnitTypes::battleship, UnitTypes::transport})
-        for (int facing = 0; facing < 4; ++facing) {
-            BrimholtGlobals::unitIcons[type][0][facing][0] = facing == 2 ? picture(6, 14) : picture(14, 6);
-            BrimholtGlobals::unitIcons[type][0][facing][1] = facing == 2 ? picture(12, 28) : picture(28, 12);
-        }
-    // Each comes with another heading or size, as the battle board or its
-    // last move left it.
-    auto left = add(UnitTypes::submarine, 0, 10);
-    left->setIcon(0, false);
-    auto down = add(UnitTypes::battleship, 0, 10);
-    down->setIcon(3, false);
-    auto small = add(UnitTypes::transport, 0, 10);
-    small->setIcon(1, true);
-    for (const int scale : {0, 1}) {
-        BrimholtGlobals::mapSize = scale;
-        placeRetreatingSeaUnits({left, down, small}, WorldFixture::zone(8));
-        for (const auto& ship : {left, down, small}) {
-            EXPECT_EQ(ship->facing, 2) << ship->type << " at scale " << scale;
-            EXPECT_EQ(ship->icon.size(), scale == 0 ? QSize(6, 14) : QSize(12, 28))
-                << "the normal picture of the map's scale: " << ship->type << " at scale " << scale;
-            EXPECT_EQ(ship->zone.lock(), WorldFixture::zone(8));
-        }
-    }
-    BrimholtGlobals::mapSize = 0;
-    WorldFixture::clearPictureTables();
+    const QVector<std::shared_ptr<Unit>> ships{add(UnitTypes::battleship, 0, 10), add(UnitTypes::battleship, 0, 10)};
+    const QPoint sea = WorldFixture::zone(8)->basePoint[0].toPoint();
+    // After a battle at sea, side by side; after one on land, one stack.
+    EXPECT_EQ(pixelOf(spots(*WorldFixture::zone(10), ships, *WorldFixture::zone(8))[1]), sea - QPoint(20, 0));
+    EXPECT_EQ(pixelOf(spots(*WorldFixture::zone(11), ships, *WorldFixture::zone(8))[1]), sea);
+    BrimholtGlobals::map = QImage();
+    EXPECT_TRUE(spots(*WorldFixture::zone(10), ships, *WorldFixture::zone(8)).isEmpty());
 }
 
 } // namespace
