@@ -2,7 +2,7 @@
 
 #include "core/BrimholtError.h"
 #include "core/FileTypes.h"
-#include "game/GameFiles.h"
+#include "core/FilesBehind.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -126,7 +126,7 @@ QString undoFolder() {
 
 void setApplicationDataFolder(const QString& folder) {
     // What is still being written goes to the folder it was meant for.
-    GameFiles::finishWriting();
+    filesBehind().finish();
     applicationDataOverride = folder;
 }
 
@@ -135,7 +135,7 @@ QString autoSaveFolder() { return QDir(applicationDataFolder()).filePath(QString
 // A save still being written counts: it is there by the time the folder is
 // opened.
 bool autoSaveFilesExist() {
-    return GameFiles::writingBehind() || !filesOfType(autoSaveFolder(), FileTypes::SavedGameFile()).isEmpty();
+    return filesBehind().pending() || !filesOfType(autoSaveFolder(), FileTypes::SavedGameFile()).isEmpty();
 }
 
 } // namespace BrimholtGlobals

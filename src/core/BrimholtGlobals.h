@@ -170,12 +170,9 @@ bool loadPictureTables();
 bool startPictureTables();
 bool finishPictureTables();
 void waitForPictureTables();
-// Deletes every undo snapshot; other files in the folder are left alone.
-void clearUndoQueue();
-// Removes this run's undo folder; done when the program ends.
-void removeUndoFolder();
 
-bool lastActionUndoable();
+// True when the folder of automatic saves holds a saved game, or one is
+// still being written behind the game (core/FilesBehind.h).
 bool autoSaveFilesExist();
 
 } // namespace BrimholtGlobals

@@ -3,6 +3,8 @@
 // that handed it over.
 #include "game/GameFiles.h"
 
+#include "core/FilesBehind.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <condition_variable>
@@ -115,6 +117,14 @@ void Writer::tellFromEventLoop() {
         QMetaObject::invokeMethod(app, [] { tellAll(writer().takeFailures()); }, Qt::QueuedConnection);
 }
 
+// The program's folders wait for the writer and count what it has yet to
+// write through this.
+class FoldersSeeTheWriter final : public FilesBehind {
+public:
+    void finish() override { finishWriting(); }
+    bool pending() override { return writingBehind(); }
+};
+
 // When the program ends, what was handed over is still written; a failure
 // can only be printed then.
 void finishAtExit() {
@@ -134,6 +144,11 @@ void writeBehind(std::function<QString()> job, std::function<void(const QString&
         qAddPostRoutine(finishAtExit);
         registeredWith = QCoreApplication::instance();
     }
+    // Before the first file is handed over, so that no road that writes
+    // behind (the program, a test, a benchmark, a tool) can leave the
+    // folders blind to it.
+    static FoldersSeeTheWriter seen;
+    BrimholtGlobals::registerFilesBehind(&seen);
     writer().hand({std::move(job), std::move(tell)});
 }
 

@@ -68,6 +68,12 @@ void prepareUndoSnapshots();
 // up; in a network game the other players get its bytes. False, with the
 // game unchanged and the player told, when there is none or it cannot be read.
 bool undoLastAction();
+// Deletes every undo snapshot; other files in the folder are left alone.
+void clearUndoQueue();
+// Removes this run's undo folder; done when the program ends.
+void removeUndoFolder();
+// True when there is a snapshot to undo to.
+bool lastActionUndoable();
 
 // Starts a new game: sets it up beside the game in progress, which goes on
 // untouched if the starting position cannot be built (the player is told and

@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace WorldFixture;
 
@@ -243,4 +246,28 @@ TEST_F(Folders, AnAutomaticSaveThatFailsIsToldFromTheEventLoop) {
     EXPECT_EQ(ui.alerts, QStringList{"The game could not be saved automatically."});
     GameFiles::finishWriting();
     EXPECT_EQ(ui.alerts.size(), 1) << "told once";
+}
+
+TEST_F(Folders, AnAutomaticSaveStillBeingWrittenCountsAndLandsWhereItWasMeantFor) {
+    // The writer is held by a job handed over first, so the save waits behind it.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    GameFiles::writeBehind([released] { released.wait(); return QString(); }, {});
+    game().autoSave();
+    EXPECT_TRUE(BrimholtGlobals::autoSaveFilesExist()) << "the Open Automatic Save entry offers it already";
+    EXPECT_TRUE(filesIn(BrimholtGlobals::autoSaveFolder()).isEmpty());
+    // The folder moves only once the save is on the disk, in the old folder.
+    const QString meantFor = BrimholtGlobals::autoSaveFolder();
+    QTemporaryDir elsewhere;
+    std::thread later([&release] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release.set_value();
+    });
+    BrimholtGlobals::setApplicationDataFolder(elsewhere.path());
+    const QStringList written = filesIn(meantFor);
+    later.join();
+    EXPECT_EQ(written.size(), 1) << "written before the folder moved";
+    EXPECT_FALSE(BrimholtGlobals::autoSaveFilesExist()) << "nothing in the new folder, nothing still being written";
+    BrimholtGlobals::setApplicationDataFolder(folder.path());
+    EXPECT_TRUE(ui.alerts.isEmpty());
 }
