@@ -3,6 +3,7 @@
 #include "core/StandardGlobals.h"
 
 #include "core/BrimholtError.h"
+#include "core/BrimholtGlobals.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -108,20 +109,23 @@ bool readPlainDecimal(QStringView text, double& value) {
     return readPlainDecimalAt(at, end, value) && at == end;
 }
 
-// A whole number as a save writes it: a minus at most, then one to nine
-// digits. Moves past what it read.
-bool readPlainInt(const char16_t*& at, const char16_t* end, int& value) {
-    const bool negative = at != end && *at == u'-';
+// A whole number as every record writes it: a minus where the field may be
+// negative, then digits, within an int. Moves past what it read; false, and
+// not moved, for anything else. The one reader of whole numbers, in one pass
+// or field by field.
+bool readWholeAt(const char16_t*& at, const char16_t* end, bool mayBeNegative, int& value) {
+    const bool negative = mayBeNegative && at != end && *at == u'-';
     const char16_t* const first = at + negative;
     const char16_t* stop = first;
-    constexpr qsizetype mostDigits = 9; // within an int whatever they are
-    int digits = 0;
+    // Past an int's reach, however many digits are left.
+    constexpr std::int64_t beyond = std::int64_t(std::numeric_limits<int>::max()) + 1;
+    std::int64_t digits = 0;
     for (; stop != end && char16_t(*stop - u'0') <= 9; ++stop) {
-        if (stop - first == mostDigits) return false;
         digits = digits * 10 + (*stop - u'0');
+        if (digits > beyond) return false;
     }
-    if (stop == first) return false;
-    value = negative ? -digits : digits;
+    if (stop == first || (!negative && digits == beyond)) return false;
+    value = int(negative ? -digits : digits);
     at = stop;
     return true;
 }
@@ -213,18 +217,19 @@ double readReal(QStringView field) {
     return value;
 }
 
-int readInt(QStringView field) {
-    // Plain digits, as every record writes them, are read at once; anything
-    // else (blanks around them, a fraction, an exponent, a sign Qt reads) as
-    // a real number.
+int readWhole(QStringView field, const WholeField& which) {
     const char16_t* at = field.utf16();
     const char16_t* const end = at + field.size();
-    if (int value = 0; readPlainInt(at, end, value) && at == end) return value;
-    const double value = std::trunc(readReal(field));
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        throw ReadError("A unit record holds a number too large to be read: " +
-                        StandardGlobals::printableExcerpt(field.toString()).toStdString());
-    return static_cast<int>(value);
+    if (int value = 0; readWholeAt(at, end, which.mayBeNegative, value) && at == end) return value;
+    // A fraction cut to its whole part, or a blank read past, would change a
+    // unit without a word.
+    const std::string text = StandardGlobals::printableExcerpt(field.toString()).toStdString();
+    const bool digitsAlone = !field.isEmpty() && std::all_of(field.begin() + (which.mayBeNegative && field.front() == u'-'),
+                                                             field.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (digitsAlone && field.size() > 1)
+        throw ReadError("A unit record holds a number too large to be read: " + text);
+    throw ReadError("A unit record holds \"" + text + "\" where " + which.name + " belongs, which is a whole number" +
+                    (which.mayBeNegative ? "." : " of 0 or more."));
 }
 
 bool readFlag(QStringView field) {
@@ -275,10 +280,14 @@ qsizetype readCommon(QStringView text, Common& out) {
     const char16_t* const begin = text.utf16();
     const char16_t* at = begin;
     const char16_t* const end = at + text.size();
-    const auto integer = [&](int& value) { return readPlainInt(at, end, value) && pastSeparator(at, end); };
+    const auto whole = [&](int& value, const WholeField& which) {
+        return readWholeAt(at, end, which.mayBeNegative, value) && pastSeparator(at, end);
+    };
     const auto decimal = [&](double& value) { return readPlainDecimalAt(at, end, value) && pastSeparator(at, end); };
-    if (!(integer(out.type) && integer(out.owner) && integer(out.zone) && decimal(out.x) && decimal(out.y) &&
-          integer(out.facing) && integer(out.movesUsed)))
+    // A complex's record has fewer fields and an owner of its own kind.
+    if (!(whole(out.type, Whole::kind) && out.type != UnitTypes::industrialComplex && whole(out.owner, Whole::owner) &&
+          whole(out.zone, Whole::zone) && decimal(out.x) && decimal(out.y) && whole(out.facing, Whole::facing) &&
+          whole(out.movesUsed, Whole::movesUsed)))
         return -1;
     if (readWord(at, end, trueText))
         out.isCasualty = true;
@@ -290,17 +299,16 @@ qsizetype readCommon(QStringView text, Common& out) {
         out.extra.reset();
         return at - begin;
     }
-    // After the eighth field only a class part may follow; a ninth field is
-    // the field readers' to look at.
+    // After the eighth field only "~~" and a class part may follow: a ninth
+    // field, a damaged "~~" among them, is the field readers' to refuse.
     if (end - at < 2 || at[1] != u'~') return -1;
     const char16_t* const start = at + 2;
     const char16_t* stop = start;
+    // The class part runs to the line end; a second "~~" in it is split's to
+    // refuse.
     for (; !atLineEnd(stop, end); ++stop)
-        if (*stop == u'~' && !atLineEnd(stop + 1, end) && stop[1] == u'~') break;
+        if (*stop == u'~' && !atLineEnd(stop + 1, end) && stop[1] == u'~') return -1;
     out.extra = QStringView(start, stop);
-    // The class part runs to the next "~~" or the line end; the line goes on
-    // to its end.
-    while (!atLineEnd(stop, end)) ++stop;
     return stop - begin;
 }
 
@@ -323,11 +331,13 @@ Line split(QStringView whole) {
         out.fields.append(QStringView(from, end));
         return out;
     }
-    // The class part runs to the next "~~", or to the end of the line.
+    // The class part runs to the end of the line. Only it starts with "~~":
+    // another would hide a damaged record's fields after it.
     const char16_t* const start = at + 2;
-    const char16_t* stop = start;
-    while (stop != end && !(*stop == u'~' && stop + 1 != end && stop[1] == u'~')) ++stop;
-    out.extra = QStringView(start, stop);
+    for (const char16_t* p = start; p != end; ++p)
+        if (*p == u'~' && p + 1 != end && p[1] == u'~')
+            throw ReadError("A unit record holds a second \"~~\"; only its class part starts with one.");
+    out.extra = QStringView(start, end);
     return out;
 }
 

@@ -41,11 +41,42 @@ void appendExtraSeparator(std::string& text);
 // when it is no number. Shared by every reader of the data files.
 bool toNumber(QStringView text, double& value);
 
-// Readers of one field. A missing or empty field is 0 or false; a field that
-// is not a decimal number (or too large for one), or a flag other than "True"
-// or "False", is a ReadError.
+// A field that holds a whole number: what a refusal calls it, and whether it
+// may be below 0. Only -1 is ever written below 0: as the zone of a unit
+// aboard a transport, the owner of an industrial complex, and the units
+// placed at a complex placed this turn.
+struct WholeField {
+    const char* name;
+    bool mayBeNegative;
+};
+namespace Whole {
+inline constexpr WholeField kind{"the kind of unit", false};
+inline constexpr WholeField owner{"the owner", false};
+inline constexpr WholeField complexOwner{"the owner of an industrial complex", true};
+inline constexpr WholeField zone{"the zone", true};
+inline constexpr WholeField facing{"the facing", false};
+inline constexpr WholeField movesUsed{"the number of moves used", false};
+inline constexpr WholeField stack{"the number of units in a stack", false};
+inline constexpr WholeField carrierSlot{"the place of a fighter on its carrier", false};
+inline constexpr WholeField load{"the load of a transport", false};
+inline constexpr WholeField promisedZone{"the zone a carrier is bound for", false};
+inline constexpr WholeField throughZone{"the zone a carrier passes through", false};
+inline constexpr WholeField unitsPlaced{"the number of units placed at an industrial complex", true};
+} // namespace Whole
+
+// The common fields before the class part: an industrial complex's record
+// has the first five.
+inline constexpr int commonFields = 8;
+inline constexpr int complexFields = 5;
+
+// Readers of one field. A whole number is digits alone, led by a minus only
+// where the field may be negative, and fits an int: nothing else, not a blank
+// nor a fraction, is one. A missing or empty real number or flag is 0 or
+// false; one that is not a decimal number (or too large for one), or a flag
+// other than "True" or "False", is a ReadError, as is any field that is not
+// a whole number where one belongs.
 double readReal(QStringView field);
-int readInt(QStringView field); // truncated toward zero
+int readWhole(QStringView field, const WholeField& which);
 bool readFlag(QStringView field);
 
 // The fields of a record, views of its text. A record has eight common
@@ -75,19 +106,19 @@ struct Common {
     bool isCasualty = false;
     std::optional<QStringView> extra;
 };
-// Reads the record at the start of a units text as a save writes it, in one
-// pass: the eight common fields as plain whole numbers, the position as plain
-// decimals and the flag as True or False, then the line end (or the end of
-// the text) or "~~" and the class part. Returns the length of the line, up to
-// its line end, or -1 for any other record (blanks, other spellings of
-// numbers, more fields, a damaged one), which is left to split and the
-// readers of one field: they read whatever this reads the same, and tell
-// what is wrong with the rest.
+// Reads the record of a unit at the start of a units text as a save writes
+// it, in one pass: the eight common fields as whole numbers, the position as
+// plain decimals and the flag as True or False, then the line end (or the end
+// of the text) or "~~" and a class part without another "~~". Returns the
+// length of the line, up to its line end, or -1 for any other record (an
+// industrial complex, other spellings of numbers, a damaged one), which is
+// left to split and the readers of one field: they read whatever this reads
+// the same, and tell what is wrong with the rest.
 qsizetype readCommon(QStringView text, Common& out);
 
-// Splits one record: the common part before the first "~~", the class part up
-// to the next "~~" or the end of the line. Both view the line, which must
-// outlive them.
+// Splits one record: the common part before the first "~~", the class part
+// after it to the end of the line. Both view the line, which must outlive
+// them. A second "~~" is a ReadError: only the class part starts with one.
 Line split(QStringView line);
 Line split(const QString& line);
 Line split(QString&& line) = delete;

@@ -143,26 +143,39 @@ void GameInstance::createUnits(const QString& text) {
             // A line of blanks is no record.
             if (!plain && (line.isEmpty() || (line.front().isSpace() && line.trimmed().isEmpty()))) continue;
             const Line rec = plain ? Line() : split(line);
-            const int type = plain ? common.type : readInt(field(rec.fields, 0));
-            // A record cut short would read its missing fields as zeros.
-            if (!plain && rec.fields.size() < (type == UnitTypes::industrialComplex ? 5 : 8))
-                throw ReadError("A unit record is cut short.");
-            const int zoneID = plain ? common.zone : readInt(field(rec.fields, 2));
+            const int type = plain ? common.type : readWhole(field(rec.fields, 0), Whole::kind);
+            const bool isComplex = type == UnitTypes::industrialComplex;
+            if (!plain) {
+                // A record cut short would read its missing fields as zeros;
+                // one with a field more has lost its class part's "~~".
+                const qsizetype fields = isComplex ? complexFields : commonFields;
+                if (rec.fields.size() < fields) throw ReadError("A unit record is cut short.");
+                if (rec.fields.size() > fields)
+                    throw ReadError("A unit record has " + std::to_string(rec.fields.size()) + " fields where " +
+                                    std::to_string(fields) + " belong; its class part follows \"~~\".");
+            }
+            const int zoneID = plain ? common.zone : readWhole(field(rec.fields, 2), Whole::zone);
             const double x = plain ? common.x : readReal(field(rec.fields, 3));
             const double y = plain ? common.y : readReal(field(rec.fields, 4));
             const std::optional<QStringView> classPart = plain ? common.extra : rec.extra;
+            // "~~" opens a class part: one that lost all it held would read
+            // as its class's default, a stack of 4 as 1.
+            if (classPart && classPart->isEmpty()) throw ReadError("A unit record has \"~~\" and no class part after it.");
             // A position is a fraction of the map picture: outside it the
             // piece would be drawn nowhere.
             if (!(x >= 0 && x <= 1 && y >= 0 && y <= 1))
                 throw ReadError("A unit record places a piece outside the map.");
-            if (type == UnitTypes::industrialComplex) {
+            if (isComplex) {
+                // Whoever holds the zone owns the complex: the field is read
+                // only to be whole.
+                readWhole(field(rec.fields, 1), Whole::complexOwner);
                 const auto zone = MapZone::byID(zoneID);
                 // A second complex would quietly replace the first.
                 for (const auto& replaced : replacedComplexes)
                     if (replaced.first == zone)
                         throw ReadError("Unit records put two industrial complexes in one zone.");
                 std::optional<int> extra;
-                if (classPart && !classPart->trimmed().isEmpty()) extra = readInt(*classPart);
+                if (classPart) extra = readWhole(*classPart, Whole::unitsPlaced);
                 replacedComplexes.emplace_back(zone, zone->complex);
                 zone->complex = std::make_shared<IndustrialComplex>(x, y, extra);
                 continue;
@@ -171,12 +184,12 @@ void GameInstance::createUnits(const QString& text) {
             // would put the next cargo record aboard the wrong unit.
             if (type < 0 || type >= UnitTypes::industrialComplex)
                 throw ReadError("A unit record gives a kind of unit that does not exist.");
-            const int owner = plain ? common.owner : readInt(field(rec.fields, 1));
+            const int owner = plain ? common.owner : readWhole(field(rec.fields, 1), Whole::owner);
             if (owner < 0 || owner >= Powers::playable)
                 throw ReadError("A unit record gives a unit to a power that does not play.");
-            const int facing = plain ? common.facing : readInt(field(rec.fields, 5));
+            const int facing = plain ? common.facing : readWhole(field(rec.fields, 5), Whole::facing);
             if (facing < 0 || facing > 3) throw ReadError("A unit record gives a unit a facing other than 0 to 3.");
-            const int movesUsed = plain ? common.movesUsed : readInt(field(rec.fields, 6));
+            const int movesUsed = plain ? common.movesUsed : readWhole(field(rec.fields, 6), Whole::movesUsed);
             const bool isCasualty = plain ? common.isCasualty : readFlag(field(rec.fields, 7));
             const std::shared_ptr<MapZone>& zone = zoneID == -1 ? noZone : MapZone::byID(zoneID);
             if (zone && type == UnitTypes::antiAircraft && zone->AAGun)

@@ -1,6 +1,8 @@
 #include "pieces/AntiAircraft.h"
 
+#include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
+#include "core/UnitRecord.h"
 #include "game/GameGlobals.h"
 #include "world/MapZone.h"
 
@@ -9,6 +11,13 @@
 AntiAircraft::AntiAircraft(int owner, double percentX, double percentY, int facing, int movesUsed, bool isCasualty)
     : GroundedUnit(owner, percentX, percentY, facing, movesUsed, isCasualty) {
     setStatistics(UnitTypes::antiAircraft);
+}
+
+void AntiAircraft::readExtra(std::optional<QStringView> extra) {
+    // A gun's class part is the aboard mark alone.
+    if (extra && !(extra->size() == 1 && extra->front() == QLatin1Char(UnitRecord::aboardMark)))
+        throw ReadError("A unit record of an anti-aircraft gun holds a class part other than \"*\" for a gun aboard.");
+    GroundedUnit::readExtra(extra);
 }
 
 bool AntiAircraft::canMoveTo(const std::shared_ptr<MapZone>& target) {

@@ -12,6 +12,7 @@ public:
     // Zones between a gun and the complex its rocket can reach, at most.
     static constexpr int rocketRange = 3;
 
+    void readExtra(std::optional<QStringView> extra) override;
     bool canMoveTo(const std::shared_ptr<MapZone>& zone) override;
     void destroySelf() override;
     void enterZone(const std::shared_ptr<MapZone>& zone) override;

@@ -69,8 +69,11 @@ Carrier::Carrier(int owner, double percentX, double percentY, int facing, int mo
 void Carrier::readExtra(std::optional<QStringView> extra) {
     if (!extra || extra->isEmpty()) return;
     const UnitRecord::Fields fields = UnitRecord::splitFields(*extra);
-    promisedDest = MapZone::byID(UnitRecord::readInt(fields[0]));
-    if (fields.size() > 1) thruZone = MapZone::byID(UnitRecord::readInt(fields[1]));
+    // The zone it is bound for, and the zone it passes through on the way.
+    constexpr qsizetype carrierFields = 2;
+    if (fields.size() > carrierFields) throw ReadError("A unit record gives a carrier more than two zones to move by.");
+    promisedDest = MapZone::byID(UnitRecord::readWhole(fields[0], UnitRecord::Whole::promisedZone));
+    if (fields.size() > 1) thruZone = MapZone::byID(UnitRecord::readWhole(fields[1], UnitRecord::Whole::throughZone));
 }
 
 void Carrier::appendRecord(std::string& text) const {

@@ -49,7 +49,7 @@ void Fighter::readExtra(std::optional<QStringView> extra) {
     auto carrier = std::dynamic_pointer_cast<Carrier>(g.getUnit(ID - 1));
     if (!carrier) carrier = std::dynamic_pointer_cast<Carrier>(g.getUnit(ID - 2));
     if (!carrier) throw ReadError("A unit record puts a fighter aboard, but no carrier comes before it.");
-    const int slot = UnitRecord::readInt(*extra);
+    const int slot = UnitRecord::readWhole(*extra, UnitRecord::Whole::carrierSlot);
     if (slot != 0 && slot != 1) throw ReadError("A unit record gives a fighter a carrier slot other than 0 or 1.");
     if (carrier->cargo[slot]) throw ReadError("A unit record puts two fighters in one carrier slot.");
     myCarrier = carrier;

@@ -17,6 +17,8 @@ Infantry::Infantry(int owner, double percentX, double percentY, int facing, int 
 
 void Infantry::readExtra(std::optional<QStringView> extra) {
     const bool aboard = extra && extra->endsWith(QLatin1Char(UnitRecord::aboardMark));
+    // A damaged class part is told as such before it is looked for a transport.
+    const int n = aboard ? countInRecord(extra) : 0;
     // The unit made just before is the slot-0 infantry when it is no
     // transport (a unit aboard is not listed, so it is not found at all).
     if (aboard && !std::dynamic_pointer_cast<Transport>(BrimholtGlobals::game->getUnit(ID - 1))) {
@@ -24,7 +26,7 @@ void Infantry::readExtra(std::optional<QStringView> extra) {
         const auto first = transport ? std::dynamic_pointer_cast<Infantry>(transport->cargo[0]) : nullptr;
         // Only a single infantry of another power shares a transport this way.
         if (!first || first->ID != ID - 1 || transport->cargo[1] || first->count != 1 || first->owner == owner ||
-            countInRecord(extra) != 1)
+            n != 1)
             throw ReadError("A unit record puts a second infantry aboard a transport that has no room for it.");
         boardFromRecord(ID - 2, 1);
     }

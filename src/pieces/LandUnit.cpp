@@ -9,6 +9,7 @@
 #include "core/LetGo.h"
 #include "core/MaskedPictures.h"
 #include "core/ShapedText.h"
+#include "core/StandardGlobals.h"
 #include "core/UnitRecord.h"
 #include "pieces/Transport.h"
 #include "world/CountryObj.h"
@@ -29,7 +30,14 @@ const QColor selectionBlue(0, 0, 200);
 int LandUnit::countInRecord(std::optional<QStringView> extra) {
     if (!extra || extra->isEmpty()) return 1;
     const QStringView part(*extra);
-    const int n = UnitRecord::readInt(part.left(part.indexOf(QLatin1Char(UnitRecord::fieldSeparatorByte))));
+    const qsizetype countEnd = part.indexOf(QLatin1Char(UnitRecord::fieldSeparatorByte));
+    // The count, and "~*" after it for a stack aboard: anything else there
+    // would be read past.
+    if (countEnd >= 0 && !(part.size() == countEnd + 2 && part.back() == QLatin1Char(UnitRecord::aboardMark)))
+        throw ReadError("A unit record of a stack holds \"" +
+                        StandardGlobals::printableExcerpt(part.sliced(countEnd).toString()).toStdString() +
+                        "\" after its count, where only \"~*\" for a stack aboard belongs.");
+    const int n = UnitRecord::readWhole(part.first(countEnd >= 0 ? countEnd : part.size()), UnitRecord::Whole::stack);
     if (n < 1) throw ReadError("A unit record gives a stack of fewer than one unit.");
     if (n > largestStack) throw ReadError("A unit record gives a stack of more units than a game can hold.");
     return n;

@@ -18,7 +18,10 @@ Transport::Transport(int owner, double percentX, double percentY, int facing, in
 void Transport::readExtra(std::optional<QStringView> extra) {
     if (!extra || extra->isEmpty()) return;
     const UnitRecord::Fields fields = UnitRecord::splitFields(*extra);
-    capacityUsed = UnitRecord::readInt(UnitRecord::field(fields, 0));
+    // The load and two flags; a field more is a damaged record.
+    constexpr qsizetype transportFields = 3;
+    if (fields.size() > transportFields) throw ReadError("A unit record gives a transport more than its load and two flags.");
+    capacityUsed = UnitRecord::readWhole(UnitRecord::field(fields, 0), UnitRecord::Whole::load);
     if (capacityUsed < 0 || capacityUsed > 2) throw ReadError("A unit record gives a transport a load other than 0 to 2.");
     noUnloading = UnitRecord::readFlag(UnitRecord::field(fields, 1));
     retreated = UnitRecord::readFlag(UnitRecord::field(fields, 2));

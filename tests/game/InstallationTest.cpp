@@ -153,6 +153,12 @@ TEST_F(DamagedInstallation, EachDamageGivesItsAlertNamingTheFileAndEndsStartUp) 
          [](const QByteArray& b) { return b.left(b.indexOf('\r', b.size() / 2) + 6); }, unitsMessage,
          "StartingUnitsData"},
         {"starting units of random bytes", "StartingUnitsData", random, unitsMessage, "StartingUnitsData"},
+        {"starting units with a \"~~\" short of a byte", "StartingUnitsData",
+         [](const QByteArray& b) { return QByteArray(b).replace("False~~6", "False~6"); }, unitsMessage,
+         "StartingUnitsData"},
+        {"starting units with a stack of 1.5", "StartingUnitsData",
+         [](const QByteArray& b) { return QByteArray(b).replace("False~~6", "False~~1.5"); }, unitsMessage,
+         "StartingUnitsData"},
     };
     for (const Case& c : cases) {
         const QByteArray original = read(QString::fromUtf8(c.file));

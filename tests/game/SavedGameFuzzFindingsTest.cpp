@@ -33,3 +33,27 @@ TEST_F(World, FilesTheFuzzerFoundAreRefusedOrReadBackExactly) {
         EXPECT_EQ(game().savedGameBytes(), again) << name.toStdString();
     }
 }
+
+// The fuzz target starts from the sample games beside it: each reads and
+// saves to its very bytes, and each damaged one ("damaged-…") is refused with
+// the game left as it was.
+TEST_F(World, TheFuzzersSampleGamesReadBackExactlyAndItsDamagedOnesAreRefused) {
+    SampleGames::setUpRichGame(Phases::combatMovement);
+    const QDir corpus(QStringLiteral(BRIMHOLT_SOURCE_DIR "/tests/fuzz/corpus/fuzz_savedgame"));
+    const QStringList names = corpus.entryList(QDir::Files);
+    ASSERT_TRUE(names.contains(QStringLiteral("phase0.brhsg")));
+    for (const QString& name : names) {
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray bytes = file.readAll();
+        const QByteArray before = game().savedGameBytes();
+        NiceMemoryBlock block(bytes);
+        if (name.startsWith(QStringLiteral("damaged-"))) {
+            EXPECT_THROW(game().restore(block, false), ReadError) << name.toStdString();
+            EXPECT_EQ(game().savedGameBytes(), before) << name.toStdString();
+            continue;
+        }
+        EXPECT_NO_THROW(game().restore(block, false)) << name.toStdString();
+        EXPECT_EQ(game().savedGameBytes(), bytes) << name.toStdString();
+    }
+}

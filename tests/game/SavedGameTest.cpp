@@ -237,6 +237,9 @@ TEST_F(SavedGame, GamesAreSavedToTheBytesTheyAlwaysHad) {
             ASSERT_GT(file.size(), SavedGameFormat::shortUnitsLimit);
         }
         EXPECT_EQ(QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex().toStdString(), want[i]) << "game " << i;
+        // And each reads back to the same bytes.
+        restore(file);
+        EXPECT_EQ(saved(), file) << "game " << i;
     }
 }
 
@@ -487,6 +490,12 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
         return units(QString(goodUnits).replace(placedTwo, QStringLiteral("9~-1~2~0.25~0.4~~") + QLatin1String(count)));
     };
     ASSERT_EQ(sovietsBuying(0, 0).size(), good.size() + sovietAt - sovietEnd + 12);
+    // A record of the units damaged where it stands.
+    auto damaged = [&](const char* record, const char* into) {
+        const QString was = QLatin1String(record);
+        EXPECT_TRUE(goodUnits.contains(was)) << record;
+        return units(QString(goodUnits).replace(was, QLatin1String(into)));
+    };
 
     const struct { const char* name; QByteArray file; const char* reason; } cases[] = {
         {"cash of -500", good.left(sovietAt) + bytes({0xFE, 0x0C}) + good.mid(sovietAt + 2),
@@ -506,6 +515,19 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
          "The units say 9 units were placed this turn at the industrial complex in United Kingdom, which no turn "
          "allows."},
         {"a title cut short", bytes({5, 'S', 'u'}), "The data ends too soon."},
+        {"a stack's \"~~\" short of a byte", damaged("0~0~0~0.1~0.1~0~0~False~~3", "0~0~0~0.1~0.1~0~0~False~3"),
+         "Line 1 of the units: A unit record has 9 fields where 8 belong; its class part follows \"~~\"."},
+        {"a fighter's \"~~\" become \"~>\"", damaged("2~1~8~0.41~0.4~0~0~False~~1", "2~1~8~0.41~0.4~0~0~False~>1"),
+         "Line 9 of the units: A unit record has 9 fields where 8 belong; its class part follows \"~~\"."},
+        {"a stack of 3.5", damaged("0~0~0~0.1~0.1~0~0~False~~3", "0~0~0~0.1~0.1~0~0~False~~3.5"),
+         "Line 1 of the units: A unit record holds \"3.5\" where the number of units in a stack belongs, which is a "
+         "whole number of 0 or more."},
+        {"a kind of 0.5", damaged("0~0~0~0.1~0.1~0~0~False~~3", "0.5~0~0~0.1~0.1~0~0~False~~3"),
+         "Line 1 of the units: A unit record holds \"0.5\" where the kind of unit belongs, which is a whole number of 0 "
+         "or more."},
+        {"1.5 units placed at a complex", placedAtTheComplex("1.5"),
+         "Line 16 of the units: A unit record holds \"1.5\" where the number of units placed at an industrial complex "
+         "belongs, which is a whole number."},
     };
     for (const auto& c : cases) {
         const Snapshot before = Snapshot::take();
@@ -639,6 +661,18 @@ TEST_F(SavedGame, LoadingReplacesTheGameOnlyWithAFileThatReads) {
     const QByteArray rich = saved();
     writeFile(pathIn(QStringLiteral("rich.brhsg")), rich);
     writeFile(pathIn(QStringLiteral("cut.brhsg")), rich.left(rich.size() / 2));
+    // The German fighter in slot 1 of its carrier, its "~~" short of a byte:
+    // read as it stands it would leave the carrier.
+    QByteArray tilde = rich;
+    const QByteArray fighter("\r2~1~8~0.41~0.4~0~0~False~~1");
+    ASSERT_TRUE(tilde.contains(fighter));
+    tilde.replace(fighter, QByteArray(fighter).replace("~~", "~"));
+    // The units' length, before their first record, one byte less.
+    const int lengthAt = int(tilde.indexOf("0~0~0~0.1~0.1~0~0~False~~3")) - 2;
+    const int length = (uchar(tilde[lengthAt]) << 8 | uchar(tilde[lengthAt + 1])) - 1;
+    tilde[lengthAt] = char(length >> 8);
+    tilde[lengthAt + 1] = char(length & 0xFF);
+    writeFile(pathIn(QStringLiteral("tilde.brhsg")), tilde);
     game().terminate(false);
     game().createUnits(QStringLiteral("0~0~0~0.1~0.1~0~0~False~~3"));
     game().myFile = pathIn(QStringLiteral("earlier.brhsg"));
@@ -652,6 +686,14 @@ TEST_F(SavedGame, LoadingReplacesTheGameOnlyWithAFileThatReads) {
     EXPECT_TRUE(ui.alerts[0].contains(QStringLiteral("\"cut.brhsg\": "))) << "the alert names the file";
     before.expectSame(Snapshot::take(), "a file cut in half");
     EXPECT_EQ(game().myFile, pathIn(QStringLiteral("earlier.brhsg")));
+
+    ui.alerts.clear();
+    ui.fileToOpen = pathIn(QStringLiteral("tilde.brhsg"));
+    EXPECT_FALSE(BrimholtGlobals::loadSavedGame(false));
+    ASSERT_EQ(ui.alerts.size(), 1);
+    EXPECT_TRUE(ui.alerts[0].contains(QStringLiteral("\"tilde.brhsg\": Line 9 of the units: A unit record has 9 fields")))
+        << ui.alerts[0].toStdString();
+    before.expectSame(Snapshot::take(), "a record's \"~~\" short of a byte");
 
     // A changed game asks first; Cancel keeps it.
     game().changed = true;

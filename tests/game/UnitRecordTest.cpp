@@ -178,15 +178,34 @@ TEST_F(World, PurchasesWaitingToBePlacedAreNumberedAfterTheBoard) {
 TEST(UnitRecordFields, NumbersAndFlags) {
     EXPECT_EQ(UnitRecord::number(0.1), QStringLiteral("0.1"));
     EXPECT_EQ(UnitRecord::readReal(UnitRecord::number(1.0 / 3)), 1.0 / 3) << "reads back exactly";
-    EXPECT_EQ(UnitRecord::readInt(QStringLiteral("-3.9")), -3);
-    EXPECT_EQ(UnitRecord::readInt(QString()), 0);
-    EXPECT_THROW(UnitRecord::readInt(QStringLiteral("1e12")), ReadError);
-    // Plain digits and everything else read alike, at the edges of both.
-    for (auto [text, want] : {std::pair{" 12 ", 12}, {"007", 7}, {"-0", 0}, {"+5", 5}, {"999999999", 999999999},
-                              {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"\t-42\n", -42}})
-        EXPECT_EQ(UnitRecord::readInt(QString::fromLatin1(text)), want) << text;
-    for (const char* text : {"2147483648", "1 2", "12a", "--1", "-"})
-        EXPECT_THROW(UnitRecord::readInt(QString::fromLatin1(text)), ReadError) << text;
+    // A whole number is digits alone, led by a minus only where the field
+    // may be negative, up to the edges of an int.
+    using UnitRecord::Whole::stack;
+    using UnitRecord::Whole::zone;
+    for (auto [text, want] : {std::pair{"12", 12}, {"007", 7}, {"0", 0}, {"2147483647", 2147483647}}) {
+        EXPECT_EQ(UnitRecord::readWhole(QString::fromLatin1(text), stack), want) << text;
+        EXPECT_EQ(UnitRecord::readWhole(QString::fromLatin1(text), zone), want) << text;
+    }
+    for (auto [text, want] : {std::pair{"-1", -1}, {"-0", 0}, {"-2147483648", -2147483647 - 1}}) {
+        EXPECT_EQ(UnitRecord::readWhole(QString::fromLatin1(text), zone), want) << text;
+        EXPECT_THROW(UnitRecord::readWhole(QString::fromLatin1(text), stack), ReadError) << text;
+    }
+    // A fraction is not cut, a blank not read past, a sign or notation not
+    // read another way: each is refused, naming the field.
+    for (const char* text : {"", " ", "3.5", "3.0", "-3.9", "1.", ".5", " 12", "12 ", "\t-42\n", "+5", "1e3", "0x1",
+                             "1 2", "12a", "--1", "-", "2147483648", "-2147483649", "99999999999999999999"}) {
+        for (const UnitRecord::WholeField* which : {&stack, &zone}) {
+            try {
+                UnitRecord::readWhole(QString::fromLatin1(text), *which);
+                ADD_FAILURE() << text << " was read";
+            } catch (const ReadError& e) {
+                const std::string why = e.what();
+                EXPECT_TRUE(why.find(which->name) != std::string::npos || why.find("too large") != std::string::npos)
+                    << text << ": " << why;
+            }
+        }
+    }
+    EXPECT_THROW(UnitRecord::readWhole(u"\uFF13", stack), ReadError) << "digits of other scripts";
     for (auto [text, want] : {std::pair{" 12.5 ", 12.5}, {"+5", 5.0}, {"-0.25", -0.25}, {"1e3", 1000.0}}) {
         double got = 0;
         EXPECT_TRUE(UnitRecord::toNumber(QString::fromLatin1(text), got)) << text;
@@ -198,12 +217,17 @@ TEST(UnitRecordFields, NumbersAndFlags) {
     }
     EXPECT_TRUE(UnitRecord::readFlag(QStringLiteral("True")));
     EXPECT_FALSE(UnitRecord::readFlag(QString()));
-    const QString record = QStringLiteral("1~2~~3~4~~5");
+    const QString record = QStringLiteral("1~2~~3~4");
     const auto line = UnitRecord::split(record);
     EXPECT_EQ(QList<QStringView>(line.fields.begin(), line.fields.end()), (QList<QStringView>{u"1", u"2"}));
     EXPECT_EQ(line.extra, QStringLiteral("3~4"));
     const QString plain = QStringLiteral("1~2");
     EXPECT_FALSE(UnitRecord::split(plain).extra.has_value());
+    // Only the class part starts with "~~": one more hides fields after it.
+    for (const char* twice : {"1~2~~3~~4", "1~2~~3~4~~", "1~2~~~~"}) {
+        const QString text = QString::fromLatin1(twice);
+        EXPECT_THROW(UnitRecord::split(text), ReadError) << twice;
+    }
 }
 
 TEST(UnitRecordFields, NumbersAreWrittenAsQtWritesTheirShortestForm) {
@@ -237,13 +261,28 @@ TEST(UnitRecordFields, OnePassReadsWhatTheFieldReadersRead) {
         {"7~4~-1~0.123456~0.9~3~12~True~~1~*", true},
         {"5~0~40~0.4523809523809524~1~0~0~False", true},
         {"5~0~40~0~0~0~0~False~~", true},            // an empty class part
-        {"5~0~40~0~0~0~0~False~~2~~9", true},        // a class part ends at the next "~~"
+        {"5~0~40~0~0~0~0~False~~2~~9", false},       // a second "~~"
+        {"5~0~40~0~0~0~0~False~~2~~", false},
         {"5~0~40~0~0~0~0~False~~2~", true},
         {"5~0~40~0~0~0~0~True~~~", true},
-        {"-3~0~40~0~0~0~0~False", true},             // wrong, but the checks after the read say so
-        {"123456789~0~40~0~0~0~0~False", true},
-        {"1234567890~0~40~0~0~0~0~False", false},    // too long for plain digits
+        {"5~0~-1~0~0~0~0~False~~1~*", true},         // the zone of a unit aboard
+        {"-3~0~40~0~0~0~0~False", false},            // a minus where the field takes none
+        {"5~-1~40~0~0~0~0~False", false},
+        {"5~0~40~0~0~-1~0~False", false},
+        {"5~0~40~0~0~0~-1~False", false},
+        {"-0~0~40~0~0~0~0~False", false},
+        {"123456789~0~40~0~0~0~0~False", true},      // wrong, but the checks after the read say so
+        {"2147483647~0~40~0~0~0~0~False", true},
+        {"2147483648~0~40~0~0~0~0~False", false},    // too large for an int
         {"5~0~40~0~0~0~55555555555555555555~False", false},
+        {"9~-1~40~0~0~0~0~False", false},            // a complex has a record of its own shape
+        {"9~-1~40~0.5~0.5~~2", false},
+        {"5~0~40~0.5~0.5~0~0~False~2", false},       // a damaged "~~"
+        {"5~0~40~0.5~0.5~0~0~False~>2", false},
+        {"5~0~40~0.5~0.5~0~0~False>~2", false},
+        {"1.5~0~40~0.5~0.5~0~0~False", false},       // a fraction in a whole number
+        {"5~0~40~0.5~0.5~0.5~0~False", false},
+        {"5~0~40.0~0.5~0.5~0~0~False", false},
         {"5~0~40~0.5~0.5~0~0~False~x", false},       // a ninth field
         {"5~0~40~0.5~0.5~0~0~False~x~~1", false},
         {" 5~0~40~0.5~0.5~0~0~False", false},        // blanks
@@ -282,13 +321,14 @@ TEST(UnitRecordFields, OnePassReadsWhatTheFieldReadersRead) {
         const UnitRecord::Line rec = UnitRecord::split(line);
         using UnitRecord::field;
         EXPECT_EQ(rec.fields.size(), 8) << text;
-        EXPECT_EQ(got.type, UnitRecord::readInt(field(rec.fields, 0))) << text;
-        EXPECT_EQ(got.owner, UnitRecord::readInt(field(rec.fields, 1))) << text;
-        EXPECT_EQ(got.zone, UnitRecord::readInt(field(rec.fields, 2))) << text;
+        namespace Whole = UnitRecord::Whole;
+        EXPECT_EQ(got.type, UnitRecord::readWhole(field(rec.fields, 0), Whole::kind)) << text;
+        EXPECT_EQ(got.owner, UnitRecord::readWhole(field(rec.fields, 1), Whole::owner)) << text;
+        EXPECT_EQ(got.zone, UnitRecord::readWhole(field(rec.fields, 2), Whole::zone)) << text;
         EXPECT_EQ(got.x, UnitRecord::readReal(field(rec.fields, 3))) << text;
         EXPECT_EQ(got.y, UnitRecord::readReal(field(rec.fields, 4))) << text;
-        EXPECT_EQ(got.facing, UnitRecord::readInt(field(rec.fields, 5))) << text;
-        EXPECT_EQ(got.movesUsed, UnitRecord::readInt(field(rec.fields, 6))) << text;
+        EXPECT_EQ(got.facing, UnitRecord::readWhole(field(rec.fields, 5), Whole::facing)) << text;
+        EXPECT_EQ(got.movesUsed, UnitRecord::readWhole(field(rec.fields, 6), Whole::movesUsed)) << text;
         EXPECT_EQ(got.isCasualty, UnitRecord::readFlag(field(rec.fields, 7))) << text;
         EXPECT_EQ(got.extra, rec.extra) << text;
     }

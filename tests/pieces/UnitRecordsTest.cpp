@@ -111,12 +111,86 @@ TEST_F(Records, DamagedRecordsAreRefusedAndLeaveNothingBehind) {
         {"0~0~99~0.1~0.1~0~0~False"},
         {"15~0~0~0.1~0.1~0~0~False"},
         {transport, "15~0~-1~0.1~0.1~0~0~False"},
+        // A damaged "~~" would read the record without its class part: 1
+        // infantry for 4, a fighter off its carrier, a complex not placed
+        // this turn.
+        {"0~0~0~0.1~0.1~0~0~False~4"},
+        {"0~0~0~0.1~0.1~0~0~False~>4"},
+        {"0~0~0~0.1~0.1~0~0~False>~4"},
+        {"0~0~0~0.1~0.1~0~0~False~~"},                           // the class part lost
+        {"0~0~0~0.1~0.1~0~0~False~~4~~1"},                       // a second "~~"
+        {"7~4~10~0.52~0.35~1~0~False", "2~4~10~0.52~0.35~1~0~False~0"},
+        {"5~0~8~0.31~0.3~3~0~False~0~False~False"},
+        {"9~-1~0~0.1~0.15~-1"},
+        {"9~-1~0~0.1~0.15~>-1"},
+        {"9~-1~0~0.1~0.15~0~0~False~~-1"},                       // a complex's record with a unit's fields
+        // Whatever follows the class part's fields is read past no more.
+        {"0~0~0~0.1~0.1~0~0~False~~4~"},
+        {"0~0~0~0.1~0.1~0~0~False~~4~x"},
+        {"0~0~0~0.1~0.1~0~0~False~~4*"},
+        {"5~0~8~0.31~0.3~3~0~False~~0~False~False~False"},
+        {"7~4~10~0.52~0.35~1~0~False~~10~8~1"},
+        {transport, "8~0~-1~0.1~0.1~0~0~False~~x*"},
+        {"8~0~0~0.1~0.1~0~0~False~~1"},
+        // A fraction in each whole number would be cut: a kind of 1.5 is a tank.
+        {"1.5~0~0~0.1~0.1~0~0~False~~1"},
+        {"0~0.5~0~0.1~0.1~0~0~False~~1"},
+        {"0~0~0.5~0.1~0.1~0~0~False~~1"},
+        {"0~0~0~0.1~0.1~1.5~0~False~~1"},
+        {"0~0~0~0.1~0.1~0~0.5~False~~1"},
+        {"0~0~0~0.1~0.1~0~0~False~~3.5"},
+        {"7~4~10~0.52~0.35~1~0~False", "2~4~10~0.52~0.35~1~0~False~~0.5"},
+        {"5~0~8~0.31~0.3~3~0~False~~1.5~False~False"},
+        {"7~4~10~0.52~0.35~1~0~False~~10.5"},
+        {"7~4~10~0.52~0.35~1~0~False~~10~8.5"},
+        {"9~-1~0~0.1~0.15~~1.5"},
+        {"9~-0.5~0~0.1~0.15~~1"},
+        // Nor is it read in any other spelling, or past a blank.
+        {"0~0~0~0.1~0.1~0~0~False~~3.0"},
+        {"0~0~0~0.1~0.1~0~0~False~~+3"},
+        {"0~0~0~0.1~0.1~0~0~False~~ 3"},
+        {"0~0~0~0.1~0.1~0~0~False~~3e0"},
+        {" 0~0~0~0.1~0.1~0~0~False~~3"},
+        {"0~0~0~0.1~0.1~0~ 0~False~~3"},
+        // A minus only where -1 is written for "none": not in a kind, an
+        // owner, a facing, the moves used, a count, a slot, a load or the
+        // zones a carrier moves by.
+        {"-0~0~0~0.1~0.1~0~0~False~~1"},
+        {"0~-0~0~0.1~0.1~0~0~False~~1"},
+        {"0~0~0~0.1~0.1~-0~0~False~~1"},
+        {"0~0~0~0.1~0.1~0~-1~False~~1"},
+        {"0~0~0~0.1~0.1~0~0~False~~-0"},
+        {"7~4~10~0.52~0.35~1~0~False", "2~4~10~0.52~0.35~1~0~False~~-0"},
+        {"5~0~8~0.31~0.3~3~0~False~~-0~False~False"},
+        {"7~4~10~0.52~0.35~1~0~False~~-0"},
+        {"7~4~10~0.52~0.35~1~0~False~~10~-1"},
     };
+    const auto complexes = [] {
+        QVector<std::shared_ptr<IndustrialComplex>> each;
+        for (const auto& z : BrimholtGlobals::territories) each << z->complex;
+        return each;
+    };
+    const auto complexesBefore = complexes();
     for (const QStringList& records : cases) {
-        EXPECT_THROW(place(records), ReadError) << records.join(" / ").toStdString();
+        try {
+            place(records);
+            ADD_FAILURE() << records.join(" / ").toStdString() << " was read";
+        } catch (const ReadError& e) {
+            if (qEnvironmentVariableIsSet("SHOW_READ_ERRORS")) std::cerr << records.join(" / ").toStdString() << ": " << e.what() << "\n";
+        }
         EXPECT_TRUE(game().allUnits.isEmpty()) << records.join(" / ").toStdString();
         EXPECT_TRUE(zone(0)->occupants.isEmpty());
         EXPECT_EQ(game().lastUnitID, 0);
+        EXPECT_EQ(complexes(), complexesBefore) << records.join(" / ").toStdString();
+    }
+    // The same records undamaged read.
+    for (const QStringList& records :
+         {QStringList{"0~0~0~0.1~0.1~0~0~False~~4"}, QStringList{"9~-1~0~0.1~0.15~~-1"},
+          QStringList{"7~4~10~0.52~0.35~1~0~False~~10~8", "2~4~10~0.52~0.35~1~0~False~~0"},
+          QStringList{"5~0~8~0.31~0.3~3~0~False~~2~False~False", "8~0~-1~0.1~0.1~0~0~False~~*"}}) {
+        EXPECT_NO_THROW(place(records)) << records.join(" / ").toStdString();
+        game().terminate(false);
+        for (const auto& z : BrimholtGlobals::territories) z->initialize();
     }
 }
 
