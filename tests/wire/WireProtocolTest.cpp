@@ -7,6 +7,9 @@
 #include "wire/RelayEnvelope.h"
 #include "wire/ServerMessages.h"
 
+#include <algorithm>
+#include <string>
+
 #include <gtest/gtest.h>
 
 using namespace Wire;
@@ -85,10 +88,10 @@ TEST(GamesServerFrame, LargeFramesAmongSmallOnesReadWholeInAnyPieces) {
     }
 }
 
-TEST(GamesServerFrame, ALargeFrameIsFilledInTheRoomItsHeadAsksForWhateverComesBehindIt) {
+TEST(GamesServerFrame, ALargeFrameIsFilledInARoomOfItsOwnSizeWhateverComesBehindIt) {
     // Read in pieces as the server reads, the last piece of a large frame
     // also carries the next frame's start. The body must come out in the
-    // room taken when its head came: grown to take what follows, it would be
+    // room taken for the frame alone: grown to take what follows, it would be
     // copied whole (a server holding up everyone while it copies 40 MB) and
     // hold twice its size.
     const QByteArray large(3 * 1024 * 1024 + 5, 'b');
@@ -102,6 +105,57 @@ TEST(GamesServerFrame, ALargeFrameIsFilledInTheRoomItsHeadAsksForWhateverComesBe
             EXPECT_LT(f.body.capacity(), large.size() + 4096) << piece;
         }
         EXPECT_EQ(reader.pending(), 0) << piece;
+    }
+}
+
+TEST(GamesServerFrame, TheMemoryHeldGrowsWithTheBytesThatCameNotWithTheLengthClaimed) {
+    // Were room taken for the length a head claims, the seven bytes that
+    // begin a frame of the largest length would reserve 48 MiB, and a few
+    // dozen users sending them would exhaust a server.
+    FrameReader claim;
+    claim.append(frameOf(int32_t(maxFrameLength), "70,"));
+    EXPECT_FALSE(claim.next().has_value());
+    EXPECT_LT(claim.held(), 1024);
+    // Frames of every size in pieces of every size: the server's reads, the
+    // program's larger ones, a trickle, all at once. At every step the
+    // memory held stays within twice the bytes held and a little more, and
+    // every frame comes out whole.
+    struct Case {
+        QList<qsizetype> bodies;
+        qsizetype piece;
+    };
+    const qsizetype largest = maxFrameLength - kindBytes;
+    const Case cases[] = {
+        {{largest}, 64 * 1024},
+        {{largest}, 4 * 1024 * 1024},
+        {{300 * 1024, 600 * 1024, 0, 5}, 1000},
+        {{300 * 1024, 600 * 1024, 0, 5}, 64 * 1024},
+        {{300 * 1024, 600 * 1024, 0, 5}, 1 << 30},
+        {{1024 * 1024, 5}, 100},
+    };
+    for (const Case& c : cases) {
+        QByteArray stream;
+        QList<QByteArray> bodies;
+        for (const qsizetype n : c.bodies) {
+            bodies << QByteArray(n, char('a' + bodies.size()));
+            stream += encodeFrame(SM::relay, bodies.last());
+        }
+        FrameReader reader;
+        QList<Frame> got;
+        int64_t beyondTwice = 0; // the most held beyond twice the bytes held
+        for (qsizetype at = 0; at < stream.size(); at += c.piece) {
+            reader.append(stream.mid(at, c.piece));
+            beyondTwice = std::max(beyondTwice, reader.held() - 2 * reader.pending());
+            while (auto f = reader.next()) {
+                got.append(*f);
+                beyondTwice = std::max(beyondTwice, reader.held() - 2 * reader.pending());
+            }
+        }
+        const std::string what = std::to_string(c.bodies.first()) + " in pieces of " + std::to_string(c.piece);
+        EXPECT_LE(beyondTwice, 16 * 1024) << what;
+        ASSERT_EQ(got.size(), bodies.size()) << what;
+        for (qsizetype i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i].body == bodies[i]) << what << ", frame " << i;
+        EXPECT_EQ(reader.pending(), 0) << what;
     }
 }
 
