@@ -37,7 +37,9 @@ QByteArray encodeFrame(int kind, const QByteArray& body) {
 }
 
 int64_t FrameReader::largeFrameEnd() const {
-    if (buffer.size() - start < lengthBytes) return -1;
+    // The whole head stays in the buffer, where its kind is judged as soon
+    // as it has come: nothing waits apart before it.
+    if (buffer.size() - start < lengthBytes + kindBytes) return -1;
     const int64_t n = qFromBigEndian<int32_t>(buffer.constData() + start);
     return n > largeFrame && n <= maxLength ? start + lengthBytes + n : -1;
 }

@@ -86,6 +86,22 @@ TEST(GamesServerFrame, LargeFramesAmongSmallOnesReadWholeInAnyPieces) {
         EXPECT_EQ(got[3].body, "2,7,Ann,") << piece;
         EXPECT_EQ(reader.pending(), 0) << piece;
     }
+    // Cut anywhere in a head, or about the half of a large frame where its
+    // room is taken, before the reads of the server's size go on.
+    const qsizetype heads[] = {0, 614406, 614412, 921618};
+    QList<qsizetype> cuts = {307203, 307204, 614412 + 153603};
+    for (const qsizetype head : heads)
+        for (qsizetype d = 0; d <= 7; ++d) cuts << head + d;
+    for (const qsizetype cut : cuts) {
+        FrameReader reader;
+        QList<Frame> got = readInPieces(reader, stream.left(cut), 65536);
+        got += readInPieces(reader, stream.mid(cut), 65536);
+        ASSERT_EQ(got.size(), 4) << cut;
+        EXPECT_TRUE(got[0].body == large) << cut;
+        EXPECT_TRUE(got[2].body == large.left(300 * 1024)) << cut;
+        EXPECT_EQ(got[3].body, "2,7,Ann,") << cut;
+        EXPECT_EQ(reader.pending(), 0) << cut;
+    }
 }
 
 TEST(GamesServerFrame, ALargeFrameIsFilledInARoomOfItsOwnSizeWhateverComesBehindIt) {
@@ -168,6 +184,7 @@ TEST(GamesServerFrame, BadFramesAreRefusedAsSoonAsTheyCanBeSeen) {
         {frameOf(2, "8x"), "kind not digits"},
         {frameOf(100, "-1"), "kind not digits, body never comes"},
         {frameOf(4, " 8ab"), "kind with a blank"},
+        {frameOf(21 * 1024 * 1024, bytes({2, '1', '7', 0, 1})), "kind not digits, of a large frame"},
     };
     for (const auto& [stream, why] : cases) {
         FrameReader reader;
@@ -175,6 +192,20 @@ TEST(GamesServerFrame, BadFramesAreRefusedAsSoonAsTheyCanBeSeen) {
         EXPECT_THROW(reader.next(), ReadError) << why;
         EXPECT_TRUE(reader.broken()) << why;
         EXPECT_THROW(reader.next(), ReadError) << why;
+        // Split anywhere, the stream is refused all the same once it is all there.
+        for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
+            FrameReader split;
+            const auto refused = [&](const QByteArray& part) {
+                split.append(part);
+                try {
+                    split.next();
+                } catch (const ReadError&) {
+                    return true;
+                }
+                return false;
+            };
+            EXPECT_TRUE(refused(stream.left(cut)) || refused(stream.mid(cut))) << why << ", split at " << cut;
+        }
     }
 }
 
