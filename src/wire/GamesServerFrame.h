@@ -54,9 +54,9 @@ public:
     std::optional<Frame> next();
     // Bytes held that are not yet a whole frame.
     int64_t pending() const { return buffer.size() - start + waitingBytes; }
-    // The memory those bytes take: it grows with the bytes that came, never
-    // with the length a frame's head claims, and stays below about twice
-    // pending() (with a few kilobytes of slack).
+    // The memory those bytes take, the pieces they came in counted whole. It
+    // grows with the bytes that came, never with the length a frame's head
+    // claims: a frame's room is at most twice what of it has come.
     int64_t held() const { return buffer.capacity() + waitingHeld; }
     // A bad frame has been met; nothing more is read.
     bool broken() const { return failed; }
