@@ -11,6 +11,7 @@
 
 #include <QTcpServer>
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -158,6 +159,135 @@ void RelayedMessages(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * batch);
 }
 BENCHMARK(RelayedMessages)->UseRealTime();
+
+// --- Large relays: a whole saved game (launch, revert, undo) passing on.
+
+constexpr qint64 largeRelayBytes = 40LL * 1024 * 1024;
+
+// The yardstick of a large relay: its bytes forwarded by a bare TCP relay on
+// a thread of its own, read and written on in chunks of the server's size
+// with no frames, to a reader that only counts them.
+void BareTcpForward(benchmark::State& state) {
+    QTcpServer listener;
+    listener.listen(QHostAddress::LocalHost);
+    QTcpSocket sender, receiver;
+    const auto accepted = [&](QTcpSocket& socket) {
+        socket.connectToHost(QStringLiteral("127.0.0.1"), listener.serverPort());
+        socket.waitForConnected();
+        listener.waitForNewConnection(5000);
+        QTcpSocket* end = listener.nextPendingConnection();
+        const int fd = dup(int(end->socketDescriptor()));
+        end->abort();
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    };
+    const int in = accepted(sender), out = accepted(receiver);
+    std::thread forward([in, out] {
+        std::vector<char> buffer(64 * 1024);
+        for (;;) {
+            const ssize_t n = ::read(in, buffer.data(), buffer.size());
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                const ssize_t w = ::write(out, buffer.data() + at, size_t(n - at));
+                if (w <= 0) return;
+                at += w;
+            }
+        }
+    });
+    const QByteArray payload(largeRelayBytes + 6, 'r');
+    qint64 got = 0;
+    QObject::connect(&receiver, &QTcpSocket::readyRead, [&] { got += receiver.readAll().size(); });
+    for (auto _ : state) {
+        got = 0;
+        sender.write(payload);
+        if (!spin([&] { return got >= payload.size(); }, 30000)) {
+            state.SkipWithError("the bytes did not all arrive");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * payload.size());
+    sender.abort();
+    ::shutdown(in, SHUT_RDWR);
+    forward.join();
+    ::close(in);
+    ::close(out);
+    receiver.abort();
+}
+BENCHMARK(BareTcpForward)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One relay of 40 MiB from a user to another who reads it, through the
+// games server: beside BareTcpForward.
+void LargeRelay(benchmark::State& state) {
+    Server server;
+    Client from(server.port), to(server.port);
+    from.logIn("From");
+    to.logIn("To");
+    int relayed = 0;
+    to.onFrame = [&](const Wire::Frame& f) { relayed += f.kind == SM::relay; };
+    const QByteArray envelope =
+        Wire::encodeRelayEnvelope({to.serverID, from.serverID, GM::chat, std::nullopt, QByteArray(largeRelayBytes, 'r')});
+    for (auto _ : state) {
+        relayed = 0;
+        // The body is written after its head, as the program writes it.
+        from.socket.write(Wire::frameHead(SM::relay, envelope.size()));
+        from.socket.write(envelope);
+        if (!spin([&] { return relayed == 1; }, 30000)) {
+            state.SkipWithError("the relay did not arrive");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * envelope.size());
+}
+BENCHMARK(LargeRelay)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A frame of 40 MiB read whole by the frame reader from pieces of the size
+// the server's reads hand over (64 KiB) or the program's might (4 MiB), each
+// round beside one plain copy of the frame into fresh memory made just
+// before it: a reader that copies each byte once takes about as long as the
+// copy (x_copy near 1).
+void LargeFrameRead(benchmark::State& state) {
+    const qsizetype piece = state.range(0);
+    const QByteArray frame = Wire::encodeFrame(SM::relay, QByteArray(largeRelayBytes, 'r'));
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < frame.size(); at += piece) pieces << frame.mid(at, piece);
+    const auto msSince = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> read, copied;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto start = std::chrono::steady_clock::now();
+        {
+            QByteArray copy(frame.constData(), frame.size());
+            benchmark::DoNotOptimize(copy.constData());
+        }
+        copied.push_back(msSince(start));
+        state.ResumeTiming();
+        start = std::chrono::steady_clock::now();
+        Wire::FrameReader reader;
+        std::optional<Wire::Frame> whole;
+        for (const QByteArray& p : pieces) {
+            reader.append(p);
+            if (auto f = reader.next()) whole = std::move(f);
+        }
+        if (!whole || whole->body.size() != frame.size() - 6) {
+            state.SkipWithError("the frame was not read whole");
+            break;
+        }
+        benchmark::DoNotOptimize(whole->body.constData());
+        whole.reset();
+        read.push_back(msSince(start));
+    }
+    if (read.empty()) return;
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["copy_ms"] = median(copied);
+    state.counters["read_ms"] = median(read);
+    state.counters["x_copy"] = median(read) / median(copied);
+}
+BENCHMARK(LargeFrameRead)->ArgName("piece")->Arg(64 * 1024)->Arg(4 * 1024 * 1024)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // --- A crowd: 500 clients that connect at once.
 

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTextStream>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -176,11 +177,11 @@ void GamesServer::readFrom(Client& client) {
     // the heap at once, where the next connection's read finds it: left with
     // each connection, a crowd's log-ins would each take memory the process
     // has not yet touched, which costs many times the copy.
-    QByteArray bytes = socket->read(socket->bytesAvailable());
-    if (bytes.capacity() >= 2 * bytes.size()) bytes = QByteArray(bytes.constData(), bytes.size());
-    if (client.closing) return;
-    client.reader.append(bytes);
     try {
+        QByteArray bytes = socket->read(socket->bytesAvailable());
+        if (bytes.capacity() >= 2 * bytes.size()) bytes = QByteArray(bytes.constData(), bytes.size());
+        if (client.closing) return;
+        client.reader.append(bytes);
         while (auto frame = client.reader.next()) {
             handle(client, *frame);
             // A frame may have closed this connection.
@@ -189,12 +190,19 @@ void GamesServer::readFrom(Client& client) {
     } catch (const ReadError& e) {
         refuse(client, QString::fromUtf8(e.what()));
         return;
+    } catch (const std::bad_alloc&) {
+        // The memory for this client's message is not to be had: it alone
+        // goes, and everyone else is served on.
+        if (clients.contains(socket)) refuse(client, QStringLiteral("the server has no memory for what it sends"));
+        return;
     }
-    // What is left is one unfinished frame. Past the server's cap on those,
-    // the clients holding most are dropped first, so a client that sends
-    // a large message while others hold little gets it through.
-    heldInput += client.reader.pending() - client.held;
-    client.held = client.reader.pending();
+    // What is left is one unfinished frame, counted by the memory it holds,
+    // which grows with the bytes that came and never with the length its
+    // head claims. Past the server's cap on those, the clients holding most
+    // are dropped first, so a client that sends a large message while others
+    // hold little gets it through.
+    heldInput += client.reader.held() - client.held;
+    client.held = client.reader.held();
     while (heldInput > settings.maxTotalInput && !clients.empty()) {
         Client* most = nullptr;
         for (const auto& [s, c] : clients)

@@ -49,7 +49,7 @@ struct ServerSettings {
     // with the most waiting is dropped. Above one client's cap, so the
     // largest message reaches a client that reads while others lag.
     int64_t maxTotalOutput = 4 * Wire::maxFrameLength;
-    // Bytes of unfinished frames held for all clients together; past it the
+    // Memory held for unfinished frames of all clients together; past it the
     // client holding most is dropped. Logging in costs a stranger nothing, so
     // this is what bounds frames begun and never finished.
     int64_t maxTotalInput = 4 * Wire::maxFrameLength;
@@ -89,7 +89,7 @@ private:
         QByteArray title;
         int number = 0;
         int64_t queued = 0; // bytes written to the socket and not yet sent on
-        int64_t held = 0;   // bytes of an unfinished frame, as counted in heldInput
+        int64_t held = 0;   // memory held for an unfinished frame, as counted in heldInput
         int64_t listSent = 0; // the version of the user list it was last sent
     };
 

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         numberOption("max-total-output", "Bytes waiting for all clients before the one with the most is dropped (%1).",
                      "bytes", 1024, manyBytes, &ServerSettings::maxTotalOutput),
         numberOption("max-total-input",
-                     "Bytes of unfinished messages held for all clients before the one with the most is dropped (%1).",
+                     "Bytes of memory held for unfinished messages of all clients before the one with the most is dropped (%1).",
                      "bytes", 1024, manyBytes, &ServerSettings::maxTotalInput),
         numberOption("max-connections", "Connections at once (%1).", "count", 1, 1'000'000, &ServerSettings::maxConnections),
         numberOption("max-connections-per-address", "Connections at once from one address (%1).", "count", 1, 1'000'000,

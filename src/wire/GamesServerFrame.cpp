@@ -4,6 +4,7 @@
 #include "wire/MessageFields.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <utility>
 
 namespace Wire {
@@ -36,14 +37,29 @@ QByteArray encodeFrame(int kind, const QByteArray& body) {
 }
 
 int64_t FrameReader::largeFrameEnd() const {
-    if (buffer.size() - start < lengthBytes) return -1;
+    // The whole head stays in the buffer, where its kind is judged as soon
+    // as it has come: nothing waits apart before it.
+    if (buffer.size() - start < lengthBytes + kindBytes) return -1;
     const int64_t n = qFromBigEndian<int32_t>(buffer.constData() + start);
     return n > largeFrame && n <= maxLength ? start + lengthBytes + n : -1;
 }
 
 void FrameReader::append(const QByteArray& bytes) {
-    if (!following.isEmpty()) {
-        following.append(bytes);
+    if (bytes.isEmpty()) return;
+    // A large frame under way takes its bytes only into its room: until then
+    // they wait as they came, uncopied.
+    if (!waiting.empty() || largeFrameEnd() > buffer.size()) {
+        if (bytes.size() < smallPiece && !waiting.empty() && waiting.back().size() < smallPiece) {
+            QByteArray& last = waiting.back();
+            waitingHeld -= last.capacity();
+            last.append(bytes);
+            waitingHeld += last.capacity();
+        } else {
+            waiting.push_back(bytes);
+            waitingHeld += bytes.capacity();
+        }
+        waitingBytes += bytes.size();
+        fill();
         return;
     }
     // Drop what has been handed out before the buffer grows again, so a long
@@ -52,15 +68,39 @@ void FrameReader::append(const QByteArray& bytes) {
         buffer.remove(0, start);
         start = 0;
     }
-    // A large frame under way takes only its own bytes; the rest waits.
-    const int64_t end = largeFrameEnd();
-    if (end > buffer.size() && end < buffer.size() + bytes.size()) {
-        const qsizetype fits = qsizetype(end - buffer.size());
-        buffer.append(bytes.constData(), fits);
-        following = bytes.mid(fits);
-        return;
-    }
     buffer.append(bytes);
+}
+
+void FrameReader::fill() {
+    const int64_t end = largeFrameEnd();
+    if (end < 0 || end <= buffer.size()) return;
+    if (!roomTaken) {
+        // The room is taken whole, so that it never grows (each step of
+        // growing would copy all it holds), but only once half the frame has
+        // come: a head alone, which claims up to the largest length, reserves
+        // nothing.
+        const int64_t frameBytes = end - start;
+        if (2 * (buffer.size() - start + waitingBytes) < frameBytes) return;
+        QByteArray room;
+        room.reserve(qsizetype(frameBytes));
+        room.append(buffer.constData() + start, buffer.size() - start);
+        buffer = std::move(room);
+        start = 0;
+        roomTaken = true;
+    }
+    const int64_t frameEnd = start + lengthBytes + qFromBigEndian<int32_t>(buffer.constData() + start);
+    while (!waiting.empty() && buffer.size() < frameEnd) {
+        const QByteArray& piece = waiting.front();
+        const qsizetype fits = qsizetype(std::min<int64_t>(piece.size() - frontTaken, frameEnd - buffer.size()));
+        buffer.append(piece.constData() + frontTaken, fits);
+        waitingBytes -= fits;
+        frontTaken += fits;
+        if (frontTaken == piece.size()) {
+            waitingHeld -= piece.capacity();
+            waiting.pop_front();
+            frontTaken = 0;
+        }
+    }
 }
 
 std::optional<Frame> FrameReader::next() {
@@ -83,25 +123,35 @@ std::optional<Frame> FrameReader::next() {
             throw;
         }
     }
-    if (have < lengthBytes + n) {
-        // A large frame gets its whole room at once: grown piece by piece,
-        // each step would copy all it holds into memory new to the process.
-        if (n > largeFrame && buffer.capacity() < start + lengthBytes + n) buffer.reserve(start + lengthBytes + n);
-        return std::nullopt;
-    }
+    if (have < lengthBytes + n) return std::nullopt;
     Frame frame;
     frame.kind = decodeKind(head + lengthBytes);
     const int64_t end = start + lengthBytes + n;
-    if (n > largeFrame) {
-        // A large body is not copied: the buffer becomes the body, and what
-        // follows it starts the buffer anew. Cutting off the front of a byte
-        // array moves its start, not its bytes.
+    // A large body is not copied: the buffer becomes the body, and what
+    // follows it starts the buffer anew. Cutting off the front of a byte
+    // array moves its start, not its bytes. Where more follows in the buffer
+    // than the body holds, the body is the smaller copy.
+    if (n > largeFrame && buffer.size() - end <= n) {
         QByteArray rest = buffer.mid(end);
         frame.body = std::move(buffer);
         frame.body.truncate(end);
         frame.body.remove(0, start + lengthBytes + kindBytes);
-        buffer = rest.isEmpty() ? std::exchange(following, QByteArray()) : rest + std::exchange(following, QByteArray());
+        buffer = std::move(rest);
         start = 0;
+        roomTaken = false;
+        // What waited behind the frame is read as if it came now.
+        std::deque<QByteArray> behind = std::exchange(waiting, {});
+        const qsizetype taken = std::exchange(frontTaken, 0);
+        waitingBytes = 0;
+        waitingHeld = 0;
+        if (taken > 0) {
+            // The piece the frame ended in keeps only what follows the frame,
+            // in memory of its size where that is much less than the piece's.
+            QByteArray& front = behind.front();
+            if (front.size() - taken <= front.capacity() / 2) front = QByteArray(front.constData() + taken, front.size() - taken);
+            else front.remove(0, taken);
+        }
+        for (const QByteArray& piece : behind) append(piece);
         return frame;
     }
     frame.body = buffer.mid(start + lengthBytes + kindBytes, n - kindBytes);

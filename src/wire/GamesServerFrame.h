@@ -12,6 +12,7 @@
 // and is closed, never read further.
 #include <QByteArray>
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 namespace Wire {
@@ -52,7 +53,11 @@ public:
     // frame no peer of ours sends; the reader is then of no further use.
     std::optional<Frame> next();
     // Bytes held that are not yet a whole frame.
-    int64_t pending() const { return buffer.size() - start + following.size(); }
+    int64_t pending() const { return buffer.size() - start + waitingBytes; }
+    // The memory those bytes take, the pieces they came in counted whole. It
+    // grows with the bytes that came, never with the length a frame's head
+    // claims: a frame's room is at most twice what of it has come.
+    int64_t held() const { return buffer.capacity() + waitingHeld; }
     // A bad frame has been met; nothing more is read.
     bool broken() const { return failed; }
     // The largest N this reader takes: maxFrameLength unless lowered for a
@@ -63,12 +68,24 @@ public:
 private:
     // A frame longer than this hands its body out without a copy.
     static constexpr int64_t largeFrame = 256 * 1024;
+    // Pieces shorter than this are gathered into one while they wait, so
+    // that a trickle of tiny reads does not cost a piece's upkeep per byte.
+    static constexpr qsizetype smallPiece = 4096;
     // Where the large frame whose head has come ends in the buffer, or -1.
     int64_t largeFrameEnd() const;
+    // Gives the large frame under way its room once half of it has come, and
+    // moves into the room what waits for it.
+    void fill();
     QByteArray buffer;
-    // What came behind a large frame before it was handed out: kept apart, so
-    // the frame's room never grows (which would copy all it holds).
-    QByteArray following;
+    // What came behind the buffer while a large frame was under way, kept
+    // apart: the frame's own bytes until it has its room (which then takes
+    // each of them with one copy), and after that what follows the frame,
+    // so the room never grows.
+    std::deque<QByteArray> waiting;
+    qsizetype frontTaken = 0; // bytes of the first waiting piece already in the room
+    int64_t waitingBytes = 0; // not yet taken
+    int64_t waitingHeld = 0;  // the waiting pieces' memory
+    bool roomTaken = false;   // the buffer is the room of the large frame under way
     int64_t maxLength = maxFrameLength;
     int64_t start = 0;
     bool failed = false;

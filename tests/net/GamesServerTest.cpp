@@ -15,6 +15,7 @@
 #include "wire/RelayEnvelope.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <limits>
@@ -427,6 +428,71 @@ TEST(GamesServerStrangers, ANewcomerIsServedWhileLargeRelaysPass) {
         EXPECT_FALSE(newcomer.logIn("Newcomer " + QByteArray::number(i)).isEmpty()) << i;
     }
     EXPECT_GT(relays.loggedIn(), 0);
+}
+
+namespace {
+
+// What the server takes of address space at rest, from a server started for
+// the purpose; 0 where it cannot be limited usefully (a sanitizer's shadow
+// memory alone is terabytes).
+qint64 serverAddressSpaceAtRest() {
+    LoopbackServer probe;
+    const qint64 kib = probe.running() ? probe.addressSpaceKiB() : 0;
+    return kib < 16LL * 1024 * 1024 ? kib : 0;
+}
+
+// A relay from one user to another passes whole.
+void expectRelayPasses(uint16_t port, qsizetype bodyBytes) {
+    BareClient ann(port), bob(port);
+    const QByteArray a = ann.logIn("Ann"), b = bob.logIn("Bob");
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    const QByteArray sent = relayed(b, a, GM::chat, QByteArray(bodyBytes, 'm'));
+    ann.sendFrame(SM::relay, sent);
+    const auto frame = bob.take(SM::relay, 10000);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->body == sent);
+}
+
+} // namespace
+
+TEST(GamesServerMemory, HeadsThatClaimTheLargestFrameReserveNothing) {
+    // Under a limit of what it takes at rest and 256 MiB more, the server is
+    // sent by each of forty users the seven bytes that begin a frame of the
+    // largest length (48 MiB), and no more. A head alone reserves nothing:
+    // the server keeps them all and still serves a log-in and a relay.
+    const qint64 atRest = serverAddressSpaceAtRest();
+    if (atRest == 0) GTEST_SKIP() << "the server's address space cannot be limited here";
+    LoopbackServer server({QStringLiteral("--max-connections-per-address"), QStringLiteral("100")}, atRest + 256 * 1024);
+    ASSERT_TRUE(server.running());
+    std::vector<std::unique_ptr<BareClient>> claimants;
+    for (int i = 0; i < 40; ++i) {
+        claimants.push_back(std::make_unique<BareClient>(server.port));
+        ASSERT_FALSE(claimants.back()->logIn("Claimant " + QByteArray::number(i)).isEmpty()) << i;
+        claimants.back()->sendRaw(frameHead(SM::relay, maxFrameLength - kindBytes) + "1");
+    }
+    expectRelayPasses(server.port, 8 * 1024 * 1024);
+    EXPECT_EQ(server.process.state(), QProcess::Running);
+    int kept = 0;
+    for (const auto& c : claimants) kept += c->connected();
+    EXPECT_EQ(kept, 40);
+}
+
+TEST(GamesServerMemory, AUserWhoseMessageFindsNoMemoryIsDroppedAlone) {
+    // Under a limit of what it takes at rest and 48 MiB more, a user sends a
+    // whole frame of the largest length: the half that came and the frame's
+    // room do not both fit. That user is dropped; the server lives on and
+    // serves the others.
+    const qint64 atRest = serverAddressSpaceAtRest();
+    if (atRest == 0) GTEST_SKIP() << "the server's address space cannot be limited here";
+    LoopbackServer server({}, atRest + 48 * 1024);
+    ASSERT_TRUE(server.running());
+    BareClient large(server.port);
+    ASSERT_FALSE(large.logIn("Large").isEmpty());
+    large.sendRaw(frameHead(SM::relay, maxFrameLength - kindBytes) + QByteArray(maxFrameLength - kindBytes, 'l'));
+    EXPECT_TRUE(waitFor([&] { return !large.connected(); }, 20000));
+    EXPECT_EQ(server.process.state(), QProcess::Running);
+    expectRelayPasses(server.port, 1024);
 }
 
 TEST(GamesServerStrangers, AddressesAreCountedByTheSubscriberTheyBelongTo) {

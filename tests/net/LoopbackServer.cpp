@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 bool waitFor(const std::function<bool()>& condition, int ms) {
@@ -19,13 +20,22 @@ bool waitFor(const std::function<bool()>& condition, int ms) {
     return true;
 }
 
-LoopbackServer::LoopbackServer(const QStringList& extraArguments) {
+LoopbackServer::LoopbackServer(const QStringList& extraArguments, qint64 addressSpaceKiB) {
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/brimholt-server");
     // The server's log is not read here; left in a pipe it would fill it and
     // stall the server.
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, QStringList{QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
-                                       QStringLiteral("--port"), QStringLiteral("0")} + extraArguments);
+    const QStringList arguments = QStringList{QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
+                                              QStringLiteral("--port"), QStringLiteral("0")} +
+                                  extraArguments;
+    if (addressSpaceKiB > 0)
+        // The shell sets the limit and becomes the server: the process is the server's own.
+        process.start(QStringLiteral("/bin/sh"),
+                      QStringList{QStringLiteral("-c"),
+                                  QStringLiteral("ulimit -v %1 && exec \"$0\" \"$@\"").arg(addressSpaceKiB), program} +
+                          arguments);
+    else
+        process.start(program, arguments);
     if (!process.waitForStarted(5000)) return;
     QByteArray line;
     QElapsedTimer clock;
@@ -39,6 +49,14 @@ LoopbackServer::LoopbackServer(const QStringList& extraArguments) {
 }
 
 LoopbackServer::~LoopbackServer() { kill(); }
+
+qint64 LoopbackServer::addressSpaceKiB() const {
+    QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:")) return line.simplified().split(' ').value(1).toLongLong();
+    return 0;
+}
 
 void LoopbackServer::kill() {
     if (process.state() == QProcess::NotRunning) return;

@@ -18,7 +18,11 @@ bool waitFor(const std::function<bool()>& condition, int ms = 5000);
 
 class LoopbackServer {
 public:
-    explicit LoopbackServer(const QStringList& extraArguments = {});
+    // With addressSpaceKiB, the server runs under that limit on its address
+    // space (ulimit -v), as a host short of memory would run it.
+    explicit LoopbackServer(const QStringList& extraArguments = {}, qint64 addressSpaceKiB = 0);
+    // The server's address space now, from /proc, in KiB (0 when unknown).
+    qint64 addressSpaceKiB() const;
     ~LoopbackServer();
     bool running() const { return port != 0; }
     void kill();

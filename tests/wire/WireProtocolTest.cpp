@@ -7,6 +7,9 @@
 #include "wire/RelayEnvelope.h"
 #include "wire/ServerMessages.h"
 
+#include <algorithm>
+#include <string>
+
 #include <gtest/gtest.h>
 
 using namespace Wire;
@@ -83,12 +86,28 @@ TEST(GamesServerFrame, LargeFramesAmongSmallOnesReadWholeInAnyPieces) {
         EXPECT_EQ(got[3].body, "2,7,Ann,") << piece;
         EXPECT_EQ(reader.pending(), 0) << piece;
     }
+    // Cut anywhere in a head, or about the half of a large frame where its
+    // room is taken, before the reads of the server's size go on.
+    const qsizetype heads[] = {0, 614406, 614412, 921618};
+    QList<qsizetype> cuts = {307203, 307204, 614412 + 153603};
+    for (const qsizetype head : heads)
+        for (qsizetype d = 0; d <= 7; ++d) cuts << head + d;
+    for (const qsizetype cut : cuts) {
+        FrameReader reader;
+        QList<Frame> got = readInPieces(reader, stream.left(cut), 65536);
+        got += readInPieces(reader, stream.mid(cut), 65536);
+        ASSERT_EQ(got.size(), 4) << cut;
+        EXPECT_TRUE(got[0].body == large) << cut;
+        EXPECT_TRUE(got[2].body == large.left(300 * 1024)) << cut;
+        EXPECT_EQ(got[3].body, "2,7,Ann,") << cut;
+        EXPECT_EQ(reader.pending(), 0) << cut;
+    }
 }
 
-TEST(GamesServerFrame, ALargeFrameIsFilledInTheRoomItsHeadAsksForWhateverComesBehindIt) {
+TEST(GamesServerFrame, ALargeFrameIsFilledInARoomOfItsOwnSizeWhateverComesBehindIt) {
     // Read in pieces as the server reads, the last piece of a large frame
     // also carries the next frame's start. The body must come out in the
-    // room taken when its head came: grown to take what follows, it would be
+    // room taken for the frame alone: grown to take what follows, it would be
     // copied whole (a server holding up everyone while it copies 40 MB) and
     // hold twice its size.
     const QByteArray large(3 * 1024 * 1024 + 5, 'b');
@@ -105,6 +124,57 @@ TEST(GamesServerFrame, ALargeFrameIsFilledInTheRoomItsHeadAsksForWhateverComesBe
     }
 }
 
+TEST(GamesServerFrame, TheMemoryHeldGrowsWithTheBytesThatCameNotWithTheLengthClaimed) {
+    // Were room taken for the length a head claims, the seven bytes that
+    // begin a frame of the largest length would reserve 48 MiB, and a few
+    // dozen users sending them would exhaust a server.
+    FrameReader claim;
+    claim.append(frameOf(int32_t(maxFrameLength), "70,"));
+    EXPECT_FALSE(claim.next().has_value());
+    EXPECT_LT(claim.held(), 1024);
+    // Frames of every size in pieces of every size: the server's reads, the
+    // program's larger ones, a trickle, all at once. At every step the
+    // memory held stays within twice the bytes held and a little more, and
+    // every frame comes out whole.
+    struct Case {
+        QList<qsizetype> bodies;
+        qsizetype piece;
+    };
+    const qsizetype largest = maxFrameLength - kindBytes;
+    const Case cases[] = {
+        {{largest}, 64 * 1024},
+        {{largest}, 4 * 1024 * 1024},
+        {{300 * 1024, 600 * 1024, 0, 5}, 1000},
+        {{300 * 1024, 600 * 1024, 0, 5}, 64 * 1024},
+        {{300 * 1024, 600 * 1024, 0, 5}, 1 << 30},
+        {{1024 * 1024, 5}, 100},
+    };
+    for (const Case& c : cases) {
+        QByteArray stream;
+        QList<QByteArray> bodies;
+        for (const qsizetype n : c.bodies) {
+            bodies << QByteArray(n, char('a' + bodies.size()));
+            stream += encodeFrame(SM::relay, bodies.last());
+        }
+        FrameReader reader;
+        QList<Frame> got;
+        int64_t beyondTwice = 0; // the most held beyond twice the bytes held
+        for (qsizetype at = 0; at < stream.size(); at += c.piece) {
+            reader.append(stream.mid(at, c.piece));
+            beyondTwice = std::max(beyondTwice, reader.held() - 2 * reader.pending());
+            while (auto f = reader.next()) {
+                got.append(*f);
+                beyondTwice = std::max(beyondTwice, reader.held() - 2 * reader.pending());
+            }
+        }
+        const std::string what = std::to_string(c.bodies.first()) + " in pieces of " + std::to_string(c.piece);
+        EXPECT_LE(beyondTwice, 16 * 1024) << what;
+        ASSERT_EQ(got.size(), bodies.size()) << what;
+        for (qsizetype i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i].body == bodies[i]) << what << ", frame " << i;
+        EXPECT_EQ(reader.pending(), 0) << what;
+    }
+}
+
 TEST(GamesServerFrame, BadFramesAreRefusedAsSoonAsTheyCanBeSeen) {
     const std::pair<QByteArray, const char*> cases[] = {
         {frameOf(-1, "80"), "negative length"},
@@ -114,6 +184,7 @@ TEST(GamesServerFrame, BadFramesAreRefusedAsSoonAsTheyCanBeSeen) {
         {frameOf(2, "8x"), "kind not digits"},
         {frameOf(100, "-1"), "kind not digits, body never comes"},
         {frameOf(4, " 8ab"), "kind with a blank"},
+        {frameOf(21 * 1024 * 1024, bytes({2, '1', '7', 0, 1})), "kind not digits, of a large frame"},
     };
     for (const auto& [stream, why] : cases) {
         FrameReader reader;
@@ -121,6 +192,20 @@ TEST(GamesServerFrame, BadFramesAreRefusedAsSoonAsTheyCanBeSeen) {
         EXPECT_THROW(reader.next(), ReadError) << why;
         EXPECT_TRUE(reader.broken()) << why;
         EXPECT_THROW(reader.next(), ReadError) << why;
+        // Split anywhere, the stream is refused all the same once it is all there.
+        for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
+            FrameReader split;
+            const auto refused = [&](const QByteArray& part) {
+                split.append(part);
+                try {
+                    split.next();
+                } catch (const ReadError&) {
+                    return true;
+                }
+                return false;
+            };
+            EXPECT_TRUE(refused(stream.left(cut)) || refused(stream.mid(cut))) << why << ", split at " << cut;
+        }
     }
 }
 
