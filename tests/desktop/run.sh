@@ -3,12 +3,13 @@
 # window manager (openbox), driven with xdotool. It opens a menu of the bar
 # beside the start window and closes it with Escape and with a click
 # elsewhere (the window stays in front, with the keyboard), starts a hot-seat
-# game and does the same over the map, shows the bar along the bottom edge
-# (with Alt once the preferences ask for it), makes a move, takes it back
-# with Ctrl+Shift+Z, opens the contextual menu of a selected piece, and opens
-# a standard file chooser over the full-screen map and sees it drawn on the
-# screen, and the about box over the map with the map still shown beside it.
-# Each step waits for the program's own account of itself
+# game and does the same over the map, closes one with Escape over the
+# floating preferences (which keep the keyboard), shows the bar along the
+# bottom edge (with Alt once the preferences ask for it), makes a move,
+# takes it back with Ctrl+Shift+Z, opens the contextual menu of a selected
+# piece, and opens a standard file chooser over the full-screen map and sees
+# it drawn on the screen, and the about box over the map with the map still
+# shown beside it. Each step waits for the program's own account of itself
 # (tests/desktop/DesktopProbe.cpp).
 #   tests/desktop/run.sh BUILD_DIR
 set -euo pipefail
@@ -154,6 +155,17 @@ wait_for "the preferences open" 5 has dockbox
 read -r dx dy <<<"$(fact dockbox)"
 click "$dx" "$dy"
 sleep 0.3
+# A menu of the map's bar, opened and closed with Escape over the floating
+# preferences, gives them the keyboard back: Return still reaches their OK.
+at 640 2
+wait_for "the menu bar at the top edge over the map and the preferences" 5 starts bar "mapWindow 0 0 "
+read -r fx fy <<<"$(fact "menu File")"
+click "$fx" "$fy"
+wait_for "the File menu opened over the preferences" 5 is popups 1
+xdotool key Escape
+wait_for "the File menu closed over the preferences" 5 is popups 0
+wait_for "the preferences with the keyboard once the menu closed" 5 is keyboard prefsWindow
+at 640 300
 xdotool key Return
 wait_for "the preferences closed by OK" 5 not has dockbox
 at 640 799
