@@ -167,7 +167,10 @@ void MenuBar1::build() {
             connect(m, &QMenu::aboutToShow, this, &MenuBar1::updateEnabling);
             connect(m, &QMenu::aboutToHide, this, [this] {
                 // The bar waits for its menu to close before it follows the pointer again.
-                QTimer::singleShot(0, this, &MenuBar1::refreshBar);
+                QTimer::singleShot(0, this, [this] {
+                    refreshBar();
+                    giveBackTheKeyboard();
+                });
             });
             continue;
         }
@@ -414,8 +417,43 @@ void MenuBar1::followPointer(QWidget* whose, QPoint global, bool altHeld) {
                                         app && app->requireOptionKeyForDock, altHeld));
 }
 
+void MenuBar1::noteActivation() {
+    // Sent to the active window and to the floating panels it owns alike:
+    // the application's own account says which one has the keyboard.
+    QWidget* active = QApplication::activeWindow();
+    if (!active || active == keyboardNow || active->windowType() == Qt::Popup) return;
+    keyboardBefore = keyboardNow;
+    keyboardNow = active;
+    activatedSinceInput = true;
+}
+
+void MenuBar1::notePressOn(QMenuBar* bar) {
+    // A press on another title while a menu is open changes nothing.
+    if (menuOpen()) return;
+    // The press that reaches a bar right after its window got the keyboard
+    // is the click that gave it.
+    const bool tookTheKeyboard = activatedSinceInput && keyboardNow == bar->window();
+    keyboardToGiveBack = tookTheKeyboard ? keyboardBefore : nullptr;
+}
+
+void MenuBar1::giveBackTheKeyboard() {
+    if (menuOpen()) return;
+    QWidget* owner = keyboardToGiveBack;
+    keyboardToGiveBack = nullptr;
+    if (!owner || !owner->isVisible() || owner == QApplication::activeWindow()) return;
+    if (WindowList::instance().frontMost() != owner) return;
+    owner->activateWindow();
+}
+
 bool MenuBar1::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    case QEvent::WindowActivate:
+        noteActivation();
+        break;
+    case QEvent::MouseButtonPress:
+        if (auto* bar = qobject_cast<QMenuBar*>(watched); bar && bars.contains(bar)) notePressOn(bar);
+        if (watched->isWidgetType()) activatedSinceInput = false;
+        break;
     case QEvent::ShortcutOverride: {
         // Qt looks the shortcut up right after this, among enabled actions only.
         const auto* key = static_cast<const QKeyEvent*>(event);
@@ -424,6 +462,7 @@ bool MenuBar1::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
+        if (event->type() == QEvent::KeyPress) activatedSinceInput = false;
         const auto* key = static_cast<const QKeyEvent*>(event);
         // A key event reaches the filter once for every widget it passes on
         // to; the first is enough.

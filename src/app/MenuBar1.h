@@ -148,6 +148,13 @@ private:
     // non-floating window that reaches it.
     static QWidget* hostFor(BarEdge edge);
     void place(QMenuBar* bar, BarEdge edge) const;
+    // A click on a bar makes the window manager give the keyboard to the
+    // window that holds the bar; when the menu closes, the window that had
+    // the keyboard before the click (a floating panel over the map) gets it
+    // back, unless the choice brought up another window.
+    void noteActivation();
+    void notePressOn(QMenuBar* bar);
+    void giveBackTheKeyboard();
 
     QList<QMenu*> topMenus;                 // in the bar's order
     QList<QPointer<QMenuBar>> bars;         // one in each window that showed it
@@ -157,4 +164,6 @@ private:
     std::function<void()> appEnabler;
     QList<QPointer<QWidget>> shortcutHolders;
     bool altHeld = false;
+    QPointer<QWidget> keyboardNow, keyboardBefore, keyboardToGiveBack;
+    bool activatedSinceInput = false; // no press or key since keyboardNow got it
 };

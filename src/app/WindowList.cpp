@@ -41,7 +41,9 @@ void WindowList::show(QWidget* window) {
     if (!window) return;
     window->show();
     window->raise();
-    if (kind(window) != WindowKind::floating) window->activateWindow();
+    // A window that takes no keyboard (the backdrop) is never activated.
+    if (kind(window) != WindowKind::floating && !(window->windowFlags() & Qt::WindowDoesNotAcceptFocus))
+        window->activateWindow();
     bringToFront(window);
 }
 

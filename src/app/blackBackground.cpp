@@ -44,7 +44,12 @@ blackBackground* blackBackground::instance() {
 
 bool blackBackground::exists() { return !theBackdrop.isNull(); }
 
-blackBackground::blackBackground() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+// It never takes the keyboard: a click on the black or on the menu bar it
+// holds would otherwise move the keyboard to it, and the window manager, which
+// raises what it activates, would lift it over the window in front, with
+// nothing to undo that while a menu holds the pointer.
+blackBackground::blackBackground()
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
     setObjectName(QStringLiteral("blackBackground"));
     WindowList::setKind(this, WindowKind::plainBox);
     setAutoFillBackground(true);
@@ -65,8 +70,16 @@ blackBackground::blackBackground() : QWidget(nullptr, Qt::Window | Qt::Frameless
 
 bool blackBackground::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if ((type != QEvent::Show && type != QEvent::Hide) || !watched->isWidgetType()) return false;
+    if ((type != QEvent::Show && type != QEvent::Hide && type != QEvent::MouseButtonPress) || !watched->isWidgetType())
+        return false;
     auto* widget = static_cast<QWidget*>(watched);
+    if (type == QEvent::MouseButtonPress && widget->window() == this) {
+        // The window manager raises a window that is clicked, keyboard or
+        // not: a press on the black or on the bar here stands for the
+        // activation that brings the backdrop forward.
+        eventActivate();
+        return false;
+    }
     // Qt shows the window on the desktop right after this event.
     if (type == QEvent::Show) takeOwnerInFront(widget);
     if (filledByTheDisplay && widget->parentWidget() == this && !widget->isWindow())

@@ -5,8 +5,12 @@
 #include "app/blackBackground.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -221,4 +225,44 @@ TEST_F(MenuBarTest, SelectMoreOrFewerFitsTheStackAndOnlyGrows) {
     SplitStackMenuHeader::configure(bar, 2, 1);
     EXPECT_EQ(shown(), "Select 1* Select 2");
     EXPECT_EQ(SplitStackMenuHeader::numItems(bar), 12) << "hidden, never removed";
+}
+
+TEST_F(MenuBarTest, AMenuOfTheMapsBarGivesTheKeyboardBackToThePanelThatHadIt) {
+    QWidget map(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    map.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    WindowList::instance().show(&map);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&map));
+    QWidget panel(&map, Qt::Tool | Qt::FramelessWindowHint);
+    panel.setGeometry(100, 100, 200, 150);
+    WindowList::instance().show(&panel);
+    MenuBar1::setMenuBarVisible(&map, true);
+    QMenuBar* bar = MenuBar1::instance().barIn(&map);
+    ASSERT_TRUE(bar->isVisible());
+    QMenu* file = MenuBar1::instance().menu(QStringLiteral("FileMenu"));
+    const QPoint fileTitle = bar->actionGeometry(file->menuAction()).center();
+
+    // Whether the click on the bar gave the map the keyboard (the desktop
+    // does so), or the player had given it to the map before.
+    const auto active = [](QWidget* w) {
+        return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 1000);
+    };
+    for (const bool clickGaveIt : {true, false}) {
+        panel.activateWindow();
+        ASSERT_TRUE(active(&panel));
+        map.activateWindow();
+        ASSERT_TRUE(active(&map));
+        if (!clickGaveIt) QTest::keyClick(&map, Qt::Key_Shift);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, fileTitle);
+        ASSERT_TRUE(file->isVisible());
+        QTest::keyClick(file, Qt::Key_Escape);
+        ASSERT_FALSE(file->isVisible());
+        if (clickGaveIt) {
+            EXPECT_TRUE(active(&panel));
+        } else {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_NE(QApplication::activeWindow(), &panel) << "the map keeps what the player gave it";
+        }
+    }
+    MenuBar1::setMenuBarVisible(&map, false);
 }

@@ -7,7 +7,9 @@
 #include "screens/aboutBox.h"
 #include "widgets/WindowCloseBox.h"
 
+#include <QApplication>
 #include <QMenuBar>
+#include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
@@ -62,6 +64,31 @@ TEST_F(Backdrop, AClickOnTheBlackPutsEveryWindowBackInFrontInItsOrder) {
     backdrop->keepInBackTimer_Action();
     EXPECT_EQ(order(), (QStringList{"start", "lobby", "blackBackground"}));
     EXPECT_FALSE(hidden->isVisible()) << "a hidden window stays hidden";
+}
+
+TEST_F(Backdrop, APressOnItsBlackOrItsBarPutsTheWindowsBackInFrontAndLeavesThemTheKeyboard) {
+    QWidget* start = window("start", false);
+    start->setGeometry(backdrop->width() / 4, backdrop->height() / 4, backdrop->width() / 2, backdrop->height() / 2);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(start));
+    backdrop->eventMouseMove(300, 3);
+    QMenuBar* bar = MenuBar1::instance().barIn(backdrop);
+    ASSERT_TRUE(bar->isVisible());
+    // The desktop raises what is clicked; the press is all the program hears
+    // of it. On the bar, right of its menus, so that none opens.
+    const std::pair<QWidget*, QPoint> presses[] = {{backdrop, QPoint(300, 300)},
+                                                   {bar, QPoint(bar->width() - 5, bar->height() / 2)}};
+    for (auto [where, at] : presses) {
+        backdrop->keepInBackTimer.stop();
+        QTest::mouseClick(where, Qt::LeftButton, {}, at);
+        EXPECT_TRUE(backdrop->keepInBackTimer.isActive()) << where->objectName().toStdString();
+    }
+    EXPECT_FALSE(bar->activeAction()) << "no menu opened";
+    // Shown again in its place, it leaves the keyboard where it was.
+    WindowList::instance().show(backdrop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), start);
+    backdrop->keepInBackTimer_Action();
+    EXPECT_EQ(order().first(), "start");
 }
 
 TEST_F(Backdrop, KeepsStillAloneAndWhileTheApplicationReactivates) {

@@ -3,6 +3,9 @@
 // a file, the program writes there, five times a second, one fact a line:
 //
 //   front NAME                    the front-most window
+//   keyboard NAME                 the window that has the keyboard, or
+//                                 "keyboard none"
+//   name TEXT                     what the start window's name field holds
 //   bar NAME X Y W H              the window showing the menu bar and the
 //                                 bar's place on the screen, or "bar none"
 //   popups N                      menus open on the screen
@@ -25,6 +28,7 @@
 //                                 the backdrop left out, and how much of its
 //                                 top-left corner (40 x 40 pixels), in percent,
 //                                 the screen shows as the window draws itself
+//   middle NAME SHOWN             the same of the middle of that window
 //   menu TITLE X Y                a menu of the bar on the screen, where a
 //                                 click opens it
 //   item TEXT X Y                 an enabled entry of an open menu, where a
@@ -36,6 +40,7 @@
 #include "app/blackBackground.h"
 #include "app/cheapTrickWindow.h"
 #include "core/BrimholtGlobals.h"
+#include "frontend/mainMenu.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "mapwindow/MapWindowCanvas.h"
@@ -44,6 +49,7 @@
 #include "prefs/prefsWindow.h"
 #include "widgets/CustomButton.h"
 #include "widgets/StandardCheckbox.h"
+#include "widgets/StandardTextField.h"
 #include "world/MapZone.h"
 
 #include <QApplication>
@@ -160,6 +166,9 @@ int blackPercent(QScreen* screen, QRect part) {
 void writeState(const QString& path) {
     QStringList out;
     out << QStringLiteral("front ") + nameOf(WindowList::instance().frontMost());
+    out << QStringLiteral("keyboard ") + nameOf(QApplication::activeWindow());
+    if (mainMenu* start = mainMenu::existing(); start && start->nameField)
+        out << QStringLiteral("name ") + start->nameField->text();
     QWidget* host = MenuBar1::instance().shownIn();
     if (host) {
         const QMenuBar* bar = MenuBar1::instance().barIn(host);
@@ -186,6 +195,8 @@ void writeState(const QString& path) {
             w->objectName() == QLatin1String("blackBackground"))
             continue;
         out << QStringLiteral("corner %1 %2").arg(nameOf(w)).arg(shownPercent(w, QRect(0, 0, 40, 40)));
+        const QRect middle(w->rect().center() - QPoint(20, 20), QSize(40, 40));
+        out << QStringLiteral("middle %1 %2").arg(nameOf(w)).arg(shownPercent(w, middle));
         break;
     }
     // The backdrop: how much of the screen's top band, where its menu bar

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The program on a desktop as players have it: a virtual X display with a
-# window manager (openbox), driven with xdotool. It starts a hot-seat game,
-# brings up the menu bar at the top edge of the screen over the map and opens
-# a menu with a click on it, shows it along the bottom edge (with Alt once
-# the preferences ask for it), makes a move, takes it back with Ctrl+Shift+Z,
-# opens the contextual menu of a selected piece, and opens a standard file
-# chooser over the full-screen map and sees it drawn on the screen, and the
-# about box over the map with the map still shown beside it. Each step
-# waits for the program's own account of itself (tests/desktop/DesktopProbe.cpp).
+# window manager (openbox), driven with xdotool. It opens a menu of the bar
+# beside the start window and closes it with Escape and with a click
+# elsewhere (the window stays in front, with the keyboard), starts a hot-seat
+# game and does the same over the map, closes one with Escape over the
+# floating preferences (which keep the keyboard), shows the bar along the
+# bottom edge (with Alt once the preferences ask for it), makes a move,
+# takes it back with Ctrl+Shift+Z, opens the contextual menu of a selected
+# piece, and opens a standard file chooser over the full-screen map and sees
+# it drawn on the screen, and the about box over the map with the map still
+# shown beside it. Each step waits for the program's own account of itself
+# (tests/desktop/DesktopProbe.cpp).
 #   tests/desktop/run.sh BUILD_DIR
 set -euo pipefail
 build=${1:?the build folder}
@@ -75,11 +78,35 @@ not() { ! "$@"; }
 # The front-most window that is not floating is NAME, and the screen shows
 # at least PERCENT of its top-left corner.
 corner() { local f; f=$(fact corner); [ "${f%% *}" = "$1" ] && [ "${f##* }" -ge "$2" ]; }
+# The same of the middle of the window (the menus open over the corner).
+middle() { local f; f=$(fact middle); [ "${f%% *}" = "$1" ] && [ "${f##* }" -ge "$2" ]; }
 # The modal window in front shows on the screen as it draws itself, at least
 # PERCENT of it.
 shown() { local p; p=$(fact modal | cut -d' ' -f6); [ "${p:-0}" -ge "$1" ]; }
 at() { xdotool mousemove "$1" "$2"; }
 click() { xdotool mousemove "$1" "$2" click "${3:-1}"; }
+
+# A menu of the bar opened over WINDOW (the bar in HOST) and closed with
+# Escape, then with a click at X Y away from it: WINDOW stays on the screen in
+# front of the backdrop, and keeps the keyboard. After Escape the pointer
+# stays at the top edge, where the player left it.
+menu_leaves_in_front() { # WINDOW HOST X Y
+    local window=$1 host=$2 close fx fy
+    for close in Escape click; do
+        at 640 300
+        at 640 2
+        wait_for "the menu bar at the top edge over $window" 5 starts bar "$host 0 0 "
+        read -r fx fy <<<"$(fact "menu File")"
+        click "$fx" "$fy"
+        wait_for "the File menu opened over $window" 5 is popups 1
+        middle "$window" 90 || wait_for "$window on the screen while the File menu is open" 5 middle "$window" 90
+        if [ "$close" = Escape ]; then xdotool key Escape; else click "$3" "$4"; fi
+        wait_for "the File menu closed with $close over $window" 5 is popups 0
+        wait_for "$window with the keyboard once the menu closed with $close" 5 is keyboard "$window"
+        wait_for "$window on the screen once the menu closed with $close" 5 middle "$window" 90
+    done
+    at 640 300
+}
 
 # The start window, the splash skipped with a click.
 wait_for "a first window" 30 test -s "$work/state"
@@ -95,6 +122,12 @@ wait_for "the menu bar at the top edge beside the start window" 5 starts bar "bl
 at 640 300
 wait_for "the bar gone from beside the start window" 5 is bar none
 wait_for "black where the bar stood, and no buffer kept by the backdrop" 5 is backdrop "100 1"
+
+# A menu of the bar beside the start window leaves it in front, and what the
+# player types next reaches its name field.
+menu_leaves_in_front mainMenu blackBackground 100 700
+xdotool type --delay 20 Zed
+wait_for "the name typed into the start window after the menus" 5 eval '[[ "$(fact name)" == *Zed ]]'
 
 # A hot-seat game: File > New Game by its shortcut, then Start Game.
 at 640 300
@@ -122,6 +155,17 @@ wait_for "the preferences open" 5 has dockbox
 read -r dx dy <<<"$(fact dockbox)"
 click "$dx" "$dy"
 sleep 0.3
+# A menu of the map's bar, opened and closed with Escape over the floating
+# preferences, gives them the keyboard back: Return still reaches their OK.
+at 640 2
+wait_for "the menu bar at the top edge over the map and the preferences" 5 starts bar "mapWindow 0 0 "
+read -r fx fy <<<"$(fact "menu File")"
+click "$fx" "$fy"
+wait_for "the File menu opened over the preferences" 5 is popups 1
+xdotool key Escape
+wait_for "the File menu closed over the preferences" 5 is popups 0
+wait_for "the preferences with the keyboard once the menu closed" 5 is keyboard prefsWindow
+at 640 300
 xdotool key Return
 wait_for "the preferences closed by OK" 5 not has dockbox
 at 640 799
@@ -137,17 +181,9 @@ sleep 0.6
 is bar none || fail "the bar shown at the bottom edge once Alt was let go"
 at 640 300
 
-# The bar over the full-screen map, inside the map window, and a click on
-# it reaches it: its first menu opens.
-at 640 300
-at 640 2
-wait_for "the menu bar at the top edge over the map" 5 starts bar "mapWindow 0 0 "
-read -r _ bx by _ _ <<<"$(fact bar)"
-click $((bx + 12)) $((by + 8))
-wait_for "a menu of the bar opened by a click" 5 is popups 1
-xdotool key Escape
-wait_for "the menu closed" 5 is popups 0
-at 640 300
+# The bar over the full-screen map, inside the map window: a click on it
+# opens its first menu, and the map stays in front however the menu closes.
+menu_leaves_in_front mapWindow mapWindow 640 400
 wait_for "the bar gone once the pointer leaves the edge" 5 is bar none
 
 # A move in Non-Combat Movement.
