@@ -46,7 +46,12 @@ private:
     void fightBattles();
     // Moves a submarine of the side that decides out of the battle.
     bool withdrawSubmarine(Battle& battle);
+    // Before Combat: planes that could land only across neutral land, which
+    // Non-Combat Movement forbids, fly down now, as the phase buttons demand.
+    void settleProblemPlanes();
     void landPlanes();
+    // Flies the plane along its planned path to ground or a deck.
+    void landAlongPath(const std::shared_ptr<Unit>& plane);
     // Defending fighters left at sea by a sunk carrier fly to a deck or an island.
     void landStrandedFighters();
     void place();
