@@ -296,6 +296,29 @@ TEST_F(Ocean, NeutralCountsUseNonCombatRulesAndPutThePhaseBack) {
     EXPECT_EQ(game().turnPhase, Phases::combat) << "the phase it found";
 }
 
+TEST_F(Ocean, APlaneBoundAcrossANeutralCountryMayFlyItWithItsLastIPCs) {
+    // Over 13 with two moves left the bomber's one way down crosses the
+    // neutral 11 to 12, which Non-Combat Movement forbids: a problem plane.
+    auto bomber = add<Bomber>(UnitTypes::bomber, Powers::soviet, 13, 4);
+    soviets().cashOnHand = 3;
+    ASSERT_TRUE(soviets().hasProblemPlanes());
+    const struct {
+        int cash;
+        std::initializer_list<int> legs;
+        bool allowed;
+    } cases[] = {{3, {11}, true}, {3, {11, 12}, true}, {2, {11}, false}};
+    for (const auto& c : cases) {
+        soviets().cashOnHand = c.cash;
+        EXPECT_EQ(plan(*bomber, c.legs), c.allowed) << c.cash << " I.P.C.s, " << c.legs.size() << " legs";
+    }
+    // Its move is asked from where it goes; the others from where they stand.
+    auto other = add<Bomber>(UnitTypes::bomber, Powers::soviet, 13, 4);
+    bomber->path = {zone(13)};
+    EXPECT_EQ(soviets().mustViolateNeutrals(bomber, zone(11)), 1);
+    EXPECT_EQ(soviets().mustViolateNeutrals(other, zone(11)), 1);
+    EXPECT_EQ(soviets().mustViolateNeutrals(nullptr, nullptr), 2);
+}
+
 TEST_F(Ocean, CatalogueKeepsTheDestinationsOfTheBestCarrierPlans) {
     game().turnPhase = Phases::nonCombatMovement;
     // One move left each: the first reaches 1 to 3, the second 7 to 9.
