@@ -122,7 +122,7 @@ void RandomPlayer::playTurn() {
     settleProblemPlanes();
     // A stranded fighter landing on an island over an enemy plane opens
     // one more battle: Combat lasts until none is pending.
-    for (int guard = 0; !game().conflictZones.isEmpty(); ++guard) {
+    for (int guard = 0; game().status == GS::inProgress && !game().conflictZones.isEmpty(); ++guard) {
         if (guard > stepLimit) throw GameFault(QStringLiteral("battles kept opening"));
         press(Phases::combat);
         fightBattles();
@@ -499,15 +499,17 @@ bool RandomPlayer::freeDeck(const QVector<std::shared_ptr<Unit>>& planes) {
         if (!carrier || !friendly(carrier->owner, game().whoseTurn)) continue;
         for (const auto& aboard : carrier->cargo) {
             if (!aboard || aboard->owner != game().whoseTurn || aboard->movesUsed >= aboard->range) continue;
-            // Off to ground within reach, leaving its slot to a fighter that has none.
+            // Off to ground within reach, or else to a deck in another zone,
+            // leaving its slot to a fighter that has none.
             aboard->setSelectedStatus(true, false);
-            if (!planPlaneLanding(aboard, true)) {
+            if (!planPlaneLanding(aboard, true) && !(planPlaneLanding(aboard) && aboard->path.size() > 1)) {
+                aboard->path.clear();
                 aboard->setSelectedStatus(false, false);
                 continue;
             }
             const auto to = aboard->path.last().lock();
             log.note(QStringLiteral("fighter %1 leaves carrier %2 for %3").arg(aboard->ID).arg(carrier->ID).arg(to->ID));
-            commit(aboard, false, basePoint(*to), nullptr);
+            landAlongPath(aboard);
             return true;
         }
     }

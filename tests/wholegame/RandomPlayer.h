@@ -64,7 +64,8 @@ private:
     bool planPlaneLanding(const std::shared_ptr<Unit>& plane, bool groundOnly = false);
     // Sails a carrier of the power on turn to fighters waiting at sea for it.
     bool bringCarrier(const QVector<std::shared_ptr<Unit>>& planes);
-    // Flies a fighter off a full deck to nearby ground so a plane at sea can land.
+    // Flies a fighter off a full deck to nearby ground or another deck so a
+    // plane at sea can land.
     bool freeDeck(const QVector<std::shared_ptr<Unit>>& planes);
     // Commits the unit's planned path as the window commits a click.
     void commit(const std::shared_ptr<Unit>& mover, bool disembarking, QPointF destination,
