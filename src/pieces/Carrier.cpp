@@ -273,11 +273,15 @@ void Carrier::tempMove(const std::shared_ptr<MapZone>& to, bool restore) {
         std::swap(zone, validDests[destIndex]);
     }
     const auto now = zone.lock();
+    // The carrier whose path is being planned takes its fighters along every
+    // leg of it and the leg tested: two legs that end beside the start cost
+    // them two moves, not the one the shortest way would.
+    const int legsPlanned = isSelectedUnit && path.size() > 1 ? int(path.size()) : 0;
     for (const auto& fighter : cargo) {
         if (!fighter || (!to && fighter->owner == owner)) continue;
         if (fighter->owner == owner) {
             const auto from = fighter->zone.lock();
-            const int cost = from && from->isAdjacentTo(*now) ? 1 : 2;
+            const int cost = legsPlanned ? legsPlanned : from && from->isAdjacentTo(*now) ? 1 : 2;
             fighter->movesUsed += restore ? -cost : cost;
         }
         fighter->zone = now;

@@ -69,8 +69,9 @@ public:
     void findPossibleDestinations(const std::shared_ptr<MapZone>& zone = nullptr, int movesLeft = -1);
     // A tentative move for the landing counts: only zone references and the
     // moves of its own fighters change. With a zone, the carrier and every
-    // fighter aboard go there, its own fighters paying 1 or 2 moves (restore:
-    // paying them back). With none, it swaps zones with its promise, or else
+    // fighter aboard go there, its own fighters paying 1 or 2 moves, or while
+    // it is the unit being moved the legs of its path and the one tested
+    // (restore: paying them back). With none, it swaps zones with its promise, or else
     // with validDests[destIndex], taking only other powers' fighters along;
     // a second swap undoes the first.
     void tempMove(const std::shared_ptr<MapZone>& zone, bool restore);

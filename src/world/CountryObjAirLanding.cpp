@@ -454,7 +454,12 @@ int CountryObj::mustViolateNeutrals(const std::shared_ptr<Unit>& unit, const std
     int bombers = 0;
     for (const auto& u : game().allUnits) {
         const auto bomber = std::dynamic_pointer_cast<Bomber>(u);
-        if (bomber && bomber->owner == index && !bomber->couldLandFrom(bomber->zone.lock())) ++bombers;
+        if (!bomber || bomber->owner != index) continue;
+        // The bomber being moved is asked from where the move takes it: its
+        // moves left already count that leg as flown, so asked from where it
+        // stands it would count against the very leg that brings it down.
+        const auto from = u == unit && zone ? zone : bomber->zone.lock();
+        if (!bomber->couldLandFrom(from)) ++bombers;
     }
     return strandedPlanesAfterMove(unit, zone) + bombers;
 }

@@ -156,7 +156,9 @@ int mustViolateNeutrals(CountryObj& power, const std::shared_ptr<Unit>& unit, co
     int c = 0;
     for (const auto& u : game().allUnits) {
         auto b = dynamic_cast<Bomber*>(u.get());
-        if (b && b->owner == power.index && !canReachFriendlyGroundFrom(*b, b->zone.lock(), -1, 0)) ++c;
+        if (!b || b->owner != power.index) continue;
+        // The bomber moved is asked from where it goes.
+        if (!canReachFriendlyGroundFrom(*b, u == unit && zone ? zone : b->zone.lock(), -1, 0)) ++c;
     }
     const int n = strandedPlanesAfterMove(power, unit, zone);
     game().turnPhase = phase;

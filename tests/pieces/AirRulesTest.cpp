@@ -296,6 +296,29 @@ TEST_F(Ocean, NeutralCountsUseNonCombatRulesAndPutThePhaseBack) {
     EXPECT_EQ(game().turnPhase, Phases::combat) << "the phase it found";
 }
 
+TEST_F(Ocean, APlaneBoundAcrossANeutralCountryMayFlyItWithItsLastIPCs) {
+    // Over 13 with two moves left the bomber's one way down crosses the
+    // neutral 11 to 12, which Non-Combat Movement forbids: a problem plane.
+    auto bomber = add<Bomber>(UnitTypes::bomber, Powers::soviet, 13, 4);
+    soviets().cashOnHand = 3;
+    ASSERT_TRUE(soviets().hasProblemPlanes());
+    const struct {
+        int cash;
+        std::initializer_list<int> legs;
+        bool allowed;
+    } cases[] = {{3, {11}, true}, {3, {11, 12}, true}, {2, {11}, false}};
+    for (const auto& c : cases) {
+        soviets().cashOnHand = c.cash;
+        EXPECT_EQ(plan(*bomber, c.legs), c.allowed) << c.cash << " I.P.C.s, " << c.legs.size() << " legs";
+    }
+    // Its move is asked from where it goes; the others from where they stand.
+    auto other = add<Bomber>(UnitTypes::bomber, Powers::soviet, 13, 4);
+    bomber->path = {zone(13)};
+    EXPECT_EQ(soviets().mustViolateNeutrals(bomber, zone(11)), 1);
+    EXPECT_EQ(soviets().mustViolateNeutrals(other, zone(11)), 1);
+    EXPECT_EQ(soviets().mustViolateNeutrals(nullptr, nullptr), 2);
+}
+
 TEST_F(Ocean, CatalogueKeepsTheDestinationsOfTheBestCarrierPlans) {
     game().turnPhase = Phases::nonCombatMovement;
     // One move left each: the first reaches 1 to 3, the second 7 to 9.
@@ -417,6 +440,47 @@ TEST_F(Ocean, CarrierLegsRespectItsFightersMovesItsPromiseAndTheBestPlan) {
     EXPECT_TRUE(plan(*carrier, {5})) << "passing on its way back to a valid destination";
     EXPECT_FALSE(plan(*carrier, {5, 4})) << "ending outside its valid destinations";
     (void)flier;
+}
+
+// Home (0) and four sea zones: 2, 3 and 4 about one another, 0 two legs
+// from 2, three from 3 and 4.
+QString straitMap() {
+    const char* blocks[] = {"0\r0\rhome\r1\r%1\r1", "1\r6\rzone+1\r%1\r0~2", "2\r6\rzone+2\r%1\r1~3~4",
+                            "3\r6\rzone+3\r%1\r2~4", "4\r6\rzone+4\r%1\r2~3"};
+    QStringList zones;
+    for (int id = 0; id < 5; ++id) {
+        QStringList points;
+        for (int s = 0; s < 4; ++s) points << QStringLiteral("%1~100~0~0").arg(40 * id + 40);
+        zones << QString::fromLatin1(blocks[id]).arg(points.join(QChar(13)));
+    }
+    return zones.join(QStringLiteral("\r\r"));
+}
+
+TEST_F(Ocean, CarrierFightersPayForEveryLegOfAPathThatEndsBesideItsStart) {
+    BrimholtGlobals::buildWorld(straitMap());
+    for (const auto& z : BrimholtGlobals::territories) z->initialize();
+    BrimholtGlobals::turnTaker = power(Powers::soviet);
+    // Two fighters aboard at 4 reach home with their four moves; a third in
+    // the air there has one move left and needs this carrier's deck.
+    auto carrier = add<Carrier>(UnitTypes::carrier, Powers::soviet, 4);
+    for (int slot : {0, 1}) {
+        auto aboard = add<Fighter>(UnitTypes::fighter, Powers::soviet, 4);
+        aboard->placeOnMap(carrier->getLandingSpot(slot), nullptr, carrier);
+        ASSERT_TRUE(aboard->isAboard());
+    }
+    add<Fighter>(UnitTypes::fighter, Powers::soviet, 4, 3);
+    soviets().checkForAirbornePlanes();
+    ASSERT_EQ(soviets().airbornes.size(), 1);
+    const struct {
+        std::initializer_list<int> legs;
+        bool allowed;
+    } plans[] = {
+        {{3}, true},     // one move spent: three left at 3 bring them home
+        {{2}, true},     // two from home
+        {{2, 3}, false}, // two spent: they need the deck themselves
+    };
+    for (const auto& p : plans) EXPECT_EQ(plan(*carrier, p.legs), p.allowed) << p.legs.size() << " legs";
+    for (const auto& f : carrier->cargo) EXPECT_EQ(f->movesUsed, 0) << "the counts paid back";
 }
 
 TEST_F(Ocean, PromiseStandsWhileAPlaneCanLandOnlyThere) {

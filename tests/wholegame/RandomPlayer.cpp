@@ -119,7 +119,11 @@ void RandomPlayer::playTurn() {
     press(Phases::combatMovement);
     movePhase(Phases::combatMovement);
     raidsAndRockets();
-    if (!game().conflictZones.isEmpty()) {
+    settleProblemPlanes();
+    // A stranded fighter landing on an island over an enemy plane opens
+    // one more battle: Combat lasts until none is pending.
+    for (int guard = 0; game().status == GS::inProgress && !game().conflictZones.isEmpty(); ++guard) {
+        if (guard > stepLimit) throw GameFault(QStringLiteral("battles kept opening"));
         press(Phases::combat);
         fightBattles();
         landStrandedFighters();
@@ -342,6 +346,13 @@ void RandomPlayer::commit(const std::shared_ptr<Unit>& mover, bool disembarking,
     if (!go) throw GameFault(QStringLiteral("a move could not be sent"));
     mover->startMove(*go, target);
     finishMoves();
+    // As the window's phase buttons do after every move of the turn: planes
+    // in the air are counted and, in Combat Movement, so are those that may
+    // land only across neutral land (the count the plane legs' cash test reads).
+    if (game().turnPhase >= Phases::combatMovement && game().turnPhase <= Phases::nonCombatMovement) {
+        turnTaker->checkForAirbornePlanes();
+        if (game().turnPhase == Phases::combatMovement) turnTaker->hasProblemPlanes();
+    }
     if (auto f = std::dynamic_pointer_cast<Fighter>(mover); f && f->isAboard())
         log.note(QStringLiteral("  aboard carrier %1").arg(f->myCarrier.lock()->ID));
     if (stillOnBoard(mover) && mover->isSelectedUnit) mover->setSelectedStatus(false, false);
@@ -389,6 +400,54 @@ bool RandomPlayer::planPlaneLanding(const std::shared_ptr<Unit>& plane, bool gro
     return false;
 }
 
+void RandomPlayer::settleProblemPlanes() {
+    for (int guard = 0; turnTaker->hasProblemPlanes(); ++guard) {
+        if (guard > stepLimit) throw GameFault(QStringLiteral("problem planes were never settled"));
+        turnTaker->checkForAirbornePlanes();
+        QVector<std::shared_ptr<Unit>> planes;
+        for (const auto& w : turnTaker->airbornes)
+            if (auto p = w.lock()) planes.append(p);
+        // Planes whose way down crosses neutral land fly it first; then any.
+        auto crossesNeutral = [](const Unit& plane) {
+            for (qsizetype i = 1; i < plane.path.size(); ++i)
+                if (const auto z = plane.path[i].lock(); z && FlightSearch::isNeutral(*z)) return true;
+            return false;
+        };
+        bool moved = false;
+        for (bool neutralOnly : {true, false}) {
+            for (const auto& plane : planes) {
+                if (!stillOnBoard(plane)) continue;
+                plane->setSelectedStatus(true, false);
+                if (!planPlaneLanding(plane) || (neutralOnly && !crossesNeutral(*plane))) {
+                    plane->path.clear();
+                    plane->setSelectedStatus(false, false);
+                    continue;
+                }
+                landAlongPath(plane);
+                moved = true;
+                break;
+            }
+            if (moved) break;
+        }
+        if (!moved)
+            throw GameFault(QStringLiteral("%1 planes may land only across neutral land and none can fly there now")
+                                .arg(turnTaker->problemPlanes));
+    }
+}
+
+void RandomPlayer::landAlongPath(const std::shared_ptr<Unit>& plane) {
+    const auto there = plane->path.last().lock();
+    QPointF dest = basePoint(*there);
+    std::shared_ptr<Unit> target;
+    if (there->isSeaZone && std::dynamic_pointer_cast<Fighter>(plane))
+        if (auto [carrier, spot] = deckIn(*there, plane->owner); carrier) {
+            target = carrier;
+            dest = spot;
+        }
+    log.note(QStringLiteral("land %1 along %2").arg(unitText(*plane), pathText(*plane)));
+    commit(plane, false, dest, target);
+}
+
 void RandomPlayer::landPlanes() {
     for (int guard = 0;; ++guard) {
         if (guard > stepLimit) throw GameFault(QStringLiteral("planes never landed"));
@@ -405,16 +464,7 @@ void RandomPlayer::landPlanes() {
                 plane->setSelectedStatus(false, false);
                 continue;
             }
-            const auto there = plane->path.last().lock();
-            QPointF dest = basePoint(*there);
-            std::shared_ptr<Unit> target;
-            if (there->isSeaZone && std::dynamic_pointer_cast<Fighter>(plane))
-                if (auto [carrier, spot] = deckIn(*there, plane->owner); carrier) {
-                    target = carrier;
-                    dest = spot;
-                }
-            log.note(QStringLiteral("land %1 along %2").arg(unitText(*plane), pathText(*plane)));
-            commit(plane, false, dest, target);
+            landAlongPath(plane);
             moved = true;
         }
         if (!moved && !bringCarrier(planes) && !freeDeck(planes))
@@ -449,15 +499,17 @@ bool RandomPlayer::freeDeck(const QVector<std::shared_ptr<Unit>>& planes) {
         if (!carrier || !friendly(carrier->owner, game().whoseTurn)) continue;
         for (const auto& aboard : carrier->cargo) {
             if (!aboard || aboard->owner != game().whoseTurn || aboard->movesUsed >= aboard->range) continue;
-            // Off to ground within reach, leaving its slot to a fighter that has none.
+            // Off to ground within reach, or else to a deck in another zone,
+            // leaving its slot to a fighter that has none.
             aboard->setSelectedStatus(true, false);
-            if (!planPlaneLanding(aboard, true)) {
+            if (!planPlaneLanding(aboard, true) && !(planPlaneLanding(aboard) && aboard->path.size() > 1)) {
+                aboard->path.clear();
                 aboard->setSelectedStatus(false, false);
                 continue;
             }
             const auto to = aboard->path.last().lock();
             log.note(QStringLiteral("fighter %1 leaves carrier %2 for %3").arg(aboard->ID).arg(carrier->ID).arg(to->ID));
-            commit(aboard, false, basePoint(*to), nullptr);
+            landAlongPath(aboard);
             return true;
         }
     }

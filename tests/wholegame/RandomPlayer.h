@@ -46,7 +46,12 @@ private:
     void fightBattles();
     // Moves a submarine of the side that decides out of the battle.
     bool withdrawSubmarine(Battle& battle);
+    // Before Combat: planes that could land only across neutral land, which
+    // Non-Combat Movement forbids, fly down now, as the phase buttons demand.
+    void settleProblemPlanes();
     void landPlanes();
+    // Flies the plane along its planned path to ground or a deck.
+    void landAlongPath(const std::shared_ptr<Unit>& plane);
     // Defending fighters left at sea by a sunk carrier fly to a deck or an island.
     void landStrandedFighters();
     void place();
@@ -59,7 +64,8 @@ private:
     bool planPlaneLanding(const std::shared_ptr<Unit>& plane, bool groundOnly = false);
     // Sails a carrier of the power on turn to fighters waiting at sea for it.
     bool bringCarrier(const QVector<std::shared_ptr<Unit>>& planes);
-    // Flies a fighter off a full deck to nearby ground so a plane at sea can land.
+    // Flies a fighter off a full deck to nearby ground or another deck so a
+    // plane at sea can land.
     bool freeDeck(const QVector<std::shared_ptr<Unit>>& planes);
     // Commits the unit's planned path as the window commits a click.
     void commit(const std::shared_ptr<Unit>& mover, bool disembarking, QPointF destination,
