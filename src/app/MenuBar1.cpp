@@ -434,6 +434,9 @@ void MenuBar1::notePressOn(QMenuBar* bar) {
     // is the click that gave it.
     const bool tookTheKeyboard = activatedSinceInput && keyboardNow == bar->window();
     keyboardToGiveBack = tookTheKeyboard ? keyboardBefore : nullptr;
+    // A window the choice brings up gives the keyboard back to the panel,
+    // not to the window that held the bar.
+    if (tookTheKeyboard) WindowList::instance().forgetActivationOf(bar->window());
 }
 
 void MenuBar1::giveBackTheKeyboard() {

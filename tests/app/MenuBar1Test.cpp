@@ -266,3 +266,36 @@ TEST_F(MenuBarTest, AMenuOfTheMapsBarGivesTheKeyboardBackToThePanelThatHadIt) {
     }
     MenuBar1::setMenuBarVisible(&map, false);
 }
+
+TEST_F(MenuBarTest, AWindowAChoiceOfTheMapsBarBringsUpOverAPanelGivesThePanelTheKeyboardWhenItCloses) {
+    QWidget map(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    map.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    WindowList::instance().show(&map);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&map));
+    QWidget panel(&map, Qt::Tool | Qt::FramelessWindowHint);
+    panel.setGeometry(100, 100, 200, 150);
+    WindowList::instance().show(&panel);
+    MenuBar1::setMenuBarVisible(&map, true);
+    QMenuBar* bar = MenuBar1::instance().barIn(&map);
+    QMenu* help = MenuBar1::instance().menu(QStringLiteral("HelpMenu"));
+    ASSERT_NE(help, nullptr);
+    const auto active = [](QWidget* w) {
+        return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 1000);
+    };
+    panel.activateWindow();
+    ASSERT_TRUE(active(&panel));
+    map.activateWindow(); // the desktop's answer to the click on the bar
+    ASSERT_TRUE(active(&map));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(help->menuAction()).center());
+    ASSERT_TRUE(help->isVisible());
+    // The choice closes the menu and brings up a panel of its own (the about box).
+    help->hide();
+    QWidget about(&map, Qt::Tool | Qt::FramelessWindowHint);
+    about.setGeometry(150, 150, 100, 80);
+    WindowList::instance().show(&about);
+    about.activateWindow();
+    ASSERT_TRUE(active(&about));
+    about.hide();
+    EXPECT_TRUE(active(&panel)) << "the panel the player had, not the map whose bar was clicked";
+    MenuBar1::setMenuBarVisible(&map, false);
+}
