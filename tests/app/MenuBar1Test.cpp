@@ -1,4 +1,5 @@
 #include "app/MenuBar1.h"
+#include "app/App.h"
 #include "app/SplitStackMenuHeader.h"
 
 #include "app/WindowList.h"
@@ -6,7 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -298,4 +301,34 @@ TEST_F(MenuBarTest, AWindowAChoiceOfTheMapsBarBringsUpOverAPanelGivesThePanelThe
     about.hide();
     EXPECT_TRUE(active(&panel)) << "the panel the player had, not the map whose bar was clicked";
     MenuBar1::setMenuBarVisible(&map, false);
+}
+
+TEST_F(MenuBarTest, AltPressedAgainAfterTheWindowSwitcherTookItsReleaseShowsTheBarAtTheBottom) {
+    App* app = App::instance();
+    ASSERT_NE(app, nullptr);
+    const bool asked = app->requireOptionKeyForDock;
+    app->requireOptionKeyForDock = true;
+    QWidget map(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    map.setGeometry(screen);
+    WindowList::instance().show(&map);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&map));
+    const QPoint bottom(screen.center().x(), screen.bottom());
+    QCursor::setPos(bottom);
+    const auto altPress = [&map](quint64 time) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        press.setTimestamp(time);
+        QApplication::sendEvent(&map, &press);
+    };
+    // Alt+Tab: the press reaches the program, the switcher takes the release;
+    // the pointer then leaves the edge and comes back with Alt let go.
+    altPress(1000);
+    ASSERT_EQ(MenuBar1::instance().shownIn(), &map);
+    MenuBar1::followPointer(&map, screen.center(), false);
+    MenuBar1::followPointer(&map, bottom, false);
+    ASSERT_EQ(MenuBar1::instance().shownIn(), nullptr);
+    altPress(2000);
+    EXPECT_EQ(MenuBar1::instance().shownIn(), &map) << "Alt held at the bottom edge shows the bar";
+    MenuBar1::setMenuBarVisible(&map, false);
+    app->requireOptionKeyForDock = asked;
 }
