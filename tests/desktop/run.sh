@@ -2,7 +2,8 @@
 # The program on a desktop as players have it: a virtual X display with a
 # window manager (openbox), driven with xdotool. It opens a menu of the bar
 # beside the start window and closes it with Escape and with a click
-# elsewhere (the window stays in front, with the keyboard), starts a hot-seat
+# elsewhere (the window stays in front, with the keyboard), and Alt+Tab
+# beside it (the backdrop is no window to switch to), starts a hot-seat
 # game and does the same over the map, closes one with Escape over the
 # floating preferences (which keep the keyboard, also once the about box
 # opened over them is closed), shows the bar along the
@@ -129,6 +130,14 @@ wait_for "black where the bar stood, and no buffer kept by the backdrop" 5 is ba
 menu_leaves_in_front mainMenu blackBackground 100 700
 xdotool type --delay 20 Zed
 wait_for "the name typed into the start window after the menus" 5 eval '[[ "$(fact name)" == *Zed ]]'
+
+# Alt+Tab beside the start window: the window switcher leaves the backdrop
+# out, so it never stands over the start window. What is typed after it
+# reaches the program once the switcher is done.
+xdotool key alt+Tab
+xdotool type --delay 20 Q
+wait_for "the name typed into the start window after Alt+Tab" 5 eval '[[ "$(fact name)" == *ZedQ ]]'
+middle mainMenu 90 || fail "the start window hidden behind the backdrop after Alt+Tab"
 
 # A hot-seat game: File > New Game by its shortcut, then Start Game.
 at 640 300
