@@ -5,6 +5,7 @@
 #include "app/WindowList.h"
 #include "game/GameInstance.h"
 
+#include <QApplication>
 #include <QBackingStore>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -229,7 +230,12 @@ void blackBackground::keepInBackTimer_Action() {
         QWidget* window = list.at(i);
         if (window && window != this && window->isVisible()) behindFirst.append(window);
     }
+    // A click on the black chooses no window: the keyboard stays where it
+    // was, with a floating panel in front too, which showing the windows
+    // again would not activate.
+    const QPointer<QWidget> hadTheKeyboard = QApplication::activeWindow();
     for (QWidget* window : behindFirst) WindowList::instance().show(window);
+    if (hadTheKeyboard && hadTheKeyboard != this && hadTheKeyboard->isVisible()) hadTheKeyboard->activateWindow();
 }
 
 void blackBackground::windowLayeringManager_Action() {
