@@ -434,6 +434,9 @@ void MenuBar1::notePressOn(QMenuBar* bar) {
     // is the click that gave it.
     const bool tookTheKeyboard = activatedSinceInput && keyboardNow == bar->window();
     keyboardToGiveBack = tookTheKeyboard ? keyboardBefore : nullptr;
+    // A window the choice brings up gives the keyboard back to the panel,
+    // not to the window that held the bar.
+    if (tookTheKeyboard) WindowList::instance().forgetActivationOf(bar->window());
 }
 
 void MenuBar1::giveBackTheKeyboard() {
@@ -465,10 +468,12 @@ bool MenuBar1::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::KeyPress) activatedSinceInput = false;
         const auto* key = static_cast<const QKeyEvent*>(event);
         // A key event reaches the filter once for every widget it passes on
-        // to; the first is enough.
+        // to; the first is enough. A new press counts even when Alt seems
+        // held already: the window switcher (Alt+Tab) takes the release.
         const bool held = event->type() == QEvent::KeyPress;
-        if (key->key() != Qt::Key_Alt || held == altHeld) break;
+        if (key->key() != Qt::Key_Alt || (held == altHeld && key->timestamp() == altTime)) break;
         altHeld = held;
+        altTime = key->timestamp();
         const WindowList& list = WindowList::instance();
         for (int i = 0; i < list.count(); ++i) {
             QWidget* window = list.at(i);

@@ -164,6 +164,7 @@ private:
     std::function<void()> appEnabler;
     QList<QPointer<QWidget>> shortcutHolders;
     bool altHeld = false;
+    quint64 altTime = 0; // of the Alt key event last heard
     QPointer<QWidget> keyboardNow, keyboardBefore, keyboardToGiveBack;
     bool activatedSinceInput = false; // no press or key since keyboardNow got it
 };

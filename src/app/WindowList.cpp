@@ -103,19 +103,43 @@ void WindowList::passFocusOn(const QWidget* closing) {
         }
 }
 
+void WindowList::noteActivation() {
+    // Sent to the active window and to the floating panels it owns alike:
+    // the application's own account says which one has the keyboard.
+    QWidget* active = QApplication::activeWindow();
+    if (!active || active == keyboardNow || !tracked(active)) return;
+    keyboardBefore = keyboardNow;
+    keyboardNow = active;
+}
+
+void WindowList::forgetActivationOf(const QWidget* window) {
+    if (window && window == keyboardNow && keyboardBefore) keyboardNow = keyboardBefore;
+}
+
+bool WindowList::giveBackTheKeyboard(const QWidget* closing) {
+    QWidget* before = keyboardBefore;
+    if (closing != keyboardNow || !before || before == closing || !before->isVisible() || frontMost() != before)
+        return false;
+    before->activateWindow();
+    return true;
+}
+
 bool WindowList::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::Hide && watched->isWidgetType()) {
-        // A dialog that had the keyboard hands it to the window below, so the
-        // shortcuts act at once. By the time it is hidden it has let the
-        // keyboard go to nothing while the program is still the active one;
-        // another program's focus is never taken.
+        // A window that had the keyboard hands it on, so the panel in front
+        // or the shortcuts act at once; the window manager would give it to
+        // the main window below a floating panel. A dialog has let the
+        // keyboard go to nothing by the time it is hidden; another program's
+        // focus is never taken.
         auto* window = static_cast<QWidget*>(watched);
-        if (tracked(window) && kind(window) == WindowKind::movableModal && !QApplication::activeWindow() &&
-            QGuiApplication::applicationState() == Qt::ApplicationActive)
+        if (!tracked(window) || QGuiApplication::applicationState() != Qt::ApplicationActive) return false;
+        if (!giveBackTheKeyboard(window) && kind(window) == WindowKind::movableModal &&
+            !QApplication::activeWindow())
             passFocusOn(window);
         return false;
     }
+    if (type == QEvent::WindowActivate) noteActivation();
     if (type != QEvent::Show && type != QEvent::WindowActivate) return false;
     if (!watched->isWidgetType()) return false;
     auto* window = static_cast<QWidget*>(watched);

@@ -6,8 +6,10 @@
 // the list when it is first shown and leaves it when it is destroyed; hidden
 // windows stay in it. Showing or activating a window moves it to the front of
 // its level: movable-modal windows above floating ones, floating windows above
-// all others, as the desktop stacks them. A modal dialog that closes with the
-// keyboard hands it to the front-most window left.
+// all others, as the desktop stacks them. A window that closes with the
+// keyboard hands it back to the window that had it before, when that one is
+// in front (a floating panel over the map); otherwise a modal dialog hands it
+// to the front-most window left that is not floating.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -36,6 +38,11 @@ public:
     // raises it.
     void bringToFront(QWidget* window);
 
+    // The window's latest activation was not the player's choice (the window
+    // manager's answer to a click on its menu bar): the window that had the
+    // keyboard before it is the one that gets it back.
+    void forgetActivationOf(const QWidget* window);
+
     static WindowKind kind(const QWidget* window);
     // Marks a window's kind where its Qt flags do not tell it.
     static void setKind(QWidget* window, WindowKind kind);
@@ -52,6 +59,11 @@ private:
     // Activates the front-most visible window other than a floating one.
     void passFocusOn(const QWidget* closing);
     bool tracked(const QWidget* window) const;
+    void noteActivation();
+    // The keyboard goes back to the window that had it before the closing
+    // one took it, if that window is in front; false when it is not.
+    bool giveBackTheKeyboard(const QWidget* closing);
 
     QList<QPointer<QWidget>> windows;
+    QPointer<QWidget> keyboardNow, keyboardBefore;
 };

@@ -5,6 +5,7 @@
 #include "app/WindowList.h"
 #include "game/GameInstance.h"
 
+#include <QApplication>
 #include <QBackingStore>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -15,6 +16,8 @@
 
 #if defined(BRIMHOLT_HAVE_XCB) && QT_CONFIG(xcb)
 #include <xcb/xcb.h>
+#include <cstdlib>
+#include <cstring>
 #define BRIMHOLT_DISPLAY_FILLS 1
 #endif
 
@@ -126,6 +129,41 @@ bool blackBackground::letTheDisplayFillIt() {
 #endif
 }
 
+void blackBackground::keepOutOfTheWindowCycle() {
+#ifdef BRIMHOLT_DISPLAY_FILLS
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return;
+    const auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return found;
+    };
+    const xcb_atom_t state = atom("_NET_WM_STATE");
+    const xcb_atom_t skipTaskbar = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t skipPager = atom("_NET_WM_STATE_SKIP_PAGER");
+    if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE || skipPager == XCB_ATOM_NONE) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen) return;
+    // The window manager owns the state of a mapped window: it is asked.
+    xcb_client_message_event_t ask{};
+    ask.response_type = XCB_CLIENT_MESSAGE;
+    ask.format = 32;
+    ask.window = static_cast<xcb_window_t>(winId());
+    ask.type = state;
+    ask.data.data32[0] = 1; // add
+    ask.data.data32[1] = skipTaskbar;
+    ask.data.data32[2] = skipPager;
+    ask.data.data32[3] = 1; // from an application
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ask));
+    xcb_flush(connection);
+#endif
+}
+
 void blackBackground::paintOnlyWhileABarShows(QWidget* child, bool shown) {
     if (shown) {
         setUpdatesEnabled(true);
@@ -164,6 +202,16 @@ bool blackBackground::event(QEvent* event) {
     return handled;
 }
 
+bool blackBackground::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+#ifdef BRIMHOLT_DISPLAY_FILLS
+    // Once mapped, the window manager has the window and owns its state.
+    if (eventType == "xcb_generic_event_t" &&
+        (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_MAP_NOTIFY)
+        keepOutOfTheWindowCycle();
+#endif
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
 void blackBackground::closeEvent(QCloseEvent* event) {
     if (MenuBar1::quitInsteadOfDesktopClose(event)) return;
     QWidget::closeEvent(event);
@@ -182,7 +230,12 @@ void blackBackground::keepInBackTimer_Action() {
         QWidget* window = list.at(i);
         if (window && window != this && window->isVisible()) behindFirst.append(window);
     }
+    // A click on the black chooses no window: the keyboard stays where it
+    // was, with a floating panel in front too, which showing the windows
+    // again would not activate.
+    const QPointer<QWidget> hadTheKeyboard = QApplication::activeWindow();
     for (QWidget* window : behindFirst) WindowList::instance().show(window);
+    if (hadTheKeyboard && hadTheKeyboard != this && hadTheKeyboard->isVisible()) hadTheKeyboard->activateWindow();
 }
 
 void blackBackground::windowLayeringManager_Action() {

@@ -37,6 +37,7 @@ public:
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     // It stands for the whole run: closed from the desktop, it is Quit.
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,6 +50,11 @@ private:
     // program and in the server): it paints only while its menu bar shows.
     bool letTheDisplayFillIt();
     void paintOnlyWhileABarShows(QWidget* child, bool shown);
+    // It is no window of its own to the player: the desktop's window switcher
+    // (Alt+Tab) and task bars leave it out. The switcher would raise it over
+    // the program's windows without giving it the keyboard (it takes none),
+    // so nothing of ours would hear of it to put them back in front.
+    void keepOutOfTheWindowCycle();
     void giveBackTheBuffer();
     bool filledByTheDisplay = false;
 };

@@ -1,4 +1,5 @@
 #include "app/MenuBar1.h"
+#include "app/App.h"
 #include "app/SplitStackMenuHeader.h"
 
 #include "app/WindowList.h"
@@ -6,7 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -265,4 +268,67 @@ TEST_F(MenuBarTest, AMenuOfTheMapsBarGivesTheKeyboardBackToThePanelThatHadIt) {
         }
     }
     MenuBar1::setMenuBarVisible(&map, false);
+}
+
+TEST_F(MenuBarTest, AWindowAChoiceOfTheMapsBarBringsUpOverAPanelGivesThePanelTheKeyboardWhenItCloses) {
+    QWidget map(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    map.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    WindowList::instance().show(&map);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&map));
+    QWidget panel(&map, Qt::Tool | Qt::FramelessWindowHint);
+    panel.setGeometry(100, 100, 200, 150);
+    WindowList::instance().show(&panel);
+    MenuBar1::setMenuBarVisible(&map, true);
+    QMenuBar* bar = MenuBar1::instance().barIn(&map);
+    QMenu* help = MenuBar1::instance().menu(QStringLiteral("HelpMenu"));
+    ASSERT_NE(help, nullptr);
+    const auto active = [](QWidget* w) {
+        return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 1000);
+    };
+    panel.activateWindow();
+    ASSERT_TRUE(active(&panel));
+    map.activateWindow(); // the desktop's answer to the click on the bar
+    ASSERT_TRUE(active(&map));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(help->menuAction()).center());
+    ASSERT_TRUE(help->isVisible());
+    // The choice closes the menu and brings up a panel of its own (the about box).
+    help->hide();
+    QWidget about(&map, Qt::Tool | Qt::FramelessWindowHint);
+    about.setGeometry(150, 150, 100, 80);
+    WindowList::instance().show(&about);
+    about.activateWindow();
+    ASSERT_TRUE(active(&about));
+    about.hide();
+    EXPECT_TRUE(active(&panel)) << "the panel the player had, not the map whose bar was clicked";
+    MenuBar1::setMenuBarVisible(&map, false);
+}
+
+TEST_F(MenuBarTest, AltPressedAgainAfterTheWindowSwitcherTookItsReleaseShowsTheBarAtTheBottom) {
+    App* app = App::instance();
+    ASSERT_NE(app, nullptr);
+    const bool asked = app->requireOptionKeyForDock;
+    app->requireOptionKeyForDock = true;
+    QWidget map(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    map.setGeometry(screen);
+    WindowList::instance().show(&map);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&map));
+    const QPoint bottom(screen.center().x(), screen.bottom());
+    QCursor::setPos(bottom);
+    const auto altPress = [&map](quint64 time) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        press.setTimestamp(time);
+        QApplication::sendEvent(&map, &press);
+    };
+    // Alt+Tab: the press reaches the program, the switcher takes the release;
+    // the pointer then leaves the edge and comes back with Alt let go.
+    altPress(1000);
+    ASSERT_EQ(MenuBar1::instance().shownIn(), &map);
+    MenuBar1::followPointer(&map, screen.center(), false);
+    MenuBar1::followPointer(&map, bottom, false);
+    ASSERT_EQ(MenuBar1::instance().shownIn(), nullptr);
+    altPress(2000);
+    EXPECT_EQ(MenuBar1::instance().shownIn(), &map) << "Alt held at the bottom edge shows the bar";
+    MenuBar1::setMenuBarVisible(&map, false);
+    app->requireOptionKeyForDock = asked;
 }

@@ -91,6 +91,21 @@ TEST_F(Backdrop, APressOnItsBlackOrItsBarPutsTheWindowsBackInFrontAndLeavesThemT
     EXPECT_EQ(order().first(), "start");
 }
 
+TEST_F(Backdrop, AClickOnTheBlackLeavesTheKeyboardWithThePanelInFront) {
+    QWidget* start = window("start", false);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(start));
+    QWidget* about = window("aboutBox", true);
+    about->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([about] { return QApplication::activeWindow() == about; }, 1000));
+    QTest::mouseClick(backdrop, Qt::LeftButton, {}, QPoint(5, 5));
+    backdrop->keepInBackTimer.stop();
+    backdrop->keepInBackTimer_Action();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order().first(), "aboutBox");
+    EXPECT_EQ(QApplication::activeWindow(), about) << "not the start window behind it";
+}
+
 TEST_F(Backdrop, KeepsStillAloneAndWhileTheApplicationReactivates) {
     backdrop->eventActivate();
     EXPECT_FALSE(backdrop->keepInBackTimer.isActive()) << "the backdrop alone";

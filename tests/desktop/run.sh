@@ -2,9 +2,11 @@
 # The program on a desktop as players have it: a virtual X display with a
 # window manager (openbox), driven with xdotool. It opens a menu of the bar
 # beside the start window and closes it with Escape and with a click
-# elsewhere (the window stays in front, with the keyboard), starts a hot-seat
+# elsewhere (the window stays in front, with the keyboard), and Alt+Tab
+# beside it (the backdrop is no window to switch to), starts a hot-seat
 # game and does the same over the map, closes one with Escape over the
-# floating preferences (which keep the keyboard), shows the bar along the
+# floating preferences (which keep the keyboard, also once the about box
+# opened over them is closed), shows the bar along the
 # bottom edge (with Alt once the preferences ask for it), makes a move,
 # takes it back with Ctrl+Shift+Z, opens the contextual menu of a selected
 # piece, and opens a standard file chooser over the full-screen map and sees
@@ -129,6 +131,14 @@ menu_leaves_in_front mainMenu blackBackground 100 700
 xdotool type --delay 20 Zed
 wait_for "the name typed into the start window after the menus" 5 eval '[[ "$(fact name)" == *Zed ]]'
 
+# Alt+Tab beside the start window: the window switcher leaves the backdrop
+# out, so it never stands over the start window. What is typed after it
+# reaches the program once the switcher is done.
+xdotool key alt+Tab
+xdotool type --delay 20 Q
+wait_for "the name typed into the start window after Alt+Tab" 5 eval '[[ "$(fact name)" == *ZedQ ]]'
+middle mainMenu 90 || fail "the start window hidden behind the backdrop after Alt+Tab"
+
 # A hot-seat game: File > New Game by its shortcut, then Start Game.
 at 640 300
 xdotool key ctrl+n
@@ -165,6 +175,19 @@ wait_for "the File menu opened over the preferences" 5 is popups 1
 xdotool key Escape
 wait_for "the File menu closed over the preferences" 5 is popups 0
 wait_for "the preferences with the keyboard once the menu closed" 5 is keyboard prefsWindow
+# Help > About over the preferences, closed with Escape: the preferences in
+# front get the keyboard back, not the map below them.
+at 640 2
+wait_for "the menu bar at the top edge over the preferences" 5 starts bar "mapWindow 0 0 "
+read -r hx hy <<<"$(fact "menu Help")"
+click "$hx" "$hy"
+wait_for "the Help menu open over the preferences" 5 has "item About Brimholt"
+read -r ax ay <<<"$(fact "item About Brimholt")"
+click "$ax" "$ay"
+wait_for "the about box over the preferences with the keyboard" 5 is keyboard aboutBox
+xdotool key Escape
+wait_for "the about box closed over the preferences" 5 is front prefsWindow
+wait_for "the preferences with the keyboard once the about box closed" 5 is keyboard prefsWindow
 at 640 300
 xdotool key Return
 wait_for "the preferences closed by OK" 5 not has dockbox
