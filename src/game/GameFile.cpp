@@ -129,7 +129,7 @@ void writeUnitsText(NiceMemoryBlock& out, const std::string& bytes) {
 // while this runs; the world holds nothing of the game in progress.
 void readInto(GameInstance& game, NiceMemoryBlock& in) {
     if (in.remaining() < 1) throw ReadError("The file is empty.");
-    game.title = in.readPString();
+    game.title = readText(in, "title of the game");
     game.dontLimitComplexes = readBoolean(in, "rule on industrial complexes");
     game.noEconVictory = readBoolean(in, "rule on economic victory");
     game.turnCount = readShort(in, 0, 32767, "turn number");

@@ -391,6 +391,7 @@ TEST_F(SavedGame, DamagedFilesAreRefusedAndTheGameGoesOnUntouched) {
     const std::pair<const char*, QByteArray> cases[] = {
         {"empty file", QByteArray()},
         {"garbage", QByteArray("\x05hello\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07", 18)},
+        {"a title that is not text", header(1, {0xFF})},
         {"a rule flag of 2", header(titleEnd, {2})},
         {"turn -1", header(titleEnd + 2, {0xFF, 0xFF})},
         {"power 5 on turn", header(titleEnd + 4, {0, 5})},
@@ -542,8 +543,9 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
     }
 
     // Right at the edges the files read: 32766 I.P.C.s of infantry, a complex
-    // worth 8 with 8 placed.
-    for (const QByteArray& file : {sovietsBuying(1, 10922), placedAtTheComplex("8")}) {
+    // worth 8 with 8 placed, a title that opens with a byte-order mark.
+    const QByteArray markedTitle = bytes({6, 0xEF, 0xBB, 0xBF, 'W', 'a', 'r'}) + good.mid(1 + static_cast<unsigned char>(good[0]));
+    for (const QByteArray& file : {sovietsBuying(1, 10922), placedAtTheComplex("8"), markedTitle}) {
         NiceMemoryBlock block(file);
         EXPECT_NO_THROW(game().restore(block, false));
         EXPECT_EQ(saved(), file);
