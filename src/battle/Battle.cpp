@@ -1095,6 +1095,10 @@ std::shared_ptr<Battle> Battle::read(NiceMemoryBlock& in) {
         throw ReadError("The attackers have hits to take before the defenders have fired.");
     if (status == CS::defenderFire) {
         battle->withdrawStatus = readShort(in, WS::none, WS::defenderDone, "submarine withdrawal step");
+        // Every roll starts the withdrawal afresh, and it begins only once
+        // the attackers have taken their hits.
+        if (battle->defenseHits > 0 && battle->withdrawStatus != WS::none)
+            throw ReadError("The submarines withdraw before the attackers have taken their hits.");
         battle->attackingSubWithdrawalZone = readWithdrawalZone(in, *battleZone, "attacking submarines' withdrawal zone");
         battle->defendingSubWithdrawalZone = readWithdrawalZone(in, *battleZone, "defending submarines' withdrawal zone");
     }
