@@ -88,13 +88,23 @@ void checkBoard(const GameInstance& game) {
         const int type = unit->type;
         if (UnitTypes::isGrounded(type) && static_cast<const GroundedUnit&>(*unit).isAboard())
             throw ReadError("The units put a unit on the board and aboard a transport at once.");
+        // Only a friend's ship takes a unit aboard; an enemy aboard would
+        // sail, fight and sink with the other side.
         if (const auto* fighter = type == UnitTypes::fighter ? static_cast<const Fighter*>(unit.get()) : nullptr;
-            fighter && fighter->isAboard())
-            if (fighter->myCarrier.lock()->zone.lock() != zone)
+            fighter && fighter->isAboard()) {
+            const auto carrier = fighter->myCarrier.lock();
+            if (carrier->zone.lock() != zone)
                 throw ReadError("The units put a fighter aboard a carrier in another zone.");
+            if (!BrimholtGlobals::friendly(fighter->owner, carrier->owner))
+                throw ReadError("The units put a fighter aboard an enemy's carrier.");
+        }
         if (type == UnitTypes::transport)
             for (const auto& cargo : static_cast<const Transport&>(*unit).cargo)
-                if (cargo) checkUnit(*cargo, "aboard a transport");
+                if (cargo) {
+                    checkUnit(*cargo, "aboard a transport");
+                    if (!BrimholtGlobals::friendly(cargo->owner, unit->owner))
+                        throw ReadError("The units put a unit aboard an enemy's transport.");
+                }
     }
 }
 

@@ -526,6 +526,12 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
         {"a kind of 0.5", damaged("0~0~0~0.1~0.1~0~0~False~~3", "0.5~0~0~0.1~0.1~0~0~False~~3"),
          "Line 1 of the units: A unit record holds \"0.5\" where the kind of unit belongs, which is a whole number of 0 "
          "or more."},
+        {"a Soviet fighter aboard a German carrier",
+         damaged("2~1~8~0.41~0.4~0~0~False~~1", "2~0~8~0.41~0.4~0~0~False~~1"),
+         "The units put a fighter aboard an enemy's carrier."},
+        {"a German infantry aboard a British transport",
+         damaged("0~4~-1~0.3~0.3~0~1~False~~1~*", "0~1~-1~0.3~0.3~0~1~False~~1~*"),
+         "The units put a unit aboard an enemy's transport."},
         {"1.5 units placed at a complex", placedAtTheComplex("1.5"),
          "Line 16 of the units: A unit record holds \"1.5\" where the number of units placed at an industrial complex "
          "belongs, which is a whole number."},
@@ -543,9 +549,11 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
     }
 
     // Right at the edges the files read: 32766 I.P.C.s of infantry, a complex
-    // worth 8 with 8 placed, a title that opens with a byte-order mark.
+    // worth 8 with 8 placed, a title that opens with a byte-order mark, a
+    // Japanese fighter aboard its German ally's carrier.
     const QByteArray markedTitle = bytes({6, 0xEF, 0xBB, 0xBF, 'W', 'a', 'r'}) + good.mid(1 + static_cast<unsigned char>(good[0]));
-    for (const QByteArray& file : {sovietsBuying(1, 10922), placedAtTheComplex("8"), markedTitle}) {
+    const QByteArray alliedFighter = damaged("2~1~8~0.41~0.4~0~0~False~~1", "2~3~8~0.41~0.4~0~0~False~~1");
+    for (const QByteArray& file : {sovietsBuying(1, 10922), placedAtTheComplex("8"), markedTitle, alliedFighter}) {
         NiceMemoryBlock block(file);
         EXPECT_NO_THROW(game().restore(block, false));
         EXPECT_EQ(saved(), file);
