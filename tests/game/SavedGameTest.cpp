@@ -515,6 +515,10 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
         {"9 units placed at a complex worth 8", placedAtTheComplex("9"),
          "The units say 9 units were placed this turn at the industrial complex in United Kingdom, which no turn "
          "allows."},
+        {"research dice kept after the roll", good.left(sovietAt) + bytes({0, 10, 1, 0, 0, 2}) + good.mid(sovietAt + 6),
+         "A power holds research dice after its research roll."},
+        {"breakthroughs before the roll", good.left(sovietAt) + bytes({0, 10, 0, 0, 0, 0, 0, 1}) + good.mid(sovietAt + 8),
+         "A power has breakthroughs to choose before its research roll."},
         {"a title cut short", bytes({5, 'S', 'u'}), "The data ends too soon."},
         {"a stack's \"~~\" short of a byte", damaged("0~0~0~0.1~0.1~0~0~False~~3", "0~0~0~0.1~0.1~0~0~False~3"),
          "Line 1 of the units: A unit record has 9 fields where 8 belong; its class part follows \"~~\"."},
