@@ -1087,7 +1087,10 @@ std::shared_ptr<Battle> Battle::read(NiceMemoryBlock& in) {
     int attacking = 0;
     for (const auto& unit : battle->attackers) attacking += pieces(*unit);
     battle->attackHits = readShort(in, 0, onBoard, "hits on the defenders");
-    battle->defenseHits = readShort(in, 0, attacking, "hits on the attackers");
+    // Hits enough for every attacker end the battle as they are rolled: they
+    // are never left to be taken one by one, and taking them so would leave
+    // a battle with nobody to attack and no end.
+    battle->defenseHits = readShort(in, 0, std::max(0, attacking - 1), "hits on the attackers");
     battle->subHits = readShort(in, 0, std::max(battle->attackHits, battle->defenseHits), "submarine hits");
     if (battle->attackHits > 0 && status != CS::bombardment && status != CS::attackerFire)
         throw ReadError("The defenders have hits to take after they have fired.");

@@ -560,6 +560,7 @@ TEST_F(Battles, DamagedBattleBlocksAreRefusedWhole) {
         {"a withdrawal onto land", atFire(WS::none, 5, -1)},
         {"a withdrawal to a zone out of reach", atFire(WS::none, -1, 10)},
         {"a withdrawal before the attackers take their hits", atFire(WS::attackerOnly, -1, -1, 1)},
+        {"a hit for every attacker still to be taken", atFire(WS::none, -1, -1, 2)},
     };
     for (const auto& [what, body] : damagedAtFire) {
         NiceMemoryBlock in(fire + body);
