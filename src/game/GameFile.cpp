@@ -64,6 +64,19 @@ void checkUnit(const Unit& unit, const char* where) {
         throw ReadError("A stack holds more units than any game can have.");
 }
 
+// A carrier's intended move is declared in Combat Movement by the power on
+// turn, to another sea zone, and is saved only then; one read at any other
+// time would steer the carrier and its fighters' landings in a later phase.
+void checkPromise(const Carrier& carrier, const MapZone& here, const GameInstance& game) {
+    const auto promised = carrier.promisedDest.lock();
+    const auto through = carrier.thruZone.lock();
+    if (!promised) return;
+    if (game.turnPhase != Phases::combatMovement || carrier.owner != game.whoseTurn || !promised->isSeaZone ||
+        promised.get() == &here || (through && !through->isSeaZone))
+        throw ReadError("The units give a carrier in " + here.getName().toStdString() +
+                        " an intended move it could not have declared.");
+}
+
 // What the unit records may not do although each record reads well.
 // (Two complexes in one zone are refused as the records are read.)
 void checkBoard(const GameInstance& game) {
@@ -98,6 +111,7 @@ void checkBoard(const GameInstance& game) {
             if (!BrimholtGlobals::friendly(fighter->owner, carrier->owner))
                 throw ReadError("The units put a fighter aboard an enemy's carrier.");
         }
+        if (type == UnitTypes::carrier) checkPromise(static_cast<const Carrier&>(*unit), *zone, game);
         if (type == UnitTypes::transport)
             for (const auto& cargo : static_cast<const Transport&>(*unit).cargo)
                 if (cargo) {

@@ -387,6 +387,9 @@ TEST_F(SavedGame, DamagedFilesAreRefusedAndTheGameGoesOnUntouched) {
     const QString goodUnits = QString::fromUtf8(good.mid(unitsAt + 2, unitsLength));
     ASSERT_EQ(units(goodUnits), good);
     const int powersAt = titleEnd + 8;
+    // The German carrier in the baltic, free to declare an intended move.
+    const QString carrier = QStringLiteral("7~1~8~0.4~0.4~0~1~False");
+    ASSERT_TRUE(goodUnits.contains(carrier));
 
     const std::pair<const char*, QByteArray> cases[] = {
         {"empty file", QByteArray()},
@@ -421,6 +424,10 @@ TEST_F(SavedGame, DamagedFilesAreRefusedAndTheGameGoesOnUntouched) {
         {"fighter aboard no carrier", units("2~1~0~0.1~0.1~0~0~False~~0\r" + goodUnits)},
         {"two complexes in one zone", units(goodUnits + "\r9~-1~0~0.1~0.1~~0")},
         {"complex at sea", units(goodUnits + "\r9~-1~8~0.1~0.1~~0")},
+        {"a carrier bound for land", units(QString(goodUnits).replace(carrier, carrier + "~~5"))},
+        {"a carrier bound for where it stands", units(QString(goodUnits).replace(carrier, carrier + "~~8"))},
+        {"a carrier bound through land", units(QString(goodUnits).replace(carrier, carrier + "~~10~5"))},
+        {"a carrier bound on another power's turn", units(goodUnits + "\r7~2~10~0.1~0.1~0~0~False~~8")},
         {"units not text", good.left(unitsAt) + bytes({0, 2, 0xC3, 0x28}) + afterUnits},
         {"battle count beyond the zones", good.left(good.size() - 4 - 4) + bytes({0, 40}) + good.right(2)},
         {"battle in zone 99", good.left(good.size() - 4) + bytes({0, 99, 0, 0})},
@@ -450,6 +457,13 @@ TEST_F(SavedGame, DamagedFilesAreRefusedAndTheGameGoesOnUntouched) {
         if (n % 37 == 0) before.expectSame(Snapshot::take(), "cut at " + std::to_string(n));
     }
     EXPECT_EQ(saved(), good);
+    // The carrier's intended move to the north sea, through the baltic or not, reads back.
+    for (const char* promise : {"~~10", "~~10~8"}) {
+        const QByteArray file = units(QString(goodUnits).replace(carrier, carrier + QLatin1String(promise)));
+        NiceMemoryBlock block(file);
+        EXPECT_NO_THROW(game().restore(block, false)) << promise;
+        EXPECT_EQ(saved(), file) << promise;
+    }
 }
 
 TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
@@ -536,6 +550,9 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
         {"a German infantry aboard a British transport",
          damaged("0~4~-1~0.3~0.3~0~1~False~~1~*", "0~1~-1~0.3~0.3~0~1~False~~1~*"),
          "The units put a unit aboard an enemy's transport."},
+        {"a carrier's intended move after Combat Movement",
+         damaged("7~1~8~0.4~0.4~0~1~False", "7~1~8~0.4~0.4~0~1~False~~10"),
+         "The units give a carrier in Baltic Sea an intended move it could not have declared."},
         {"1.5 units placed at a complex", placedAtTheComplex("1.5"),
          "Line 16 of the units: A unit record holds \"1.5\" where the number of units placed at an industrial complex "
          "belongs, which is a whole number."},
