@@ -478,7 +478,16 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
     const int sovietEnd = static_cast<int>(sections.size());
     for (int p = 1; p < 5; ++p) power(p)->save(sections);
     std::string complexes;
-    for (const auto& z : BrimholtGlobals::territories) z->saveStatus(sections, complexes);
+    // Karelia's record: two owners, the sea battle mark, then invaded from
+    // poland and the baltic, and assaulted from the baltic.
+    int kareliaAt = 0;
+    for (const auto& z : BrimholtGlobals::territories) {
+        if (z->ID == 5) kareliaAt = static_cast<int>(sections.size());
+        z->saveStatus(sections, complexes);
+    }
+    auto karelia = [&](int offset, int zoneID) { return good.left(kareliaAt + offset) + bytes({0, zoneID}) + good.mid(kareliaAt + offset + 2); };
+    ASSERT_EQ(karelia(7, 11), good);
+    ASSERT_EQ(karelia(13, 8), good);
     const int unitsAt = static_cast<int>(sections.size());
     const int unitsLength = (static_cast<unsigned char>(good[unitsAt]) << 8) | static_cast<unsigned char>(good[unitsAt + 1]);
     const QString goodUnits = QString::fromUtf8(good.mid(unitsAt + 2, unitsLength));
@@ -533,6 +542,12 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
          "A power holds research dice after its research roll."},
         {"breakthroughs before the roll", good.left(sovietAt) + bytes({0, 10, 0, 0, 0, 0, 0, 1}) + good.mid(sovietAt + 8),
          "A power has breakthroughs to choose before its research roll."},
+        {"karelia invaded from germany", karelia(7, 1),
+         "The file has Karelia S.S.R. attacked from Germany, which does not border it."},
+        {"karelia assaulted from the north sea", karelia(13, 10),
+         "The file has Karelia S.S.R. attacked from North Sea, which is no sea beside it."},
+        {"karelia assaulted from poland", karelia(13, 11),
+         "The file has Karelia S.S.R. attacked from Poland, which is no sea beside it."},
         {"a title cut short", bytes({5, 'S', 'u'}), "The data ends too soon."},
         {"a stack's \"~~\" short of a byte", damaged("0~0~0~0.1~0.1~0~0~False~~3", "0~0~0~0.1~0.1~0~0~False~3"),
          "Line 1 of the units: A unit record has 9 fields where 8 belong; its class part follows \"~~\"."},
