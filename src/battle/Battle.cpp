@@ -1087,7 +1087,10 @@ std::shared_ptr<Battle> Battle::read(NiceMemoryBlock& in) {
     int attacking = 0;
     for (const auto& unit : battle->attackers) attacking += pieces(*unit);
     battle->attackHits = readShort(in, 0, onBoard, "hits on the defenders");
-    battle->defenseHits = readShort(in, 0, attacking, "hits on the attackers");
+    // Hits enough for every attacker end the battle as they are rolled: they
+    // are never left to be taken one by one, and taking them so would leave
+    // a battle with nobody to attack and no end.
+    battle->defenseHits = readShort(in, 0, std::max(0, attacking - 1), "hits on the attackers");
     battle->subHits = readShort(in, 0, std::max(battle->attackHits, battle->defenseHits), "submarine hits");
     if (battle->attackHits > 0 && status != CS::bombardment && status != CS::attackerFire)
         throw ReadError("The defenders have hits to take after they have fired.");
@@ -1095,6 +1098,10 @@ std::shared_ptr<Battle> Battle::read(NiceMemoryBlock& in) {
         throw ReadError("The attackers have hits to take before the defenders have fired.");
     if (status == CS::defenderFire) {
         battle->withdrawStatus = readShort(in, WS::none, WS::defenderDone, "submarine withdrawal step");
+        // Every roll starts the withdrawal afresh, and it begins only once
+        // the attackers have taken their hits.
+        if (battle->defenseHits > 0 && battle->withdrawStatus != WS::none)
+            throw ReadError("The submarines withdraw before the attackers have taken their hits.");
         battle->attackingSubWithdrawalZone = readWithdrawalZone(in, *battleZone, "attacking submarines' withdrawal zone");
         battle->defendingSubWithdrawalZone = readWithdrawalZone(in, *battleZone, "defending submarines' withdrawal zone");
     }

@@ -158,7 +158,10 @@ void NarratedBattleLog::restore(NiceMemoryBlock& block, int combatStatus, const 
         if (outcome < BattRslt::attackerWins || outcome > BattRslt::defenderWithdraws)
             throw ReadError("The battle log's outcome is out of range.");
     } else {
-        hits = block.readBoolean();
+        // Written as 0 or 1: any other byte is damage, not a second "true".
+        const int mark = block.readByte();
+        if (mark > 1) throw ReadError("The battle log's mark of hits is out of range.");
+        hits = mark == 1;
     }
     // Everything is read: only now does the log change.
     zoneName = layoutZoneName(name, zoneNameFont(), zoneNameWidth);

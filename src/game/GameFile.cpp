@@ -64,6 +64,19 @@ void checkUnit(const Unit& unit, const char* where) {
         throw ReadError("A stack holds more units than any game can have.");
 }
 
+// A carrier's intended move is declared in Combat Movement by the power on
+// turn, to another sea zone, and is saved only then; one read at any other
+// time would steer the carrier and its fighters' landings in a later phase.
+void checkPromise(const Carrier& carrier, const MapZone& here, const GameInstance& game) {
+    const auto promised = carrier.promisedDest.lock();
+    const auto through = carrier.thruZone.lock();
+    if (!promised) return;
+    if (game.turnPhase != Phases::combatMovement || carrier.owner != game.whoseTurn || !promised->isSeaZone ||
+        promised.get() == &here || (through && !through->isSeaZone))
+        throw ReadError("The units give a carrier in " + here.getName().toStdString() +
+                        " an intended move it could not have declared.");
+}
+
 // What the unit records may not do although each record reads well.
 // (Two complexes in one zone are refused as the records are read.)
 void checkBoard(const GameInstance& game) {
@@ -88,13 +101,24 @@ void checkBoard(const GameInstance& game) {
         const int type = unit->type;
         if (UnitTypes::isGrounded(type) && static_cast<const GroundedUnit&>(*unit).isAboard())
             throw ReadError("The units put a unit on the board and aboard a transport at once.");
+        // Only a friend's ship takes a unit aboard; an enemy aboard would
+        // sail, fight and sink with the other side.
         if (const auto* fighter = type == UnitTypes::fighter ? static_cast<const Fighter*>(unit.get()) : nullptr;
-            fighter && fighter->isAboard())
-            if (fighter->myCarrier.lock()->zone.lock() != zone)
+            fighter && fighter->isAboard()) {
+            const auto carrier = fighter->myCarrier.lock();
+            if (carrier->zone.lock() != zone)
                 throw ReadError("The units put a fighter aboard a carrier in another zone.");
+            if (!BrimholtGlobals::friendly(fighter->owner, carrier->owner))
+                throw ReadError("The units put a fighter aboard an enemy's carrier.");
+        }
+        if (type == UnitTypes::carrier) checkPromise(static_cast<const Carrier&>(*unit), *zone, game);
         if (type == UnitTypes::transport)
             for (const auto& cargo : static_cast<const Transport&>(*unit).cargo)
-                if (cargo) checkUnit(*cargo, "aboard a transport");
+                if (cargo) {
+                    checkUnit(*cargo, "aboard a transport");
+                    if (!BrimholtGlobals::friendly(cargo->owner, unit->owner))
+                        throw ReadError("The units put a unit aboard an enemy's transport.");
+                }
     }
 }
 
@@ -129,7 +153,7 @@ void writeUnitsText(NiceMemoryBlock& out, const std::string& bytes) {
 // while this runs; the world holds nothing of the game in progress.
 void readInto(GameInstance& game, NiceMemoryBlock& in) {
     if (in.remaining() < 1) throw ReadError("The file is empty.");
-    game.title = in.readPString();
+    game.title = readText(in, "title of the game");
     game.dontLimitComplexes = readBoolean(in, "rule on industrial complexes");
     game.noEconVictory = readBoolean(in, "rule on economic victory");
     game.turnCount = readShort(in, 0, 32767, "turn number");

@@ -5,6 +5,7 @@
 #include "game/GameGlobals.h"
 #include "core/NiceMemoryBlock.h"
 
+#include <QStringDecoder>
 #include <string>
 
 namespace SavedGameFormat {
@@ -28,6 +29,16 @@ bool readBoolean(NiceMemoryBlock& in, const char* field) {
     const int value = in.readByte();
     if (value > 1) outOfRange(field, value);
     return value == 1;
+}
+
+QString readText(NiceMemoryBlock& in, const char* field) {
+    const int length = in.readByte();
+    // Bytes that are no text would come back as other characters, and be
+    // saved so; a byte-order mark is kept as the character it is.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8(in.viewData(length));
+    if (utf8.hasError()) throw ReadError(std::string("The ") + field + " is not readable text.");
+    return text;
 }
 
 std::shared_ptr<MapZone> readZone(NiceMemoryBlock& in, const char* field) {

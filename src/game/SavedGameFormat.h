@@ -43,6 +43,8 @@ inline constexpr int largestCash = 32767;
 int readShort(NiceMemoryBlock& in, int lo, int hi, const char* field);
 // A boolean written by the program: 0 or 1.
 bool readBoolean(NiceMemoryBlock& in, const char* field);
+// A length-prefixed text, which the program always writes as whole UTF-8.
+QString readText(NiceMemoryBlock& in, const char* field);
 // The zone with the ID read.
 std::shared_ptr<MapZone> readZone(NiceMemoryBlock& in, const char* field);
 // A count written as an upper bound (-1 for none): returns the number of

@@ -33,6 +33,11 @@ void CountryObj::restore(NiceMemoryBlock& in) {
     const bool rocketsUsed = readBoolean(in, "rocket mark of a power");
     const int dice = readShort(in, 0, 32767, "research dice of a power");
     const int breakthroughs = readShort(in, 0, Weaps::count, "breakthroughs of a power");
+    // Dice are bought before the research roll and breakthroughs come from
+    // it; either on the wrong side of the roll would hold the turn in
+    // Purchase Units with nothing the player can do to settle it.
+    if (dice > 0 && researched) throw ReadError("A power holds research dice after its research roll.");
+    if (breakthroughs > 0 && !researched) throw ReadError("A power has breakthroughs to choose before its research roll.");
 
     QVector<int> gained;
     const int advanceCount = readCount(in, Weaps::count, 2, "advances of a power");

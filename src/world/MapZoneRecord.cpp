@@ -67,5 +67,16 @@ void MapZone::restoreStatus(NiceMemoryBlock& in, GameInstance& restoring) {
     seaBattleHappened = readBoolean(in, "sea battle mark of a zone");
     invadedFrom = readZoneList(in, "zones a land zone was invaded from");
     amphibAssaultFrom = readZoneList(in, "zones of an amphibious assault");
+    // Attackers come in from the zones beside this one, an assault from the
+    // sea beside it; the attackers may retreat where they came from, and a
+    // zone anywhere else would carry them across the map.
+    const auto besideHere = [this](const std::weak_ptr<MapZone>& weak, bool sea) {
+        const auto from = weak.lock();
+        if ((sea && !from->isSeaZone) || !isAdjacentTo(*from))
+            throw ReadError("The file has " + getName().toStdString() + " attacked from " +
+                            from->getName().toStdString() + ", which " + (sea ? "is no sea beside it." : "does not border it."));
+    };
+    for (const auto& from : invadedFrom) besideHere(from, false);
+    for (const auto& from : amphibAssaultFrom) besideHere(from, true);
     complex.reset();
 }

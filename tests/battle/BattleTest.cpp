@@ -546,17 +546,21 @@ TEST_F(Battles, DamagedBattleBlocksAreRefusedWhole) {
     // At the defender's fire: the withdrawal step and its zones are checked too.
     QByteArray fire = head;
     fire[fire.size() - 1] = char(CS::defenderFire);
-    auto atFire = [&](int step, int attackZone, int defenseZone) {
+    auto atFire = [&](int step, int attackZone, int defenseZone, int defenseHits = 0) {
         NiceMemoryBlock b;
-        for (int v : {11, 1, 0, 0, 0, step, attackZone, defenseZone}) b.writeShort(v);
+        for (int v : {11, 1, 0, defenseHits, 0, step, attackZone, defenseZone}) b.writeShort(v);
         return b.allData() + log;
     };
-    NiceMemoryBlock fine(fire + atFire(WS::none, -1, 8));
-    EXPECT_NO_THROW(game().read(fine));
+    for (const QByteArray& body : {atFire(WS::none, -1, 8), atFire(WS::none, -1, -1, 1)}) {
+        NiceMemoryBlock fine(fire + body);
+        EXPECT_NO_THROW(game().read(fine));
+    }
     const std::pair<const char*, QByteArray> damagedAtFire[] = {
         {"a withdrawal step beyond the last", atFire(9, -1, -1)},
         {"a withdrawal onto land", atFire(WS::none, 5, -1)},
         {"a withdrawal to a zone out of reach", atFire(WS::none, -1, 10)},
+        {"a withdrawal before the attackers take their hits", atFire(WS::attackerOnly, -1, -1, 1)},
+        {"a hit for every attacker still to be taken", atFire(WS::none, -1, -1, 2)},
     };
     for (const auto& [what, body] : damagedAtFire) {
         NiceMemoryBlock in(fire + body);

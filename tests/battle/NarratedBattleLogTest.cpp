@@ -216,6 +216,8 @@ TEST_F(Log, DamagedLogBlocksAreRefusedWhole) {
          {{"a red of 300", at(8, hex("012c"))}, {"a blue below 0", at(12, hex("ffff"))}}},
         {"A battle log row has no height.", {{"a row without height", at(4, hex("0000"))}}},
         {"A battle log row's text is not UTF-8.", {{"a text that is not UTF-8", at(15, hex("ff"))}}},
+        {"The battle log's mark of hits is out of range.",
+         {{"a mark of hits of 2", at(good.size() - 1, hex("02"))}}},
         {"The battle log's outcome is out of range.",
          {{"an outcome of 6", patched(decided, decided.size() - 2, hex("0006"))}}, CS::decided},
         // Rows the log did not lay out would be moved on reading and saved

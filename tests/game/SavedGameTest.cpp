@@ -387,10 +387,14 @@ TEST_F(SavedGame, DamagedFilesAreRefusedAndTheGameGoesOnUntouched) {
     const QString goodUnits = QString::fromUtf8(good.mid(unitsAt + 2, unitsLength));
     ASSERT_EQ(units(goodUnits), good);
     const int powersAt = titleEnd + 8;
+    // The German carrier in the baltic, free to declare an intended move.
+    const QString carrier = QStringLiteral("7~1~8~0.4~0.4~0~1~False");
+    ASSERT_TRUE(goodUnits.contains(carrier));
 
     const std::pair<const char*, QByteArray> cases[] = {
         {"empty file", QByteArray()},
         {"garbage", QByteArray("\x05hello\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07", 18)},
+        {"a title that is not text", header(1, {0xFF})},
         {"a rule flag of 2", header(titleEnd, {2})},
         {"turn -1", header(titleEnd + 2, {0xFF, 0xFF})},
         {"power 5 on turn", header(titleEnd + 4, {0, 5})},
@@ -420,6 +424,10 @@ TEST_F(SavedGame, DamagedFilesAreRefusedAndTheGameGoesOnUntouched) {
         {"fighter aboard no carrier", units("2~1~0~0.1~0.1~0~0~False~~0\r" + goodUnits)},
         {"two complexes in one zone", units(goodUnits + "\r9~-1~0~0.1~0.1~~0")},
         {"complex at sea", units(goodUnits + "\r9~-1~8~0.1~0.1~~0")},
+        {"a carrier bound for land", units(QString(goodUnits).replace(carrier, carrier + "~~5"))},
+        {"a carrier bound for where it stands", units(QString(goodUnits).replace(carrier, carrier + "~~8"))},
+        {"a carrier bound through land", units(QString(goodUnits).replace(carrier, carrier + "~~10~5"))},
+        {"a carrier bound on another power's turn", units(goodUnits + "\r7~2~10~0.1~0.1~0~0~False~~8")},
         {"units not text", good.left(unitsAt) + bytes({0, 2, 0xC3, 0x28}) + afterUnits},
         {"battle count beyond the zones", good.left(good.size() - 4 - 4) + bytes({0, 40}) + good.right(2)},
         {"battle in zone 99", good.left(good.size() - 4) + bytes({0, 99, 0, 0})},
@@ -449,6 +457,13 @@ TEST_F(SavedGame, DamagedFilesAreRefusedAndTheGameGoesOnUntouched) {
         if (n % 37 == 0) before.expectSame(Snapshot::take(), "cut at " + std::to_string(n));
     }
     EXPECT_EQ(saved(), good);
+    // The carrier's intended move to the north sea, through the baltic or not, reads back.
+    for (const char* promise : {"~~10", "~~10~8"}) {
+        const QByteArray file = units(QString(goodUnits).replace(carrier, carrier + QLatin1String(promise)));
+        NiceMemoryBlock block(file);
+        EXPECT_NO_THROW(game().restore(block, false)) << promise;
+        EXPECT_EQ(saved(), file) << promise;
+    }
 }
 
 TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
@@ -463,7 +478,16 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
     const int sovietEnd = static_cast<int>(sections.size());
     for (int p = 1; p < 5; ++p) power(p)->save(sections);
     std::string complexes;
-    for (const auto& z : BrimholtGlobals::territories) z->saveStatus(sections, complexes);
+    // Karelia's record: two owners, the sea battle mark, then invaded from
+    // poland and the baltic, and assaulted from the baltic.
+    int kareliaAt = 0;
+    for (const auto& z : BrimholtGlobals::territories) {
+        if (z->ID == 5) kareliaAt = static_cast<int>(sections.size());
+        z->saveStatus(sections, complexes);
+    }
+    auto karelia = [&](int offset, int zoneID) { return good.left(kareliaAt + offset) + bytes({0, zoneID}) + good.mid(kareliaAt + offset + 2); };
+    ASSERT_EQ(karelia(7, 11), good);
+    ASSERT_EQ(karelia(13, 8), good);
     const int unitsAt = static_cast<int>(sections.size());
     const int unitsLength = (static_cast<unsigned char>(good[unitsAt]) << 8) | static_cast<unsigned char>(good[unitsAt + 1]);
     const QString goodUnits = QString::fromUtf8(good.mid(unitsAt + 2, unitsLength));
@@ -514,6 +538,16 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
         {"9 units placed at a complex worth 8", placedAtTheComplex("9"),
          "The units say 9 units were placed this turn at the industrial complex in United Kingdom, which no turn "
          "allows."},
+        {"research dice kept after the roll", good.left(sovietAt) + bytes({0, 10, 1, 0, 0, 2}) + good.mid(sovietAt + 6),
+         "A power holds research dice after its research roll."},
+        {"breakthroughs before the roll", good.left(sovietAt) + bytes({0, 10, 0, 0, 0, 0, 0, 1}) + good.mid(sovietAt + 8),
+         "A power has breakthroughs to choose before its research roll."},
+        {"karelia invaded from germany", karelia(7, 1),
+         "The file has Karelia S.S.R. attacked from Germany, which does not border it."},
+        {"karelia assaulted from the north sea", karelia(13, 10),
+         "The file has Karelia S.S.R. attacked from North Sea, which is no sea beside it."},
+        {"karelia assaulted from poland", karelia(13, 11),
+         "The file has Karelia S.S.R. attacked from Poland, which is no sea beside it."},
         {"a title cut short", bytes({5, 'S', 'u'}), "The data ends too soon."},
         {"a stack's \"~~\" short of a byte", damaged("0~0~0~0.1~0.1~0~0~False~~3", "0~0~0~0.1~0.1~0~0~False~3"),
          "Line 1 of the units: A unit record has 9 fields where 8 belong; its class part follows \"~~\"."},
@@ -525,6 +559,15 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
         {"a kind of 0.5", damaged("0~0~0~0.1~0.1~0~0~False~~3", "0.5~0~0~0.1~0.1~0~0~False~~3"),
          "Line 1 of the units: A unit record holds \"0.5\" where the kind of unit belongs, which is a whole number of 0 "
          "or more."},
+        {"a Soviet fighter aboard a German carrier",
+         damaged("2~1~8~0.41~0.4~0~0~False~~1", "2~0~8~0.41~0.4~0~0~False~~1"),
+         "The units put a fighter aboard an enemy's carrier."},
+        {"a German infantry aboard a British transport",
+         damaged("0~4~-1~0.3~0.3~0~1~False~~1~*", "0~1~-1~0.3~0.3~0~1~False~~1~*"),
+         "The units put a unit aboard an enemy's transport."},
+        {"a carrier's intended move after Combat Movement",
+         damaged("7~1~8~0.4~0.4~0~1~False", "7~1~8~0.4~0.4~0~1~False~~10"),
+         "The units give a carrier in Baltic Sea an intended move it could not have declared."},
         {"1.5 units placed at a complex", placedAtTheComplex("1.5"),
          "Line 16 of the units: A unit record holds \"1.5\" where the number of units placed at an industrial complex "
          "belongs, which is a whole number."},
@@ -542,8 +585,11 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
     }
 
     // Right at the edges the files read: 32766 I.P.C.s of infantry, a complex
-    // worth 8 with 8 placed.
-    for (const QByteArray& file : {sovietsBuying(1, 10922), placedAtTheComplex("8")}) {
+    // worth 8 with 8 placed, a title that opens with a byte-order mark, a
+    // Japanese fighter aboard its German ally's carrier.
+    const QByteArray markedTitle = bytes({6, 0xEF, 0xBB, 0xBF, 'W', 'a', 'r'}) + good.mid(1 + static_cast<unsigned char>(good[0]));
+    const QByteArray alliedFighter = damaged("2~1~8~0.41~0.4~0~0~False~~1", "2~3~8~0.41~0.4~0~0~False~~1");
+    for (const QByteArray& file : {sovietsBuying(1, 10922), placedAtTheComplex("8"), markedTitle, alliedFighter}) {
         NiceMemoryBlock block(file);
         EXPECT_NO_THROW(game().restore(block, false));
         EXPECT_EQ(saved(), file);
