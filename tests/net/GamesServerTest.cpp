@@ -178,6 +178,7 @@ TEST_F(GamesServerTest, ConnectionsThatBreakTheProtocolAreClosed) {
         {"name with a comma", false, encodeFrame(SM::logIn, "2,A,B")},
         {"name with a line end", false, encodeFrame(SM::logIn, "2,A\nB")},
         {"name with a control character", false, encodeFrame(SM::logIn, "2,A\x01")},
+        {"name with a next-line character", false, encodeFrame(SM::logIn, "2,A\xC2\x85" "B")},
         {"name of 65 bytes", false, encodeFrame(SM::logIn, "2," + QByteArray(65, 'n'))},
         {"a kind no client sends", true, encodeFrame(SM::userList, "")},
         {"a second log-in", true, encodeFrame(SM::logIn, "2,Again")},
