@@ -324,10 +324,13 @@ void GamesServer::sendWritten() {
 void GamesServer::refuseWith(Client& client, const QString& why, int kind, const QByteArray& body) {
     log(client, QStringLiteral("closing: ") + why);
     client.closing = true;
+    QTcpSocket* socket = client.socket;
     send(client, kind, body);
+    // Sending may itself have dropped it, as one that does not read.
+    if (!clients.contains(socket)) return;
     // Closes once the message has gone out; the disconnection ends it (gone).
-    client.socket->flush();
-    client.socket->disconnectFromHost();
+    socket->flush();
+    socket->disconnectFromHost();
 }
 
 void GamesServer::refuse(Client& client, const QString& why) {

@@ -288,6 +288,22 @@ TEST(GamesServerOutput, AClientThatStopsReadingIsDropped) {
     }
 }
 
+TEST(GamesServerOutput, AStrangerDroppedForItsOutputAsItIsRefusedANameLeavesTheServerServing) {
+    // The answers to a burst of pings fill its output to just under its cap,
+    // and the refusal of a name online passes the cap.
+    LoopbackServer server({QStringLiteral("--max-output"), QStringLiteral("1024")});
+    ASSERT_TRUE(server.running());
+    BareClient bob(server.port), stranger(server.port);
+    ASSERT_FALSE(bob.logIn("Bob").isEmpty());
+    ASSERT_TRUE(stranger.take(SM::hello));
+    const QByteArray ping = encodeFrame(SM::ping, QByteArray());
+    stranger.sendRaw(ping.repeated(1020 / ping.size()) + encodeFrame(SM::logIn, encodeLogIn({applicationID, "Bob"})));
+    EXPECT_TRUE(stranger.closedByServer());
+    bob.sendFrame(SM::ping, QByteArray());
+    EXPECT_TRUE(bob.take(SM::pingReply));
+    EXPECT_EQ(server.process.state(), QProcess::Running);
+}
+
 TEST(GamesServerOutput, TheLargestMessageReachesAClientThatReads) {
     LoopbackServer server;
     ASSERT_TRUE(server.running());
