@@ -300,6 +300,15 @@ bool GamesServer::write(Client& client, const QByteArray& bytes, const QByteArra
         refuse(client, QStringLiteral("it does not read what it is sent"));
         return false;
     }
+    written.insert(socket);
+    // What was written while this event is handled has not yet been offered
+    // to the system: a list written to everyone at once would count whole
+    // for each of them. The system takes what it can before the clients that
+    // lag are judged.
+    if (queuedOutput > settings.maxTotalOutput) {
+        sendWritten();
+        if (!clients.contains(socket)) return false; // the system found it gone
+    }
     // Past the server's cap, the clients that lag most are dropped first, so
     // one that reads gets even the largest message.
     bool kept = true;
@@ -310,7 +319,6 @@ bool GamesServer::write(Client& client, const QByteArray& bytes, const QByteArra
         kept = kept && most != &client;
         refuse(*most, QStringLiteral("the server's output is full and it reads least of all"));
     }
-    if (kept) written.insert(socket);
     return kept;
 }
 

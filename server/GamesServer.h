@@ -105,8 +105,9 @@ private:
     void handle(Client& client, const Wire::Frame& frame);
     void relay(Client& client, const QByteArray& envelope);
     void send(Client& client, int kind, const QByteArray& body);
-    // Writes, to go out at the end of the event being handled (sendWritten);
-    // false when this dropped the client.
+    // Writes, to go out at the end of the event being handled (sendWritten),
+    // or at once with all written before it while the server's output is past
+    // its cap; false when this dropped the client.
     bool write(Client& client, const QByteArray& bytes, const QByteArray& more = QByteArray());
     void sendWritten();
     void refuse(Client& client, const QString& why);

@@ -304,6 +304,31 @@ TEST(GamesServerOutput, AStrangerDroppedForItsOutputAsItIsRefusedANameLeavesTheS
     EXPECT_EQ(server.process.state(), QProcess::Running);
 }
 
+TEST(GamesServerOutput, AListToEveryoneAtOnceDropsNoOneWhoReads) {
+    // Twenty users of the longest names and titles: the list goes to all of
+    // them at once, twice the server's cap on output waiting in all, and each
+    // of them reads it.
+    LoopbackServer server({QStringLiteral("--max-total-output"), QStringLiteral("65536"),
+                           QStringLiteral("--max-connections-per-address"), QStringLiteral("100")});
+    ASSERT_TRUE(server.running());
+    constexpr int count = 20;
+    std::vector<std::unique_ptr<BareClient>> users;
+    for (int i = 0; i < count; ++i) {
+        users.push_back(std::make_unique<BareClient>(server.port));
+        ASSERT_FALSE(users.back()->logIn(QByteArray::number(i).leftJustified(maxUserNameBytes, 'n')).isEmpty()) << i;
+        users.back()->sendFrame(SM::gameStatus, QByteArray(maxTitleBytes, 't'));
+    }
+    for (const auto& user : users) {
+        QList<ListedUser> list;
+        waitFor([&] {
+            if (const QList<ListedUser> newer = user->userListOf(count, 0); !newer.isEmpty()) list = newer;
+            return !user->connected() || (list.size() == count && list.back().title.size() == maxTitleBytes);
+        });
+        EXPECT_TRUE(user->connected()) << user->serverID.constData();
+        EXPECT_EQ(list.size(), count) << user->serverID.constData();
+    }
+}
+
 TEST(GamesServerOutput, TheLargestMessageReachesAClientThatReads) {
     LoopbackServer server;
     ASSERT_TRUE(server.running());
