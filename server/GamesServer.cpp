@@ -211,6 +211,16 @@ void GamesServer::readFrom(Client& client) {
     }
 }
 
+void GamesServer::noMemoryFor(QObject* receiver) {
+    // A socket's notifiers belong to its engine, which belongs to the socket.
+    for (QObject* o = receiver; o; o = o->parent())
+        if (const auto it = clients.find(qobject_cast<QTcpSocket*>(o)); it != clients.end()) {
+            refuse(*it->second, QStringLiteral("the server has no memory for what it sends"));
+            return;
+        }
+    log(QStringLiteral("an event found no memory"));
+}
+
 void GamesServer::handle(Client& client, const Wire::Frame& frame) {
     const bool loggedIn = !client.serverID.isEmpty();
     switch (frame.kind) {

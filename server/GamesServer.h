@@ -74,6 +74,11 @@ public:
     // one written as IPv6) on its own, an IPv6 address by its /64, which one
     // subscriber gets whole.
     static QString addressGroup(const QHostAddress& address);
+    // Handling an event of the receiver found no memory where the server's
+    // own code could not catch it (the system's bytes taken in for a
+    // connection): the client the receiver belongs to goes, as one whose
+    // message finds no memory, and everyone else is served on.
+    void noMemoryFor(QObject* receiver);
 
 private:
     struct Client {

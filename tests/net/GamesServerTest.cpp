@@ -521,20 +521,30 @@ TEST(GamesServerMemory, HeadsThatClaimTheLargestFrameReserveNothing) {
 }
 
 TEST(GamesServerMemory, AUserWhoseMessageFindsNoMemoryIsDroppedAlone) {
-    // Under a limit of what it takes at rest and 48 MiB more, a user sends a
-    // whole frame of the largest length: the half that came and the frame's
-    // room do not both fit. That user is dropped; the server lives on and
-    // serves the others.
+    // Under a limit of what the server takes at rest and some more, a user
+    // sends the body of a frame of the largest length, or a part of it. That
+    // user is dropped; the server lives on and serves the others.
+    struct Case {
+        const char* what;
+        qint64 moreKiB;
+        qint64 bodyBytes;
+    };
+    const Case cases[] = {
+        {"the half that came and the frame's room do not both fit", 48 * 1024, maxFrameLength - kindBytes},
+        {"less than half, kept as it came, is more than fits", 16 * 1024, 20 * 1024 * 1024},
+    };
     const qint64 atRest = serverAddressSpaceAtRest();
     if (atRest == 0) GTEST_SKIP() << "the server's address space cannot be limited here";
-    LoopbackServer server({}, atRest + 48 * 1024);
-    ASSERT_TRUE(server.running());
-    BareClient large(server.port);
-    ASSERT_FALSE(large.logIn("Large").isEmpty());
-    large.sendRaw(frameHead(SM::relay, maxFrameLength - kindBytes) + QByteArray(maxFrameLength - kindBytes, 'l'));
-    EXPECT_TRUE(waitFor([&] { return !large.connected(); }, 20000));
-    EXPECT_EQ(server.process.state(), QProcess::Running);
-    expectRelayPasses(server.port, 1024);
+    for (const Case& c : cases) {
+        LoopbackServer server({}, atRest + c.moreKiB);
+        ASSERT_TRUE(server.running()) << c.what;
+        BareClient large(server.port);
+        ASSERT_FALSE(large.logIn("Large").isEmpty()) << c.what;
+        large.sendRaw(frameHead(SM::relay, maxFrameLength - kindBytes) + QByteArray(c.bodyBytes, 'l'));
+        EXPECT_TRUE(waitFor([&] { return !large.connected(); }, 20000)) << c.what;
+        EXPECT_EQ(server.process.state(), QProcess::Running) << c.what;
+        expectRelayPasses(server.port, 1024);
+    }
 }
 
 TEST(GamesServerStrangers, AddressesAreCountedByTheSubscriberTheyBelongTo) {
