@@ -211,6 +211,16 @@ void GamesServer::readFrom(Client& client) {
     }
 }
 
+void GamesServer::noMemoryFor(QObject* receiver) {
+    // A socket's notifiers belong to its engine, which belongs to the socket.
+    for (QObject* o = receiver; o; o = o->parent())
+        if (const auto it = clients.find(qobject_cast<QTcpSocket*>(o)); it != clients.end()) {
+            refuse(*it->second, QStringLiteral("the server has no memory for what it sends"));
+            return;
+        }
+    log(QStringLiteral("an event found no memory"));
+}
+
 void GamesServer::handle(Client& client, const Wire::Frame& frame) {
     const bool loggedIn = !client.serverID.isEmpty();
     switch (frame.kind) {
@@ -300,6 +310,15 @@ bool GamesServer::write(Client& client, const QByteArray& bytes, const QByteArra
         refuse(client, QStringLiteral("it does not read what it is sent"));
         return false;
     }
+    written.insert(socket);
+    // What was written while this event is handled has not yet been offered
+    // to the system: a list written to everyone at once would count whole
+    // for each of them. The system takes what it can before the clients that
+    // lag are judged.
+    if (queuedOutput > settings.maxTotalOutput) {
+        sendWritten();
+        if (!clients.contains(socket)) return false; // the system found it gone
+    }
     // Past the server's cap, the clients that lag most are dropped first, so
     // one that reads gets even the largest message.
     bool kept = true;
@@ -310,7 +329,6 @@ bool GamesServer::write(Client& client, const QByteArray& bytes, const QByteArra
         kept = kept && most != &client;
         refuse(*most, QStringLiteral("the server's output is full and it reads least of all"));
     }
-    if (kept) written.insert(socket);
     return kept;
 }
 
@@ -324,10 +342,13 @@ void GamesServer::sendWritten() {
 void GamesServer::refuseWith(Client& client, const QString& why, int kind, const QByteArray& body) {
     log(client, QStringLiteral("closing: ") + why);
     client.closing = true;
+    QTcpSocket* socket = client.socket;
     send(client, kind, body);
+    // Sending may itself have dropped it, as one that does not read.
+    if (!clients.contains(socket)) return;
     // Closes once the message has gone out; the disconnection ends it (gone).
-    client.socket->flush();
-    client.socket->disconnectFromHost();
+    socket->flush();
+    socket->disconnectFromHost();
 }
 
 void GamesServer::refuse(Client& client, const QString& why) {

@@ -74,6 +74,11 @@ public:
     // one written as IPv6) on its own, an IPv6 address by its /64, which one
     // subscriber gets whole.
     static QString addressGroup(const QHostAddress& address);
+    // Handling an event of the receiver found no memory where the server's
+    // own code could not catch it (the system's bytes taken in for a
+    // connection): the client the receiver belongs to goes, as one whose
+    // message finds no memory, and everyone else is served on.
+    void noMemoryFor(QObject* receiver);
 
 private:
     struct Client {
@@ -105,8 +110,9 @@ private:
     void handle(Client& client, const Wire::Frame& frame);
     void relay(Client& client, const QByteArray& envelope);
     void send(Client& client, int kind, const QByteArray& body);
-    // Writes, to go out at the end of the event being handled (sendWritten);
-    // false when this dropped the client.
+    // Writes, to go out at the end of the event being handled (sendWritten),
+    // or at once with all written before it while the server's output is past
+    // its cap; false when this dropped the client.
     bool write(Client& client, const QByteArray& bytes, const QByteArray& more = QByteArray());
     void sendWritten();
     void refuse(Client& client, const QString& why);

@@ -11,6 +11,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <type_traits>
 
 #ifdef Q_OS_UNIX
@@ -19,6 +20,27 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+
+namespace {
+
+// Memory the system's bytes for a connection cannot be taken into is found
+// missing inside Qt's own handling of the connection, beyond the reach of the
+// server's code: it is caught here, where every event passes.
+class ServerApplication : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+    GamesServer* server = nullptr;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QCoreApplication::notify(receiver, event);
+        } catch (const std::bad_alloc&) {
+            if (server) server->noMemoryFor(receiver);
+            return false;
+        }
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     // The server needs nothing of GLib's main loop, and Qt's own turns faster:
@@ -32,7 +54,7 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 #endif
-    QCoreApplication app(argc, argv);
+    ServerApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brimholt-server"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The games server for Brimholt."));
@@ -107,6 +129,7 @@ int main(int argc, char** argv) {
     }
 #endif
     GamesServer server(settings);
+    app.server = &server;
     if (!server.listen()) {
         err << "brimholt-server: cannot listen: " << server.errorString() << Qt::endl;
         return 1;

@@ -5,25 +5,22 @@
 #include "wire/RelayEnvelope.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <climits>
 
 namespace Wire {
 
 namespace {
 
-bool validUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    (void)text;
-    return !decoder.hasError();
-}
+// A control character: those of ASCII, DEL and those past it (U+0080 to
+// U+009F, the next-line character among them).
+bool isControl(QChar c) { return c.category() == QChar::Other_Control; }
 
 bool plainText(const QByteArray& bytes) {
-    for (char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == ',') return false;
-    }
-    return validUtf8(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return false;
+    return std::none_of(text.begin(), text.end(), [](QChar c) { return isControl(c) || c == QLatin1Char(','); });
 }
 
 // A decimal application id: 1 to maxAppIDDigits digits.
@@ -52,7 +49,7 @@ QString plainAndCut(const QString& text, int maxBytes) {
     QString clean = text.left(maxBytes);
     if (!clean.isEmpty() && clean.back().isHighSurrogate()) clean.chop(1);
     for (QChar& c : clean)
-        if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+        if (isControl(c)) c = QLatin1Char(' ');
     while (clean.toUtf8().size() > maxBytes) {
         clean.chop(1);
         if (!clean.isEmpty() && clean.back().isHighSurrogate()) clean.chop(1);

@@ -178,6 +178,7 @@ TEST_F(GamesServerTest, ConnectionsThatBreakTheProtocolAreClosed) {
         {"name with a comma", false, encodeFrame(SM::logIn, "2,A,B")},
         {"name with a line end", false, encodeFrame(SM::logIn, "2,A\nB")},
         {"name with a control character", false, encodeFrame(SM::logIn, "2,A\x01")},
+        {"name with a next-line character", false, encodeFrame(SM::logIn, "2,A\xC2\x85" "B")},
         {"name of 65 bytes", false, encodeFrame(SM::logIn, "2," + QByteArray(65, 'n'))},
         {"a kind no client sends", true, encodeFrame(SM::userList, "")},
         {"a second log-in", true, encodeFrame(SM::logIn, "2,Again")},
@@ -284,6 +285,47 @@ TEST(GamesServerOutput, AClientThatStopsReadingIsDropped) {
             dropped = ann.userListOf(1, 5).size() == 1;
         }
         EXPECT_TRUE(dropped) << c.what; // and Ann, who reads, stays
+    }
+}
+
+TEST(GamesServerOutput, AStrangerDroppedForItsOutputAsItIsRefusedANameLeavesTheServerServing) {
+    // The answers to a burst of pings fill its output to just under its cap,
+    // and the refusal of a name online passes the cap.
+    LoopbackServer server({QStringLiteral("--max-output"), QStringLiteral("1024")});
+    ASSERT_TRUE(server.running());
+    BareClient bob(server.port), stranger(server.port);
+    ASSERT_FALSE(bob.logIn("Bob").isEmpty());
+    ASSERT_TRUE(stranger.take(SM::hello));
+    const QByteArray ping = encodeFrame(SM::ping, QByteArray());
+    stranger.sendRaw(ping.repeated(1020 / ping.size()) + encodeFrame(SM::logIn, encodeLogIn({applicationID, "Bob"})));
+    EXPECT_TRUE(stranger.closedByServer());
+    bob.sendFrame(SM::ping, QByteArray());
+    EXPECT_TRUE(bob.take(SM::pingReply));
+    EXPECT_EQ(server.process.state(), QProcess::Running);
+}
+
+TEST(GamesServerOutput, AListToEveryoneAtOnceDropsNoOneWhoReads) {
+    // Twenty users of the longest names and titles: the list goes to all of
+    // them at once, twice the server's cap on output waiting in all, and each
+    // of them reads it.
+    LoopbackServer server({QStringLiteral("--max-total-output"), QStringLiteral("65536"),
+                           QStringLiteral("--max-connections-per-address"), QStringLiteral("100")});
+    ASSERT_TRUE(server.running());
+    constexpr int count = 20;
+    std::vector<std::unique_ptr<BareClient>> users;
+    for (int i = 0; i < count; ++i) {
+        users.push_back(std::make_unique<BareClient>(server.port));
+        ASSERT_FALSE(users.back()->logIn(QByteArray::number(i).leftJustified(maxUserNameBytes, 'n')).isEmpty()) << i;
+        users.back()->sendFrame(SM::gameStatus, QByteArray(maxTitleBytes, 't'));
+    }
+    for (const auto& user : users) {
+        QList<ListedUser> list;
+        waitFor([&] {
+            if (const QList<ListedUser> newer = user->userListOf(count, 0); !newer.isEmpty()) list = newer;
+            return !user->connected() || (list.size() == count && list.back().title.size() == maxTitleBytes);
+        });
+        EXPECT_TRUE(user->connected()) << user->serverID.constData();
+        EXPECT_EQ(list.size(), count) << user->serverID.constData();
     }
 }
 
@@ -479,20 +521,30 @@ TEST(GamesServerMemory, HeadsThatClaimTheLargestFrameReserveNothing) {
 }
 
 TEST(GamesServerMemory, AUserWhoseMessageFindsNoMemoryIsDroppedAlone) {
-    // Under a limit of what it takes at rest and 48 MiB more, a user sends a
-    // whole frame of the largest length: the half that came and the frame's
-    // room do not both fit. That user is dropped; the server lives on and
-    // serves the others.
+    // Under a limit of what the server takes at rest and some more, a user
+    // sends the body of a frame of the largest length, or a part of it. That
+    // user is dropped; the server lives on and serves the others.
+    struct Case {
+        const char* what;
+        qint64 moreKiB;
+        qint64 bodyBytes;
+    };
+    const Case cases[] = {
+        {"the half that came and the frame's room do not both fit", 48 * 1024, maxFrameLength - kindBytes},
+        {"less than half, kept as it came, is more than fits", 16 * 1024, 20 * 1024 * 1024},
+    };
     const qint64 atRest = serverAddressSpaceAtRest();
     if (atRest == 0) GTEST_SKIP() << "the server's address space cannot be limited here";
-    LoopbackServer server({}, atRest + 48 * 1024);
-    ASSERT_TRUE(server.running());
-    BareClient large(server.port);
-    ASSERT_FALSE(large.logIn("Large").isEmpty());
-    large.sendRaw(frameHead(SM::relay, maxFrameLength - kindBytes) + QByteArray(maxFrameLength - kindBytes, 'l'));
-    EXPECT_TRUE(waitFor([&] { return !large.connected(); }, 20000));
-    EXPECT_EQ(server.process.state(), QProcess::Running);
-    expectRelayPasses(server.port, 1024);
+    for (const Case& c : cases) {
+        LoopbackServer server({}, atRest + c.moreKiB);
+        ASSERT_TRUE(server.running()) << c.what;
+        BareClient large(server.port);
+        ASSERT_FALSE(large.logIn("Large").isEmpty()) << c.what;
+        large.sendRaw(frameHead(SM::relay, maxFrameLength - kindBytes) + QByteArray(c.bodyBytes, 'l'));
+        EXPECT_TRUE(waitFor([&] { return !large.connected(); }, 20000)) << c.what;
+        EXPECT_EQ(server.process.state(), QProcess::Running) << c.what;
+        expectRelayPasses(server.port, 1024);
+    }
 }
 
 TEST(GamesServerStrangers, AddressesAreCountedByTheSubscriberTheyBelongTo) {

@@ -293,6 +293,8 @@ TEST(ServerMessages, LogInNamesTheServerRefuses) {
         {"2,Ann\rBob", "a carriage return"},
         {"2,Ann" + bytes({0}), "a zero byte"},
         {"2,Ann" + bytes({0x1B}), "an escape"},
+        {"2,Ann" + bytes({0xC2, 0x85}) + "Lee", "a next-line character"},
+        {"2,Ann" + bytes({0xC2, 0x9B}), "a control character past ASCII"},
         {"2,Ann" + bytes({0xFF}), "not UTF-8"},
         {"x,Ann", "application id not a number"},
         {",Ann", "no application id"},
