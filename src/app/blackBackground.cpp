@@ -197,6 +197,8 @@ void blackBackground::eventOpen() {
 
 bool blackBackground::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) eventActivate();
+    // Hidden, it was not clicked: the windows keep their places.
+    if (event->type() == QEvent::Hide) keepInBackTimer.stop();
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::UpdateRequest && filledByTheDisplay && !updatesEnabled()) giveBackTheBuffer();
     return handled;
@@ -218,6 +220,8 @@ void blackBackground::closeEvent(QCloseEvent* event) {
 }
 
 void blackBackground::eventActivate() {
+    // Word of an activation can come after the backdrop was hidden.
+    if (!isVisible()) return;
     if (App::instance() && App::instance()->reactivating) return;
     if (WindowList::instance().count() < 2) return;
     keepInBackTimer.start();

@@ -106,7 +106,7 @@ TEST_F(Backdrop, AClickOnTheBlackLeavesTheKeyboardWithThePanelInFront) {
     EXPECT_EQ(QApplication::activeWindow(), about) << "not the start window behind it";
 }
 
-TEST_F(Backdrop, KeepsStillAloneAndWhileTheApplicationReactivates) {
+TEST_F(Backdrop, KeepsStillAloneHiddenAndWhileTheApplicationReactivates) {
     backdrop->eventActivate();
     EXPECT_FALSE(backdrop->keepInBackTimer.isActive()) << "the backdrop alone";
     window("start", false);
@@ -115,6 +115,14 @@ TEST_F(Backdrop, KeepsStillAloneAndWhileTheApplicationReactivates) {
     backdrop->eventActivate();
     EXPECT_FALSE(backdrop->keepInBackTimer.isActive());
     App::instance()->reactivating = false;
+    // Hidden before the restack it asked for, or activated late once hidden.
+    backdrop->eventActivate();
+    ASSERT_TRUE(backdrop->keepInBackTimer.isActive());
+    backdrop->hide();
+    EXPECT_FALSE(backdrop->keepInBackTimer.isActive()) << "hidden before the restack";
+    QEvent activation(QEvent::WindowActivate);
+    QApplication::sendEvent(backdrop, &activation);
+    EXPECT_FALSE(backdrop->keepInBackTimer.isActive()) << "activated once hidden";
 }
 
 TEST_F(Backdrop, BattleWindowsAreBroughtUpBehindTheOneInFront) {
