@@ -230,25 +230,40 @@ TEST_F(MenuBarTest, SelectMoreOrFewerFitsTheStackAndOnlyGrows) {
     EXPECT_EQ(SplitStackMenuHeader::numItems(bar), 12) << "hidden, never removed";
 }
 
-TEST_F(MenuBarTest, AMenuOfTheMapsBarGivesTheKeyboardBackToThePanelThatHadIt) {
-    QWidget map(nullptr, Qt::Window | Qt::FramelessWindowHint);
-    map.setGeometry(QGuiApplication::primaryScreen()->geometry());
-    WindowList::instance().show(&map);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&map));
-    QWidget panel(&map, Qt::Tool | Qt::FramelessWindowHint);
-    panel.setGeometry(100, 100, 200, 150);
-    WindowList::instance().show(&panel);
-    MenuBar1::setMenuBarVisible(&map, true);
-    QMenuBar* bar = MenuBar1::instance().barIn(&map);
-    ASSERT_TRUE(bar->isVisible());
+namespace {
+// A full-screen map with its menu bar shown and a floating panel over it.
+class MapWithAPanel : public MenuBarTest {
+protected:
+    void SetUp() override {
+        MenuBarTest::SetUp();
+        map.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        WindowList::instance().show(&map);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&map));
+        panel.setGeometry(100, 100, 200, 150);
+        WindowList::instance().show(&panel);
+        MenuBar1::setMenuBarVisible(&map, true);
+        bar = MenuBar1::instance().barIn(&map);
+        ASSERT_TRUE(bar && bar->isVisible());
+    }
+    void TearDown() override {
+        MenuBar1::setMenuBarVisible(&map, false);
+        MenuBarTest::TearDown();
+    }
+    static bool active(QWidget* w) {
+        return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 1000);
+    }
+    QWidget map{nullptr, Qt::Window | Qt::FramelessWindowHint};
+    QWidget panel{&map, Qt::Tool | Qt::FramelessWindowHint};
+    QMenuBar* bar = nullptr;
+};
+} // namespace
+
+TEST_F(MapWithAPanel, AMenuOfTheMapsBarGivesTheKeyboardBackToThePanelThatHadIt) {
     QMenu* file = MenuBar1::instance().menu(QStringLiteral("FileMenu"));
     const QPoint fileTitle = bar->actionGeometry(file->menuAction()).center();
 
     // Whether the click on the bar gave the map the keyboard (the desktop
     // does so), or the player had given it to the map before.
-    const auto active = [](QWidget* w) {
-        return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 1000);
-    };
     for (const bool clickGaveIt : {true, false}) {
         panel.activateWindow();
         ASSERT_TRUE(active(&panel));
@@ -267,24 +282,11 @@ TEST_F(MenuBarTest, AMenuOfTheMapsBarGivesTheKeyboardBackToThePanelThatHadIt) {
             EXPECT_NE(QApplication::activeWindow(), &panel) << "the map keeps what the player gave it";
         }
     }
-    MenuBar1::setMenuBarVisible(&map, false);
 }
 
-TEST_F(MenuBarTest, AWindowAChoiceOfTheMapsBarBringsUpOverAPanelGivesThePanelTheKeyboardWhenItCloses) {
-    QWidget map(nullptr, Qt::Window | Qt::FramelessWindowHint);
-    map.setGeometry(QGuiApplication::primaryScreen()->geometry());
-    WindowList::instance().show(&map);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&map));
-    QWidget panel(&map, Qt::Tool | Qt::FramelessWindowHint);
-    panel.setGeometry(100, 100, 200, 150);
-    WindowList::instance().show(&panel);
-    MenuBar1::setMenuBarVisible(&map, true);
-    QMenuBar* bar = MenuBar1::instance().barIn(&map);
+TEST_F(MapWithAPanel, AWindowAChoiceOfTheMapsBarBringsUpOverAPanelGivesThePanelTheKeyboardWhenItCloses) {
     QMenu* help = MenuBar1::instance().menu(QStringLiteral("HelpMenu"));
     ASSERT_NE(help, nullptr);
-    const auto active = [](QWidget* w) {
-        return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 1000);
-    };
     panel.activateWindow();
     ASSERT_TRUE(active(&panel));
     map.activateWindow(); // the desktop's answer to the click on the bar
@@ -300,7 +302,6 @@ TEST_F(MenuBarTest, AWindowAChoiceOfTheMapsBarBringsUpOverAPanelGivesThePanelThe
     ASSERT_TRUE(active(&about));
     about.hide();
     EXPECT_TRUE(active(&panel)) << "the panel the player had, not the map whose bar was clicked";
-    MenuBar1::setMenuBarVisible(&map, false);
 }
 
 TEST_F(MenuBarTest, AltPressedAgainAfterTheWindowSwitcherTookItsReleaseShowsTheBarAtTheBottom) {
