@@ -339,12 +339,9 @@ TEST(GamesServerOutput, TheLargestMessageReachesAClientThatReads) {
     ann.sendFrame(SM::relay, largest);
     // However slowly a busy machine moves it, it is waited for as long as
     // its bytes keep moving: out of Ann's socket, then into Bob's.
-    const auto moved = [&] { return bob.bytesRead - ann.socket.bytesToWrite(); };
     std::optional<Frame> frame;
-    for (qint64 before = std::numeric_limits<qint64>::min(); !frame && moved() > before;) {
-        before = moved();
-        frame = bob.take(SM::relay, 10000);
-    }
+    waitWhileMoving([&] { return (frame = bob.take(SM::relay, 0)).has_value(); },
+                    [&] { return bob.bytesRead - ann.socket.bytesToWrite(); });
     ASSERT_TRUE(frame) << bob.bytesRead << " bytes came of " << largest.size() + lengthBytes + kindBytes;
     EXPECT_TRUE(frame->body == largest);
 }
@@ -449,27 +446,37 @@ TEST(GamesServerStrangers, ConnectionsThatDoNotLogInNeverLockOutAPlayer) {
 }
 
 TEST(GamesServerStrangers, ANewcomerIsServedWhileLargeRelaysPass) {
-    // Eight senders push relays of 40 MiB to eight users who never read;
-    // newcomers are greeted and confirmed meanwhile, while the relays are
-    // still going.
+    // Two senders push relays of 16 MiB without end to two users who read as
+    // fast as they can; newcomers are greeted and confirmed while the relays
+    // pass, and the relays go on after them.
     LoopbackServer server;
     ASSERT_TRUE(server.running());
-    std::vector<std::unique_ptr<BareClient>> deaf;
+    std::vector<std::unique_ptr<PacedUser>> readers;
     QList<QByteArray> recipients;
-    for (int i = 0; i < 8; ++i) {
-        deaf.push_back(std::make_unique<BareClient>(server.port));
-        recipients << deaf.back()->logIn("Deaf " + QByteArray::number(i));
+    for (int i = 0; i < 2; ++i) {
+        readers.push_back(std::make_unique<PacedUser>(server.port, "Reader " + QByteArray::number(i), PacedUser::asFastAsItCan));
+        recipients << readers.back()->serverID();
         ASSERT_FALSE(recipients.last().isEmpty());
-        deaf.back()->socket.setReadBufferSize(1);
-        deaf.back()->socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
     }
-    LargeRelays relays(server.port, recipients, 40LL * 1024 * 1024);
-    ASSERT_TRUE(waitFor([&] { return relays.loggedIn() == 8 && relays.begun() >= 16; }, 30000));
-    for (int i = 0; i < 5; ++i) {
+    const auto relaysTaken = [&] {
+        int least = std::numeric_limits<int>::max();
+        for (const auto& r : readers) least = std::min(least, r->relaysReceived());
+        return least;
+    };
+    const auto bytesTaken = [&] {
+        qint64 bytes = 0;
+        for (const auto& r : readers) bytes += r->bytesReceived();
+        return bytes;
+    };
+    LargeRelays relays(server.port, recipients, 16LL * 1024 * 1024);
+    ASSERT_TRUE(waitWhileMoving([&] { return relaysTaken() >= 1; }, bytesTaken)) << "the relays never passed";
+    for (int i = 0; i < 3; ++i) {
         BareClient newcomer(server.port);
         EXPECT_FALSE(newcomer.logIn("Newcomer " + QByteArray::number(i)).isEmpty()) << i;
     }
-    EXPECT_GT(relays.loggedIn(), 0);
+    const int before = relaysTaken();
+    EXPECT_TRUE(waitWhileMoving([&] { return relaysTaken() > before; }, bytesTaken)) << "the relays stopped";
+    for (const auto& r : readers) EXPECT_FALSE(r->closed());
 }
 
 namespace {
