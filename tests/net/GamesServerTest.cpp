@@ -337,6 +337,9 @@ TEST(GamesServerOutput, AStrangersLargeRelaysDropOnlyAPlayerWhoDoesNotRead) {
                 if (const QList<QByteArray> now = listed(); !now.isEmpty()) names = now;
                 return names == QList<QByteArray>{"Watcher", "Stranger"};
             }, 60000)) << c.what << ": " << names.join(' ').constData();
+            // The stranger, held back for the player, is read again once the
+            // player has gone: its last relays are dropped, and it is served.
+            EXPECT_TRUE(waitFor([&] { return stranger.relaysSent() == count; }, 30000)) << c.what;
             watcher.sendFrame(SM::ping, QByteArray());
             EXPECT_TRUE(watcher.take(SM::pingReply)) << c.what;
         }
