@@ -12,8 +12,10 @@
 #include <vector>
 
 #ifdef Q_OS_LINUX
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #endif
 
@@ -41,6 +43,31 @@ constexpr qint64 readChunk = 64 * 1024;
 // most written to it in one turn.
 constexpr qint64 writeChunk = 256 * 1024;
 
+// Room kept at each client and in all, beside the relays, for what the
+// server sends of its own: the answers to a chunk of pings.
+constexpr int64_t roomKept = readChunk;
+// A client that takes nothing of what waits for it for this long, while a
+// relay waits for room behind it, does not read: it is dropped. Any byte its
+// peer acknowledges counts, so a slow line is never taken for a dead reader.
+constexpr qint64 stallMs = 5000;
+constexpr int stallCheckMs = 500;
+// While a relay waits for room in all, a client that would take longer than
+// this to take what waits for it, at the pace it reads, gives way: slow
+// readers do not hold up everyone's relays for long.
+constexpr qint64 drainMs = 30'000;
+
+// The bytes the peer has acknowledged of the taken given: the system still
+// holds those it has not.
+int64_t acknowledgedOf(QTcpSocket* socket, int64_t taken) {
+#ifdef Q_OS_LINUX
+    int unacknowledged = 0;
+    if (ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0) return taken - unacknowledged;
+#else
+    Q_UNUSED(socket);
+#endif
+    return taken;
+}
+
 // How long the user list waits for the changes to stop before it goes out:
 // a moment, and a millisecond more for each change waiting, up to a bound;
 // never longer than the last bound after the first change waiting.
@@ -66,6 +93,11 @@ GamesServer::GamesServer(ServerSettings settings) : settings(settings) {
     server.setListenBacklogSize(1024);
     server.setMaxPendingConnections(1024);
     connect(&server, &QTcpServer::newConnection, this, &GamesServer::accept);
+    stallCheck.setInterval(stallCheckMs);
+    connect(&stallCheck, &QTimer::timeout, this, [this] {
+        judgeStalled();
+        sendWritten();
+    });
     userListDue.setSingleShot(true);
     connect(&userListDue, &QTimer::timeout, this, [this] {
         if (const int wait = userListWait(); wait > 0) userListDue.start(wait);
@@ -99,6 +131,7 @@ void GamesServer::accept() {
         client->address = address;
         client->group = group;
         client->number = nextNumber++;
+        client->lastTaken.start();
         // Until the log-in, nothing longer than a log-in or a title can be valid.
         client->reader.setMaxLength(Wire::kindBytes + Wire::maxBodyBeforeLogIn);
         keepAlive(socket);
@@ -123,6 +156,10 @@ void GamesServer::accept() {
             Client& c = *it->second;
             c.queued -= n;
             queuedOutput -= n;
+            c.taken += n;
+            c.lastTaken.start();
+            // Room made here may be what a relay held back waits for.
+            if (!parked.empty()) scheduleDelivery();
             // A list held back while the client lagged goes now that its
             // output has drained, with the next list that is due.
             if (behind(c) && socket->bytesToWrite() == 0 && !userListDue.isActive()) scheduleUserList();
@@ -171,6 +208,9 @@ GamesServer::Client* GamesServer::strangerToClose(const QString& group) const {
 
 void GamesServer::readFrom(Client& client) {
     QTcpSocket* socket = client.socket;
+    // Held back: what it sends waits in the system, and it waits for the
+    // recipient of its relay (readAgainLater).
+    if (client.parkedOn) return;
     // At most a chunk: the socket holds no more. Reading all there is takes
     // the socket's buffer itself, without a copy. A buffer that holds little
     // (a log-in, a ping) is copied to an array of its size and goes back to
@@ -182,7 +222,10 @@ void GamesServer::readFrom(Client& client) {
         if (bytes.capacity() >= 2 * bytes.size()) bytes = QByteArray(bytes.constData(), bytes.size());
         if (client.closing) return;
         client.reader.append(bytes);
-        while (auto frame = client.reader.next()) {
+        // Frames read before it was held back wait in the reader with it.
+        while (!client.parkedOn) {
+            const auto frame = client.reader.next();
+            if (!frame) break;
             handle(client, *frame);
             // A frame may have closed this connection.
             if (clients.find(socket) == clients.end() || socket->state() != QAbstractSocket::ConnectedState) return;
@@ -198,11 +241,10 @@ void GamesServer::readFrom(Client& client) {
     }
     // What is left is one unfinished frame, counted by the memory it holds,
     // which grows with the bytes that came and never with the length its
-    // head claims. Past the server's cap on those, the clients holding most
-    // are dropped first, so a client that sends a large message while others
-    // hold little gets it through.
-    heldInput += client.reader.held() - client.held;
-    client.held = client.reader.held();
+    // head claims, and a relay held back. Past the server's cap on those,
+    // the clients holding most are dropped first, so a client that sends a
+    // large message while others hold little gets it through.
+    countHeld(client);
     while (heldInput > settings.maxTotalInput && !clients.empty()) {
         Client* most = nullptr;
         for (const auto& [s, c] : clients)
@@ -286,12 +328,161 @@ void GamesServer::relay(Client& client, const QByteArray& envelope) {
         return;
     }
     Client& recipient = *to->second;
+    const int64_t bytes = relayBytes(recipient, envelope);
+    if (recipient.heldBackFor == 0 && !waitingForAll && roomAt(recipient, bytes) && roomInAll(bytes)) {
+        deliver(recipient, envelope);
+        return;
+    }
+    // No room, or relays held back before it: it waits with its sender, and
+    // the sender sends nothing more meanwhile. So a sender fills no one
+    // faster than they read, and no one is dropped for what others send.
+    ++recipient.heldBackFor;
+    client.parkedOn = &recipient;
+    client.parkedRelay = envelope;
+    parked.push_back(&client);
+    if (!stallCheck.isActive()) stallCheck.start();
+    scheduleDelivery();
+}
+
+int64_t GamesServer::relayBytes(const Client& recipient, const QByteArray& envelope) {
+    return (behind(recipient) ? userListFrame().size() : 0) + Wire::lengthBytes + Wire::kindBytes + envelope.size();
+}
+
+bool GamesServer::roomAt(const Client& recipient, int64_t bytes) const {
+    // With nothing waiting, a relay goes on whatever its size.
+    const int64_t waiting = recipient.socket->bytesToWrite();
+    return waiting == 0 || waiting + bytes <= settings.maxOutput - roomKept;
+}
+
+bool GamesServer::roomInAll(int64_t bytes) const {
+    return queuedOutput == 0 || queuedOutput + bytes <= settings.maxTotalOutput - roomKept;
+}
+
+void GamesServer::deliver(Client& recipient, const QByteArray& envelope) {
     // A recipient whose list is held back gets it first, so that it knows
     // every sender it hears from.
     if (behind(recipient) && !write(recipient, userListFrame())) return;
     recipient.listSent = listVersion;
     // The envelope goes on as it came: only the frame's head is new.
     write(recipient, Wire::frameHead(SM::relay, envelope.size()), envelope);
+}
+
+void GamesServer::scheduleDelivery() {
+    if (std::exchange(deliveryDue, true)) return;
+    QMetaObject::invokeMethod(this, [this] {
+        deliverParked();
+        sendWritten();
+    }, Qt::QueuedConnection);
+}
+
+void GamesServer::deliverParked() {
+    deliveryDue = false;
+    waitingForAll = false;
+    for (;;) {
+        // The first held back that has room goes on. Relays to one recipient
+        // go in the order they came; one that lacks room in all holds back
+        // all behind it, so that small relays never pass a large one for ever.
+        Client* sender = nullptr;
+        std::vector<const Client*> full;
+        for (Client* s : parked) {
+            const Client& to = *s->parkedOn;
+            if (std::find(full.begin(), full.end(), &to) != full.end()) continue;
+            const int64_t bytes = relayBytes(to, s->parkedRelay);
+            if (!roomAt(to, bytes)) {
+                full.push_back(&to);
+                continue;
+            }
+            if (roomInAll(bytes)) sender = s;
+            else waitingForAll = true;
+            break;
+        }
+        if (!sender) break;
+        parked.erase(std::find(parked.begin(), parked.end(), sender));
+        Client& recipient = *std::exchange(sender->parkedOn, nullptr);
+        --recipient.heldBackFor;
+        const QByteArray envelope = std::exchange(sender->parkedRelay, QByteArray());
+        countHeld(*sender);
+        readAgainLater(*sender);
+        deliver(recipient, envelope);
+    }
+    if (parked.empty()) stallCheck.stop();
+}
+
+void GamesServer::readAgainLater(Client& client) {
+    // Not at once: the frames it sent next may drop clients, which the caller
+    // may be in the middle of.
+    QTcpSocket* socket = client.socket;
+    QMetaObject::invokeMethod(socket, [this, socket] {
+        if (const auto it = clients.find(socket); it != clients.end()) readFrom(*it->second);
+        sendWritten();
+    }, Qt::QueuedConnection);
+}
+
+void GamesServer::judgeStalled() {
+    // What each client with output waiting has taken since the last look,
+    // and the pace it took it at over the last while.
+    for (const auto& [socket, c] : clients) {
+        if (socket->bytesToWrite() == 0) {
+            c->paceSince.invalidate();
+            c->pace = -1;
+            continue;
+        }
+        if (const int64_t acknowledged = acknowledgedOf(socket, c->taken); acknowledged > c->acknowledged) {
+            c->acknowledged = acknowledged;
+            c->lastTaken.start();
+        }
+        if (!c->paceSince.isValid()) {
+            c->paceSince.start();
+            c->paceFrom = c->acknowledged;
+        } else if (const qint64 ms = c->paceSince.elapsed(); ms >= stallMs) {
+            c->pace = (c->acknowledged - c->paceFrom) * 1000 / ms;
+            c->paceSince.start();
+            c->paceFrom = c->acknowledged;
+        }
+    }
+    // Those in the way of the relays held back: the recipient of each that
+    // lacks room there, and every client with output waiting while the first
+    // that has room there lacks it in all. One that has taken nothing for a
+    // while does not read. Room in all is shared: while a relay waits for
+    // it, the client that would take longest to take what waits for it, at
+    // its pace, gives way once that is too long.
+    std::vector<QTcpSocket*> stalled;
+    std::vector<const Client*> seen;
+    Client* slowest = nullptr;
+    qint64 slowestMs = drainMs;
+    for (Client* s : parked) {
+        const Client& to = *s->parkedOn;
+        if (std::find(seen.begin(), seen.end(), &to) != seen.end()) continue;
+        seen.push_back(&to);
+        if (!roomAt(to, relayBytes(to, s->parkedRelay))) {
+            if (to.lastTaken.elapsed() >= stallMs) stalled.push_back(to.socket);
+            continue;
+        }
+        for (const auto& [socket, c] : clients) {
+            const int64_t waiting = socket->bytesToWrite();
+            if (waiting == 0) continue;
+            if (c->lastTaken.elapsed() >= stallMs) {
+                stalled.push_back(socket);
+            } else if (c->pace >= 0) {
+                if (const qint64 ms = waiting * 1000 / std::max<int64_t>(c->pace, 1); ms > slowestMs) {
+                    slowest = c.get();
+                    slowestMs = ms;
+                }
+            }
+        }
+        break;
+    }
+    for (QTcpSocket* socket : stalled)
+        if (const auto it = clients.find(socket); it != clients.end())
+            refuse(*it->second, QStringLiteral("it does not read what it is sent"));
+    if (stalled.empty() && slowest) refuse(*slowest, QStringLiteral("the server's output is full and it reads least of all"));
+    deliverParked();
+}
+
+void GamesServer::countHeld(Client& client) {
+    const int64_t held = client.reader.held() + client.parkedRelay.capacity();
+    heldInput += held - client.held;
+    client.held = held;
 }
 
 void GamesServer::send(Client& client, int kind, const QByteArray& body) { write(client, Wire::encodeFrame(kind, body)); }
@@ -366,6 +557,33 @@ void GamesServer::gone(QTcpSocket* socket) {
     clients.erase(it);
     queuedOutput -= client->queued;
     heldInput -= client->held;
+    // Its own relay held back goes with it; relays held back for it are
+    // dropped, as relays to a user who has left, and their senders are read
+    // again.
+    if (client->parkedOn) {
+        parked.erase(std::find(parked.begin(), parked.end(), client.get()));
+        --client->parkedOn->heldBackFor;
+    }
+    for (auto s = parked.begin(); s != parked.end();) {
+        Client& sender = **s;
+        if (sender.parkedOn != client.get()) {
+            ++s;
+            continue;
+        }
+        s = parked.erase(s);
+        sender.parkedOn = nullptr;
+        sender.parkedRelay = QByteArray();
+        countHeld(sender);
+        log(sender, QStringLiteral("relay to %1 dropped: gone").arg(QString::fromLatin1(client->serverID)));
+        readAgainLater(sender);
+    }
+    // What waited for it made room in all.
+    if (!parked.empty()) {
+        scheduleDelivery();
+    } else {
+        stallCheck.stop();
+        waitingForAll = false;
+    }
     const bool wasListed = !client->serverID.isEmpty();
     Group& g = groups[client->group];
     --g.connections;

@@ -13,6 +13,14 @@
 // (whatever its case) is told so (SM::logInRefused) before the connection
 // closes.
 //
+// No one is dropped for being sent more than it can take at once: a relay
+// that finds no room in what may wait for its recipient, or for all clients
+// together, waits with its sender, and nothing more is read from the sender
+// until it has gone on. A sender fills no one faster than they read, and
+// what the caps below judge is a client that does not read: one that takes
+// nothing for a while of what waits for it while a relay waits for room
+// behind it is dropped, and so are clients past a cap.
+//
 // Strangers cannot exhaust it: before the log-in a connection may send only
 // frames as short as a log-in or a title, and must log in within a deadline;
 // connections not logged in have a budget of their own, below the cap on all
@@ -33,9 +41,11 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 class QTcpSocket;
 
@@ -43,15 +53,17 @@ struct ServerSettings {
     QHostAddress address = QHostAddress::Any;
     uint16_t port = Wire::defaultPort;
     // Bytes waiting to go out to one client before it is dropped: room for
-    // two of the largest messages.
+    // two of the largest messages. Relays are held back short of it.
     int64_t maxOutput = 2 * Wire::maxFrameLength + 1024 * 1024;
     // Bytes waiting to go out to all clients together; past it the client
-    // with the most waiting is dropped. Above one client's cap, so the
-    // largest message reaches a client that reads while others lag.
+    // with the most waiting is dropped. Relays are held back short of it.
+    // Above one client's cap, so the largest message reaches a client that
+    // reads while others lag.
     int64_t maxTotalOutput = 4 * Wire::maxFrameLength;
-    // Memory held for unfinished frames of all clients together; past it the
-    // client holding most is dropped. Logging in costs a stranger nothing, so
-    // this is what bounds frames begun and never finished.
+    // Memory held for unfinished frames and relays held back, of all
+    // clients together; past it the client holding most is dropped. Logging
+    // in costs a stranger nothing, so this is what bounds frames begun and
+    // never finished, and relays to those who read slowly.
     int64_t maxTotalInput = 4 * Wire::maxFrameLength;
     // Connections at once, in all and from one address (an IPv6 /64).
     int maxConnections = 1000;
@@ -96,6 +108,22 @@ private:
         int64_t queued = 0; // bytes written to the socket and not yet sent on
         int64_t held = 0;   // memory held for an unfinished frame, as counted in heldInput
         int64_t listSent = 0; // the version of the user list it was last sent
+        // Held back: the relay it sent that waits for room at this recipient
+        // (counted in held); nothing more is read from it meanwhile.
+        Client* parkedOn = nullptr;
+        QByteArray parkedRelay;
+        int heldBackFor = 0; // senders held back for room at this recipient
+        // What it has taken of what was sent to it: the bytes the system took
+        // in all, of those the bytes its peer had acknowledged at the last look,
+        // and the time since it last took any.
+        int64_t taken = 0;
+        int64_t acknowledged = 0;
+        QElapsedTimer lastTaken;
+        // The bytes per second it took over the last while its output
+        // waited (-1 until known): from paceFrom acknowledged at paceSince.
+        int64_t pace = -1;
+        int64_t paceFrom = 0;
+        QElapsedTimer paceSince;
     };
 
     void accept();
@@ -109,6 +137,23 @@ private:
     void readFrom(Client& client);
     void handle(Client& client, const Wire::Frame& frame);
     void relay(Client& client, const QByteArray& envelope);
+    // The bytes a relay adds to what waits for its recipient (with the list
+    // it is sent first), and whether that fits at the recipient and in all.
+    int64_t relayBytes(const Client& recipient, const QByteArray& envelope);
+    bool roomAt(const Client& recipient, int64_t bytes) const;
+    bool roomInAll(int64_t bytes) const;
+    void deliver(Client& recipient, const QByteArray& envelope);
+    // Sends on the relays held back that now have room, in the order they
+    // were held, and reads their senders again.
+    void deliverParked();
+    void scheduleDelivery();
+    // Drops the clients in the way of the relays held back that do not read,
+    // or, while a relay waits for room in all, read too slowly.
+    void judgeStalled();
+    void readAgainLater(Client& client);
+    // Counts what the client holds of its input: its unfinished frame and the
+    // relay it holds back.
+    void countHeld(Client& client);
     void send(Client& client, int kind, const QByteArray& body);
     // Writes, to go out at the end of the event being handled (sendWritten),
     // or at once with all written before it while the server's output is past
@@ -146,6 +191,10 @@ private:
     int64_t queuedOutput = 0; // all clients' queued together
     int64_t heldInput = 0;    // all clients' held together
     std::set<QTcpSocket*> written; // connections written to and not yet sent on
+    std::deque<Client*> parked;    // senders held back, in the order they were
+    bool deliveryDue = false;      // a look at them is posted
+    bool waitingForAll = false;    // the first that has room at its recipient lacks it in all
+    QTimer stallCheck;             // runs while any sender is held back
     // Changes of the user list that come close together go out as one
     // list, once the list has been still for a moment that grows with the
     // changes waiting, and never later than a bound after the first of them:

@@ -76,12 +76,12 @@ int main(int argc, char** argv) {
     constexpr qlonglong manyBytes = qlonglong(1) << 40;
     const NumberOption numbers[] = {
         numberOption("port", "The TCP port (%1; 0 any free one).", "port", 0, 65535, &ServerSettings::port),
-        numberOption("max-output", "Bytes waiting for one client before it is dropped (%1).", "bytes", 1024, manyBytes,
+        numberOption("max-output", "Bytes waiting for one client before it is dropped; relays to it are held back short of it (%1).", "bytes", 1024, manyBytes,
                      &ServerSettings::maxOutput),
-        numberOption("max-total-output", "Bytes waiting for all clients before the one with the most is dropped (%1).",
+        numberOption("max-total-output", "Bytes waiting for all clients before the one with the most is dropped; relays are held back short of it (%1).",
                      "bytes", 1024, manyBytes, &ServerSettings::maxTotalOutput),
         numberOption("max-total-input",
-                     "Bytes of memory held for unfinished messages of all clients before the one with the most is dropped (%1).",
+                     "Bytes of memory held for unfinished messages and relays held back, of all clients, before the one with the most is dropped (%1).",
                      "bytes", 1024, manyBytes, &ServerSettings::maxTotalInput),
         numberOption("max-connections", "Connections at once (%1).", "count", 1, 1'000'000, &ServerSettings::maxConnections),
         numberOption("max-connections-per-address", "Connections at once from one address (%1).", "count", 1, 1'000'000,

@@ -262,6 +262,9 @@ TEST_F(GamesServerTest, PingsWorkBeforeLogInAndNamesUpTo64BytesAreTaken) {
 }
 
 TEST(GamesServerOutput, AClientThatStopsReadingIsDropped) {
+    // Ann relays sixteen times a cap of 1 MiB to Slow, who reads nothing:
+    // Ann is held back short of the cap, and Slow, taking nothing, is
+    // dropped a few seconds later.
     struct Case {
         const char* what;
         QStringList settings;
@@ -274,18 +277,93 @@ TEST(GamesServerOutput, AClientThatStopsReadingIsDropped) {
     for (const Case& c : cases) {
         LoopbackServer server(c.settings);
         ASSERT_TRUE(server.running()) << c.what;
-        BareClient ann(server.port), slow(server.port);
-        const QByteArray a = ann.logIn("Ann"), s = slow.logIn("Slow");
-        slow.socket.setReadBufferSize(1); // reads nothing more from the network
+        BareClient ann(server.port);
+        PacedUser slow(server.port, "Slow", PacedUser::neverReads);
+        const QByteArray a = ann.logIn("Ann"), s = slow.serverID();
+        ASSERT_FALSE(s.isEmpty()) << c.what;
         const QByteArray big(64 * 1024, 'x');
-        bool dropped = false;
-        for (int i = 0; i < 1000 && !dropped; ++i) {
-            ann.sendFrame(SM::relay, relayed(s, a, GM::chat, big));
-            QCoreApplication::processEvents();
-            dropped = ann.userListOf(1, 5).size() == 1;
-        }
-        EXPECT_TRUE(dropped) << c.what; // and Ann, who reads, stays
+        for (int i = 0; i < 256; ++i) ann.sendFrame(SM::relay, relayed(s, a, GM::chat, big));
+        EXPECT_EQ(ann.userListOf(1, 30000).size(), 1) << c.what; // and Ann, who reads, stays
+        EXPECT_TRUE(ann.connected()) << c.what;
     }
+}
+
+TEST(GamesServerOutput, AStrangersLargeRelaysDropOnlyAPlayerWhoDoesNotRead) {
+    // A stranger relays to a player four messages of 47 MiB, twice what may
+    // wait for the player, as fast as the server takes them. The server holds
+    // the stranger back: a player who reads at 16 MiB/s (a copy on a busy
+    // machine, an ordinary line) takes them all and stays, and so does the
+    // stranger; a player who never reads is dropped. Others are served
+    // meanwhile.
+    struct Case {
+        const char* what;
+        qint64 bytesPerSecond;
+    };
+    const Case cases[] = {
+        {"a player who reads at 16 MiB/s", 16LL * 1024 * 1024},
+        {"a player who never reads", PacedUser::neverReads},
+    };
+    constexpr int count = 4;
+    constexpr qint64 bodyBytes = 47LL * 1024 * 1024;
+    for (const Case& c : cases) {
+        LoopbackServer server;
+        ASSERT_TRUE(server.running()) << c.what;
+        BareClient watcher(server.port);
+        ASSERT_FALSE(watcher.logIn("Watcher").isEmpty()) << c.what;
+        PacedUser player(server.port, "Player", c.bytesPerSecond);
+        PacedUser stranger(server.port, "Stranger", PacedUser::asFastAsItCan);
+        ASSERT_FALSE(player.serverID().isEmpty()) << c.what;
+        ASSERT_FALSE(stranger.serverID().isEmpty()) << c.what;
+        stranger.relay(player.serverID(), count, bodyBytes);
+        const auto listed = [&] {
+            QList<QByteArray> names;
+            for (const ListedUser& u : watcher.userListOf(0, 0)) names << u.userName;
+            return names;
+        };
+        if (c.bytesPerSecond != PacedUser::neverReads) {
+            ASSERT_TRUE(waitWhileMoving([&] { return player.relaysReceived() >= 1 || player.closed(); },
+                                        [&] { return player.bytesReceived(); }))
+                << c.what;
+            watcher.sendFrame(SM::ping, QByteArray());
+            EXPECT_TRUE(watcher.take(SM::pingReply)) << c.what;
+            waitWhileMoving([&] { return player.relaysReceived() == count || player.closed(); },
+                            [&] { return player.bytesReceived(); });
+            EXPECT_EQ(player.relaysReceived(), count) << c.what;
+            EXPECT_FALSE(player.closed()) << c.what;
+            EXPECT_FALSE(stranger.closed()) << c.what;
+        } else {
+            QList<QByteArray> names;
+            EXPECT_TRUE(waitFor([&] {
+                if (const QList<QByteArray> now = listed(); !now.isEmpty()) names = now;
+                return names == QList<QByteArray>{"Watcher", "Stranger"};
+            }, 60000)) << c.what << ": " << names.join(' ').constData();
+            // The stranger, held back for the player, is read again once the
+            // player has gone: its last relays are dropped, and it is served.
+            EXPECT_TRUE(waitFor([&] { return stranger.relaysSent() == count; }, 30000)) << c.what;
+            watcher.sendFrame(SM::ping, QByteArray());
+            EXPECT_TRUE(watcher.take(SM::pingReply)) << c.what;
+        }
+    }
+}
+
+TEST(GamesServerOutput, TwoPlayersWhoRelayToEachOtherMoreThanTheyTakeAtOnceAreBothServed) {
+    // Each relays four messages of 47 MiB to the other, who reads at 16 MiB/s:
+    // each holds the other back in turn, and neither is stuck for good.
+    LoopbackServer server;
+    ASSERT_TRUE(server.running());
+    constexpr int count = 4;
+    constexpr qint64 bodyBytes = 47LL * 1024 * 1024, rate = 16LL * 1024 * 1024;
+    PacedUser ann(server.port, "Ann", rate), bob(server.port, "Bob", rate);
+    ASSERT_FALSE(ann.serverID().isEmpty());
+    ASSERT_FALSE(bob.serverID().isEmpty());
+    ann.relay(bob.serverID(), count, bodyBytes);
+    bob.relay(ann.serverID(), count, bodyBytes);
+    waitWhileMoving([&] { return (ann.relaysReceived() == count && bob.relaysReceived() == count) || ann.closed() || bob.closed(); },
+                    [&] { return ann.bytesReceived() + bob.bytesReceived(); });
+    EXPECT_EQ(ann.relaysReceived(), count);
+    EXPECT_EQ(bob.relaysReceived(), count);
+    EXPECT_FALSE(ann.closed());
+    EXPECT_FALSE(bob.closed());
 }
 
 TEST(GamesServerOutput, AStrangerDroppedForItsOutputAsItIsRefusedANameLeavesTheServerServing) {
@@ -339,12 +417,9 @@ TEST(GamesServerOutput, TheLargestMessageReachesAClientThatReads) {
     ann.sendFrame(SM::relay, largest);
     // However slowly a busy machine moves it, it is waited for as long as
     // its bytes keep moving: out of Ann's socket, then into Bob's.
-    const auto moved = [&] { return bob.bytesRead - ann.socket.bytesToWrite(); };
     std::optional<Frame> frame;
-    for (qint64 before = std::numeric_limits<qint64>::min(); !frame && moved() > before;) {
-        before = moved();
-        frame = bob.take(SM::relay, 10000);
-    }
+    waitWhileMoving([&] { return (frame = bob.take(SM::relay, 0)).has_value(); },
+                    [&] { return bob.bytesRead - ann.socket.bytesToWrite(); });
     ASSERT_TRUE(frame) << bob.bytesRead << " bytes came of " << largest.size() + lengthBytes + kindBytes;
     EXPECT_TRUE(frame->body == largest);
 }
@@ -449,27 +524,37 @@ TEST(GamesServerStrangers, ConnectionsThatDoNotLogInNeverLockOutAPlayer) {
 }
 
 TEST(GamesServerStrangers, ANewcomerIsServedWhileLargeRelaysPass) {
-    // Eight senders push relays of 40 MiB to eight users who never read;
-    // newcomers are greeted and confirmed meanwhile, while the relays are
-    // still going.
+    // Two senders push relays of 16 MiB without end to two users who read as
+    // fast as they can; newcomers are greeted and confirmed while the relays
+    // pass, and the relays go on after them.
     LoopbackServer server;
     ASSERT_TRUE(server.running());
-    std::vector<std::unique_ptr<BareClient>> deaf;
+    std::vector<std::unique_ptr<PacedUser>> readers;
     QList<QByteArray> recipients;
-    for (int i = 0; i < 8; ++i) {
-        deaf.push_back(std::make_unique<BareClient>(server.port));
-        recipients << deaf.back()->logIn("Deaf " + QByteArray::number(i));
+    for (int i = 0; i < 2; ++i) {
+        readers.push_back(std::make_unique<PacedUser>(server.port, "Reader " + QByteArray::number(i), PacedUser::asFastAsItCan));
+        recipients << readers.back()->serverID();
         ASSERT_FALSE(recipients.last().isEmpty());
-        deaf.back()->socket.setReadBufferSize(1);
-        deaf.back()->socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
     }
-    LargeRelays relays(server.port, recipients, 40LL * 1024 * 1024);
-    ASSERT_TRUE(waitFor([&] { return relays.loggedIn() == 8 && relays.begun() >= 16; }, 30000));
-    for (int i = 0; i < 5; ++i) {
+    const auto relaysTaken = [&] {
+        int least = std::numeric_limits<int>::max();
+        for (const auto& r : readers) least = std::min(least, r->relaysReceived());
+        return least;
+    };
+    const auto bytesTaken = [&] {
+        qint64 bytes = 0;
+        for (const auto& r : readers) bytes += r->bytesReceived();
+        return bytes;
+    };
+    LargeRelays relays(server.port, recipients, 16LL * 1024 * 1024);
+    ASSERT_TRUE(waitWhileMoving([&] { return relaysTaken() >= 1; }, bytesTaken)) << "the relays never passed";
+    for (int i = 0; i < 3; ++i) {
         BareClient newcomer(server.port);
         EXPECT_FALSE(newcomer.logIn("Newcomer " + QByteArray::number(i)).isEmpty()) << i;
     }
-    EXPECT_GT(relays.loggedIn(), 0);
+    const int before = relaysTaken();
+    EXPECT_TRUE(waitWhileMoving([&] { return relaysTaken() > before; }, bytesTaken)) << "the relays stopped";
+    for (const auto& r : readers) EXPECT_FALSE(r->closed());
 }
 
 namespace {

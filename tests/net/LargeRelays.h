@@ -1,10 +1,13 @@
 #pragma once
-// Senders that push the largest relays through the games server as fast as
-// it takes them, each to a user of its own who never reads: the load beside
-// which everyone else must still be served promptly. Each sender is a thread
-// with a blocking socket of its own, so the load does not wait on the event
-// loop of the test or benchmark that measures beside it. Loopback only; the
-// senders stop when the object goes.
+// Users of the games server on threads of their own, each with a blocking
+// socket, so that the load they make or take does not wait on the event loop
+// of the test or benchmark that measures beside them. Loopback only; their
+// threads stop when the object goes.
+//
+// LargeRelays: senders that push the largest relays through the server as
+// fast as it takes them, each to a recipient of its own.
+// PacedUser: a user who reads what it is sent at a steady rate (or never),
+// and may relay large messages of its own.
 #include "wire/GameMessages.h"
 #include "wire/GamesServerFrame.h"
 #include "wire/RelayEnvelope.h"
@@ -14,6 +17,9 @@
 #include <QList>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <limits>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -21,22 +27,67 @@
 #include <unistd.h>
 #include <vector>
 
+namespace BlockingUser {
+
+// A connection to the server on loopback, or -1. A receive buffer given
+// (bytes) is set before connecting, so the system holds no more than that.
+inline int connectTo(uint16_t port, int receiveBuffer = 0) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+inline bool sendAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+inline bool sendAll(int fd, const QByteArray& bytes) { return sendAll(fd, bytes.constData(), bytes.size()); }
+
+// Logs in and reads up to the confirmation; the server id given, or empty.
+inline QByteArray logIn(int fd, const QByteArray& name, Wire::FrameReader& reader) {
+    if (!sendAll(fd, Wire::encodeFrame(SM::logIn, Wire::encodeLogIn({Wire::applicationID, name})))) return QByteArray();
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return QByteArray();
+        reader.append(QByteArray(buffer, int(n)));
+        while (auto frame = reader.next())
+            if (frame->kind == SM::logInConfirmed) return Wire::decodeLogInConfirmed(frame->body).serverID;
+    }
+}
+
+// The frame of a relay's envelope with an empty body, for a body of the
+// bytes given sent on its own behind it.
+inline QByteArray relayHead(const QByteArray& to, const QByteArray& from, qint64 bodyBytes) {
+    const QByteArray address = Wire::encodeRelayEnvelope({to, from, GM::chat, std::nullopt, QByteArray()});
+    return Wire::frameHead(SM::relay, address.size() + bodyBytes) + address;
+}
+
+} // namespace BlockingUser
+
 class LargeRelays {
 public:
-    // One sender for each recipient (server ids of users who never read),
-    // each relay's body bodyBytes long.
+    // One sender for each recipient (server ids), each relay's body
+    // bodyBytes long.
     LargeRelays(uint16_t port, const QList<QByteArray>& recipients, qint64 bodyBytes) {
         body = std::make_shared<const QByteArray>(bodyBytes, 'r');
         for (int i = 0; i < recipients.size(); ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_port = htons(port);
-            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-                if (fd >= 0) ::close(fd);
-                continue;
-            }
+            const int fd = BlockingUser::connectTo(port);
+            if (fd < 0) continue;
             fds.push_back(fd);
             threads.emplace_back([this, fd, i, recipient = recipients[i]] { push(fd, "Sender " + QByteArray::number(i), recipient); });
         }
@@ -55,38 +106,18 @@ public:
     int begun() const { return relays; }
 
 private:
-    static bool sendAll(int fd, const char* data, qint64 size) {
-        while (size > 0) {
-            const ssize_t n = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            data += n;
-            size -= n;
-        }
-        return true;
-    }
-    static bool sendAll(int fd, const QByteArray& bytes) { return sendAll(fd, bytes.constData(), bytes.size()); }
-
     void push(int fd, const QByteArray& name, const QByteArray& recipient) {
-        if (!sendAll(fd, Wire::encodeFrame(SM::logIn, Wire::encodeLogIn({Wire::applicationID, name})))) return;
         Wire::FrameReader reader;
-        QByteArray serverID;
-        char buffer[4096];
-        while (serverID.isEmpty() && !stopping) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return;
-            reader.append(QByteArray(buffer, int(n)));
-            while (auto frame = reader.next())
-                if (frame->kind == SM::logInConfirmed) serverID = Wire::decodeLogInConfirmed(frame->body).serverID;
-        }
+        const QByteArray serverID = BlockingUser::logIn(fd, name, reader);
+        if (serverID.isEmpty()) return;
         ++senders;
         // Every sender sends the one body after an envelope's head of its own.
-        const QByteArray address = Wire::encodeRelayEnvelope({recipient, serverID, GM::chat, std::nullopt, QByteArray()});
-        const QByteArray head = Wire::frameHead(SM::relay, address.size() + body->size()) + address;
-        // What the server sends back (lists) is never read: a sender is as
-        // deaf as its recipient.
+        const QByteArray head = BlockingUser::relayHead(recipient, serverID, body->size());
+        // What the server sends back (lists) is never read: a sender reads
+        // nothing while it sends.
         while (!stopping) {
             ++relays;
-            if (!sendAll(fd, head) || !sendAll(fd, *body)) return;
+            if (!BlockingUser::sendAll(fd, head) || !BlockingUser::sendAll(fd, *body)) return;
         }
     }
 
@@ -95,5 +126,81 @@ private:
     std::atomic<int> senders{0};
     std::atomic<int> relays{0};
     std::vector<int> fds;
+    std::vector<std::thread> threads;
+};
+
+class PacedUser {
+public:
+    static constexpr qint64 neverReads = 0;
+    static constexpr qint64 asFastAsItCan = std::numeric_limits<qint64>::max();
+
+    // Logs in as name and then reads at most bytesPerSecond; one that never
+    // reads lets the system hold little for it, so what is sent to it waits
+    // in the server.
+    PacedUser(uint16_t port, const QByteArray& name, qint64 bytesPerSecond) {
+        fd = BlockingUser::connectTo(port, bytesPerSecond == neverReads ? 4096 : 0);
+        if (fd < 0) return;
+        Wire::FrameReader reader;
+        id = BlockingUser::logIn(fd, name, reader);
+        if (id.isEmpty() || bytesPerSecond == neverReads) return;
+        threads.emplace_back([this, bytesPerSecond, reader = std::move(reader)]() mutable { read(bytesPerSecond, reader); });
+    }
+    ~PacedUser() {
+        stopping = true;
+        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+        for (std::thread& t : threads) t.join();
+        if (fd >= 0) ::close(fd);
+    }
+    PacedUser(const PacedUser&) = delete;
+    PacedUser& operator=(const PacedUser&) = delete;
+
+    // The server id given, or empty when the log-in failed.
+    const QByteArray& serverID() const { return id; }
+    // Sends count relays of bodyBytes each to the user, as fast as the server
+    // takes them, on a thread of its own.
+    void relay(const QByteArray& to, int count, qint64 bodyBytes) {
+        threads.emplace_back([this, to, count, bodyBytes] {
+            const QByteArray head = BlockingUser::relayHead(to, id, bodyBytes);
+            const QByteArray body(bodyBytes, 'p');
+            for (int i = 0; i < count && !stopping; ++i) {
+                if (!BlockingUser::sendAll(fd, head) || !BlockingUser::sendAll(fd, body)) return;
+                ++sent;
+            }
+        });
+    }
+    int relaysSent() const { return sent; }
+    int relaysReceived() const { return received; }
+    qint64 bytesReceived() const { return bytes; }
+    // The server closed the connection (found by a user that reads).
+    bool closed() const { return ended; }
+
+private:
+    void read(qint64 bytesPerSecond, Wire::FrameReader& reader) {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<char> buffer(64 * 1024);
+        while (!stopping) {
+            const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ended = !stopping;
+                return;
+            }
+            bytes += n;
+            reader.append(QByteArray(buffer.data(), int(n)));
+            while (auto frame = reader.next()) received += frame->kind == SM::relay;
+            // No faster than the rate: the next read waits until the bytes read
+            // so far are due.
+            if (bytesPerSecond != asFastAsItCan)
+                std::this_thread::sleep_until(start + std::chrono::nanoseconds(bytes * 1'000'000'000 / bytesPerSecond));
+        }
+    }
+
+    int fd = -1;
+    QByteArray id;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> ended{false};
+    std::atomic<int> sent{0};
+    std::atomic<int> received{0};
+    std::atomic<qint64> bytes{0};
     std::vector<std::thread> threads;
 };

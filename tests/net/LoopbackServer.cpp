@@ -20,6 +20,23 @@ bool waitFor(const std::function<bool()>& condition, int ms) {
     return true;
 }
 
+bool waitWhileMoving(const std::function<bool()>& condition, const std::function<qint64()>& progress, int stillMs) {
+    QElapsedTimer still;
+    still.start();
+    qint64 before = progress();
+    while (!condition()) {
+        if (const qint64 now = progress(); now != before) {
+            before = now;
+            still.restart();
+        } else if (still.elapsed() > stillMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
 LoopbackServer::LoopbackServer(const QStringList& extraArguments, qint64 addressSpaceKiB) {
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/brimholt-server");
     // The server's log is not read here; left in a pipe it would fill it and

@@ -15,6 +15,11 @@
 
 // Spins the event loop until the condition holds or the time is up.
 bool waitFor(const std::function<bool()>& condition, int ms = 5000);
+// Spins the event loop until the condition holds, for as long as progress
+// (a count that grows while the work moves, such as bytes that came) keeps
+// growing: however slowly a busy machine moves the work, it is waited for,
+// and the wait ends once nothing has moved for stillMs.
+bool waitWhileMoving(const std::function<bool()>& condition, const std::function<qint64()>& progress, int stillMs = 10000);
 
 class LoopbackServer {
 public:
