@@ -19,7 +19,8 @@ namespace SavedGameFormat {
 inline const QString unreadableMessage = QStringLiteral("This file could not be read as a saved game.");
 inline const QString gameUnchangedNote = QStringLiteral("The game in progress has not been changed.");
 // The reason a file or a snapshot could not be used, written as a sentence
-// (capital first letter, full stop), followed by gameUnchangedNote.
+// (capital first letter, full stop), followed by gameUnchangedNote while a
+// game is in progress (none on the start window).
 QString unchangedBecause(const QString& reason);
 // A reason as a sentence: capital first letter, full stop. The system's own
 // reasons ("file to open is a directory") come without either.
