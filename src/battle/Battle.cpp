@@ -250,6 +250,10 @@ void Battle::setup(const std::shared_ptr<MapZone>& battleZone, bool restoring) {
     g.combatStatus = CS::setUp;
     dismissBoxShown = g.turnIsLocal();
     outcome = -1;
+    // No submarine has withdrawn from a battle not yet fought: the zones of
+    // the battle fought before on this board are no way out of this one.
+    attackingSubWithdrawalZone.reset();
+    defendingSubWithdrawalZone.reset();
     newBattle();
     logInitialize();
     g.changed = true;

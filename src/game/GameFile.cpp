@@ -156,7 +156,7 @@ void readInto(GameInstance& game, NiceMemoryBlock& in) {
     game.title = readText(in, "title of the game");
     game.dontLimitComplexes = readBoolean(in, "rule on industrial complexes");
     game.noEconVictory = readBoolean(in, "rule on economic victory");
-    game.turnCount = readShort(in, 0, 32767, "turn number");
+    game.turnCount = readShort(in, 1, largestTurnCount, "turn number");
     game.whoseTurn = readShort(in, 0, Powers::playable - 1, "power on turn");
     BrimholtGlobals::turnTaker = BrimholtGlobals::country(game.whoseTurn);
     game.turnPhase = readShort(in, 0, Phases::count - 1, "phase of the turn");
@@ -178,6 +178,8 @@ void readInto(GameInstance& game, NiceMemoryBlock& in) {
         seen[zone->ID] = true;
         game.conflictZones.append(std::move(zone));
     }
+    for (const auto& zone : BrimholtGlobals::territories)
+        if (const std::string why = zone->occupationNoPlayLeaves(game); !why.empty()) throw ReadError(why);
 
     game.combatStatus = readShort(in, CS::noBattle, CS::decided, "state of the battle");
     // A zone ID is two bytes: a single byte more is no zone cut short but a

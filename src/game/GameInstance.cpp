@@ -4,6 +4,7 @@
 #include "core/BrimholtError.h"
 #include "core/GameUi.h"
 #include "core/UnitRecord.h"
+#include "game/SavedGameFormat.h"
 #include "game/SpecialAttack.h"
 #include "pieces/AntiAircraft.h"
 #include "pieces/GroundedUnit.h"
@@ -251,7 +252,9 @@ void GameInstance::rollTurn() {
     }
     if (++whoseTurn >= Powers::playable) {
         whoseTurn = Powers::soviet;
-        ++turnCount;
+        // The count stops where the saved game's number does, so the game
+        // goes on and still saves.
+        if (turnCount < SavedGameFormat::largestTurnCount) ++turnCount;
     }
     BrimholtGlobals::turnTaker = BrimholtGlobals::country(whoseTurn);
     if (auto capital = BrimholtGlobals::turnTaker->capital.lock()) BrimholtGlobals::ui().centerMapOn(*capital);

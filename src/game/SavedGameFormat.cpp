@@ -3,6 +3,7 @@
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "game/GameGlobals.h"
+#include "game/GameInstance.h"
 #include "core/NiceMemoryBlock.h"
 
 #include <QStringDecoder>
@@ -70,6 +71,9 @@ QString asSentence(const QString& reason) {
 
 QString unchangedBecause(const QString& reason) {
     const QString sentence = asSentence(reason);
+    // A game left or never begun is no game in progress to reassure about.
+    const auto& game = BrimholtGlobals::game;
+    if (!game || game->status == GS::notStarted || game->status == GS::terminated) return sentence;
     if (sentence.isEmpty()) return gameUnchangedNote;
     return sentence + QStringLiteral("  ") + gameUnchangedNote;
 }

@@ -19,7 +19,8 @@ namespace SavedGameFormat {
 inline const QString unreadableMessage = QStringLiteral("This file could not be read as a saved game.");
 inline const QString gameUnchangedNote = QStringLiteral("The game in progress has not been changed.");
 // The reason a file or a snapshot could not be used, written as a sentence
-// (capital first letter, full stop), followed by gameUnchangedNote.
+// (capital first letter, full stop), followed by gameUnchangedNote while a
+// game is in progress (none on the start window).
 QString unchangedBecause(const QString& reason);
 // A reason as a sentence: capital first letter, full stop. The system's own
 // reasons ("file to open is a directory") come without either.
@@ -35,9 +36,15 @@ inline constexpr int longUnitsMark = -1;
 // stack can say, and far beyond any game.
 inline constexpr int largestStack = 32767;
 
-// The most cash a power's record holds (a short): the map's zones together
-// are never worth more, so one turn's income always fits.
+// The most cash a power's record holds (a short). The map's zones together
+// are never worth more, so one turn's income always fits; cash gained stops
+// here (CountryObj::gainCash), so a power that saves for ever still saves.
 inline constexpr int largestCash = 32767;
+
+// The turn count is a short too: it stops at the largest one (a game played
+// that long goes on, numbered so), so the longest game can still be saved.
+// The first cycle of turns is 1.
+inline constexpr int largestTurnCount = 32767;
 
 // A short from lo to hi, both included.
 int readShort(NiceMemoryBlock& in, int lo, int hi, const char* field);

@@ -34,9 +34,7 @@ std::shared_ptr<Unit> instantiateUnit(int type, int owner, double x, double y, i
     case UnitTypes::tank: unit = make<Tank>(arena, owner, x, y, facing, movesUsed, isCasualty); break;
     case UnitTypes::fighter: unit = make<Fighter>(arena, owner, x, y, facing, movesUsed, isCasualty); break;
     case UnitTypes::bomber: unit = make<Bomber>(arena, owner, x, y, facing, movesUsed, isCasualty); break;
-    case UnitTypes::submarine:
-        // A submarine's record has no class part; anything there is ignored.
-        return make<Submarine>(arena, owner, x, y, facing, movesUsed, isCasualty);
+    case UnitTypes::submarine: unit = make<Submarine>(arena, owner, x, y, facing, movesUsed, isCasualty); break;
     case UnitTypes::transport: unit = make<Transport>(arena, owner, x, y, facing, movesUsed, isCasualty); break;
     case UnitTypes::battleship: unit = make<Battleship>(arena, owner, x, y, facing, movesUsed, isCasualty); break;
     case UnitTypes::carrier: unit = make<Carrier>(arena, owner, x, y, facing, movesUsed, isCasualty); break;

@@ -23,6 +23,9 @@ void Infantry::readExtra(std::optional<QStringView> extra) {
     // transport (a unit aboard is not listed, so it is not found at all).
     if (aboard && !std::dynamic_pointer_cast<Transport>(BrimholtGlobals::game->getUnit(ID - 1))) {
         auto transport = std::dynamic_pointer_cast<Transport>(BrimholtGlobals::game->getUnit(ID - 2));
+        // No transport two before either: none takes it aboard, which the
+        // boarding tells.
+        if (!transport) boardFromRecord(ID - 2, 1);
         const auto first = transport ? std::dynamic_pointer_cast<Infantry>(transport->cargo[0]) : nullptr;
         // Only a single infantry of another power shares a transport this way.
         if (!first || first->ID != ID - 1 || transport->cargo[1] || first->count != 1 || first->owner == owner ||

@@ -148,6 +148,10 @@ void Unit::appendRecord(std::string& text) const {
     appendFlag(text, isCasualty);
 }
 
+void Unit::readExtra(std::optional<QStringView> extra) {
+    if (extra) throw ReadError("A unit record holds a class part where its kind of unit has none.");
+}
+
 void Unit::erase() {
     dontDraw = true;
     BrimholtGlobals::ui().drawMap(false, false);

@@ -29,8 +29,9 @@ public:
 
     // The record's class part, a view of the record's text while this
     // runs; absent when the record has no "~~". A class part that cannot be
-    // read throws ReadError.
-    virtual void readExtra(std::optional<QStringView> extra) {}
+    // read throws ReadError, as does one where the class writes none (a
+    // class with a part of its own reads it instead).
+    virtual void readExtra(std::optional<QStringView> extra);
 
     using GamePiece::drawSelf;
     // The picture, then the number of the move just made when it is due.

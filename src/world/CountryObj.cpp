@@ -5,6 +5,7 @@
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "game/Research.h"
+#include "game/SavedGameFormat.h"
 #include "core/GameUi.h"
 #include "pieces/IndustrialComplex.h"
 #include "pieces/Unit.h"
@@ -13,7 +14,6 @@
 #include "world/PowerInfo.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -60,9 +60,13 @@ void CountryObj::getStartingCash() { cashOnHand = getIncome(); }
 void CountryObj::rollTurn() {
     const auto cap = capital.lock();
     brimholtCheck(cap != nullptr, "a power without a capital ended its turn");
-    if (cap->owner == index) cashOnHand += getIncome();
+    if (cap->owner == index) gainCash(getIncome());
     researchedWeapons = false;
     launchedRocketAttack = false;
+}
+
+void CountryObj::gainCash(int amount) {
+    cashOnHand = int(std::min<qint64>(qint64(cashOnHand) + amount, SavedGameFormat::largestCash));
 }
 
 void CountryObj::clearProps() {
@@ -85,7 +89,7 @@ bool CountryObj::buyDevDice(int count) {
     // Wide arithmetic: a count from a message may be anything.
     const qint64 dice = qint64(devDice) + count;
     const qint64 cash = qint64(cashOnHand) - qint64(researchDiePrice) * count;
-    if (dice < 0 || cash < 0 || cash > std::numeric_limits<int>::max()) return false;
+    if (dice < 0 || cash < 0 || cash > SavedGameFormat::largestCash) return false;
     devDice = int(dice);
     cashOnHand = int(cash);
     game().changed = true;

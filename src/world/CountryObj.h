@@ -28,12 +28,16 @@ public:
     virtual void getStartingCash();
     // End of the power's turn: income only while it holds its capital.
     virtual void rollTurn();
+    // Cash that comes in (income, a captured capital's treasury) stops at
+    // what a power's record in a saved game holds.
+    void gainCash(int amount);
     // Between games: research, purchases and the landing checks cleared.
     virtual void clearProps();
 
     // Research. Each returns false and changes nothing when refused.
     // count > 0 buys dice at 5 I.P.C.s each, count < 0 returns them, 0 returns
-    // every die bought. Refused when dice or cash would go below zero.
+    // every die bought. Refused when dice or cash would go below zero, or cash
+    // above what a power's record holds.
     virtual bool buyDevDice(int count);
     // The outcome of the research roll: the number of sixes.
     virtual bool storeDevSixes(int sixes);

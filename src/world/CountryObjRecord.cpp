@@ -2,6 +2,8 @@
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "core/NiceMemoryBlock.h"
+#include "game/GameGlobals.h"
+#include "game/GameInstance.h"
 #include "game/SavedGameFormat.h"
 #include "pieces/GamePiece.h"
 #include "pieces/LandUnit.h"
@@ -38,6 +40,12 @@ void CountryObj::restore(NiceMemoryBlock& in) {
     // Purchase Units with nothing the player can do to settle it.
     if (dice > 0 && researched) throw ReadError("A power holds research dice after its research roll.");
     if (breakthroughs > 0 && !researched) throw ReadError("A power has breakthroughs to choose before its research roll.");
+    // The header, read first, says whose turn it is. Research is settled
+    // before the turn leaves Purchase Units, so no other power holds any.
+    const GameInstance& restoring = *BrimholtGlobals::game;
+    const bool onTurn = restoring.whoseTurn == index;
+    if (!onTurn && (dice > 0 || breakthroughs > 0))
+        throw ReadError(countryName.toStdString() + " holds research dice or breakthroughs out of its turn.");
 
     QVector<int> gained;
     const int advanceCount = readCount(in, Weaps::count, 2, "advances of a power");
@@ -70,6 +78,14 @@ void CountryObj::restore(NiceMemoryBlock& in) {
         piece->setIcon(0, true);
         bought.append(std::move(piece));
     }
+    // Research dice are given back for what they cost while they are held,
+    // purchases while Purchase Units lasts (another power's wait for its
+    // own): the cash they bring back must still fit the record, or the game
+    // could not be saved again.
+    const bool purchasesGoBack = !onTurn || restoring.turnPhase == Phases::purchaseUnits;
+    if (cash + qint64(dice) * researchDiePrice + (purchasesGoBack ? paid : 0) > largestCash)
+        throw ReadError(countryName.toStdString() +
+                        "'s research dice and purchases would bring back more I.P.C.s than a power can hold.");
     cashOnHand = cash;
     researchedWeapons = researched;
     launchedRocketAttack = rocketsUsed;

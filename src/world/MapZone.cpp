@@ -191,7 +191,7 @@ void MapZone::changeHands() {
     owner = liberated ? S : T;
 
     if (isCapital && owner != S && startingPower) {
-        BrimholtGlobals::country(owner)->cashOnHand += startingPower->cashOnHand;
+        BrimholtGlobals::country(owner)->gainCash(startingPower->cashOnHand);
         startingPower->cashOnHand = 0;
         BrimholtGlobals::ui().refreshMoneyCanv();
     }
@@ -218,6 +218,28 @@ bool MapZone::noRealAttackers() const {
     for (const auto& unit : occupants)
         if (unit->owner == T && !dynamic_cast<const Transport*>(unit.get())) return false;
     return true;
+}
+
+std::string MapZone::occupationNoPlayLeaves(const GameInstance& game) const {
+    if (isSeaZone) return {};
+    const std::string here = getName().toStdString();
+    if (owner == Powers::neutral) {
+        if (!occupants.isEmpty() || AAGun)
+            return "The units put a unit in " + here + ", a neutral country, which a unit entering takes.";
+        return {};
+    }
+    const auto& battles = game.conflictZones;
+    if (std::any_of(battles.begin(), battles.end(), [this](const auto& zone) { return zone.get() == this; })) return {};
+    QVector<std::shared_ptr<Unit>> grounded;
+    for (const auto& unit : occupants)
+        if (UnitTypes::isGrounded(unit->type)) grounded.append(unit);
+    if (AAGun) grounded.append(AAGun);
+    for (const auto& unit : grounded)
+        if (!BrimholtGlobals::friendly(unit->owner, owner))
+            return "The units put " + BrimholtGlobals::country(unit->owner)->adjective.toStdString() + " units in " +
+                   here + ", held by " + BrimholtGlobals::country(owner)->countryName.toStdString() +
+                   ", where no battle is to be fought.";
+    return {};
 }
 
 bool MapZone::unlimitedProduction() const {

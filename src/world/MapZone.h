@@ -21,6 +21,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 
 class Unit;
 class LandUnit;
@@ -68,6 +69,13 @@ public:
     virtual void changeHands();
     // True when the power on turn has only transports here, or nothing.
     virtual bool noRealAttackers() const;
+    // Why no play leaves this land zone's units as they stand, or the empty
+    // text: a unit in a neutral country (entering one takes it), or a unit
+    // on the ground of a side that does not hold the land where no battle is
+    // to be fought (entering land takes it or opens a battle, and a battle
+    // ends with one side on the ground). Planes overhead count only over a
+    // neutral country.
+    std::string occupationNoPlayLeaves(const GameInstance& game) const;
 
     // Placement of a bought piece into this zone; on true, producingZone is
     // the zone whose complex produces it.

@@ -390,6 +390,25 @@ TEST_F(Battles, PuttingABattleAsideKeepsItPending) {
     EXPECT_EQ(game().conflictZones.size(), 2);
 }
 
+TEST_F(Battles, TheNextBattleKeepsNoSubmarineWayOutOfTheLastOne) {
+    // Zones a submarine withdrew to from the battle before are no way out of
+    // this one, and would make its saved game unreadable.
+    place({"0~0~11~0~0~0~0~False", "0~1~11~0~0~0~0~False", "0~0~5~0~0~0~0~False", "0~1~5~0~0~0~0~False"});
+    game().conflictZones = {zone(11), zone(5)};
+    Battle& b = open(11, Powers::soviet);
+    b.attackingSubWithdrawalZone = zone(8);
+    b.defendingSubWithdrawalZone = zone(10);
+    ASSERT_TRUE(b.dismissOrReset(zone(5)));
+    EXPECT_EQ(battle().attackingSubWithdrawalZone, nullptr);
+    EXPECT_EQ(battle().defendingSubWithdrawalZone, nullptr);
+    roll(CS::attackerFire, {6});
+    roll(CS::defenderFire, {6});
+    const QByteArray file = saved();
+    NiceMemoryBlock block(file);
+    ASSERT_NO_THROW(game().restore(block, false));
+    EXPECT_EQ(saved(), file);
+}
+
 TEST_F(Battles, ABattleWithNobodyDefendingIsFoughtNotDropped) {
     place({"0~0~11~0~0~0~0~False"});
     Battle& b = open(11, Powers::soviet);

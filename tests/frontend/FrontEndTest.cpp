@@ -278,6 +278,7 @@ TEST_F(FrontEnd, ADamagedFileFromTheStartWindowIsToldAndTheWindowStays) {
     w->loadGameButton->press();
     ASSERT_EQ(ui.alerts.size(), 1);
     EXPECT_TRUE(ui.alerts[0].startsWith(SavedGameFormat::unreadableMessage));
+    EXPECT_FALSE(ui.alerts[0].contains(SavedGameFormat::gameUnchangedNote)) << "no game is in progress";
     EXPECT_TRUE(ui.questions.isEmpty());
     EXPECT_EQ(BrimholtGlobals::game, nullptr);
     EXPECT_TRUE(w->isVisible());
@@ -580,6 +581,7 @@ TEST_F(FrontEnd, GameMenuLoadOfADamagedFileLeavesTheGameUntouched) {
     EXPECT_TRUE(stillUp);
     ASSERT_EQ(ui.alerts.size(), 1);
     EXPECT_TRUE(ui.alerts[0].startsWith(SavedGameFormat::unreadableMessage));
+    EXPECT_TRUE(ui.alerts[0].endsWith(SavedGameFormat::gameUnchangedNote)) << "the game in progress goes on";
     EXPECT_TRUE(ui.questions.isEmpty()) << "no save question for a file that cannot be read";
     EXPECT_EQ(BrimholtGlobals::game, same);
     EXPECT_EQ(game().savedGameBytes(), before);

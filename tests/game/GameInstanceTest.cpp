@@ -1,5 +1,7 @@
 #include "battle/Battle.h"
 #include "core/BrimholtError.h"
+#include "core/NiceMemoryBlock.h"
+#include "game/SavedGameFormat.h"
 #include "pieces/Infantry.h"
 #include "pieces/Transport.h"
 #include "support/WorldFixture.h"
@@ -158,6 +160,21 @@ TEST_F(Turns, TheTurnPassesInOrderAndTheRoundAfterAmerica) {
     endTurnOf(4);
     EXPECT_EQ(game().whoseTurn, 0);
     EXPECT_EQ(game().turnCount, 2);
+}
+
+TEST_F(Turns, TheTurnCountStopsWhereASavedGameHoldsIt) {
+    // The longest game goes on past the largest count the file holds, still
+    // numbered so, and still saves.
+    game().turnCount = SavedGameFormat::largestTurnCount - 1;
+    for (int round = 0; round < 2; ++round) {
+        endTurnOf(Powers::usa);
+        EXPECT_EQ(game().whoseTurn, Powers::soviet);
+        EXPECT_EQ(game().turnCount, SavedGameFormat::largestTurnCount);
+        const QByteArray file = game().savedGameBytes();
+        NiceMemoryBlock block(file);
+        ASSERT_NO_THROW(game().restore(block, false));
+        EXPECT_EQ(game().turnCount, SavedGameFormat::largestTurnCount);
+    }
 }
 
 TEST_F(Turns, MilitaryVictories) {

@@ -1,6 +1,8 @@
 #include "battle/Battle.h"
 #include "core/BrimholtError.h"
 #include "game/GameFiles.h"
+#include "game/Purchases.h"
+#include "game/Research.h"
 #include "core/GameMessages.h"
 #include "game/WorldState.h"
 #include "core/NiceMemoryBlock.h"
@@ -181,13 +183,14 @@ TEST_F(SavedGame, EveryPhaseReadsBackToTheSameGameAndTheSameBytes) {
 namespace {
 // A board of 1,200 more units whose places take every form a number on the
 // map is written in: fractions of every length, 0, -0, 1 and exponents;
-// their text needs the long length form.
+// their text needs the long length form. Every power's infantry stands in
+// Karelia, where a battle is to be fought.
 QString crowdOfUnits() {
     QStringList records;
     const double forms[] = {0.5, 1.0 / 3, 1e-7, 1, -0.0, 0.125, 9.9999e-5, 2.5e-12, 0.1 + 0.2, 0.999999999};
     for (int i = 0; i < 1200; ++i) {
         const double x = forms[i % 10] / (1 + i / 10), y = double(i) / 1200;
-        records << QStringLiteral("0~%1~0~%2~%3~%4~%5~%6~~%7")
+        records << QStringLiteral("0~%1~5~%2~%3~%4~%5~%6~~%7")
                        .arg(i % 5)
                        .arg(QString::number(x, 'g', 17), QString::number(y, 'g', 17))
                        .arg(i % 4)
@@ -206,14 +209,14 @@ TEST_F(SavedGame, GamesAreSavedToTheBytesTheyAlwaysHad) {
     // to a promised zone, a bomber that bombed and a battleship that may not
     // bombard, then crowded.
     const char* const want[] = {
-        "7fc74ce81777bba64a9911cf0559c8711373b8d6420f3b2f1649c525dc8c2df7",
-        "23085a4d58ebec115929f867cc2069989c61a071f1893fe0bbc6e3675db366a7",
-        "7dffb59443825200e85cc6b53e8b6105cadb8483f74fef2c60c4c7e5c9cc7c94",
-        "1de7faaf54055ec37c49dfb143e45f21e4661451dd108012f680a2eeb2610a84",
-        "f209845aa7f486b29065dcc4b0a1f31304271bb4c0d01dae84d961a5ed40ef84",
-        "90126c1b03d2fc7854285eb4dcfa3ee98f199da00607ab553e149889857846d2",
-        "d84bf7ab6d68cee8cb36ea5004908e2e2ed7f45506f73c95e84b3867826c14ad",
-        "02905ee6e856671201087c30f9767c9150c750c5e8cd518a3017b52fb0ef0fd0",
+        "fe598ec7a572a246453cb30b86c0278a3e78c726c2309bfe30fc329c0e3b3088",
+        "712adc1abc2a3e2a8815d4967b7a3ce0777240896f7b7b5596c5a6c161a34617",
+        "b473b227f086147b41c29f0bd5e4e21e8ad15532390f88e3000d03200fb7384b",
+        "8427ec6aaf9042ad47664801ca8fd220c6042be5d4d1544ca7a0afb64da4d625",
+        "46bf2a191453512fb8b3137b01875e85b0a2a2692b3039e5edead174b548818b",
+        "5e284dd53202f0fada601fd7a5b2c22b96ffb3bdbfe43302661ee75f3f0d8272",
+        "9a183b9d1d7025dd2bd629c29c006f76eb5d913dc328a4b52ceea7d72eea3a63",
+        "0611b19a97e08d6699afbd8766bb1efa0dfc76f3b3def209334f2acd8adc72a8",
     };
     for (int i = 0; i < Phases::count + 2; ++i) {
         game().terminate(false);
@@ -391,61 +394,111 @@ TEST_F(SavedGame, DamagedFilesAreRefusedAndTheGameGoesOnUntouched) {
     const QString carrier = QStringLiteral("7~1~8~0.4~0.4~0~1~False");
     ASSERT_TRUE(goodUnits.contains(carrier));
 
-    const std::pair<const char*, QByteArray> cases[] = {
-        {"empty file", QByteArray()},
-        {"garbage", QByteArray("\x05hello\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07", 18)},
-        {"a title that is not text", header(1, {0xFF})},
-        {"a rule flag of 2", header(titleEnd, {2})},
-        {"turn -1", header(titleEnd + 2, {0xFF, 0xFF})},
-        {"power 5 on turn", header(titleEnd + 4, {0, 5})},
-        {"power -1 on turn", header(titleEnd + 4, {0xFF, 0xFF})},
-        {"phase 6", header(titleEnd + 6, {0, 6})},
-        {"seven advances", header(powersAt + 8, {0, 6})},
-        {"advance 7", header(powersAt + 12 + 10, {0, 7})},
-        {"purchases without their bytes", header(powersAt + 10, {0x7F, 0x00})},
-        {"units length beyond the file", units(goodUnits).left(unitsAt) + bytes({0x7F, 0xFF}) + afterUnits},
-        {"units length -2", good.left(unitsAt) + bytes({0xFF, 0xFE}) + good.mid(unitsAt + 2)},
-        {"long form for a short text", good.left(unitsAt) + bytes({0xFF, 0xFF, 0, 0, 0, 3}) + good.mid(unitsAt + 2)},
-        {"unit in zone 99", units(goodUnits + "\r0~0~99~0.1~0.1~0~0~False")},
-        {"unit of power 5", units(goodUnits + "\r0~5~0~0.1~0.1~0~0~False")},
-        {"unit of type 12", units(goodUnits + "\r12~0~0~0.1~0.1~0~0~False")},
-        {"facing 9", units(goodUnits + "\r0~0~0~0.1~0.1~9~0~False")},
-        {"battleship on land", units(goodUnits + "\r6~0~0~0.1~0.1~0~0~False")},
-        {"tank at sea", units(goodUnits + "\r1~0~8~0.1~0.1~0~0~False")},
-        {"moves used -5", units(goodUnits + "\r1~0~0~0.1~0.1~0~-5~False")},
-        {"position not a number", units(goodUnits + "\r1~0~0~nan~0.1~0~0~False")},
-        {"position 1e308", units(goodUnits + "\r1~0~0~1e308~0.1~0~0~False")},
-        {"position 2.5", units(goodUnits + "\r1~0~0~0.1~2.5~0~0~False")},
-        {"position -0.5", units(goodUnits + "\r1~0~0~-0.5~0.1~0~0~False")},
-        {"complex at 1.5", units(goodUnits + "\r9~-1~3~1.5~0.1~~0")},
-        {"a record cut short", units(goodUnits + "\r1~0~0~0.1~0.1")},
-        {"a complex cut short", units(goodUnits + "\r9~-1~3~0.1")},
-        {"stack of none", units(goodUnits + "\r1~0~0~0.1~0.1~0~0~False~~0")},
-        {"fighter aboard no carrier", units("2~1~0~0.1~0.1~0~0~False~~0\r" + goodUnits)},
-        {"two complexes in one zone", units(goodUnits + "\r9~-1~0~0.1~0.1~~0")},
-        {"complex at sea", units(goodUnits + "\r9~-1~8~0.1~0.1~~0")},
-        {"a carrier bound for land", units(QString(goodUnits).replace(carrier, carrier + "~~5"))},
-        {"a carrier bound for where it stands", units(QString(goodUnits).replace(carrier, carrier + "~~8"))},
-        {"a carrier bound through land", units(QString(goodUnits).replace(carrier, carrier + "~~10~5"))},
-        {"a carrier bound on another power's turn", units(goodUnits + "\r7~2~10~0.1~0.1~0~0~False~~8")},
-        {"units not text", good.left(unitsAt) + bytes({0, 2, 0xC3, 0x28}) + afterUnits},
-        {"battle count beyond the zones", good.left(good.size() - 4 - 4) + bytes({0, 40}) + good.right(2)},
-        {"battle in zone 99", good.left(good.size() - 4) + bytes({0, 99, 0, 0})},
-        {"one battle twice", good.left(good.size() - 4) + bytes({0, 5, 0, 0})},
-        {"combat status 9", good.left(good.size() - 2) + bytes({0, 9})},
-        {"combat status -1", good.left(good.size() - 2) + bytes({0xFF, 0xFF})},
-        {"stranded over land", good + bytes({0, 5})},
-        {"stranded in zone 300", good + bytes({0x01, 0x2C})},
-        {"bytes after the end", good + bytes({0, 8, 0})},
+    const struct {
+        const char* name;
+        QByteArray file;
+        const char* reason; // a part of the refusal
+    } cases[] = {
+        {"empty file", QByteArray(),
+         "The file is empty."},
+        {"garbage", QByteArray("\x05hello\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07\x07", 18),
+         "The file gives the rule on industrial complexes as 7, which cannot be right."},
+        {"a title that is not text", header(1, {0xFF}),
+         "The title of the game is not readable text."},
+        {"a rule flag of 2", header(titleEnd, {2}),
+         "The file gives the rule on industrial complexes as 2, which cannot be right."},
+        {"turn -1", header(titleEnd + 2, {0xFF, 0xFF}),
+         "The file gives the turn number as -1, which cannot be right."},
+        {"power 5 on turn", header(titleEnd + 4, {0, 5}),
+         "The file gives the power on turn as 5, which cannot be right."},
+        {"power -1 on turn", header(titleEnd + 4, {0xFF, 0xFF}),
+         "The file gives the power on turn as -1, which cannot be right."},
+        {"phase 6", header(titleEnd + 6, {0, 6}),
+         "The file gives the phase of the turn as 6, which cannot be right."},
+        {"seven advances", header(powersAt + 8, {0, 6}),
+         "The file gives the advances of a power as 6, which cannot be right."},
+        {"advance 7", header(powersAt + 12 + 10, {0, 7}),
+         "The file gives the advance of a power as 7, which cannot be right."},
+        {"purchases without their bytes", header(powersAt + 10, {0x7F, 0x00}),
+         "The file ends inside the purchases of a power."},
+        {"units length beyond the file", units(goodUnits).left(unitsAt) + bytes({0x7F, 0xFF}) + afterUnits,
+         "The file ends inside the units."},
+        {"units length -2", good.left(unitsAt) + bytes({0xFF, 0xFE}) + good.mid(unitsAt + 2),
+         "The file gives the length of the units as -2, which cannot be right."},
+        {"long form for a short text", good.left(unitsAt) + bytes({0xFF, 0xFF, 0, 0, 0, 3}) + good.mid(unitsAt + 2),
+         "The length of the units is written in the wrong form."},
+        {"unit in zone 99", units(goodUnits + "\r0~0~99~0.1~0.1~0~0~False"),
+         "Zone 99 is not on the map."},
+        {"unit of power 5", units(goodUnits + "\r0~5~0~0.1~0.1~0~0~False"),
+         "A unit record gives a unit to a power that does not play."},
+        {"unit of type 12", units(goodUnits + "\r12~0~0~0.1~0.1~0~0~False"),
+         "A unit record gives a kind of unit that does not exist."},
+        {"facing 9", units(goodUnits + "\r0~0~0~0.1~0.1~9~0~False"),
+         "A unit record gives a unit a facing other than 0 to 3."},
+        {"battleship on land", units(goodUnits + "\r6~0~0~0.1~0.1~0~0~False"),
+         "The units put a unit where it cannot stand, in Russia."},
+        {"tank at sea", units(goodUnits + "\r1~0~8~0.1~0.1~0~0~False"),
+         "The units put a unit where it cannot stand, in Baltic Sea."},
+        {"moves used -5", units(goodUnits + "\r1~0~0~0.1~0.1~0~-5~False"),
+         "A unit record holds \"-5\" where the number of moves used belongs, which is a whole number of 0 or more."},
+        {"position not a number", units(goodUnits + "\r1~0~0~nan~0.1~0~0~False"),
+         "A unit record holds \"nan\" where a number belongs."},
+        {"position 1e308", units(goodUnits + "\r1~0~0~1e308~0.1~0~0~False"),
+         "A unit record places a piece outside the map."},
+        {"position 2.5", units(goodUnits + "\r1~0~0~0.1~2.5~0~0~False"),
+         "A unit record places a piece outside the map."},
+        {"position -0.5", units(goodUnits + "\r1~0~0~-0.5~0.1~0~0~False"),
+         "A unit record places a piece outside the map."},
+        {"complex at 1.5", units(goodUnits + "\r9~-1~3~1.5~0.1~~0"),
+         "A unit record places a piece outside the map."},
+        {"a record cut short", units(goodUnits + "\r1~0~0~0.1~0.1"),
+         "A unit record is cut short."},
+        {"a complex cut short", units(goodUnits + "\r9~-1~3~0.1"),
+         "A unit record is cut short."},
+        {"stack of none", units(goodUnits + "\r1~0~0~0.1~0.1~0~0~False~~0"),
+         "A unit record gives a stack of fewer than one unit."},
+        {"fighter aboard no carrier", units("2~1~0~0.1~0.1~0~0~False~~0\r" + goodUnits),
+         "A unit record puts a fighter aboard, but no carrier comes before it."},
+        {"two complexes in one zone", units(goodUnits + "\r9~-1~0~0.1~0.1~~0"),
+         "Unit records put two industrial complexes in one zone."},
+        {"complex at sea", units(goodUnits + "\r9~-1~8~0.1~0.1~~0"),
+         "The units put an industrial complex at sea."},
+        {"a carrier bound for land", units(QString(goodUnits).replace(carrier, carrier + "~~5")),
+         "The units give a carrier in Baltic Sea an intended move it could not have declared."},
+        {"a carrier bound for where it stands", units(QString(goodUnits).replace(carrier, carrier + "~~8")),
+         "The units give a carrier in Baltic Sea an intended move it could not have declared."},
+        {"a carrier bound through land", units(QString(goodUnits).replace(carrier, carrier + "~~10~5")),
+         "The units give a carrier in Baltic Sea an intended move it could not have declared."},
+        {"a carrier bound on another power's turn", units(goodUnits + "\r7~2~10~0.1~0.1~0~0~False~~8"),
+         "The units give a carrier in North Sea an intended move it could not have declared."},
+        {"units not text", good.left(unitsAt) + bytes({0, 2, 0xC3, 0x28}) + afterUnits,
+         "The units are not readable text."},
+        {"battle count beyond the zones", good.left(good.size() - 4 - 4) + bytes({0, 40}) + good.right(2),
+         "The file gives the battles to fight as 40, which cannot be right."},
+        {"battle in zone 99", good.left(good.size() - 4) + bytes({0, 99, 0, 0}),
+         "The file gives the zone of a battle to fight as 99, which cannot be right."},
+        {"one battle twice", good.left(good.size() - 4) + bytes({0, 5, 0, 0}),
+         "The file lists one battle twice."},
+        {"combat status 9", good.left(good.size() - 2) + bytes({0, 9}),
+         "The file gives the state of the battle as 9, which cannot be right."},
+        {"combat status -1", good.left(good.size() - 2) + bytes({0xFF, 0xFF}),
+         "The file gives the state of the battle as -1, which cannot be right."},
+        {"stranded over land", good + bytes({0, 5}),
+         "The file strands fighters over land."},
+        {"stranded in zone 300", good + bytes({0x01, 0x2C}),
+         "The file gives the zone of stranded fighters as 300, which cannot be right."},
+        {"bytes after the end", good + bytes({0, 8, 0}),
+         "The file has bytes after the end of the game."},
+
     };
-    for (const auto& [name, file] : cases) {
+    for (const auto& [name, file, reason] : cases) {
         const Snapshot before = Snapshot::take();
         NiceMemoryBlock block(file);
         try {
             game().restore(block, false);
             ADD_FAILURE() << name << " was read";
         } catch (const ReadError& e) {
-            if (qEnvironmentVariableIsSet("SHOW_READ_ERRORS")) std::cerr << name << ": " << e.what() << "\n";
+            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << name << " was refused as: " << e.what();
         }
         before.expectSame(Snapshot::take(), name);
     }
@@ -481,10 +534,15 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
     // Karelia's record: two owners, the sea battle mark, then invaded from
     // poland and the baltic, and assaulted from the baltic.
     int kareliaAt = 0;
+    int germanyAt = 0;
     for (const auto& z : BrimholtGlobals::territories) {
         if (z->ID == 5) kareliaAt = static_cast<int>(sections.size());
+        if (z->ID == 1) germanyAt = static_cast<int>(sections.size());
         z->saveStatus(sections, complexes);
     }
+    // Germany's record begins with its owner.
+    auto germanyHeldBy = [&](int owner) { return good.left(germanyAt) + bytes({0, owner}) + good.mid(germanyAt + 2); };
+    ASSERT_EQ(germanyHeldBy(Powers::germany), good);
     auto karelia = [&](int offset, int zoneID) { return good.left(kareliaAt + offset) + bytes({0, zoneID}) + good.mid(kareliaAt + offset + 2); };
     ASSERT_EQ(karelia(7, 11), good);
     ASSERT_EQ(karelia(13, 8), good);
@@ -571,6 +629,23 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
         {"1.5 units placed at a complex", placedAtTheComplex("1.5"),
          "Line 16 of the units: A unit record holds \"1.5\" where the number of units placed at an industrial complex "
          "belongs, which is a whole number."},
+        {"turn 0", good.left(1 + static_cast<unsigned char>(good[0]) + 2) + bytes({0, 0}) +
+                       good.mid(1 + static_cast<unsigned char>(good[0]) + 4),
+         "The file gives the turn number as 0, which cannot be right."},
+        // Entering a neutral country takes it, on the ground or in the air.
+        {"a tank in switzerland", units(goodUnits + "\r1~1~7~0.1~0.1~0~1~False~~1"),
+         "The units put a unit in Switzerland, a neutral country, which a unit entering takes."},
+        {"a fighter over switzerland", units(goodUnits + "\r2~1~7~0.1~0.1~0~1~False"),
+         "The units put a unit in Switzerland, a neutral country, which a unit entering takes."},
+        // Land entered is taken, or fought for; a battle leaves one side.
+        {"German infantry in the united kingdom", units(goodUnits + "\r0~1~2~0.1~0.1~0~1~False~~1"),
+         "The units put German units in United Kingdom, held by UK, where no battle is to be fought."},
+        {"a Japanese gun in the united kingdom", units(goodUnits + "\r8~3~2~0.1~0.1~0~0~False"),
+         "The units put Japanese units in United Kingdom, held by UK, where no battle is to be fought."},
+        {"germany held by the USSR under its tanks", germanyHeldBy(Powers::soviet),
+         "The units put German units in Germany, held by USSR, where no battle is to be fought."},
+        {"a submarine with a class part", damaged("4~3~8~0.5~0.5~2~0~True", "4~3~8~0.5~0.5~2~0~True~~7"),
+         "Line 10 of the units: A unit record holds a class part where its kind of unit has none."},
     };
     for (const auto& c : cases) {
         const Snapshot before = Snapshot::take();
@@ -586,13 +661,107 @@ TEST_F(SavedGame, HostileFilesAreRefusedWithTheirReason) {
 
     // Right at the edges the files read: 32766 I.P.C.s of infantry, a complex
     // worth 8 with 8 placed, a title that opens with a byte-order mark, a
-    // Japanese fighter aboard its German ally's carrier.
+    // Japanese fighter aboard its German ally's carrier, the largest turn
+    // count, Soviet infantry in the land of its British ally and in German
+    // Karelia where a battle is to be fought, a German fighter over the
+    // United Kingdom.
     const QByteArray markedTitle = bytes({6, 0xEF, 0xBB, 0xBF, 'W', 'a', 'r'}) + good.mid(1 + static_cast<unsigned char>(good[0]));
     const QByteArray alliedFighter = damaged("2~1~8~0.41~0.4~0~0~False~~1", "2~3~8~0.41~0.4~0~0~False~~1");
-    for (const QByteArray& file : {sovietsBuying(1, 10922), placedAtTheComplex("8"), markedTitle, alliedFighter}) {
+    const QByteArray lastTurn = good.left(1 + static_cast<unsigned char>(good[0]) + 2) + bytes({0x7F, 0xFF}) +
+                                good.mid(1 + static_cast<unsigned char>(good[0]) + 4);
+    // A unit added after the others, before the complexes, as a save writes it.
+    const auto withUnit = [&](const char* record) {
+        const qsizetype complexesAt = goodUnits.indexOf(QStringLiteral("\r9~"));
+        return units(QString(goodUnits).insert(complexesAt, QStringLiteral("\r") + QLatin1String(record)));
+    };
+    const QByteArray allies = withUnit("0~0~2~0.1~0.1~0~1~False~~1");
+    const QByteArray attackers = withUnit("0~0~5~0.1~0.1~0~1~False~~1");
+    const QByteArray overhead = withUnit("2~1~2~0.1~0.1~0~1~False");
+    for (const QByteArray& file : {sovietsBuying(1, 10922), placedAtTheComplex("8"), markedTitle, alliedFighter, lastTurn,
+                                   allies, attackers, overhead}) {
         NiceMemoryBlock block(file);
         EXPECT_NO_THROW(game().restore(block, false));
         EXPECT_EQ(saved(), file);
+    }
+}
+
+TEST_F(SavedGame, ResearchDiceAndPurchasesBringBackNoMoreThanAPowerHolds) {
+    // Germany is on turn with 36 I.P.C.s of purchases. Dice go back for 5
+    // I.P.C.s each whenever they are held, purchases in Purchase Units.
+    const struct {
+        const char* what;
+        int phase;
+        int cash;
+        int dice;
+        const char* reason; // none: the file reads
+    } cases[] = {
+        {"dice to the last I.P.C.", Phases::purchaseUnits, 21, 6542, nullptr},
+        {"one die more", Phases::purchaseUnits, 21, 6543,
+         "Germany's research dice and purchases would bring back more I.P.C.s than a power can hold."},
+        {"32767 dice", Phases::purchaseUnits, 17, 32767,
+         "Germany's research dice and purchases would bring back more I.P.C.s than a power can hold."},
+        {"purchases worth more than the cash left", Phases::purchaseUnits, 32767 - 35, 0,
+         "Germany's research dice and purchases would bring back more I.P.C.s than a power can hold."},
+        // A captured capital's cash may come in after the purchases, which no
+        // longer go back.
+        {"the same purchases in Combat", Phases::combat, 32767 - 35, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        game().terminate(false);
+        SampleGames::setUpRichGame(c.phase);
+        const auto germany = power(Powers::germany);
+        germany->researchedWeapons = false;
+        germany->unselecteds = 0;
+        germany->cashOnHand = c.cash;
+        germany->devDice = c.dice;
+        const QByteArray file = saved();
+        NiceMemoryBlock block(file);
+        try {
+            game().restore(block, false);
+            EXPECT_EQ(c.reason, nullptr) << c.what << " was read";
+        } catch (const ReadError& e) {
+            EXPECT_STREQ(e.what(), c.reason ? c.reason : "") << c.what;
+        }
+    }
+
+    // At the edge the dice and the purchases go back and the game still saves.
+    game().terminate(false);
+    SampleGames::setUpRichGame(Phases::purchaseUnits);
+    auto germany = power(Powers::germany);
+    germany->researchedWeapons = false;
+    germany->unselecteds = 0;
+    germany->cashOnHand = 21;
+    germany->devDice = 6542;
+    restore(saved());
+    germany = power(Powers::germany);
+    ASSERT_TRUE(Research::returnAllDice(game()));
+    while (!germany->newUnits.isEmpty()) ASSERT_TRUE(Purchases::giveBack(game(), 0));
+    EXPECT_EQ(germany->cashOnHand, SavedGameFormat::largestCash);
+    EXPECT_NO_THROW(restore(saved()));
+
+    // Research is settled before the turn leaves Purchase Units: no other
+    // power holds dice or breakthroughs.
+    const struct {
+        const char* what;
+        int dice;
+        bool researched;
+        int breakthroughs;
+    } outOfTurn[] = {{"dice", 2, false, 0}, {"breakthroughs", 0, true, 1}};
+    for (const auto& c : outOfTurn) {
+        game().terminate(false);
+        SampleGames::setUpRichGame(Phases::purchaseUnits);
+        const auto japan = power(Powers::japan);
+        japan->devDice = c.dice;
+        japan->researchedWeapons = c.researched;
+        japan->unselecteds = c.breakthroughs;
+        const QByteArray file = saved();
+        NiceMemoryBlock block(file);
+        try {
+            game().restore(block, false);
+            ADD_FAILURE() << "Japan's " << c.what << " were read";
+        } catch (const ReadError& e) {
+            EXPECT_STREQ(e.what(), "Japan holds research dice or breakthroughs out of its turn.") << c.what;
+        }
     }
 }
 
@@ -983,6 +1152,7 @@ struct RecordingNetGame : GameInstance {
 TEST_F(SavedGame, AnUndoReachesTheOtherPlayersBeforeTheIterationCounts) {
     auto net = std::make_shared<RecordingNetGame>();
     BrimholtGlobals::game = net;
+    net->turnCount = 1;
     game().createUnits(QStringLiteral("1~1~1~0.2~0.1~1~0~False~~2"));
     ASSERT_TRUE(BrimholtGlobals::makeUndoable());
     const int iteration = game().iteration;

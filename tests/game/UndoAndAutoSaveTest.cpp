@@ -64,7 +64,8 @@ TEST_F(Folders, ThreeMovesUndoneInReverseOrder) {
     BrimholtGlobals::prepareUndoSnapshots();
     EXPECT_FALSE(BrimholtGlobals::lastActionUndoable());
     QVector<int> zonesBefore;
-    for (int to : {11, 5, 0}) {
+    // Through German land and its Japanese ally's.
+    for (int to : {11, 9, 3}) {
         ASSERT_TRUE(BrimholtGlobals::makeUndoable());
         zonesBefore.append(tank()->zone.lock()->ID);
         tank()->leaveZone();

@@ -49,8 +49,8 @@ inline void setUpRichGame(int phase) {
     germany->researchedWeapons = true;
     germany->advances = {Weaps::jetPower, Weaps::longRangeAircraft};
     germany->unselecteds = 1;
+    // Research dice are held by the power on turn alone, before its roll.
     auto japan = BrimholtGlobals::country(Powers::japan);
-    japan->devDice = 2;
     japan->launchedRocketAttack = true;
     // Karelia taken by Germany this turn, from the baltic and from poland.
     auto karelia = BrimholtGlobals::territories[5];

@@ -106,11 +106,10 @@ void check(int lastPower) {
         if (z->owner < 0 || z->owner > Powers::neutral)
             broken(QStringLiteral("zone %1 is owned by %2").arg(z->ID).arg(z->owner));
         // With the battles over no land holds units of two enemy sides, and
-        // the side that holds units there holds the land.
-        for (const auto& u : z->occupants) {
-            if (friendly(u->owner, z->owner) || std::dynamic_pointer_cast<AirUnit>(u)) continue;
-            broken(name(*u) + QStringLiteral(" stands in zone %1, held by the enemy %2").arg(z->ID).arg(z->owner));
-        }
+        // the side that holds units there holds the land: the rule a saved
+        // game is read by.
+        if (const std::string why = z->occupationNoPlayLeaves(g); !why.empty())
+            broken(QStringLiteral("zone %1: ").arg(z->ID) + QString::fromStdString(why));
     }
     if (g.status == GS::inProgress) {
         if (g.battle || g.combatStatus != CS::noBattle || !g.conflictZones.isEmpty())
@@ -147,6 +146,17 @@ QByteArray saveRestoreSave() {
                             .arg(second.size()));
     }
     return second;
+}
+
+void readsBack() {
+    try {
+        const QByteArray bytes = game->savedGameBytes();
+        NiceMemoryBlock block(bytes);
+        static_cast<void>(game->read(block));
+    } catch (const std::exception& e) {
+        throw GameFault(QStringLiteral("the game saved in the middle of the turn could not be read back: ") +
+                        QString::fromStdString(e.what()));
+    }
 }
 
 } // namespace GameInvariants

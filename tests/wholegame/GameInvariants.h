@@ -14,4 +14,9 @@ void check(int lastPower);
 // over, and saves again: the two must be the same bytes. Returns them.
 QByteArray saveRestoreSave();
 
+// Saves the game as it stands between two actions of a turn and reads the
+// bytes into a game beside it, which is thrown away: a player may save at
+// any point, and the file must load. The game in play is left alone.
+void readsBack();
+
 } // namespace GameInvariants

@@ -1,4 +1,5 @@
 #include "wholegame/RandomPlayer.h"
+#include "wholegame/GameInvariants.h"
 
 #include "battle/Battle.h"
 #include "core/BrimholtError.h"
@@ -140,8 +141,13 @@ void RandomPlayer::playTurn() {
         throw GameFault(QStringLiteral("the turn did not pass"));
 }
 
+void RandomPlayer::note(const QString& action) {
+    GameInvariants::readsBack();
+    log.note(action);
+}
+
 void RandomPlayer::press(int phase) {
-    log.note(QStringLiteral("phase %1").arg(phase));
+    note(QStringLiteral("phase %1").arg(phase));
     if (!Phases::press(game(), phase)) throw GameFault(QStringLiteral("a phase button's press was refused or not sent"));
 }
 
@@ -160,13 +166,13 @@ void RandomPlayer::purchase() {
         int type = 0;
         while (pick >= weights[type]) pick -= weights[type++];
         if (!turnTaker->canBuy(type)) continue;
-        log.note(QStringLiteral("buy type %1 for %2").arg(type).arg(turnTaker->currentPrice(type)));
+        note(QStringLiteral("buy type %1 for %2").arg(type).arg(turnTaker->currentPrice(type)));
         Purchases::buy(game(), type);
     }
     // Sometimes one unit goes back.
     if (!turnTaker->newUnits.isEmpty() && chance(10)) {
         const int index = below(int(turnTaker->newUnits.size()));
-        log.note(QStringLiteral("return entry %1").arg(index));
+        note(QStringLiteral("return entry %1").arg(index));
         Purchases::giveBack(game(), index);
     }
 }
@@ -176,18 +182,18 @@ void RandomPlayer::research() {
     if (!Research::unsettled(power) && !chance(20)) return;
     const int want = 1 + below(3);
     for (int i = 0; i < want && Research::mayBuyDie(power); ++i) {
-        log.note(QStringLiteral("buy a research die"));
+        note(QStringLiteral("buy a research die"));
         if (!Research::buyDie(game())) throw GameFault(QStringLiteral("an allowed research die could not be bought"));
     }
     if (power.devDice > 0 && chance(10)) {
-        log.note(QStringLiteral("return a research die"));
+        note(QStringLiteral("return a research die"));
         if (!Research::returnDie(game())) throw GameFault(QStringLiteral("a research die could not be returned"));
     }
     for (int guard = 0; Research::unsettled(power); ++guard) {
         if (guard > 10) throw GameFault(QStringLiteral("research never settled"));
         QVector<int> pips;
         for (const auto& die : Research::rollDice(power)) pips.append(die->value);
-        log.note(QStringLiteral("research roll %1").arg(QStringList([&] {
+        note(QStringLiteral("research roll %1").arg(QStringList([&] {
                      QStringList t;
                      for (int p : pips) t << QString::number(p);
                      return t;
@@ -203,7 +209,7 @@ void RandomPlayer::raidsAndRockets() {
         if (!stillOnBoard(unit)) continue;
         if (auto bomber = std::dynamic_pointer_cast<Bomber>(unit);
             bomber && SpecialAttacks::mayRaid(*bomber, game()) && chance(70)) {
-            log.note(QStringLiteral("raid by bomber %1 on zone %2").arg(bomber->ID).arg(bomber->zone.lock()->ID));
+            note(QStringLiteral("raid by bomber %1 on zone %2").arg(bomber->ID).arg(bomber->zone.lock()->ID));
             if (!SpecialAttacks::raid(game(), bomber)) throw GameFault(QStringLiteral("a raid could not be sent"));
         }
         if (auto gun = std::dynamic_pointer_cast<AntiAircraft>(unit);
@@ -213,7 +219,7 @@ void RandomPlayer::raidsAndRockets() {
                 if (z->complex && SpecialAttacks::mayLaunchRocket(*gun, z, game())) targets.append(z);
             if (targets.isEmpty()) continue;
             const auto target = targets[below(int(targets.size()))];
-            log.note(QStringLiteral("rocket from gun %1 at zone %2").arg(gun->ID).arg(target->ID));
+            note(QStringLiteral("rocket from gun %1 at zone %2").arg(gun->ID).arg(target->ID));
             if (!SpecialAttacks::launchRocket(game(), gun, target))
                 throw GameFault(QStringLiteral("a rocket attack could not be sent"));
         }
@@ -279,7 +285,7 @@ bool RandomPlayer::moveAtRandom(const std::shared_ptr<Unit>& unit) {
             dest = spot;
         }
     }
-    log.note(QStringLiteral("move %1 along %2").arg(unitText(*unit), pathText(*unit)));
+    note(QStringLiteral("move %1 along %2").arg(unitText(*unit), pathText(*unit)));
     commit(unit, false, dest, target);
     return true;
 }
@@ -309,7 +315,7 @@ bool RandomPlayer::boardAtRandom(const std::shared_ptr<Unit>& unit) {
     }
     const auto transport = transports[below(int(transports.size()))];
     unit->path = {home, transport->zone};
-    log.note(QStringLiteral("board %1 onto transport %2").arg(unitText(*unit)).arg(transport->ID));
+    note(QStringLiteral("board %1 onto transport %2").arg(unitText(*unit)).arg(transport->ID));
     commit(unit, false, transport->area.midPoint(), transport);
     return true;
 }
@@ -332,7 +338,7 @@ bool RandomPlayer::unloadAtRandom(const std::shared_ptr<Unit>& unit) {
         if (auto stack = std::dynamic_pointer_cast<LandUnit>(cargo))
             target = there->findStackableLandUnit(stack, dest, 0, AutoStack::never);
         if (target) dest = target->area.midPoint();
-        log.note(QStringLiteral("unload %1 from transport %2 into %3").arg(unitText(*cargo)).arg(transport->ID).arg(there->ID));
+        note(QStringLiteral("unload %1 from transport %2 into %3").arg(unitText(*cargo)).arg(transport->ID).arg(there->ID));
         commit(cargo, true, dest, target);
         return true;
     }
@@ -354,7 +360,7 @@ void RandomPlayer::commit(const std::shared_ptr<Unit>& mover, bool disembarking,
         if (game().turnPhase == Phases::combatMovement) turnTaker->hasProblemPlanes();
     }
     if (auto f = std::dynamic_pointer_cast<Fighter>(mover); f && f->isAboard())
-        log.note(QStringLiteral("  aboard carrier %1").arg(f->myCarrier.lock()->ID));
+        note(QStringLiteral("  aboard carrier %1").arg(f->myCarrier.lock()->ID));
     if (stillOnBoard(mover) && mover->isSelectedUnit) mover->setSelectedStatus(false, false);
 }
 
@@ -444,7 +450,7 @@ void RandomPlayer::landAlongPath(const std::shared_ptr<Unit>& plane) {
             target = carrier;
             dest = spot;
         }
-    log.note(QStringLiteral("land %1 along %2").arg(unitText(*plane), pathText(*plane)));
+    note(QStringLiteral("land %1 along %2").arg(unitText(*plane), pathText(*plane)));
     commit(plane, false, dest, target);
 }
 
@@ -508,7 +514,7 @@ bool RandomPlayer::freeDeck(const QVector<std::shared_ptr<Unit>>& planes) {
                 continue;
             }
             const auto to = aboard->path.last().lock();
-            log.note(QStringLiteral("fighter %1 leaves carrier %2 for %3").arg(aboard->ID).arg(carrier->ID).arg(to->ID));
+            note(QStringLiteral("fighter %1 leaves carrier %2 for %3").arg(aboard->ID).arg(carrier->ID).arg(to->ID));
             landAlongPath(aboard);
             return true;
         }
@@ -541,7 +547,7 @@ bool RandomPlayer::bringCarrier(const QVector<std::shared_ptr<Unit>>& planes) {
             for (auto w = z; w; w = cameFrom.value(w.get())) back.prepend(w);
             carrier->path = back;
             if (z != home && meetsFighter(z)) {
-                log.note(QStringLiteral("carrier %1 to the fighters along %2").arg(carrier->ID).arg(pathText(*carrier)));
+                note(QStringLiteral("carrier %1 to the fighters along %2").arg(carrier->ID).arg(pathText(*carrier)));
                 commit(carrier, false, basePoint(*z), nullptr);
                 return true;
             }
@@ -574,7 +580,7 @@ void RandomPlayer::fightBattles() {
             bool chosen = false;
             for (const auto& u : side)
                 if (b->canChooseCasualty(*u)) {
-                    log.note(QStringLiteral("casualty %1").arg(unitText(*u)));
+                    note(QStringLiteral("casualty %1").arg(unitText(*u)));
                     chosen = b->chooseCasualty(u);
                     break;
                 }
@@ -588,7 +594,7 @@ void RandomPlayer::fightBattles() {
                     next = z;
                     break;
                 }
-            log.note(QStringLiteral("battle in %1 over, outcome %2").arg(b->zone->ID).arg(b->outcome));
+            note(QStringLiteral("battle in %1 over, outcome %2").arg(b->zone->ID).arg(b->outcome));
             bombardChosen = false;
             if (!b->dismissOrReset(next))
                 throw GameFault(QStringLiteral("a decided battle could not be closed: status %1, %2 attackers, %3 defenders, "
@@ -609,7 +615,7 @@ void RandomPlayer::fightBattles() {
             bombardChosen = true;
             if (!b->bombarders.isEmpty() && chance(25)) {
                 const auto ship = b->bombarders.first();
-                log.note(QStringLiteral("leave battleship %1 out of the bombardment").arg(ship->ID));
+                note(QStringLiteral("leave battleship %1 out of the bombardment").arg(ship->ID));
                 if (!b->addOrDropBombarder(ship)) throw GameFault(QStringLiteral("a bombarder could not be left out"));
                 continue;
             }
@@ -617,7 +623,7 @@ void RandomPlayer::fightBattles() {
             for (const auto& z : game().conflictZones)
                 if (z != b->zone) other = z;
             if (other && chance(15)) {
-                log.note(QStringLiteral("put the battle in %1 aside for %2").arg(b->zone->ID).arg(other->ID));
+                note(QStringLiteral("put the battle in %1 aside for %2").arg(b->zone->ID).arg(other->ID));
                 if (!b->dismissOrReset(other)) throw GameFault(QStringLiteral("a battle could not be put aside"));
                 bombardChosen = false;
                 continue;
@@ -629,7 +635,7 @@ void RandomPlayer::fightBattles() {
             const bool must = !b->canWaiveSubWithdrawal();
             if ((must || chance(30)) && withdrawSubmarine(*b)) continue;
             if (!must) {
-                log.note(QStringLiteral("waive submarine withdrawal"));
+                note(QStringLiteral("waive submarine withdrawal"));
                 if (b->waiveSubWithdrawal()) continue;
             }
         }
@@ -637,7 +643,7 @@ void RandomPlayer::fightBattles() {
             const auto zones = b->retreatZones();
             if (!zones.isEmpty()) {
                 const auto to = zones[below(int(zones.size()))];
-                log.note(QStringLiteral("retreat to %1").arg(to->ID));
+                note(QStringLiteral("retreat to %1").arg(to->ID));
                 if (!b->retreat(to)) throw GameFault(QStringLiteral("an offered retreat was refused"));
                 continue;
             }
@@ -647,7 +653,7 @@ void RandomPlayer::fightBattles() {
                                       std::pair{Battle::attackButton, int(CS::attackerFire)},
                                       std::pair{Battle::defendButton, int(CS::defenderFire)}})
             if (b->buttons[button].pressable()) {
-                log.note(QStringLiteral("roll %1 in %2").arg(status).arg(b->zone->ID));
+                note(QStringLiteral("roll %1 in %2").arg(status).arg(b->zone->ID));
                 rolled = b->roll(status);
                 break;
             }
@@ -655,7 +661,7 @@ void RandomPlayer::fightBattles() {
         if (b->buttons[Battle::retreatButton].pressable()) {
             const auto zones = b->retreatZones();
             if (!zones.isEmpty()) {
-                log.note(QStringLiteral("retreat, nothing else offered"));
+                note(QStringLiteral("retreat, nothing else offered"));
                 if (b->retreat(zones.first())) continue;
             }
         }
@@ -697,7 +703,7 @@ bool RandomPlayer::withdrawSubmarine(Battle& b) {
         if (options.isEmpty()) continue;
         const auto to = options[below(int(options.size()))];
         sub->path = {home, to};
-        log.note(QStringLiteral("withdraw submarine %1 to %2").arg(sub->ID).arg(to->ID));
+        note(QStringLiteral("withdraw submarine %1 to %2").arg(sub->ID).arg(to->ID));
         commit(sub, false, basePoint(*to), nullptr);
         return true;
     }
@@ -717,7 +723,7 @@ void RandomPlayer::landStrandedFighters() {
             // A deck in the zone itself, else an island next to it.
             if (auto [carrier, spot] = deckIn(*zone, fighter->owner); carrier) {
                 fighter->path = {zone};
-                log.note(QStringLiteral("stranded fighter %1 onto carrier %2").arg(fighter->ID).arg(carrier->ID));
+                note(QStringLiteral("stranded fighter %1 onto carrier %2").arg(fighter->ID).arg(carrier->ID));
                 commit(fighter, false, spot, carrier);
                 landed = true;
                 break;
@@ -725,7 +731,7 @@ void RandomPlayer::landStrandedFighters() {
             for (const auto& n : zone->adjacentZones())
                 if (fighter->canEmergencyLandIn(n)) {
                     fighter->path = {zone, n};
-                    log.note(QStringLiteral("stranded fighter %1 onto island %2").arg(fighter->ID).arg(n->ID));
+                    note(QStringLiteral("stranded fighter %1 onto island %2").arg(fighter->ID).arg(n->ID));
                     commit(fighter, false, basePoint(*n), nullptr);
                     landed = true;
                     break;
@@ -751,7 +757,7 @@ void RandomPlayer::place() {
     // Now and then a staged stack is split, to place its parts apart.
     for (int i = 0; i < turnTaker->newUnits.size(); ++i) {
         if (!turnTaker->isDivisible(i) || !chance(30)) continue;
-        log.note(QStringLiteral("split staged entry %1").arg(i));
+        note(QStringLiteral("split staged entry %1").arg(i));
         if (!Purchases::split(game(), i)) throw GameFault(QStringLiteral("a split was refused or could not be sent"));
     }
     for (int guard = 0; !turnTaker->newUnits.isEmpty(); ++guard) {
@@ -766,7 +772,7 @@ void RandomPlayer::place() {
         if (options.isEmpty()) {
             // A stack too big for the room left is placed in parts.
             if (turnTaker->isDivisible(index)) {
-                log.note(QStringLiteral("split staged entry %1 that fits nowhere whole").arg(index));
+                note(QStringLiteral("split staged entry %1 that fits nowhere whole").arg(index));
                 if (!Purchases::split(game(), index))
                     throw GameFault(QStringLiteral("a split was refused or could not be sent"));
                 continue;
@@ -782,7 +788,7 @@ void RandomPlayer::place() {
             continue;
         }
         const auto [zone, producing] = options[below(int(options.size()))];
-        log.note(QStringLiteral("place entry %1 (type %2) in %3 from %4")
+        note(QStringLiteral("place entry %1 (type %2) in %3 from %4")
                      .arg(index)
                      .arg(piece->type)
                      .arg(zone->ID)

@@ -38,6 +38,10 @@ private:
     int below(int n);
     bool chance(int percent) { return below(100) < percent; }
 
+    // Notes the action about to be taken, once the game as it stands has
+    // been saved and read back: every point of the turn saves to a file
+    // that loads.
+    void note(const QString& action);
     void press(int phase);
     void research();
     void purchase();

@@ -1,3 +1,5 @@
+#include "core/NiceMemoryBlock.h"
+#include "game/SavedGameFormat.h"
 #include "pieces/Bomber.h"
 #include "pieces/Fighter.h"
 #include "pieces/Submarine.h"
@@ -53,6 +55,43 @@ TEST_F(World, IncomeOnlyWhileTheCapitalIsHeld) {
     zone(0)->owner = 0;
     soviets->rollTurn();
     EXPECT_EQ(soviets->cashOnHand, 13);
+}
+
+TEST_F(World, CashStopsAtWhatASavedGameHolds) {
+    // Income and a captured capital's treasury come in up to the most a
+    // power's record holds; a power that saves for ever can still be saved.
+    const int most = SavedGameFormat::largestCash;
+    const struct {
+        const char* what;
+        int cash;
+        int capturedCash; // -1: the turn's income instead
+        int want;
+    } cases[] = {
+        {"income to the top", most - 10, -1, most},
+        {"income past the top", most - 3, -1, most},
+        {"income at the top", most, -1, most},
+        {"a treasury past the top", most - 5, 20, most},
+        {"a treasury at the top", most, most, most},
+    };
+    for (const auto& c : cases) {
+        startFreshGame();
+        setTurn(1);
+        power(1)->cashOnHand = c.cash;
+        if (c.capturedCash < 0) {
+            power(1)->rollTurn(); // Germany's income is 10
+        } else {
+            power(0)->cashOnHand = c.capturedCash;
+            zone(0)->changeHands(); // Germany takes Moscow
+        }
+        EXPECT_EQ(power(1)->cashOnHand, c.want) << c.what;
+        NiceMemoryBlock out;
+        EXPECT_NO_THROW(power(1)->save(out)) << c.what;
+    }
+    // Dice given back bring no more than the record holds either.
+    power(1)->cashOnHand = most;
+    power(1)->devDice = 1;
+    EXPECT_FALSE(power(1)->buyDevDice(-1));
+    EXPECT_EQ(power(1)->cashOnHand, most);
 }
 
 TEST_F(World, BuyingAndReturningResearchDice) {
