@@ -325,6 +325,9 @@ TEST(GameInfoBlock, BlocksNoHostWritesAreRefused) {
         {head + bytes({1, '1', 0, 0, 0, 2, 0, 0, 1, '2', 0, 0, 0, 2, 0, 0}), "one power, two players"},
         {head + bytes({1, '1', 0xFF, 0xFF, 0, 0, 1, '1', 0xFF, 0xFF, 0, 0}), "one player twice"},
         {bytes({1, 'T', 2, 0, 1, '1', 0xFF, 0xFF, 0, 0}), "a flag of 2"},
+        {bytes({2, 'T', 0x0A, 0, 0, 1, '1', 0xFF, 0xFF, 0, 0}), "a line end in the title"},
+        {bytes({4, 0xE2, 0x80, 0xAE, 'T', 0, 0, 1, '1', 0xFF, 0xFF, 0, 0}), "a right-to-left override in the title"},
+        {bytes({2, 'T', ',', 0, 0, 1, '1', 0xFF, 0xFF, 0, 0}), "a comma in the title"},
     };
     for (const auto& [body, why] : cases) {
         NiceMemoryBlock in(body);
