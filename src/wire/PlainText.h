@@ -1,6 +1,8 @@
 #pragma once
 // What text from another copy (a name, a title, a chat message) may hold
-// where it is shown. One rule for the server and every copy.
+// where it is shown, and how such text is quoted in a log. One rule for the
+// server and every copy.
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -29,5 +31,14 @@ QString blanked(QStringView text);
 // The text without its control characters, but for those in `kept` (a chat
 // message keeps its line ends and tabs).
 QString stripped(QStringView text, QStringView kept = {});
+
+// Received text as a log quotes it: one line that shows every byte, so no
+// peer can write raw bytes, lines of its own or terminal commands into the
+// log. What is not UTF-8 shows as "\xNN" byte by byte; CR, LF and tab as
+// "\r", "\n" and "\t"; other control characters as "\xNN" (ASCII) or
+// "\u{XXXX}"; "\" as "\\". Past maxBytes of what came it ends in "…".
+inline constexpr qsizetype logExcerptBytes = 200;
+QString forLog(QByteArrayView received, qsizetype maxBytes = logExcerptBytes);
+QString forLog(QStringView received, qsizetype maxBytes = logExcerptBytes);
 
 } // namespace PlainText

@@ -574,6 +574,17 @@ TEST_F(EventQueue, AMessageDroppedAsItArrivesOrAtItsTurnWritesOneLineWithItsKind
 
 // --- The one answer to a message that cannot be applied.
 
+TEST_F(EventQueue, ARefusedMessageIsLoggedOnOneLineWithWhatCameEscaped) {
+    auto bob = online("2", "Bob", {Powers::soviet});
+    game->players = {NetworkingGlobals::user, bob};
+    LogLines log;
+    // A body that would end the line, clear a terminal and is no UTF-8.
+    GameMessageApply::receive(bob, GM::autoStackPref, "\r\n\x1B[2J\xFF\\");
+    ASSERT_EQ(LogLines::lines().size(), 1);
+    EXPECT_EQ(LogLines::lines()[0], "a autoStackPref message from Bob was refused: A player's automatic-stacking "
+                                    "preference from another player holds \"\\r\\n\\x1B[2J\\xFF\\\\\" for a number.");
+}
+
 TEST_F(EventQueue, AMessageThatCannotBeAppliedEndsAGameUnderWayAndOnlyThat) {
     auto bob = online("2", "Bob", {Powers::soviet});
     auto carl = online("3", "Carl", {Powers::germany});
@@ -619,14 +630,14 @@ TEST_F(EventQueue, ARevertOrRestartThisCopyCannotFollowEndsTheGame) {
         ui.dispatched.clear();
         game->status = GS::interrupted;
         game->aborting = false;
-        GameMessageApply::refuse(bob, kind, QStringLiteral("the game could not be read"));
+        GameMessageApply::refuse(bob, kind, "the game could not be read");
         ASSERT_EQ(ui.dispatched.size(), 1) << kind;
         EXPECT_TRUE(ui.dispatched[0].startsWith(QStringLiteral("45 A message from \"Bob\" could not be applied")))
             << ui.dispatched[0].toStdString();
     }
     // A quit already on its way is not followed by another.
     ui.dispatched.clear();
-    GameMessageApply::refuse(bob, GM::revert, QStringLiteral("again"));
+    GameMessageApply::refuse(bob, GM::revert, "again");
     EXPECT_TRUE(ui.dispatched.isEmpty());
     NetworkingGlobals::eventManager = before;
 }
