@@ -1,6 +1,7 @@
 #include "GamesServer.h"
 
 #include "wire/BrimholtError.h"
+#include "wire/PlainText.h"
 #include "wire/RelayEnvelope.h"
 #include "wire/ServerMessages.h"
 
@@ -290,9 +291,9 @@ void GamesServer::handle(Client& client, const Wire::Frame& frame) {
         client.reader.setMaxLength(Wire::maxFrameLength);
         byServerID[client.serverID] = &client;
         loggedInOrder[client.number] = &client;
+        // In one pass, so a "%2" in the name stays as it is.
         log(client, QStringLiteral("logged in as %1 (application %2)")
-                        .arg(QString::fromUtf8(client.userName))
-                        .arg(client.appID));
+                        .arg(PlainText::forLog(QByteArrayView(client.userName)), QString::number(client.appID)));
         send(client, SM::logInConfirmed, Wire::encodeLogInConfirmed({client.appID, client.serverID, client.userName}));
         userListChanged();
         return;

@@ -3,6 +3,7 @@
 #include "core/BrimholtError.h"
 #include "core/BrimholtGlobals.h"
 #include "core/NiceMemoryBlock.h"
+#include "game/SetupMessages.h"
 #include "wire/RelayEnvelope.h"
 
 void writeGameInfo(NiceMemoryBlock& out, const GameInfoBlock& info) {
@@ -30,6 +31,8 @@ bool readStrictBoolean(NiceMemoryBlock& in) {
 GameInfoBlock readGameInfo(NiceMemoryBlock& in) {
     GameInfoBlock info;
     info.title = in.readPString();
+    // The title a host announces by the one rule of titles.
+    if (SetupMessages::cleanTitle(info.title) != info.title) throw ReadError("a game-info title no host writes");
     info.dontLimitComplexes = readStrictBoolean(in);
     info.noEconVictory = readStrictBoolean(in);
     bool taken[Powers::playable] = {};

@@ -8,7 +8,8 @@
 //     server id, power bound (count - 1, -1 for none), each power, auto-stack
 //
 // One checking codec: the reader refuses a block whose any field is out of
-// range, a record cut short, or two players holding one power.
+// range, a title no host writes (SetupMessages::cleanTitle), a record cut
+// short, or two players holding one power.
 #include <QString>
 #include <QVector>
 

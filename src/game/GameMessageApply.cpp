@@ -25,6 +25,7 @@
 #include "game/StrandedFighterMessages.h"
 #include "pieces/Unit.h"
 #include "wire/MessageFields.h"
+#include "wire/PlainText.h"
 
 #include <QDebug>
 #include <QList>
@@ -156,9 +157,10 @@ static_assert(everyGameKindHandled(), "every kind applied to a game has one hand
 
 } // namespace
 
-void refuse(const std::shared_ptr<GamerProfile>& sender, int kind, const QString& why) {
-    qWarning().noquote() << "a" << kindName(kind) << "message from" << (sender ? sender->userName : QStringLiteral("this copy"))
-                         << "was refused:" << why;
+void refuse(const std::shared_ptr<GamerProfile>& sender, int kind, QByteArrayView why) {
+    qWarning().noquote() << "a" << kindName(kind) << "message from"
+                         << (sender ? PlainText::forLog(sender->userName) : QStringLiteral("this copy"))
+                         << "was refused:" << PlainText::forLog(why);
     // In a game under way (or interrupted by a restart or revert it cannot
     // follow) a message that cannot be applied would let the copies drift
     // apart: the game ends here.
@@ -178,7 +180,7 @@ void receive(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteA
     if (!row || row->appliedBy == AppliedBy::transport) return;
     const auto g = BrimholtGlobals::game;
     if (sender && !MessageSender::entitled(kind, sender, g.get())) {
-        refuse(sender, kind, QStringLiteral("the sender may not send it"));
+        refuse(sender, kind, "the sender may not send it");
         return;
     }
     try {
@@ -194,7 +196,7 @@ void receive(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteA
         if (!g) throw ReadError("a game message for no game");
         apply(*g, sender, kind, body);
     } catch (const ReadError& e) {
-        refuse(sender, kind, QString::fromUtf8(e.what()));
+        refuse(sender, kind, e.what());
     }
 }
 
@@ -230,7 +232,7 @@ void runWaitingMoves() {
             if (!g || g->status != GS::inProgress) throw ReadError("a move for a game that is not under way");
             startMove(*g, next.sender, next.body);
         } catch (const ReadError& e) {
-            refuse(next.sender, GM::pieceMove, QString::fromUtf8(e.what()));
+            refuse(next.sender, GM::pieceMove, e.what());
         }
     }
 }

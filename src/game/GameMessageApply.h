@@ -14,6 +14,7 @@
 // kind: it is logged and changes nothing; in a game under way the copies can
 // no longer agree, so the game ends with the alert that says so.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <memory>
 
@@ -31,8 +32,10 @@ void receive(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteA
 // that move leaves behind.
 void apply(GameInstance& game, const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body);
 
-// The one answer to a message that cannot be applied.
-void refuse(const std::shared_ptr<GamerProfile>& sender, int kind, const QString& why);
+// The one answer to a message that cannot be applied. The reason may quote
+// what came (a field of the body, as the codec read it): the log shows it
+// escaped (PlainText::forLog).
+void refuse(const std::shared_ptr<GamerProfile>& sender, int kind, QByteArrayView why);
 
 // --- Received moves that wait for the move under way.
 // Called when a move has ended: the waiting moves run once it has quite

@@ -3,6 +3,7 @@
 #include "core/GameMessages.h"
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
+#include "wire/PlainText.h"
 #include "wire/RelayEnvelope.h"
 
 #include <QDebug>
@@ -44,7 +45,8 @@ const char* reason(Verdict why) {
 void logDropped(const std::shared_ptr<GamerProfile>& sender, int kind, Verdict why) {
     const MessageKind* row = messageKind(kind);
     qInfo().noquote() << "a" << (row ? row->name : "unknown") << "message from"
-                      << (sender ? sender->userName : QStringLiteral("this copy")) << "was dropped:" << reason(why);
+                      << (sender ? PlainText::forLog(sender->userName) : QStringLiteral("this copy")) << "was dropped:"
+                      << reason(why);
 }
 
 } // namespace MessageFreshness

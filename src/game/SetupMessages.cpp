@@ -4,9 +4,9 @@
 #include "core/BrimholtGlobals.h"
 #include "game/AutoStackMessage.h"
 #include "wire/MessageFields.h"
+#include "wire/PlainText.h"
 #include "wire/RelayEnvelope.h"
 
-#include <QStringDecoder>
 
 namespace SetupMessages {
 
@@ -54,19 +54,16 @@ OptionalRules decodeOptionalRules(const QByteArray& body) {
 }
 
 QString cleanTitle(const QString& title) {
-    QString clean;
-    for (QChar c : title) clean.append(c == QLatin1Char(',') || c.category() == QChar::Other_Control ? QChar(' ') : c);
-    clean = clean.left(maxTitleChars);
+    QString clean = PlainText::blanked(title).replace(QLatin1Char(','), QLatin1Char(' ')).left(maxTitleChars);
     if (!clean.isEmpty() && clean.back().isHighSurrogate()) clean.chop(1);
     return clean;
 }
 
 QString decodeTitle(const QByteArray& body) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString title = decoder.decode(body);
-    if (decoder.hasError()) throw ReadError("a title that is not UTF-8");
-    if (title.size() > maxTitleChars || cleanTitle(title) != title) throw ReadError("a title no host writes");
-    return title;
+    const std::optional<QString> title = PlainText::fromUtf8(body);
+    if (!title) throw ReadError("a title that is not UTF-8");
+    if (title->size() > maxTitleChars || cleanTitle(*title) != *title) throw ReadError("a title no host writes");
+    return *title;
 }
 
 } // namespace SetupMessages

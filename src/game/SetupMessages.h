@@ -6,7 +6,7 @@
 //   playerJoined   the joiner's server id "," the joiner's preference
 //   countryChoice  server id "," power 0-4 "," "True" to take or "False" to release
 //   optionalRules  "True"/"False" "," "True"/"False": unlimited complexes, no economic victory
-//   titleChanged   the game's title, at most 35 characters, no "," or control character
+//   titleChanged   the game's title, at most 35 characters, no "," or control character (PlainText::isControl)
 //   leaving, prepareLaunch, launchAborted   empty
 #include <QByteArray>
 #include <QString>

@@ -4,6 +4,7 @@
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
 #include "wire/GamesServerFrame.h"
+#include "wire/PlainText.h"
 
 #include <QAction>
 #include <QMenu>
@@ -11,13 +12,7 @@
 namespace MessageMenuHeader {
 
 QString entryText(const QString& userName) {
-    QString text;
-    text.reserve(userName.size());
-    for (QChar c : userName) {
-        if (c == QLatin1Char('&')) text += QStringLiteral("&&");
-        else if (c == QLatin1Char('\t') || c.category() == QChar::Other_Control) text += QLatin1Char(' ');
-        else text += c;
-    }
+    QString text = PlainText::blanked(userName).replace(QLatin1Char('&'), QStringLiteral("&&"));
     // A lone "-" or a blank caption reads as a separator to some menus.
     if (text.trimmed().isEmpty() || text.trimmed() == QLatin1String("-")) text = QLatin1Char(' ') + text + QLatin1Char(' ');
     return text;

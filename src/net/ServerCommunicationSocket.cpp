@@ -6,6 +6,7 @@
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
+#include "wire/PlainText.h"
 #include "wire/ServerMessages.h"
 
 #include <QAbstractEventDispatcher>
@@ -63,7 +64,7 @@ void ServerCommunicationSocket::Event_DataAvailable() {
         }
     } catch (const ReadError& e) {
         const QString why = QString::fromUtf8(e.what());
-        qWarning().noquote() << "games server:" << why;
+        qWarning().noquote() << "games server:" << PlainText::forLog(e.what());
         abort();
         Q_EMIT connectionBroken(why);
     }
@@ -91,7 +92,7 @@ void ServerCommunicationSocket::prehandleGamerMsg(const QByteArray& bytes) {
     try {
         envelope = Wire::decodeRelayEnvelope(bytes);
     } catch (const ReadError& e) {
-        qWarning().noquote() << "a relayed message was refused:" << e.what();
+        qWarning().noquote() << "a relayed message was refused:" << PlainText::forLog(e.what());
         return;
     }
     const auto sender = NetworkingGlobals::getProfile(QString::fromLatin1(envelope.sender));
@@ -102,7 +103,7 @@ void ServerCommunicationSocket::prehandleGamerMsg(const QByteArray& bytes) {
         try {
             ack = Wire::decodeAckBody(envelope.body);
         } catch (const ReadError& e) {
-            qWarning().noquote() << "an acknowledgement was refused:" << e.what();
+            qWarning().noquote() << "an acknowledgement was refused:" << PlainText::forLog(e.what());
             return;
         }
         // Only an awaited recipient's answer to the awaited message counts.

@@ -6,6 +6,7 @@
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
+#include "wire/PlainText.h"
 #include "wire/ServerMessages.h"
 
 #include <QDebug>
@@ -117,7 +118,7 @@ void ServerLink::parseServerMsg(int kind, const QByteArray& body) {
             throw ReadError("a kind of message the server does not send");
         }
     } catch (const ReadError& e) {
-        qWarning().noquote() << "games server:" << e.what();
+        qWarning().noquote() << "games server:" << PlainText::forLog(e.what());
         handleConnectionFailure(lost);
     }
 }

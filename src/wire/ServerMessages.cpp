@@ -2,25 +2,18 @@
 
 #include "wire/BrimholtError.h"
 #include "wire/MessageFields.h"
+#include "wire/PlainText.h"
 #include "wire/RelayEnvelope.h"
 
-#include <QStringDecoder>
-#include <algorithm>
 #include <climits>
 
 namespace Wire {
 
 namespace {
 
-// A control character: those of ASCII, DEL and those past it (U+0080 to
-// U+009F, the next-line character among them).
-bool isControl(QChar c) { return c.category() == QChar::Other_Control; }
-
 bool plainText(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return false;
-    return std::none_of(text.begin(), text.end(), [](QChar c) { return isControl(c) || c == QLatin1Char(','); });
+    const std::optional<QString> text = PlainText::fromUtf8(bytes);
+    return text && !text->contains(QLatin1Char(',')) && !PlainText::holdsControl(*text);
 }
 
 // A decimal application id: 1 to maxAppIDDigits digits.
@@ -48,8 +41,7 @@ namespace {
 QString plainAndCut(const QString& text, int maxBytes) {
     QString clean = text.left(maxBytes);
     if (!clean.isEmpty() && clean.back().isHighSurrogate()) clean.chop(1);
-    for (QChar& c : clean)
-        if (isControl(c)) c = QLatin1Char(' ');
+    clean = PlainText::blanked(clean);
     while (clean.toUtf8().size() > maxBytes) {
         clean.chop(1);
         if (!clean.isEmpty() && clean.back().isHighSurrogate()) clean.chop(1);

@@ -36,7 +36,8 @@ inline constexpr int maxBodyBeforeLogIn = maxLogInBytes > maxTitleBytes ? maxLog
 inline constexpr char logInMarker = '@';
 
 // A name the server takes: 1 to 64 bytes of UTF-8, no "," and no control
-// character (line ends included).
+// character (PlainText::isControl: line ends, the line and paragraph
+// separators and the invisible format characters included).
 bool validUserName(const QByteArray& name);
 // A title as the program reads it from the user list: at most 255 bytes of
 // UTF-8, no "," and no control character; empty means no joinable game.

@@ -143,6 +143,7 @@ TEST_F(FrontEnd, TheNameFieldTakesTheStoredNameCleanAndConnectFollowsIt) {
         {"Ann,a", "Anna", true},
         {"An Extremely Long Player Name Indeed", "An Extremely Long Player ", true},
         {"\x01\x02", "\x01\x02", false}, // control characters name nobody either
+        {QStringLiteral("\u200B\u202E\u2028"), QStringLiteral("\u200B\u202E\u2028"), false}, // nor invisible ones
     };
     for (const Case& c : cases) {
         App::instance()->defaultUserName = c.stored;
@@ -190,6 +191,11 @@ TEST_F(FrontEnd, ConnectMakesTheUserAndStoresANewName) {
         // The games server takes no tab and at most 64 bytes: 21 characters of three.
         {"", "ann\tlee", "Ann Lee", "Ann Lee", true},
         {"", QString(25, QChar(0x6771)), QString(21, QChar(0x6771)), QString(21, QChar(0x6771)), true},
+        // Nor a character that hides or breaks the line: each is a blank,
+        // so what was typed can never pass for another name.
+        {"", QStringLiteral("\u202EtsoH"), "TsoH", "TsoH", true},
+        {"", QStringLiteral("pla\u2028yer"), "Pla Yer", "Pla Yer", true},
+        {"", QStringLiteral("\uFEFFdora\u200B"), "Dora", "Dora", true},
     };
     for (const Case& c : cases) {
         QFile::remove(AppPreferences::prefsFilePath());

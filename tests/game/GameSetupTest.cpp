@@ -284,6 +284,8 @@ TEST_F(GameSetupTest, SetUpMessagesAreAppliedWithNoLobbyWindow) {
     // Messages no host writes change nothing.
     from(online("3"), GM::titleChanged, "Cat's now");
     from(online("2"), GM::titleChanged, "a,b");
+    from(online("2"), GM::titleChanged, QStringLiteral("\u202Eemag s'tsoH").toUtf8()); // shows as "Host's Game"
+    from(online("2"), GM::titleChanged, QStringLiteral("Two\u2028lines").toUtf8());
     from(online("2"), GM::playerJoined, "4,1");
     EXPECT_EQ(game().title, "Grand Game");
     EXPECT_EQ(game().players.size(), 3);

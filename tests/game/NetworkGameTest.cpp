@@ -325,6 +325,9 @@ TEST(GameInfoBlock, BlocksNoHostWritesAreRefused) {
         {head + bytes({1, '1', 0, 0, 0, 2, 0, 0, 1, '2', 0, 0, 0, 2, 0, 0}), "one power, two players"},
         {head + bytes({1, '1', 0xFF, 0xFF, 0, 0, 1, '1', 0xFF, 0xFF, 0, 0}), "one player twice"},
         {bytes({1, 'T', 2, 0, 1, '1', 0xFF, 0xFF, 0, 0}), "a flag of 2"},
+        {bytes({2, 'T', 0x0A, 0, 0, 1, '1', 0xFF, 0xFF, 0, 0}), "a line end in the title"},
+        {bytes({4, 0xE2, 0x80, 0xAE, 'T', 0, 0, 1, '1', 0xFF, 0xFF, 0, 0}), "a right-to-left override in the title"},
+        {bytes({2, 'T', ',', 0, 0, 1, '1', 0xFF, 0xFF, 0, 0}), "a comma in the title"},
     };
     for (const auto& [body, why] : cases) {
         NiceMemoryBlock in(body);
@@ -571,6 +574,17 @@ TEST_F(EventQueue, AMessageDroppedAsItArrivesOrAtItsTurnWritesOneLineWithItsKind
 
 // --- The one answer to a message that cannot be applied.
 
+TEST_F(EventQueue, ARefusedMessageIsLoggedOnOneLineWithWhatCameEscaped) {
+    auto bob = online("2", "Bob", {Powers::soviet});
+    game->players = {NetworkingGlobals::user, bob};
+    LogLines log;
+    // A body that would end the line, clear a terminal and is no UTF-8.
+    GameMessageApply::receive(bob, GM::autoStackPref, "\r\n\x1B[2J\xFF\\");
+    ASSERT_EQ(LogLines::lines().size(), 1);
+    EXPECT_EQ(LogLines::lines()[0], "a autoStackPref message from Bob was refused: A player's automatic-stacking "
+                                    "preference from another player holds \"\\r\\n\\x1B[2J\\xFF\\\\\" for a number.");
+}
+
 TEST_F(EventQueue, AMessageThatCannotBeAppliedEndsAGameUnderWayAndOnlyThat) {
     auto bob = online("2", "Bob", {Powers::soviet});
     auto carl = online("3", "Carl", {Powers::germany});
@@ -616,14 +630,14 @@ TEST_F(EventQueue, ARevertOrRestartThisCopyCannotFollowEndsTheGame) {
         ui.dispatched.clear();
         game->status = GS::interrupted;
         game->aborting = false;
-        GameMessageApply::refuse(bob, kind, QStringLiteral("the game could not be read"));
+        GameMessageApply::refuse(bob, kind, "the game could not be read");
         ASSERT_EQ(ui.dispatched.size(), 1) << kind;
         EXPECT_TRUE(ui.dispatched[0].startsWith(QStringLiteral("45 A message from \"Bob\" could not be applied")))
             << ui.dispatched[0].toStdString();
     }
     // A quit already on its way is not followed by another.
     ui.dispatched.clear();
-    GameMessageApply::refuse(bob, GM::revert, QStringLiteral("again"));
+    GameMessageApply::refuse(bob, GM::revert, "again");
     EXPECT_TRUE(ui.dispatched.isEmpty());
     NetworkingGlobals::eventManager = before;
 }

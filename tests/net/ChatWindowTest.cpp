@@ -93,6 +93,10 @@ TEST_F(Chat, BodiesNoSenderWritesAreRefusedWhole) {
     GameMessageApply::receive(bob, GM::chat, QByteArray(ChatText::maxChars * 4 + 1, 'x'));
     EXPECT_EQ(bob->msgWin, nullptr);
     EXPECT_EQ(ChatText::decode(QByteArray("a\x01" "b\nc")), QStringLiteral("ab\nc"));
+    // Separators and invisible format characters show as nothing, as the
+    // other control characters do; line ends and tabs stay.
+    EXPECT_EQ(ChatText::decode(QString::fromUcs4(U"\u202Eereh\u2028to\u2029\u200Bme\uFEFF\U000E0041\r\n\tok").toUtf8()),
+              QStringLiteral("ereh" "tome\r\n\tok"));
 }
 
 TEST_F(Chat, SendingShowsTheOwnEntryAndEmptiesTheField) {

@@ -11,7 +11,9 @@
 #include "net/LargeRelays.h"
 #include "net/LoopbackServer.h"
 #include "net/ServerLink.h"
+#include "support/HiddenCharacterNames.h"
 #include "support/TestSupport.h"
+#include "wire/PlainText.h"
 #include "wire/RelayEnvelope.h"
 
 #include <QCoreApplication>
@@ -252,6 +254,35 @@ TEST_F(GamesServerTest, ALogInUnderANameOnlineInAnyCaseIsToldSoAndClosed) {
     BareClient later(server.port);
     EXPECT_FALSE(later.logIn("BoRiS").isEmpty());
     EXPECT_TRUE(jurgen.connected());
+}
+
+TEST_F(GamesServerTest, ALogInUnderANameThatCouldShowAsAnothersIsClosedUnconfirmedAndNeverListed) {
+    BareClient host(server.port);
+    const QByteArray h = host.logIn("Host");
+    for (const auto& [name, what] : HiddenCharacterNames::refused()) {
+        BareClient stranger(server.port);
+        stranger.sendFrame(SM::logIn, encodeLogIn({applicationID, name.toUtf8()}));
+        EXPECT_TRUE(stranger.closedByServer()) << what;
+        EXPECT_FALSE(stranger.take(SM::logInConfirmed, 0)) << what;
+        EXPECT_FALSE(stranger.take(SM::logInRefused, 0)) << what << ": the name is not online, it is not taken";
+    }
+    // The names of every script still log in, and no list ever names one of
+    // those refused.
+    for (const QString& name : HiddenCharacterNames::taken()) {
+        BareClient user(server.port);
+        EXPECT_FALSE(user.logIn(name.toUtf8()).isEmpty()) << name.toStdString();
+        user.socket.disconnectFromHost();
+    }
+    QList<ListedUser> latest;
+    int named = 0;
+    EXPECT_TRUE(waitFor([&] {
+        while (auto list = host.take(SM::userList, 0)) {
+            latest = decodeUserList(list->body);
+            for (const ListedUser& u : latest) named += PlainText::holdsControl(QString::fromUtf8(u.userName));
+        }
+        return latest == QList<ListedUser>({{applicationID, h, "Host", ""}});
+    }));
+    EXPECT_EQ(named, 0);
 }
 
 TEST_F(GamesServerTest, PingsWorkBeforeLogInAndNamesUpTo64BytesAreTaken) {
