@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QPalette>
 #include <QTimer>
@@ -147,6 +148,7 @@ void MenuBar1::rebuildForTests() {
 MenuBar1::MenuBar1() {
     build();
     qApp->installEventFilter(this);
+    connect(&WindowList::instance(), &WindowList::keyboardMoved, this, [this] { activatedSinceInput = true; });
 }
 
 // The bars in the windows go with their windows; the menus are the bar's own.
@@ -417,26 +419,20 @@ void MenuBar1::followPointer(QWidget* whose, QPoint global, bool altHeld) {
                                         app && app->requireOptionKeyForDock, altHeld));
 }
 
-void MenuBar1::noteActivation() {
-    // Sent to the active window and to the floating panels it owns alike:
-    // the application's own account says which one has the keyboard.
-    QWidget* active = QApplication::activeWindow();
-    if (!active || active == keyboardNow || active->windowType() == Qt::Popup) return;
-    keyboardBefore = keyboardNow;
-    keyboardNow = active;
-    activatedSinceInput = true;
-}
-
-void MenuBar1::notePressOn(QMenuBar* bar) {
+void MenuBar1::notePressOn(QMenuBar* bar, QPoint at) {
     // A press on another title while a menu is open changes nothing.
     if (menuOpen()) return;
     // The press that reaches a bar right after its window got the keyboard
-    // is the click that gave it.
-    const bool tookTheKeyboard = activatedSinceInput && keyboardNow == bar->window();
-    keyboardToGiveBack = tookTheKeyboard ? keyboardBefore : nullptr;
+    // is the click that gave it. One that opens no menu chose that window,
+    // as a click anywhere else in it would.
+    const QAction* title = bar->actionAt(at);
+    const bool opensAMenu = title && title->menu() && title->isEnabled();
+    WindowList& list = WindowList::instance();
+    const bool tookTheKeyboard = opensAMenu && activatedSinceInput && list.keyboardHolder() == bar->window();
+    keyboardToGiveBack = tookTheKeyboard ? list.keyboardHolderBefore() : nullptr;
     // A window the choice brings up gives the keyboard back to the panel,
     // not to the window that held the bar.
-    if (tookTheKeyboard) WindowList::instance().forgetActivationOf(bar->window());
+    if (tookTheKeyboard) list.forgetActivationOf(bar->window());
 }
 
 void MenuBar1::giveBackTheKeyboard() {
@@ -450,11 +446,9 @@ void MenuBar1::giveBackTheKeyboard() {
 
 bool MenuBar1::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::WindowActivate:
-        noteActivation();
-        break;
     case QEvent::MouseButtonPress:
-        if (auto* bar = qobject_cast<QMenuBar*>(watched); bar && bars.contains(bar)) notePressOn(bar);
+        if (auto* bar = qobject_cast<QMenuBar*>(watched); bar && bars.contains(bar))
+            notePressOn(bar, static_cast<const QMouseEvent*>(event)->position().toPoint());
         if (watched->isWidgetType()) activatedSinceInput = false;
         break;
     case QEvent::ShortcutOverride: {

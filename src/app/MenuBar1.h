@@ -148,12 +148,12 @@ private:
     // non-floating window that reaches it.
     static QWidget* hostFor(BarEdge edge);
     void place(QMenuBar* bar, BarEdge edge) const;
-    // A click on a bar makes the window manager give the keyboard to the
-    // window that holds the bar; when the menu closes, the window that had
-    // the keyboard before the click (a floating panel over the map) gets it
-    // back, unless the choice brought up another window.
-    void noteActivation();
-    void notePressOn(QMenuBar* bar);
+    // A click on a bar that opens a menu makes the window manager give the
+    // keyboard to the window that holds the bar; when the menu closes, the
+    // window that had the keyboard before the click (a floating panel over
+    // the map) gets it back, unless the choice brought up another window.
+    // Who had it is the window list's account.
+    void notePressOn(QMenuBar* bar, QPoint at);
     void giveBackTheKeyboard();
 
     QList<QMenu*> topMenus;                 // in the bar's order
@@ -165,6 +165,6 @@ private:
     QList<QPointer<QWidget>> shortcutHolders;
     bool altHeld = false;
     quint64 altTime = 0; // of the Alt key event last heard
-    QPointer<QWidget> keyboardNow, keyboardBefore, keyboardToGiveBack;
-    bool activatedSinceInput = false; // no press or key since keyboardNow got it
+    QPointer<QWidget> keyboardToGiveBack;
+    bool activatedSinceInput = false; // no press or key since the keyboard last moved
 };

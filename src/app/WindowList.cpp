@@ -110,6 +110,7 @@ void WindowList::noteActivation() {
     if (!active || active == keyboardNow || !tracked(active)) return;
     keyboardBefore = keyboardNow;
     keyboardNow = active;
+    Q_EMIT keyboardMoved();
 }
 
 void WindowList::forgetActivationOf(const QWidget* window) {

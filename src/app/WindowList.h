@@ -38,6 +38,10 @@ public:
     // raises it.
     void bringToFront(QWidget* window);
 
+    // The program's one account of the keyboard, kept from the activations:
+    // the window that has it, and the one that had it before.
+    QWidget* keyboardHolder() const { return keyboardNow; }
+    QWidget* keyboardHolderBefore() const { return keyboardBefore; }
     // The window's latest activation was not the player's choice (the window
     // manager's answer to a click on its menu bar): the window that had the
     // keyboard before it is the one that gets it back.
@@ -49,6 +53,10 @@ public:
 
     // Forgets every window; tests start from an empty list.
     void clear();
+
+Q_SIGNALS:
+    // Another window got the keyboard.
+    void keyboardMoved();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

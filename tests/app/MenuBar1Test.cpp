@@ -284,6 +284,27 @@ TEST_F(MapWithAPanel, AMenuOfTheMapsBarGivesTheKeyboardBackToThePanelThatHadIt) 
     }
 }
 
+TEST_F(MapWithAPanel, AClickOnTheMapsBarBesideItsMenusLeavesTheMapTheKeyboardThroughALaterMenu) {
+    QMenu* file = MenuBar1::instance().menu(QStringLiteral("FileMenu"));
+    panel.activateWindow();
+    ASSERT_TRUE(active(&panel));
+    map.activateWindow(); // the desktop's answer to the click on the bar
+    ASSERT_TRUE(active(&map));
+    const QPoint beside(bar->width() - 5, bar->height() / 2);
+    QCursor::setPos(bar->mapToGlobal(beside)); // where Alt keeps the bar
+    QTest::mouseClick(bar, Qt::LeftButton, {}, beside);
+    ASSERT_FALSE(bar->activeAction()) << "no menu opened";
+    // The player clicked the map; a menu opened from the keyboard later is
+    // no click on the bar that took the keyboard from the panel.
+    QTest::keyClick(&map, Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(file->isVisible());
+    QTest::keyClick(file, Qt::Key_Escape);
+    ASSERT_FALSE(file->isVisible());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_NE(QApplication::activeWindow(), &panel) << "the map keeps what the player gave it";
+}
+
 TEST_F(MapWithAPanel, AWindowAChoiceOfTheMapsBarBringsUpOverAPanelGivesThePanelTheKeyboardWhenItCloses) {
     QMenu* help = MenuBar1::instance().menu(QStringLiteral("HelpMenu"));
     ASSERT_NE(help, nullptr);

@@ -23,6 +23,12 @@ protected:
         MenuBar1::rebuildForTests();
         backdrop = blackBackground::instance();
         WindowList::instance().show(backdrop);
+        // Offscreen, a window shown is activated, the backdrop too, though
+        // no desktop gives it the keyboard, and word of it comes later. Taken
+        // now, while the backdrop is alone, it re-orders nothing; taken in
+        // the middle of a test, it would start the re-ordering that a click
+        // on the black starts.
+        QCoreApplication::processEvents();
         backdrop->keepInBackTimer.stop();
     }
     void TearDown() override {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program on a desktop as players have it: a virtual X display with a
-# window manager (openbox), driven with xdotool. It opens a menu of the bar
-# beside the start window and closes it with Escape and with a click
+# window manager (openbox), driven with xdotool. It opens the about box
+# first (it takes the keyboard and keeps it through a click on the black),
+# opens a menu of the bar beside the start window and closes it with Escape and with a click
 # elsewhere (the window stays in front, with the keyboard), and Alt+Tab
 # beside it (the backdrop is no window to switch to), starts a hot-seat
 # game and does the same over the map, closes one with Escape over the
@@ -114,6 +115,26 @@ menu_leaves_in_front() { # WINDOW HOST X Y
 wait_for "a first window" 30 test -s "$work/state"
 if is front aboutBox; then click 640 400; fi
 wait_for "the start window in front" 20 is front mainMenu
+
+# A floating panel opened first in the fresh program takes the keyboard, and
+# keeps it through a click on the black: Help > About beside the start
+# window, closed with Escape, which hands the keyboard back.
+at 640 300
+at 640 2
+wait_for "the menu bar at the top edge beside the start window" 5 starts bar "blackBackground 0 0 "
+read -r hx hy <<<"$(fact "menu Help")"
+click "$hx" "$hy"
+wait_for "the Help menu open beside the start window" 5 has "item About Brimholt"
+read -r ax ay <<<"$(fact "item About Brimholt")"
+click "$ax" "$ay"
+wait_for "the about box opened first with the keyboard" 5 is keyboard aboutBox
+click 20 400
+wait_for "the about box in front after a click on the black" 5 is front aboutBox
+sleep 0.5
+is keyboard aboutBox || fail "the about box lost the keyboard to a click on the black"
+xdotool key Escape
+wait_for "the about box closed by Escape" 5 is front mainMenu
+wait_for "the start window with the keyboard once the about box closed" 5 is keyboard mainMenu
 
 # The menu bar at the top edge, over the black beside the start window.
 at 640 300
