@@ -89,6 +89,19 @@ shown() { local p; p=$(fact modal | cut -d' ' -f6); [ "${p:-0}" -ge "$1" ]; }
 at() { xdotool mousemove "$1" "$2"; }
 click() { xdotool mousemove "$1" "$2" click "${3:-1}"; }
 
+# Help > About from the bar at the top edge, over WHERE (the bar in HOST).
+about_from_help() { # WHERE HOST
+    local hx hy ax ay
+    at 640 2
+    wait_for "the menu bar at the top edge $1" 5 starts bar "$2 0 0 "
+    read -r hx hy <<<"$(fact "menu Help")"
+    [ -n "$hx" ] || fail "no Help menu on the bar $1"
+    click "$hx" "$hy"
+    wait_for "the Help menu open $1" 5 has "item About Brimholt"
+    read -r ax ay <<<"$(fact "item About Brimholt")"
+    click "$ax" "$ay"
+}
+
 # A menu of the bar opened over WINDOW (the bar in HOST) and closed with
 # Escape, then with a click at X Y away from it: WINDOW stays on the screen in
 # front of the backdrop, and keeps the keyboard. After Escape the pointer
@@ -120,13 +133,7 @@ wait_for "the start window in front" 20 is front mainMenu
 # keeps it through a click on the black: Help > About beside the start
 # window, closed with Escape, which hands the keyboard back.
 at 640 300
-at 640 2
-wait_for "the menu bar at the top edge beside the start window" 5 starts bar "blackBackground 0 0 "
-read -r hx hy <<<"$(fact "menu Help")"
-click "$hx" "$hy"
-wait_for "the Help menu open beside the start window" 5 has "item About Brimholt"
-read -r ax ay <<<"$(fact "item About Brimholt")"
-click "$ax" "$ay"
+about_from_help "beside the start window" blackBackground
 wait_for "the about box opened first with the keyboard" 5 is keyboard aboutBox
 click 20 400
 wait_for "the about box in front after a click on the black" 5 is front aboutBox
@@ -198,13 +205,7 @@ wait_for "the File menu closed over the preferences" 5 is popups 0
 wait_for "the preferences with the keyboard once the menu closed" 5 is keyboard prefsWindow
 # Help > About over the preferences, closed with Escape: the preferences in
 # front get the keyboard back, not the map below them.
-at 640 2
-wait_for "the menu bar at the top edge over the preferences" 5 starts bar "mapWindow 0 0 "
-read -r hx hy <<<"$(fact "menu Help")"
-click "$hx" "$hy"
-wait_for "the Help menu open over the preferences" 5 has "item About Brimholt"
-read -r ax ay <<<"$(fact "item About Brimholt")"
-click "$ax" "$ay"
+about_from_help "over the preferences" mapWindow
 wait_for "the about box over the preferences with the keyboard" 5 is keyboard aboutBox
 xdotool key Escape
 wait_for "the about box closed over the preferences" 5 is front prefsWindow
@@ -264,14 +265,7 @@ wait_for "the contextual menu closed" 5 is popups 0
 
 # Help > About over the game: the box in front, and the map still on the
 # screen beside it, the backdrop behind them both.
-at 640 2
-wait_for "the menu bar at the top edge over the map" 5 starts bar "mapWindow 0 0 "
-read -r hx hy <<<"$(fact "menu Help")"
-[ -n "$hx" ] || fail "no Help menu on the bar"
-click "$hx" "$hy"
-wait_for "the Help menu open" 5 has "item About Brimholt"
-read -r ax ay <<<"$(fact "item About Brimholt")"
-click "$ax" "$ay"
+about_from_help "over the map" mapWindow
 wait_for "the about box in front" 5 is front aboutBox
 wait_for "the map beside the about box" 5 corner mapWindow 90
 sleep 0.5
