@@ -83,6 +83,15 @@ protected:
         NiceMemoryBlock block(bytes);
         game().restore(block, isUndo);
     }
+    // Why restoring BYTES is refused; empty when they are read.
+    std::string refusalOf(const QByteArray& bytes) {
+        try {
+            restore(bytes);
+            return {};
+        } catch (const ReadError& e) {
+            return e.what();
+        }
+    }
     QString pathIn(const QString& name) const { return QDir(dataFolder.path()).filePath(name); }
     void writeFile(const QString& path, const QByteArray& bytes) {
         QFile file(path);
@@ -714,14 +723,7 @@ TEST_F(SavedGame, ResearchDiceAndPurchasesBringBackNoMoreThanAPowerHolds) {
         germany->unselecteds = 0;
         germany->cashOnHand = c.cash;
         germany->devDice = c.dice;
-        const QByteArray file = saved();
-        NiceMemoryBlock block(file);
-        try {
-            game().restore(block, false);
-            EXPECT_EQ(c.reason, nullptr) << c.what << " was read";
-        } catch (const ReadError& e) {
-            EXPECT_STREQ(e.what(), c.reason ? c.reason : "") << c.what;
-        }
+        EXPECT_EQ(refusalOf(saved()), c.reason ? c.reason : "") << c.what;
     }
 
     // At the edge the dice and the purchases go back and the game still saves.
@@ -754,14 +756,7 @@ TEST_F(SavedGame, ResearchDiceAndPurchasesBringBackNoMoreThanAPowerHolds) {
         japan->devDice = c.dice;
         japan->researchedWeapons = c.researched;
         japan->unselecteds = c.breakthroughs;
-        const QByteArray file = saved();
-        NiceMemoryBlock block(file);
-        try {
-            game().restore(block, false);
-            ADD_FAILURE() << "Japan's " << c.what << " were read";
-        } catch (const ReadError& e) {
-            EXPECT_STREQ(e.what(), "Japan holds research dice or breakthroughs out of its turn.") << c.what;
-        }
+        EXPECT_EQ(refusalOf(saved()), "Japan holds research dice or breakthroughs out of its turn.") << c.what;
     }
 }
 
