@@ -29,6 +29,12 @@ inline bool spin(const std::function<bool()>& done, int ms = 10000) {
 
 class Server {
 public:
+    // The server with no limit a benchmark of the relay's own cost would
+    // meet: frames as long as the wire takes, and any rate.
+    static QStringList unlimited() {
+        return {QStringLiteral("--max-relay"), QString::number(Wire::maxFrameLength), QStringLiteral("--max-relay-rate"),
+                QString::number(qint64(1) << 40)};
+    }
     explicit Server(const QStringList& extra = {}) {
         // The server's log of every connection is not read; left in a pipe it
         // would fill it and stall the server.

@@ -6,6 +6,7 @@
 #include "game/EventMgmtTimer.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
+#include "GamesServer.h"
 #include "net/LargeRelays.h"
 #include "net/ServerLink.h"
 
@@ -141,7 +142,7 @@ BENCHMARK(AcknowledgedGameMessage)->UseRealTime();
 
 // Messages relayed per second from one client to another, all in flight.
 void RelayedMessages(benchmark::State& state) {
-    Server server;
+    Server server(Server::unlimited());
     Client from(server.port), to(server.port);
     from.logIn("From");
     to.logIn("To");
@@ -218,7 +219,7 @@ BENCHMARK(BareTcpForward)->UseRealTime()->Unit(benchmark::kMillisecond);
 // One relay of 40 MiB from a user to another who reads it, through the
 // games server: beside BareTcpForward.
 void LargeRelay(benchmark::State& state) {
-    Server server;
+    Server server(Server::unlimited());
     Client from(server.port), to(server.port);
     from.logIn("From");
     to.logIn("To");
@@ -521,22 +522,20 @@ BENCHMARK(CrowdLogsIn)->ArgNames({"longest_names", "served_before"})->ArgsProduc
 
 // A newcomer connects and logs in: the time to its greeting and to its
 // confirmation, on a quiet server (the yardstick, large_relays:0) and while
-// eight senders push relays of 40 MiB to eight users who never read
-// (large_relays:1).
+// eight senders push the longest relays the server takes to eight users who
+// read slowly, 1.8 MiB a second each (large_relays:1).
 void NewcomerServed(benchmark::State& state) {
     const bool loaded = state.range(0) != 0;
     Server server;
-    std::vector<std::unique_ptr<Client>> deaf;
+    std::vector<std::unique_ptr<PacedUser>> slow;
     QList<QByteArray> recipients;
     std::unique_ptr<LargeRelays> relays;
     if (loaded) {
         for (int i = 0; i < 8; ++i) {
-            deaf.push_back(std::make_unique<Client>(server.port));
-            deaf.back()->logIn("Deaf " + QByteArray::number(i));
-            deaf.back()->stopReading();
-            recipients << deaf.back()->serverID;
+            slow.push_back(std::make_unique<PacedUser>(server.port, "Slow " + QByteArray::number(i), 1800 * 1024));
+            recipients << slow.back()->serverID();
         }
-        relays = std::make_unique<LargeRelays>(server.port, recipients, 40LL * 1024 * 1024);
+        relays = std::make_unique<LargeRelays>(server.port, recipients, BlockingUser::bodyFilling(ServerSettings().maxRelay));
         // Under way: every sender in the middle of its relays.
         spin([&] { return relays->loggedIn() == 8 && relays->begun() >= 16; }, 30000);
     }

@@ -44,18 +44,15 @@ constexpr qint64 readChunk = 64 * 1024;
 // most written to it in one turn.
 constexpr qint64 writeChunk = 256 * 1024;
 
-// Room kept at each client and in all, beside the relays, for what the
-// server sends of its own: the answers to a chunk of pings.
-constexpr int64_t roomKept = readChunk;
-// A client that takes nothing of what waits for it for this long, while a
-// relay waits for room behind it, does not read: it is dropped. Any byte its
-// peer acknowledges counts, so a slow line is never taken for a dead reader.
+// Relays waiting for a recipient are written to its socket while it holds
+// less than this: a message that comes finds at most this, and the relay
+// under way, ahead of it there besides a relay of each other sender.
+constexpr qint64 servedAhead = 64 * 1024;
+// A client that takes nothing of what waits for it for this long, while
+// relays wait for it, does not read: it is dropped. Any byte its peer
+// acknowledges counts, so a slow line is never taken for a dead reader.
 constexpr qint64 stallMs = 5000;
 constexpr int stallCheckMs = 500;
-// While a relay waits for room in all, a client that would take longer than
-// this to take what waits for it, at the pace it reads, gives way: slow
-// readers do not hold up everyone's relays for long.
-constexpr qint64 drainMs = 30'000;
 
 // The bytes the peer has acknowledged of the taken given: the system still
 // holds those it has not.
@@ -94,11 +91,13 @@ GamesServer::GamesServer(ServerSettings settings) : settings(settings) {
     server.setListenBacklogSize(1024);
     server.setMaxPendingConnections(1024);
     connect(&server, &QTcpServer::newConnection, this, &GamesServer::accept);
+    clock.start();
     stallCheck.setInterval(stallCheckMs);
     connect(&stallCheck, &QTimer::timeout, this, [this] {
         judgeStalled();
         sendWritten();
     });
+    stallCheck.start();
     userListDue.setSingleShot(true);
     connect(&userListDue, &QTimer::timeout, this, [this] {
         if (const int wait = userListWait(); wait > 0) userListDue.start(wait);
@@ -113,8 +112,15 @@ void GamesServer::log(const QString& what) {
     err << what << Qt::endl;
 }
 
-void GamesServer::log(const Client& client, const QString& what) const {
+void GamesServer::log(const Client& client, const QString& what, bool always) const {
+    if (!always && !client.logBudget.take(clock.elapsed())) return;
+    logUnwritten(client);
     log(QStringLiteral("connection %1: %2").arg(client.number).arg(what));
+}
+
+void GamesServer::logUnwritten(const Client& client) const {
+    if (const int64_t more = client.logBudget.takeUnwritten(); more > 0)
+        log(QStringLiteral("connection %1: … and %2 more like it").arg(client.number).arg(more));
 }
 
 void GamesServer::accept() {
@@ -122,7 +128,11 @@ void GamesServer::accept() {
         const QString address = socket->peerAddress().toString();
         const QString group = addressGroup(socket->peerAddress());
         if (const char* full = makeRoom(group)) {
-            log(QStringLiteral("connection from %1 port %2 refused: %3").arg(address).arg(socket->peerPort()).arg(QLatin1String(full)));
+            if (refusedLog.take(clock.elapsed())) {
+                if (const int64_t more = refusedLog.takeUnwritten(); more > 0)
+                    log(QStringLiteral("… and %1 more connections refused").arg(more));
+                log(QStringLiteral("connection from %1 port %2 refused: %3").arg(address).arg(socket->peerPort()).arg(QLatin1String(full)));
+            }
             socket->abort();
             socket->deleteLater();
             continue;
@@ -142,6 +152,7 @@ void GamesServer::accept() {
         socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(writeChunk));
         Client& c = *client;
         clients.emplace(socket, std::move(client));
+        byNumber.emplace(c.number, &c);
         strangers.emplace(c.number, &c);
         Group& g = groups[group];
         ++g.connections;
@@ -151,16 +162,14 @@ void GamesServer::accept() {
             if (auto it = clients.find(socket); it != clients.end()) readFrom(*it->second);
             sendWritten();
         });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket](qint64 n) {
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
             const auto it = clients.find(socket);
             if (it == clients.end()) return;
             Client& c = *it->second;
-            c.queued -= n;
-            queuedOutput -= n;
-            c.taken += n;
-            c.lastTaken.start();
-            // Room made here may be what a relay held back waits for.
-            if (!parked.empty()) scheduleDelivery();
+            // Nothing is written here: what is written while the socket
+            // tells of bytes sent is not told of in turn.
+            countTaken(c);
+            if (!c.lanes.empty() && socket->bytesToWrite() < servedAhead) serveLater(c);
             // A list held back while the client lagged goes now that its
             // output has drained, with the next list that is due.
             if (behind(c) && socket->bytesToWrite() == 0 && !userListDue.isActive()) scheduleUserList();
@@ -209,9 +218,10 @@ GamesServer::Client* GamesServer::strangerToClose(const QString& group) const {
 
 void GamesServer::readFrom(Client& client) {
     QTcpSocket* socket = client.socket;
-    // Held back: what it sends waits in the system, and it waits for the
-    // recipient of its relay (readAgainLater).
-    if (client.parkedOn) return;
+    // Past its budget or its rate: what it sends waits in the system, and it
+    // is read again once its relays have gone on (countHeld) or its rate
+    // allows (mayRead).
+    if (!mayRead(client)) return;
     // At most a chunk: the socket holds no more. Reading all there is takes
     // the socket's buffer itself, without a copy. A buffer that holds little
     // (a log-in, a ping) is copied to an array of its size and goes back to
@@ -223,8 +233,8 @@ void GamesServer::readFrom(Client& client) {
         if (bytes.capacity() >= 2 * bytes.size()) bytes = QByteArray(bytes.constData(), bytes.size());
         if (client.closing) return;
         client.reader.append(bytes);
-        // Frames read before it was held back wait in the reader with it.
-        while (!client.parkedOn) {
+        // Frames read before it was held back wait in the reader.
+        while (mayRead(client)) {
             const auto frame = client.reader.next();
             if (!frame) break;
             handle(client, *frame);
@@ -240,18 +250,40 @@ void GamesServer::readFrom(Client& client) {
         if (clients.contains(socket)) refuse(client, QStringLiteral("the server has no memory for what it sends"));
         return;
     }
-    // What is left is one unfinished frame, counted by the memory it holds,
+    // What it holds is one unfinished frame, counted by the memory it holds,
     // which grows with the bytes that came and never with the length its
-    // head claims, and a relay held back. Past the server's cap on those,
-    // the clients holding most are dropped first, so a client that sends a
-    // large message while others hold little gets it through.
+    // head claims, and its relays waiting or under way. Past the server's
+    // cap on those, the clients holding most are dropped first: those whose
+    // own sending holds most, never one for what it is sent.
     countHeld(client);
     while (heldInput > settings.maxTotalInput && !clients.empty()) {
         Client* most = nullptr;
         for (const auto& [s, c] : clients)
             if (!most || c->held > most->held) most = c.get();
-        refuse(*most, QStringLiteral("the server holds too much of unfinished messages and it holds most"));
+        refuse(*most, QStringLiteral("the server holds too much of what clients send and it holds most"));
     }
+}
+
+bool GamesServer::mayRead(Client& client) {
+    if (client.heldBack) return false;
+    if (client.allowance >= 0) return true;
+    // The allowance grows back at the rate, up to a burst of the budget.
+    client.allowance = std::min(double(settings.waitingBudget()),
+                                client.allowance + double(client.allowanceAt.nsecsElapsed()) * double(settings.maxRelayRate) / 1e9);
+    client.allowanceAt.start();
+    if (client.allowance >= 0) return true;
+    if (!std::exchange(client.rateTimer, true)) {
+        QTcpSocket* socket = client.socket;
+        const int ms = int(std::min<double>(1000, -client.allowance * 1000 / double(settings.maxRelayRate))) + 1;
+        QTimer::singleShot(ms, socket, [this, socket] {
+            const auto it = clients.find(socket);
+            if (it == clients.end()) return;
+            it->second->rateTimer = false;
+            readFrom(*it->second);
+            sendWritten();
+        });
+    }
+    return false;
 }
 
 void GamesServer::noMemoryFor(QObject* receiver) {
@@ -288,7 +320,9 @@ void GamesServer::handle(Client& client, const Wire::Frame& frame) {
         client.appID = logIn.appID;
         client.userName = logIn.userName;
         client.nameKey = nameKey;
-        client.reader.setMaxLength(Wire::maxFrameLength);
+        client.reader.setMaxLength(settings.maxRelay);
+        client.allowance = double(settings.waitingBudget());
+        client.allowanceAt.start();
         byServerID[client.serverID] = &client;
         loggedInOrder[client.number] = &client;
         // In one pass, so a "%2" in the name stays as it is.
@@ -321,92 +355,93 @@ void GamesServer::handle(Client& client, const Wire::Frame& frame) {
 void GamesServer::relay(Client& client, const QByteArray& envelope) {
     const Wire::RelayAddress address = Wire::relayAddress(envelope);
     if (address.sender != client.serverID) throw ReadError("a relay sent in another user's name");
+    const int number = client.number;
+    const int64_t bytes = RelayLanes::bytesOf(envelope);
+    // What it relays is spent of its allowance, whatever becomes of it.
+    client.allowance = std::min(double(settings.waitingBudget()),
+                                client.allowance + double(client.allowanceAt.nsecsElapsed()) * double(settings.maxRelayRate) / 1e9);
+    client.allowanceAt.start();
+    client.allowance -= double(bytes);
     const auto to = byServerID.find(address.recipient);
     // The recipient has left: the message is dropped, and the sender's wait
     // for its acknowledgement runs out.
     if (to == byServerID.end()) {
-        log(client, QStringLiteral("relay to %1 dropped: no such user").arg(QString::fromLatin1(address.recipient)));
+        log(client, QStringLiteral("relay to %1 dropped: no such user").arg(PlainText::forLog(QByteArrayView(address.recipient))));
         return;
     }
     Client& recipient = *to->second;
-    const int64_t bytes = relayBytes(recipient, envelope);
-    if (recipient.heldBackFor == 0 && !waitingForAll && roomAt(recipient, bytes) && roomInAll(bytes)) {
-        deliver(recipient, envelope);
-        return;
+    if (recipient.lanes.empty() && recipient.socket->bytesToWrite() < servedAhead) {
+        deliver(recipient, number, envelope);
+    } else {
+        // It waits at the recipient in its sender's lane, and counts against
+        // its sender meanwhile.
+        recipient.lanes.push(client.number, envelope);
+        client.waiting += bytes;
+        client.waitingAt.insert(&recipient);
     }
-    // No room, or relays held back before it: it waits with its sender, and
-    // the sender sends nothing more meanwhile. So a sender fills no one
-    // faster than they read, and no one is dropped for what others send.
-    ++recipient.heldBackFor;
-    client.parkedOn = &recipient;
-    client.parkedRelay = envelope;
-    parked.push_back(&client);
-    if (!stallCheck.isActive()) stallCheck.start();
-    scheduleDelivery();
+    // Writing the recipient its list may have dropped clients, the sender too.
+    if (Client* sender = numbered(number)) countHeld(*sender);
 }
 
-int64_t GamesServer::relayBytes(const Client& recipient, const QByteArray& envelope) {
-    return (behind(recipient) ? userListFrame().size() : 0) + Wire::lengthBytes + Wire::kindBytes + envelope.size();
-}
-
-bool GamesServer::roomAt(const Client& recipient, int64_t bytes) const {
-    // With nothing waiting, a relay goes on whatever its size.
-    const int64_t waiting = recipient.socket->bytesToWrite();
-    return waiting == 0 || waiting + bytes <= settings.maxOutput - roomKept;
-}
-
-bool GamesServer::roomInAll(int64_t bytes) const {
-    return queuedOutput == 0 || queuedOutput + bytes <= settings.maxTotalOutput - roomKept;
-}
-
-void GamesServer::deliver(Client& recipient, const QByteArray& envelope) {
+void GamesServer::deliver(Client& recipient, int sender, const QByteArray& envelope) {
     // A recipient whose list is held back gets it first, so that it knows
     // every sender it hears from.
-    if (behind(recipient) && !write(recipient, userListFrame())) return;
+    if (behind(recipient) && !write(recipient, 0, userListFrame())) return;
     recipient.listSent = listVersion;
     // The envelope goes on as it came: only the frame's head is new.
-    write(recipient, Wire::frameHead(SM::relay, envelope.size()), envelope);
+    write(recipient, sender, Wire::frameHead(SM::relay, envelope.size()), envelope);
 }
 
-void GamesServer::scheduleDelivery() {
-    if (std::exchange(deliveryDue, true)) return;
+void GamesServer::serve(Client& recipient) {
+    QTcpSocket* socket = recipient.socket;
+    while (!recipient.lanes.empty() && socket->bytesToWrite() < servedAhead) {
+        auto [sender, envelope] = recipient.lanes.pop();
+        // A sender's lanes go with it, so the sender of one is here.
+        Client& from = *numbered(sender);
+        from.waiting -= RelayLanes::bytesOf(envelope);
+        if (!recipient.lanes.bytesBySender().contains(sender)) from.waitingAt.erase(&recipient);
+        deliver(recipient, sender, envelope);
+        // Writing may have dropped the recipient, or others for their output.
+        if (Client* f = numbered(sender)) countHeld(*f);
+        if (!clients.contains(socket)) return;
+    }
+}
+
+void GamesServer::serveLater(Client& recipient) {
+    if (!serveDue.insert(&recipient).second || serveDue.size() > 1) return;
     QMetaObject::invokeMethod(this, [this] {
-        deliverParked();
+        while (!serveDue.empty()) {
+            Client* c = *serveDue.begin();
+            serveDue.erase(serveDue.begin());
+            serve(*c);
+        }
         sendWritten();
     }, Qt::QueuedConnection);
 }
 
-void GamesServer::deliverParked() {
-    deliveryDue = false;
-    waitingForAll = false;
-    for (;;) {
-        // The first held back that has room goes on. Relays to one recipient
-        // go in the order they came; one that lacks room in all holds back
-        // all behind it, so that small relays never pass a large one for ever.
-        Client* sender = nullptr;
-        std::vector<const Client*> full;
-        for (Client* s : parked) {
-            const Client& to = *s->parkedOn;
-            if (std::find(full.begin(), full.end(), &to) != full.end()) continue;
-            const int64_t bytes = relayBytes(to, s->parkedRelay);
-            if (!roomAt(to, bytes)) {
-                full.push_back(&to);
-                continue;
-            }
-            if (roomInAll(bytes)) sender = s;
-            else waitingForAll = true;
-            break;
+void GamesServer::countTaken(Client& client) {
+    const int64_t taken = client.pushed - client.socket->bytesToWrite();
+    int64_t n = taken - client.taken;
+    if (n <= 0) return;
+    client.taken = taken;
+    client.lastTaken.start();
+    std::vector<int> senders;
+    while (n > 0 && !client.outgoing.empty()) {
+        Client::Outgoing& o = client.outgoing.front();
+        const int64_t part = std::min(n, o.bytes);
+        o.bytes -= part;
+        n -= part;
+        if (o.sender == 0) {
+            client.own -= part;
+            ownOutput -= part;
+        } else if (Client* from = numbered(o.sender)) {
+            from->underWay -= part;
+            if (senders.empty() || senders.back() != o.sender) senders.push_back(o.sender);
         }
-        if (!sender) break;
-        parked.erase(std::find(parked.begin(), parked.end(), sender));
-        Client& recipient = *std::exchange(sender->parkedOn, nullptr);
-        --recipient.heldBackFor;
-        const QByteArray envelope = std::exchange(sender->parkedRelay, QByteArray());
-        countHeld(*sender);
-        readAgainLater(*sender);
-        deliver(recipient, envelope);
+        if (o.bytes == 0) client.outgoing.pop_front();
     }
-    if (parked.empty()) stallCheck.stop();
+    for (int sender : senders)
+        if (Client* from = numbered(sender)) countHeld(*from);
 }
 
 void GamesServer::readAgainLater(Client& client) {
@@ -420,104 +455,84 @@ void GamesServer::readAgainLater(Client& client) {
 }
 
 void GamesServer::judgeStalled() {
-    // What each client with output waiting has taken since the last look,
-    // and the pace it took it at over the last while.
+    // A client with relays waiting for it, or under way to it, that has
+    // taken nothing of what was written to it for a while does not read.
+    std::vector<QTcpSocket*> stalled;
     for (const auto& [socket, c] : clients) {
-        if (socket->bytesToWrite() == 0) {
-            c->paceSince.invalidate();
-            c->pace = -1;
-            continue;
-        }
+        if (c->logBudget.hasUnwritten() && c->logBudget.take(clock.elapsed())) logUnwritten(*c);
+        countTaken(*c);
+        const bool relaysWait = !c->lanes.empty() || c->pushed - c->taken > c->own;
+        if (!relaysWait) continue;
         if (const int64_t acknowledged = acknowledgedOf(socket, c->taken); acknowledged > c->acknowledged) {
             c->acknowledged = acknowledged;
             c->lastTaken.start();
         }
-        if (!c->paceSince.isValid()) {
-            c->paceSince.start();
-            c->paceFrom = c->acknowledged;
-        } else if (const qint64 ms = c->paceSince.elapsed(); ms >= stallMs) {
-            c->pace = (c->acknowledged - c->paceFrom) * 1000 / ms;
-            c->paceSince.start();
-            c->paceFrom = c->acknowledged;
-        }
-    }
-    // Those in the way of the relays held back: the recipient of each that
-    // lacks room there, and every client with output waiting while the first
-    // that has room there lacks it in all. One that has taken nothing for a
-    // while does not read. Room in all is shared: while a relay waits for
-    // it, the client that would take longest to take what waits for it, at
-    // its pace, gives way once that is too long.
-    std::vector<QTcpSocket*> stalled;
-    std::vector<const Client*> seen;
-    Client* slowest = nullptr;
-    qint64 slowestMs = drainMs;
-    for (Client* s : parked) {
-        const Client& to = *s->parkedOn;
-        if (std::find(seen.begin(), seen.end(), &to) != seen.end()) continue;
-        seen.push_back(&to);
-        if (!roomAt(to, relayBytes(to, s->parkedRelay))) {
-            if (to.lastTaken.elapsed() >= stallMs) stalled.push_back(to.socket);
-            continue;
-        }
-        for (const auto& [socket, c] : clients) {
-            const int64_t waiting = socket->bytesToWrite();
-            if (waiting == 0) continue;
-            if (c->lastTaken.elapsed() >= stallMs) {
-                stalled.push_back(socket);
-            } else if (c->pace >= 0) {
-                if (const qint64 ms = waiting * 1000 / std::max<int64_t>(c->pace, 1); ms > slowestMs) {
-                    slowest = c.get();
-                    slowestMs = ms;
-                }
-            }
-        }
-        break;
+        if (c->lastTaken.elapsed() >= stallMs) stalled.push_back(socket);
+        else if (!c->lanes.empty() && socket->bytesToWrite() < servedAhead) serveLater(*c);
     }
     for (QTcpSocket* socket : stalled)
         if (const auto it = clients.find(socket); it != clients.end())
             refuse(*it->second, QStringLiteral("it does not read what it is sent"));
-    if (stalled.empty() && slowest) refuse(*slowest, QStringLiteral("the server's output is full and it reads least of all"));
-    deliverParked();
 }
 
 void GamesServer::countHeld(Client& client) {
-    const int64_t held = client.reader.held() + client.parkedRelay.capacity();
+    const int64_t held = client.reader.held() + client.waiting + client.underWay;
     heldInput += held - client.held;
     client.held = held;
+    // Past its budget it is read no more, and read again once back within it.
+    if (client.waiting + client.underWay >= settings.waitingBudget()) client.heldBack = true;
+    else if (std::exchange(client.heldBack, false)) readAgainLater(client);
 }
 
-void GamesServer::send(Client& client, int kind, const QByteArray& body) { write(client, Wire::encodeFrame(kind, body)); }
+GamesServer::Client* GamesServer::numbered(int number) const {
+    const auto it = byNumber.find(number);
+    return it == byNumber.end() ? nullptr : it->second;
+}
 
-bool GamesServer::write(Client& client, const QByteArray& bytes, const QByteArray& more) {
+void GamesServer::send(Client& client, int kind, const QByteArray& body) { write(client, 0, Wire::encodeFrame(kind, body)); }
+
+bool GamesServer::write(Client& client, int sender, const QByteArray& bytes, const QByteArray& more) {
     QTcpSocket* socket = client.socket;
     if (socket->state() != QAbstractSocket::ConnectedState) return false;
+    // Waiting begins now for a client that had taken all it was sent.
+    countTaken(client);
+    if (client.pushed == client.taken) client.lastTaken.start();
     for (const QByteArray* part : {&bytes, &more}) {
-        const qint64 written = part->isEmpty() ? 0 : socket->write(*part);
-        if (written > 0) {
-            client.queued += written;
-            queuedOutput += written;
+        const qint64 n = part->isEmpty() ? 0 : socket->write(*part);
+        if (n <= 0) continue;
+        client.pushed += n;
+        if (!client.outgoing.empty() && client.outgoing.back().sender == sender) client.outgoing.back().bytes += n;
+        else client.outgoing.push_back({sender, n});
+        if (sender == 0) {
+            client.own += n;
+            ownOutput += n;
+        } else if (Client* from = numbered(sender)) {
+            from->underWay += n;
         }
     }
-    if (socket->bytesToWrite() > settings.maxOutput) {
+    written.insert(socket);
+    // Relays count against their senders; what the server sends of its own
+    // counts against the client, and in all.
+    if (sender != 0) return true;
+    if (client.own > settings.maxOutput) {
         refuse(client, QStringLiteral("it does not read what it is sent"));
         return false;
     }
-    written.insert(socket);
     // What was written while this event is handled has not yet been offered
     // to the system: a list written to everyone at once would count whole
     // for each of them. The system takes what it can before the clients that
     // lag are judged.
-    if (queuedOutput > settings.maxTotalOutput) {
+    if (ownOutput > settings.maxTotalOutput) {
         sendWritten();
+        for (const auto& [s, c] : clients) countTaken(*c);
         if (!clients.contains(socket)) return false; // the system found it gone
     }
-    // Past the server's cap, the clients that lag most are dropped first, so
-    // one that reads gets even the largest message.
+    // Past the server's cap, the clients that lag most are dropped first.
     bool kept = true;
-    while (queuedOutput > settings.maxTotalOutput && !clients.empty()) {
+    while (ownOutput > settings.maxTotalOutput && !clients.empty()) {
         Client* most = nullptr;
         for (const auto& [s, c] : clients)
-            if (!most || c->queued > most->queued) most = c.get();
+            if (!most || c->own > most->own) most = c.get();
         kept = kept && most != &client;
         refuse(*most, QStringLiteral("the server's output is full and it reads least of all"));
     }
@@ -532,7 +547,7 @@ void GamesServer::sendWritten() {
 }
 
 void GamesServer::refuseWith(Client& client, const QString& why, int kind, const QByteArray& body) {
-    log(client, QStringLiteral("closing: ") + why);
+    log(client, QStringLiteral("closing: ") + why, true);
     client.closing = true;
     QTcpSocket* socket = client.socket;
     send(client, kind, body);
@@ -544,7 +559,7 @@ void GamesServer::refuseWith(Client& client, const QString& why, int kind, const
 }
 
 void GamesServer::refuse(Client& client, const QString& why) {
-    log(client, QStringLiteral("closed: ") + why);
+    log(client, QStringLiteral("closed: ") + why, true);
     // Nothing more is read or written; what was queued is dropped.
     QTcpSocket* socket = client.socket;
     socket->abort();
@@ -556,41 +571,43 @@ void GamesServer::gone(QTcpSocket* socket) {
     if (it == clients.end()) return;
     std::unique_ptr<Client> client = std::move(it->second);
     clients.erase(it);
-    queuedOutput -= client->queued;
+    byNumber.erase(client->number);
+    serveDue.erase(client.get());
+    ownOutput -= client->own;
     heldInput -= client->held;
-    // Its own relay held back goes with it; relays held back for it are
-    // dropped, as relays to a user who has left, and their senders are read
-    // again.
-    if (client->parkedOn) {
-        parked.erase(std::find(parked.begin(), parked.end(), client.get()));
-        --client->parkedOn->heldBackFor;
-    }
-    for (auto s = parked.begin(); s != parked.end();) {
-        Client& sender = **s;
-        if (sender.parkedOn != client.get()) {
-            ++s;
-            continue;
+    // As a recipient: the relays waiting for it are dropped, as relays to a
+    // user who has left, and with those under way to it they no longer count
+    // against their senders, which are read again if they were held back.
+    for (const auto& [number, bytes] : client->lanes.bytesBySender())
+        if (Client* sender = numbered(number)) {
+            sender->waiting -= bytes;
+            sender->waitingAt.erase(client.get());
+            log(*sender, QStringLiteral("relays to %1 dropped: gone").arg(QString::fromLatin1(client->serverID)));
+            countHeld(*sender);
         }
-        s = parked.erase(s);
-        sender.parkedOn = nullptr;
-        sender.parkedRelay = QByteArray();
-        countHeld(sender);
-        log(sender, QStringLiteral("relay to %1 dropped: gone").arg(QString::fromLatin1(client->serverID)));
-        readAgainLater(sender);
-    }
-    // What waited for it made room in all.
-    if (!parked.empty()) {
-        scheduleDelivery();
-    } else {
-        stallCheck.stop();
-        waitingForAll = false;
-    }
+    for (const Client::Outgoing& o : client->outgoing)
+        if (Client* sender = numbered(o.sender)) {
+            sender->underWay -= o.bytes;
+            countHeld(*sender);
+        }
+    // As a sender: its relays waiting go with it; those under way go on to
+    // the end, as the server's own, for a frame is never cut short.
+    for (Client* recipient : client->waitingAt) recipient->lanes.drop(client->number);
+    if (client->underWay > 0)
+        for (const auto& [s, c] : clients)
+            for (Client::Outgoing& o : c->outgoing)
+                if (o.sender == client->number) {
+                    o.sender = 0;
+                    c->own += o.bytes;
+                    ownOutput += o.bytes;
+                }
     const bool wasListed = !client->serverID.isEmpty();
     Group& g = groups[client->group];
     --g.connections;
     if (!wasListed) --g.strangers;
     if (g.connections == 0) groups.erase(client->group);
-    log(*client, QStringLiteral("gone"));
+    logUnwritten(*client);
+    log(*client, QStringLiteral("gone"), true);
     if (wasListed) {
         byServerID.erase(client->serverID);
         namesOnline.erase(client->nameKey);
@@ -649,7 +666,7 @@ void GamesServer::sendUserList() {
         const auto it = loggedInOrder.find(number);
         if (it == loggedInOrder.end() || !behind(*it->second)) continue;
         it->second->listSent = listVersion;
-        write(*it->second, userListFrame());
+        write(*it->second, 0, userListFrame());
     }
     sendWritten();
 }

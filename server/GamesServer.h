@@ -13,13 +13,18 @@
 // (whatever its case) is told so (SM::logInRefused) before the connection
 // closes.
 //
-// No one is dropped for being sent more than it can take at once: a relay
-// that finds no room in what may wait for its recipient, or for all clients
-// together, waits with its sender, and nothing more is read from the sender
-// until it has gone on. A sender fills no one faster than they read, and
-// what the caps below judge is a client that does not read: one that takes
-// nothing for a while of what waits for it while a relay waits for room
-// behind it is dropped, and so are clients past a cap.
+// Each client pays for its own traffic alone. A relay goes on at once
+// while little waits for its recipient; otherwise it waits at the recipient
+// in its sender's lane, and the lanes are served in turn, one relay at a
+// time, as the recipient takes what it is sent: a message waits behind at
+// most one relay of each other sender. What waits, or is under way to a
+// recipient, counts against its sender, and only a sender past its own
+// budget is held back (nothing more is read from it until its relays have
+// gone on), so it slows itself and no one else. A sender may also relay only
+// so many bytes a second, far above what a game sends, and no relay is
+// longer than the largest message a game sends with room to spare. A client
+// that takes nothing of what waits for it for a while is dropped, and the
+// senders held back on it are read again at once.
 //
 // Strangers cannot exhaust it: before the log-in a connection may send only
 // frames as short as a log-in or a title, and must log in within a deadline;
@@ -32,6 +37,8 @@
 //
 // No connection holds up the others: each turn of the event loop reads at
 // most a chunk from each, and a large message passes on without being copied.
+#include "LogBudget.h"
+#include "RelayLanes.h"
 #include "wire/GamesServerFrame.h"
 
 #include <QByteArray>
@@ -52,19 +59,28 @@ class QTcpSocket;
 struct ServerSettings {
     QHostAddress address = QHostAddress::Any;
     uint16_t port = Wire::defaultPort;
-    // Bytes waiting to go out to one client before it is dropped: room for
-    // two of the largest messages. Relays are held back short of it.
-    int64_t maxOutput = 2 * Wire::maxFrameLength + 1024 * 1024;
-    // Bytes waiting to go out to all clients together; past it the client
-    // with the most waiting is dropped. Relays are held back short of it.
-    // Above one client's cap, so the largest message reaches a client that
-    // reads while others lag.
-    int64_t maxTotalOutput = 4 * Wire::maxFrameLength;
-    // Memory held for unfinished frames and relays held back, of all
-    // clients together; past it the client holding most is dropped. Logging
-    // in costs a stranger nothing, so this is what bounds frames begun and
-    // never finished, and relays to those who read slowly.
-    int64_t maxTotalInput = 4 * Wire::maxFrameLength;
+    // The longest relay frame taken (its N): the largest message a game sends
+    // with a wide margin. A client that sends a longer one is closed.
+    int64_t maxRelay = 4LL * 1024 * 1024;
+    // What one sender's relays may hold waiting for their recipients or
+    // under way to them before it is read no more; 0 for two of the longest
+    // and 64 KiB.
+    int64_t maxWaiting = 0;
+    int64_t waitingBudget() const { return maxWaiting > 0 ? maxWaiting : 2 * maxRelay + 64 * 1024; }
+    // Bytes one sender may relay a second, beyond a burst of its budget.
+    int64_t maxRelayRate = 4LL * 1024 * 1024;
+    // The server's own messages (lists, replies) waiting for one client
+    // before it is dropped, and for all clients together before the one with
+    // the most waiting is dropped. A relay whose sender has gone, under way
+    // to its recipient, counts as the server's own.
+    int64_t maxOutput = 8LL * 1024 * 1024;
+    int64_t maxTotalOutput = 192LL * 1024 * 1024;
+    // Memory held for what clients send, of all clients together: frames
+    // begun and not finished, and relays waiting or under way. Past it the
+    // client holding most is dropped. Logging in costs a stranger nothing, so
+    // this bounds frames begun and never finished, and the budgets of many
+    // senders together.
+    int64_t maxTotalInput = 192LL * 1024 * 1024;
     // Connections at once, in all and from one address (an IPv6 /64).
     int maxConnections = 1000;
     int maxConnectionsPerAddress = 20;
@@ -105,25 +121,37 @@ private:
         bool closing = false; // told why it is closed; nothing more is read
         QByteArray title;
         int number = 0;
-        int64_t queued = 0; // bytes written to the socket and not yet sent on
-        int64_t held = 0;   // memory held for an unfinished frame, as counted in heldInput
         int64_t listSent = 0; // the version of the user list it was last sent
-        // Held back: the relay it sent that waits for room at this recipient
-        // (counted in held); nothing more is read from it meanwhile.
-        Client* parkedOn = nullptr;
-        QByteArray parkedRelay;
-        int heldBackFor = 0; // senders held back for room at this recipient
-        // What it has taken of what was sent to it: the bytes the system took
-        // in all, of those the bytes its peer had acknowledged at the last look,
-        // and the time since it last took any.
+        mutable LogBudget logBudget;
+
+        // As a recipient. What was written to its socket, in order, with the
+        // sender of each relay (0 for the server's own), until the system has
+        // taken it; bytes written in all and taken of them.
+        struct Outgoing {
+            int sender;
+            int64_t bytes;
+        };
+        std::deque<Outgoing> outgoing;
+        int64_t pushed = 0;
         int64_t taken = 0;
+        int64_t own = 0; // of what waits in its socket, the server's own
+        RelayLanes lanes; // relays waiting for room in its socket
+        // Of what it has taken, the bytes its peer had acknowledged at the
+        // last look, and the time since it last took any.
         int64_t acknowledged = 0;
         QElapsedTimer lastTaken;
-        // The bytes per second it took over the last while its output
-        // waited (-1 until known): from paceFrom acknowledged at paceSince.
-        int64_t pace = -1;
-        int64_t paceFrom = 0;
-        QElapsedTimer paceSince;
+
+        // As a sender. Its relays waiting in lanes and under way, and what it
+        // holds of an unfinished frame: all counted in heldInput.
+        int64_t waiting = 0;
+        int64_t underWay = 0;
+        int64_t held = 0;
+        std::set<Client*> waitingAt; // recipients with a lane of its relays
+        bool heldBack = false;       // past its budget: not read meanwhile
+        // Bytes it may relay now; it is read again once they are above 0.
+        double allowance = 0;
+        QElapsedTimer allowanceAt;
+        bool rateTimer = false; // a read is due once the allowance is back
     };
 
     void accept();
@@ -137,28 +165,32 @@ private:
     void readFrom(Client& client);
     void handle(Client& client, const Wire::Frame& frame);
     void relay(Client& client, const QByteArray& envelope);
-    // The bytes a relay adds to what waits for its recipient (with the list
-    // it is sent first), and whether that fits at the recipient and in all.
-    int64_t relayBytes(const Client& recipient, const QByteArray& envelope);
-    bool roomAt(const Client& recipient, int64_t bytes) const;
-    bool roomInAll(int64_t bytes) const;
-    void deliver(Client& recipient, const QByteArray& envelope);
-    // Sends on the relays held back that now have room, in the order they
-    // were held, and reads their senders again.
-    void deliverParked();
-    void scheduleDelivery();
-    // Drops the clients in the way of the relays held back that do not read,
-    // or, while a relay waits for room in all, read too slowly.
-    void judgeStalled();
-    void readAgainLater(Client& client);
-    // Counts what the client holds of its input: its unfinished frame and the
-    // relay it holds back.
+    // Writes a relay to its recipient's socket, with the list first when the
+    // recipient has not yet been sent the newest.
+    void deliver(Client& recipient, int sender, const QByteArray& envelope);
+    // Writes the relays waiting for the recipient in turn while its socket
+    // holds little.
+    void serve(Client& recipient);
+    void serveLater(Client& recipient);
+    // What the system has taken of what was written to the client: the
+    // server's own messages and the relays under way counted off.
+    void countTaken(Client& client);
+    // Whether the sender may be read: within its budget and its rate.
+    bool mayRead(Client& client);
+    // Counts what the client holds, and reads it again once it is back
+    // within its budget.
     void countHeld(Client& client);
+    void readAgainLater(Client& client);
+    // Drops the clients that take nothing of the relays waiting for them.
+    void judgeStalled();
+    Client* numbered(int number) const;
     void send(Client& client, int kind, const QByteArray& body);
     // Writes, to go out at the end of the event being handled (sendWritten),
     // or at once with all written before it while the server's output is past
     // its cap; false when this dropped the client.
-    bool write(Client& client, const QByteArray& bytes, const QByteArray& more = QByteArray());
+    // A relay's bytes are written for its sender's connection number, the
+    // server's own for 0.
+    bool write(Client& client, int sender, const QByteArray& bytes, const QByteArray& more = QByteArray());
     void sendWritten();
     void refuse(Client& client, const QString& why);
     // Tells the client why with one message, then closes once it has gone out.
@@ -173,7 +205,11 @@ private:
     // Logged in, and not yet sent the newest list.
     bool behind(const Client& client) const;
     const QByteArray& userListFrame();
-    void log(const Client& client, const QString& what) const;
+    // A line about the client, within its budget of the log unless it is
+    // one of the few a connection has once (its closing).
+    void log(const Client& client, const QString& what, bool always = false) const;
+    // The sum of its lines past the budget, if there are any.
+    void logUnwritten(const Client& client) const;
     static void log(const QString& what);
 
     ServerSettings settings;
@@ -188,13 +224,14 @@ private:
         int connections = 0, strangers = 0;
     };
     std::map<QString, Group> groups; // by address group
-    int64_t queuedOutput = 0; // all clients' queued together
-    int64_t heldInput = 0;    // all clients' held together
     std::set<QTcpSocket*> written; // connections written to and not yet sent on
-    std::deque<Client*> parked;    // senders held back, in the order they were
-    bool deliveryDue = false;      // a look at them is posted
-    bool waitingForAll = false;    // the first that has room at its recipient lacks it in all
-    QTimer stallCheck;             // runs while any sender is held back
+    std::set<Client*> serveDue;    // recipients whose socket has drained
+    std::map<int, Client*> byNumber;
+    int64_t ownOutput = 0;         // all clients' own together
+    int64_t heldInput = 0;         // all clients' held together
+    QTimer stallCheck;             // looks at the clients with relays waiting
+    mutable LogBudget refusedLog;  // connections refused at once, of all addresses
+    QElapsedTimer clock;           // the log budgets' time
     // Changes of the user list that come close together go out as one
     // list, once the list has been still for a moment that grows with the
     // changes waiting, and never later than a bound after the first of them:

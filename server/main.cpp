@@ -1,5 +1,6 @@
 // brimholt-server: the games server that copies of Brimholt meet through.
-//   brimholt-server [--address ADDRESS] [--port PORT] [--max-output BYTES]
+//   brimholt-server [--address ADDRESS] [--port PORT] [--max-relay BYTES] [--max-waiting BYTES]
+//                   [--max-relay-rate BYTES] [--max-output BYTES]
 //                   [--max-total-output BYTES] [--max-total-input BYTES] [--max-connections N]
 //                   [--max-connections-per-address N] [--max-strangers N] [--log-in-deadline MS]
 // It listens on every address, port 1844, unless told otherwise, prints
@@ -76,12 +77,21 @@ int main(int argc, char** argv) {
     constexpr qlonglong manyBytes = qlonglong(1) << 40;
     const NumberOption numbers[] = {
         numberOption("port", "The TCP port (%1; 0 any free one).", "port", 0, 65535, &ServerSettings::port),
-        numberOption("max-output", "Bytes waiting for one client before it is dropped; relays to it are held back short of it (%1).", "bytes", 1024, manyBytes,
+        numberOption("max-relay", "The longest relay taken, in bytes of its frame (%1); a client that sends a longer one is closed.", "bytes",
+                     1024, Wire::maxFrameLength, &ServerSettings::maxRelay),
+        numberOption("max-waiting",
+                     "Bytes of one sender's relays waiting for their recipients or under way before it is read no more; 0 for two of the longest "
+                     "relays and 64 KiB (%1).",
+                     "bytes", 0, manyBytes, &ServerSettings::maxWaiting),
+        numberOption("max-relay-rate", "Bytes one sender may relay a second, beyond a burst of its waiting budget (%1).", "bytes", 1024, manyBytes,
+                     &ServerSettings::maxRelayRate),
+        numberOption("max-output", "Bytes of the server's own messages waiting for one client before it is dropped (%1).", "bytes", 1024, manyBytes,
                      &ServerSettings::maxOutput),
-        numberOption("max-total-output", "Bytes waiting for all clients before the one with the most is dropped; relays are held back short of it (%1).",
+        numberOption("max-total-output", "Bytes of the server's own messages waiting for all clients before the one with the most is dropped (%1).",
                      "bytes", 1024, manyBytes, &ServerSettings::maxTotalOutput),
         numberOption("max-total-input",
-                     "Bytes of memory held for unfinished messages and relays held back, of all clients, before the one with the most is dropped (%1).",
+                     "Bytes of memory held for what clients send (unfinished messages, relays waiting or under way), of all clients, before the one "
+                     "holding most is dropped (%1).",
                      "bytes", 1024, manyBytes, &ServerSettings::maxTotalInput),
         numberOption("max-connections", "Connections at once (%1).", "count", 1, 1'000'000, &ServerSettings::maxConnections),
         numberOption("max-connections-per-address", "Connections at once from one address (%1).", "count", 1, 1'000'000,

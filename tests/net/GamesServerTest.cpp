@@ -43,6 +43,13 @@ QByteArray relayed(const QByteArray& to, const QByteArray& from, int kind, const
     return encodeRelayEnvelope({to, from, kind, iteration, body});
 }
 
+// The longest relay frame the server takes.
+const qint64 largestRelay = ServerSettings().maxRelay;
+
+// The server taking frames as long as the wire allows, for tests of what
+// memory such frames take.
+const QStringList longestFrames{QStringLiteral("--max-relay"), QString::number(maxFrameLength)};
+
 class GamesServerTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.running()); }
@@ -185,6 +192,7 @@ TEST_F(GamesServerTest, ConnectionsThatBreakTheProtocolAreClosed) {
         {"a kind no client sends", true, encodeFrame(SM::userList, "")},
         {"a second log-in", true, encodeFrame(SM::logIn, "2,Again")},
         {"a malformed relay", true, encodeFrame(SM::relay, "no commas")},
+        {"a relay longer than the server takes", true, frameOf(int32_t(largestRelay + 1), "70")},
     };
     for (const Case& c : cases) {
         BareClient client(server.port);
@@ -320,12 +328,12 @@ TEST(GamesServerOutput, AClientThatStopsReadingIsDropped) {
 }
 
 TEST(GamesServerOutput, AStrangersLargeRelaysDropOnlyAPlayerWhoDoesNotRead) {
-    // A stranger relays to a player four messages of 47 MiB, twice what may
-    // wait for the player, as fast as the server takes them. The server holds
-    // the stranger back: a player who reads at 16 MiB/s (a copy on a busy
-    // machine, an ordinary line) takes them all and stays, and so does the
-    // stranger; a player who never reads is dropped. Others are served
-    // meanwhile.
+    // A stranger relays to a player eight of the longest messages, four
+    // times what may wait for it, as fast as the server takes them. The
+    // server holds the stranger back: a player who reads at 16 MiB/s (a copy
+    // on a busy machine, an ordinary line) takes them all and stays, and so
+    // does the stranger; a player who never reads is dropped. Others are
+    // served meanwhile.
     struct Case {
         const char* what;
         qint64 bytesPerSecond;
@@ -334,8 +342,7 @@ TEST(GamesServerOutput, AStrangersLargeRelaysDropOnlyAPlayerWhoDoesNotRead) {
         {"a player who reads at 16 MiB/s", 16LL * 1024 * 1024},
         {"a player who never reads", PacedUser::neverReads},
     };
-    constexpr int count = 4;
-    constexpr qint64 bodyBytes = 47LL * 1024 * 1024;
+    constexpr int count = 8;
     for (const Case& c : cases) {
         LoopbackServer server;
         ASSERT_TRUE(server.running()) << c.what;
@@ -345,7 +352,7 @@ TEST(GamesServerOutput, AStrangersLargeRelaysDropOnlyAPlayerWhoDoesNotRead) {
         PacedUser stranger(server.port, "Stranger", PacedUser::asFastAsItCan);
         ASSERT_FALSE(player.serverID().isEmpty()) << c.what;
         ASSERT_FALSE(stranger.serverID().isEmpty()) << c.what;
-        stranger.relay(player.serverID(), count, bodyBytes);
+        stranger.relay(player.serverID(), count, BlockingUser::bodyFilling(largestRelay));
         const auto listed = [&] {
             QList<QByteArray> names;
             for (const ListedUser& u : watcher.userListOf(0, 0)) names << u.userName;
@@ -378,17 +385,17 @@ TEST(GamesServerOutput, AStrangersLargeRelaysDropOnlyAPlayerWhoDoesNotRead) {
 }
 
 TEST(GamesServerOutput, TwoPlayersWhoRelayToEachOtherMoreThanTheyTakeAtOnceAreBothServed) {
-    // Each relays four messages of 47 MiB to the other, who reads at 16 MiB/s:
-    // each holds the other back in turn, and neither is stuck for good.
+    // Each relays eight of the longest messages to the other, who reads at
+    // 16 MiB/s: each is held back in turn, and neither is stuck for good.
     LoopbackServer server;
     ASSERT_TRUE(server.running());
-    constexpr int count = 4;
-    constexpr qint64 bodyBytes = 47LL * 1024 * 1024, rate = 16LL * 1024 * 1024;
+    constexpr int count = 8;
+    constexpr qint64 rate = 16LL * 1024 * 1024;
     PacedUser ann(server.port, "Ann", rate), bob(server.port, "Bob", rate);
     ASSERT_FALSE(ann.serverID().isEmpty());
     ASSERT_FALSE(bob.serverID().isEmpty());
-    ann.relay(bob.serverID(), count, bodyBytes);
-    bob.relay(ann.serverID(), count, bodyBytes);
+    ann.relay(bob.serverID(), count, BlockingUser::bodyFilling(largestRelay));
+    bob.relay(ann.serverID(), count, BlockingUser::bodyFilling(largestRelay));
     waitWhileMoving([&] { return (ann.relaysReceived() == count && bob.relaysReceived() == count) || ann.closed() || bob.closed(); },
                     [&] { return ann.bytesReceived() + bob.bytesReceived(); });
     EXPECT_EQ(ann.relaysReceived(), count);
@@ -444,7 +451,7 @@ TEST(GamesServerOutput, TheLargestMessageReachesAClientThatReads) {
     BareClient ann(server.port), bob(server.port);
     const QByteArray a = ann.logIn("Ann"), b = bob.logIn("Bob");
     const qsizetype head = relayed(b, a, GM::chat, QByteArray()).size();
-    const QByteArray largest = relayed(b, a, GM::chat, QByteArray(maxFrameLength - kindBytes - head, 's'));
+    const QByteArray largest = relayed(b, a, GM::chat, QByteArray(largestRelay - kindBytes - head, 's'));
     ann.sendFrame(SM::relay, largest);
     // However slowly a busy machine moves it, it is waited for as long as
     // its bytes keep moving: out of Ann's socket, then into Bob's.
@@ -479,7 +486,7 @@ TEST(GamesServerStrangers, UnfinishedMessagesAreCappedInAll) {
     const QByteArray a = ann.logIn("Ann"), b = bob.logIn("Bob");
     ASSERT_FALSE(hoarder.logIn("Hoarder").isEmpty());
     // Begins the largest message and never finishes it.
-    hoarder.sendRaw(frameHead(SM::relay, maxFrameLength - kindBytes) + QByteArray(2 * 1024 * 1024, 'h'));
+    hoarder.sendRaw(frameHead(SM::relay, largestRelay - kindBytes) + QByteArray(2 * 1024 * 1024, 'h'));
     EXPECT_TRUE(hoarder.closedByServer());
     // A message under the cap still passes whole.
     const QByteArray large = relayed(b, a, GM::chat, QByteArray(768 * 1024, 'm'));
@@ -555,7 +562,7 @@ TEST(GamesServerStrangers, ConnectionsThatDoNotLogInNeverLockOutAPlayer) {
 }
 
 TEST(GamesServerStrangers, ANewcomerIsServedWhileLargeRelaysPass) {
-    // Two senders push relays of 16 MiB without end to two users who read as
+    // Two senders push the longest relays without end to two users who read as
     // fast as they can; newcomers are greeted and confirmed while the relays
     // pass, and the relays go on after them.
     LoopbackServer server;
@@ -577,7 +584,7 @@ TEST(GamesServerStrangers, ANewcomerIsServedWhileLargeRelaysPass) {
         for (const auto& r : readers) bytes += r->bytesReceived();
         return bytes;
     };
-    LargeRelays relays(server.port, recipients, 16LL * 1024 * 1024);
+    LargeRelays relays(server.port, recipients, BlockingUser::bodyFilling(largestRelay));
     ASSERT_TRUE(waitWhileMoving([&] { return relaysTaken() >= 1; }, bytesTaken)) << "the relays never passed";
     for (int i = 0; i < 3; ++i) {
         BareClient newcomer(server.port);
@@ -621,7 +628,8 @@ TEST(GamesServerMemory, HeadsThatClaimTheLargestFrameReserveNothing) {
     // the server keeps them all and still serves a log-in and a relay.
     const qint64 atRest = serverAddressSpaceAtRest();
     if (atRest == 0) GTEST_SKIP() << "the server's address space cannot be limited here";
-    LoopbackServer server({QStringLiteral("--max-connections-per-address"), QStringLiteral("100")}, atRest + 256 * 1024);
+    LoopbackServer server(QStringList{QStringLiteral("--max-connections-per-address"), QStringLiteral("100")} + longestFrames,
+                          atRest + 256 * 1024);
     ASSERT_TRUE(server.running());
     std::vector<std::unique_ptr<BareClient>> claimants;
     for (int i = 0; i < 40; ++i) {
@@ -652,7 +660,7 @@ TEST(GamesServerMemory, AUserWhoseMessageFindsNoMemoryIsDroppedAlone) {
     const qint64 atRest = serverAddressSpaceAtRest();
     if (atRest == 0) GTEST_SKIP() << "the server's address space cannot be limited here";
     for (const Case& c : cases) {
-        LoopbackServer server({}, atRest + c.moreKiB);
+        LoopbackServer server(longestFrames, atRest + c.moreKiB);
         ASSERT_TRUE(server.running()) << c.what;
         BareClient large(server.port);
         ASSERT_FALSE(large.logIn("Large").isEmpty()) << c.what;

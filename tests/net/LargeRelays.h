@@ -21,6 +21,7 @@
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -75,6 +76,12 @@ inline QByteArray logIn(int fd, const QByteArray& name, Wire::FrameReader& reade
 inline QByteArray relayHead(const QByteArray& to, const QByteArray& from, qint64 bodyBytes) {
     const QByteArray address = Wire::encodeRelayEnvelope({to, from, GM::chat, std::nullopt, QByteArray()});
     return Wire::frameHead(SM::relay, address.size() + bodyBytes) + address;
+}
+
+// The body of a relay that fills a frame of the length given (N), for
+// server ids of up to four digits.
+inline qint64 bodyFilling(qint64 frameLength) {
+    return frameLength - (relayHead("1000", "1000", 0).size() - Wire::lengthBytes);
 }
 
 } // namespace BlockingUser
@@ -136,9 +143,10 @@ public:
 
     // Logs in as name and then reads at most bytesPerSecond; one that never
     // reads lets the system hold little for it, so what is sent to it waits
-    // in the server.
-    PacedUser(uint16_t port, const QByteArray& name, qint64 bytesPerSecond) {
-        fd = BlockingUser::connectTo(port, bytesPerSecond == neverReads ? 4096 : 0);
+    // in the server. A receive buffer given (bytes) bounds what the system
+    // holds for it, as a slow line's does.
+    PacedUser(uint16_t port, const QByteArray& name, qint64 bytesPerSecond, int receiveBuffer = 0) {
+        fd = BlockingUser::connectTo(port, bytesPerSecond == neverReads ? 4096 : receiveBuffer);
         if (fd < 0) return;
         Wire::FrameReader reader;
         id = BlockingUser::logIn(fd, name, reader);
@@ -168,6 +176,15 @@ public:
             }
         });
     }
+    // Notes the time each relay from the sender comes, from now on.
+    void watch(const QByteArray& sender) {
+        const std::lock_guard<std::mutex> lock(arrivalsLock);
+        watched = sender;
+    }
+    std::vector<std::chrono::steady_clock::time_point> arrivals() const {
+        const std::lock_guard<std::mutex> lock(arrivalsLock);
+        return arrived;
+    }
     int relaysSent() const { return sent; }
     int relaysReceived() const { return received; }
     qint64 bytesReceived() const { return bytes; }
@@ -187,7 +204,13 @@ private:
             }
             bytes += n;
             reader.append(QByteArray(buffer.data(), int(n)));
-            while (auto frame = reader.next()) received += frame->kind == SM::relay;
+            while (auto frame = reader.next()) {
+                if (frame->kind != SM::relay) continue;
+                ++received;
+                const std::lock_guard<std::mutex> lock(arrivalsLock);
+                if (!watched.isEmpty() && Wire::relayAddress(frame->body).sender == watched)
+                    arrived.push_back(std::chrono::steady_clock::now());
+            }
             // No faster than the rate: the next read waits until the bytes read
             // so far are due.
             if (bytesPerSecond != asFastAsItCan)
@@ -202,5 +225,8 @@ private:
     std::atomic<int> sent{0};
     std::atomic<int> received{0};
     std::atomic<qint64> bytes{0};
+    mutable std::mutex arrivalsLock;
+    QByteArray watched;
+    std::vector<std::chrono::steady_clock::time_point> arrived;
     std::vector<std::thread> threads;
 };

@@ -37,11 +37,11 @@ bool waitWhileMoving(const std::function<bool()>& condition, const std::function
     return true;
 }
 
-LoopbackServer::LoopbackServer(const QStringList& extraArguments, qint64 addressSpaceKiB) {
+LoopbackServer::LoopbackServer(const QStringList& extraArguments, qint64 addressSpaceKiB, const QString& logFile) {
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/brimholt-server");
-    // The server's log is not read here; left in a pipe it would fill it and
-    // stall the server.
-    process.setStandardErrorFile(QProcess::nullDevice());
+    // The server's log is not read while it runs; left in a pipe it would
+    // fill it and stall the server.
+    process.setStandardErrorFile(logFile.isEmpty() ? QProcess::nullDevice() : logFile);
     const QStringList arguments = QStringList{QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
                                               QStringLiteral("--port"), QStringLiteral("0")} +
                                   extraArguments;

@@ -24,8 +24,9 @@ bool waitWhileMoving(const std::function<bool()>& condition, const std::function
 class LoopbackServer {
 public:
     // With addressSpaceKiB, the server runs under that limit on its address
-    // space (ulimit -v), as a host short of memory would run it.
-    explicit LoopbackServer(const QStringList& extraArguments = {}, qint64 addressSpaceKiB = 0);
+    // space (ulimit -v), as a host short of memory would run it; with a log
+    // file, its log goes there.
+    explicit LoopbackServer(const QStringList& extraArguments = {}, qint64 addressSpaceKiB = 0, const QString& logFile = QString());
     // The server's address space now, from /proc, in KiB (0 when unknown).
     qint64 addressSpaceKiB() const;
     ~LoopbackServer();
