@@ -161,10 +161,16 @@ void refuse(const std::shared_ptr<GamerProfile>& sender, int kind, QByteArrayVie
     qWarning().noquote() << "a" << kindName(kind) << "message from"
                          << (sender ? PlainText::forLog(sender->userName) : QStringLiteral("this copy"))
                          << "was refused:" << PlainText::forLog(why);
-    // In a game under way (or interrupted by a restart or revert it cannot
-    // follow) a message that cannot be applied would let the copies drift
-    // apart: the game ends here.
+    // Only a message every copy applies alike, from a player of the game
+    // (or made here), lets the copies drift apart when this one cannot apply
+    // it: in a game under way (or interrupted by a restart or revert it
+    // cannot follow) the game ends here. Chat, the set-up's messages and
+    // anything from a user who does not play change nothing anywhere, so
+    // they are dropped with the line above and the game goes on.
     const auto& g = BrimholtGlobals::game;
+    const MessageKind* row = messageKind(kind);
+    if (!row || row->appliedBy != AppliedBy::game) return;
+    if (sender && !MessageSender::isPlayer(sender, g.get())) return;
     const bool underWay = g && (g->status == GS::inProgress || (g->status == GS::interrupted && !g->aborting));
     if (!underWay || kind == GM::quit || !NetworkingGlobals::eventManager) return;
     const QString message = QStringLiteral("A message from \"") + (sender ? sender->userName : QString()) +

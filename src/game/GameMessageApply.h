@@ -10,9 +10,12 @@
 // applies exactly what the program applies.
 //
 // A message that cannot be applied (a sender the kind's rule refuses, a body
-// its codec refuses, a target that is gone) gets one answer, whatever its
-// kind: it is logged and changes nothing; in a game under way the copies can
-// no longer agree, so the game ends with the alert that says so.
+// its codec refuses, a target that is gone) gets one answer: it is logged on
+// one line and changes nothing. When every copy must apply its kind (the
+// table's `appliedBy` game) and a player of the game sent it, the copies can
+// no longer agree, so a game under way ends with the alert that says so; any
+// other (chat, the set-up's messages, a message from a user who does not
+// play) is only dropped, and the game goes on.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -32,9 +35,9 @@ void receive(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteA
 // that move leaves behind.
 void apply(GameInstance& game, const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body);
 
-// The one answer to a message that cannot be applied. The reason may quote
-// what came (a field of the body, as the codec read it): the log shows it
-// escaped (PlainText::forLog).
+// The one answer to a message that cannot be applied (see above). The
+// reason may quote what came (a field of the body, as the codec read it):
+// the log shows it escaped (PlainText::forLog).
 void refuse(const std::shared_ptr<GamerProfile>& sender, int kind, QByteArrayView why);
 
 // --- Received moves that wait for the move under way.

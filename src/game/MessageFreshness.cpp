@@ -3,6 +3,7 @@
 #include "core/GameMessages.h"
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
+#include "game/MessageSender.h"
 #include "wire/PlainText.h"
 #include "wire/RelayEnvelope.h"
 
@@ -15,7 +16,7 @@ Verdict judge(const GameInstance* game, const std::shared_ptr<GamerProfile>& sen
     const MessageKind* row = messageKind(kind);
     if (!row || !row->gameSpecific) return Verdict::fresh;
     if (!game) return Verdict::noGame;
-    if (sender && !game->players.contains(sender)) return Verdict::notAPlayer;
+    if (sender && !MessageSender::isPlayer(sender, game)) return Verdict::notAPlayer;
     if (game->aborting && !(when == Moment::atItsTurn && kind == GM::quit)) return Verdict::gameEnding;
     if (game->status == GS::interrupted && row->interrupts != Interrupts::dropsEverything) return Verdict::interrupted;
     if (iteration && *iteration != Wire::wireIteration(game->iteration)) return Verdict::otherIteration;

@@ -10,11 +10,15 @@ std::shared_ptr<GamerProfile> hostOf(const GameInstance& game) {
     return game.players.isEmpty() ? nullptr : game.players.first();
 }
 
+bool isPlayer(const std::shared_ptr<GamerProfile>& user, const GameInstance* game) {
+    return user && game && game->players.contains(user);
+}
+
 bool entitled(int kind, const std::shared_ptr<GamerProfile>& sender, const GameInstance* game) {
     const MessageKind* row = messageKind(kind);
     if (!row || !sender) return false;
     if (row->mayAct == MayAct::Anyone) return true;
-    if (!game || !game->players.contains(sender)) return false;
+    if (!isPlayer(sender, game)) return false;
     switch (row->mayAct) {
     case MayAct::Host:
         return hostOf(*game) == sender;

@@ -14,6 +14,9 @@ namespace MessageSender {
 // are checked again by the kind's own handler with the decoded body.
 bool entitled(int kind, const std::shared_ptr<GamerProfile>& sender, const GameInstance* game);
 
+// Whether the user is one of the game's players (none: no game, no player).
+bool isPlayer(const std::shared_ptr<GamerProfile>& user, const GameInstance* game);
+
 // The host of the game: its first player.
 std::shared_ptr<GamerProfile> hostOf(const GameInstance& game);
 

@@ -66,7 +66,8 @@ enum class MayAct {
 enum class AppliedBy {
     lobby,    // the set-up of a game (GameSetup), shown by the lobby window
     chat,     // the chat window: a line from another user
-    game,     // the game under way, in the model (GameMessageApply)
+    game,     // the game under way, in the model (GameMessageApply): every
+              // copy of the game applies it alike, or the copies drift apart
     transport // the connection itself (acknowledgements never reach a game)
 };
 

@@ -6,6 +6,7 @@
 #include "core/GameUi.h"
 #include "core/NiceMemoryBlock.h"
 #include "core/StandardGlobals.h"
+#include "game/ChatText.h"
 #include "game/EventMgmtTimer.h"
 #include "game/GameInfoBlock.h"
 #include "game/GameInstance.h"
@@ -585,31 +586,60 @@ TEST_F(EventQueue, ARefusedMessageIsLoggedOnOneLineWithWhatCameEscaped) {
                                     "preference from another player holds \"\\r\\n\\x1B[2J\\xFF\\\\\" for a number.");
 }
 
-TEST_F(EventQueue, AMessageThatCannotBeAppliedEndsAGameUnderWayAndOnlyThat) {
+TEST_F(EventQueue, ARefusedMessageEndsAGameUnderWayOnlyWhenAPlayerSentWhatEveryCopyMustApply) {
     auto bob = online("2", "Bob", {Powers::soviet});
     auto carl = online("3", "Carl", {Powers::germany});
+    auto dana = online("4", "Dana"); // online, and plays no part in the game
     game->players = {NetworkingGlobals::user, bob, carl};
     game->whoseTurn = Powers::soviet;
     EventMgmtTimer* const before = std::exchange(NetworkingGlobals::eventManager, &queue);
+    const QByteArray notUtf8("\xFF", 1), tooLong(ChatText::maxChars * 4 + 1, 'x');
+    // A body that would end a log line and is no UTF-8, where a codec quotes it.
+    const QByteArray raw("\r\n\xFF");
     struct Case {
         const char* what;
         Profile sender;
         int kind;
         QByteArray body;
+        bool ends;
     };
     const Case cases[] = {
-        {"a sender the kind's rule refuses", carl, GM::phaseButton, "1"},
-        {"a body its codec refuses", bob, GM::phaseButton, "9"},
-        {"a target that is gone", bob, GM::diceResults, "1"},
-        {"a purchase that does not fit", bob, GM::buyUnit, "x"},
+        // What every copy must apply, from a player: the copies part.
+        {"a player's action the kind's rule refuses", carl, GM::phaseButton, "1", true},
+        {"a player's action its codec refuses", bob, GM::phaseButton, "9", true},
+        {"a player's battle step with no battle on the board", bob, GM::diceResults, "1", true},
+        {"a player's purchase that does not fit", bob, GM::buyUnit, "x", true},
+        {"a player's damaged stacking preference", bob, GM::autoStackPref, raw, true},
+        {"a player's answer to an alert with a body", carl, GM::alertDismissed, "x", true},
+        // Chat and the set-up leave the game as it was on every copy.
+        {"a player's chat that is not UTF-8", bob, GM::chat, notUtf8, false},
+        {"a player's chat longer than any sender writes", bob, GM::chat, tooLong, false},
+        {"a player's farewell with a body", bob, GM::leaving, "x", false},
+        {"a player's title change the kind's rule refuses", bob, GM::titleChanged, "Title", false},
+        // A user who does not play reaches no other copy's game.
+        {"a stranger's chat that is not UTF-8", dana, GM::chat, notUtf8, false},
+        {"a stranger's chat longer than any sender writes", dana, GM::chat, tooLong, false},
+        {"a stranger's damaged join request", dana, GM::joinRequest, raw, false},
+        {"a stranger's game action", dana, GM::phaseButton, "1", false},
+        {"a stranger's stacking preference", dana, GM::autoStackPref, "1", false},
     };
     for (const Case& c : cases) {
         for (const int status : {GS::inProgress, GS::notStarted}) {
             ui.dispatched.clear();
             game->status = status;
+            LogLines log;
             GameMessageApply::receive(c.sender, c.kind, c.body);
-            if (status == GS::notStarted) {
-                EXPECT_TRUE(ui.dispatched.isEmpty()) << c.what << ": logged only before the launch";
+            // One line, whatever follows, with what came escaped.
+            ASSERT_EQ(LogLines::lines().size(), 1) << c.what << ": " << LogLines::lines().join(" / ").toStdString();
+            const QString line = LogLines::lines()[0];
+            EXPECT_TRUE(line.startsWith(QStringLiteral("a %1 message from %2 was refused: ")
+                                            .arg(QLatin1String(messageKind(c.kind)->name), c.sender->userName)))
+                << c.what << ": " << line.toStdString();
+            EXPECT_FALSE(line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')) ||
+                         line.contains(QChar(QChar::ReplacementCharacter)))
+                << c.what << ": " << line.toStdString();
+            if (!c.ends || status == GS::notStarted) {
+                EXPECT_TRUE(ui.dispatched.isEmpty()) << c.what << (c.ends ? ": logged only before the launch" : ": only logged");
                 continue;
             }
             ASSERT_EQ(ui.dispatched.size(), 1) << c.what;

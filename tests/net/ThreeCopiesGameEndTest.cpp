@@ -3,16 +3,23 @@
 // restarts it; a player who leaves ends the game everywhere, and so does a
 // copy that stops answering while the server still lists it. Every copy is
 // told, returns to the lobby with its way out open, and every copy's game is
-// the same bytes after each step.
+// the same bytes after each step. What no copy can read from a user outside
+// the game, or a chat no sender writes, ends nothing.
 #include "net/ThreeCopies.h"
 
+#include "core/GameMessages.h"
+#include "game/ChatText.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
+#include "game/GamerProfile.h"
+#include "game/NetworkingGlobals.h"
 #include "mapwindow/mapWindow.h"
 #include "net/ServerCommunicationSocket.h"
+#include "net/ServerLink.h"
 #include "net/networkWindow.h"
 #include "world/CountryObj.h"
 #include "widgets/CustomButton.h"
+#include "wire/RelayEnvelope.h"
 
 #include <QFile>
 #include <csignal>
@@ -138,4 +145,62 @@ TEST_F(ThreeCopiesGameEnd, ACopyGivenUpForNotAnsweringEndsTheGameOnEveryCopy) {
         return log.open(QIODevice::ReadOnly) && log.readAll().contains(("alert: " + annLeft).toUtf8());
     };
     EXPECT_TRUE(peers[0].waitFor(danIsTold)) << "Dan is told the host has left";
+}
+
+TEST_F(ThreeCopiesGameEnd, AStrangersChatNoSenderWritesLeavesEveryCopyInTheGameInStep) {
+    launch();
+    EXPECT_TRUE(sameBytes()) << "after the launch";
+
+    // A user outside the game, speaking the protocol itself, sends every
+    // player a chat that is not UTF-8, one longer than any sender writes and
+    // a damaged join request; then a chat the robots answer, which each copy
+    // takes after the others from the same sender.
+    BareClient stranger(server.port);
+    const QByteArray strangerID = stranger.logIn("Mallory");
+    ASSERT_FALSE(strangerID.isEmpty());
+    const struct {
+        int kind;
+        QByteArray body;
+    } bad[] = {{GM::chat, QByteArray("\xFF", 1)},
+               {GM::chat, QByteArray(ChatText::maxChars * 4 + 1, 'x')},
+               {GM::joinRequest, QByteArray("\r\n\xFF")}};
+    QList<std::shared_ptr<GamerProfile>> players = {NetworkingGlobals::user};
+    for (const Peer& peer : peers) players << profileOf(peer);
+    for (const auto& player : players) {
+        ASSERT_TRUE(player);
+        const QByteArray to = player->serverID.toLatin1();
+        for (const auto& [kind, body] : bad)
+            stranger.sendFrame(SM::relay, Wire::encodeRelayEnvelope({to, strangerID, kind, std::nullopt, body}));
+        stranger.sendFrame(SM::relay, Wire::encodeRelayEnvelope({to, strangerID, GM::chat, std::nullopt, "hello"}));
+    }
+    // A player's chat that is not UTF-8 is dropped too.
+    for (const Peer& peer : peers) ServerLink::instance().sendToGamer(profileOf(peer), GM::chat, QByteArray("\xFF\xFE", 2));
+
+    int answers = 0;
+    ASSERT_TRUE(peersDo([&] {
+        while (auto frame = stranger.take(SM::relay, 0))
+            answers += Wire::decodeRelayEnvelope(frame->body).body == "heard: hello";
+        return answers == std::ssize(peers);
+    })) << "the robots never answered the stranger";
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& p : NetworkingGlobals::profiles)
+            if (p->userName == QLatin1String("Mallory") && p->msgWin) return true;
+        return false;
+    })) << "the host never had the stranger's greeting";
+
+    ASSERT_TRUE(gameGoesOn());
+    EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+    for (Peer& peer : peers) {
+        EXPECT_EQ(peerReportLine(peer, "alerts"), QByteArray()) << peer.name;
+        EXPECT_EQ(peerReportLine(peer, "game"), QByteArray::number(GS::inProgress)) << peer.name;
+        // One line in the log for each message dropped.
+        QFile log(logOf(peer));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QByteArray written = log.readAll();
+        EXPECT_EQ(written.count("message from Mallory was refused"), std::ssize(bad)) << peer.name;
+        EXPECT_EQ(written.count("a chat message from Ann was refused"), 1) << peer.name;
+    }
+    EXPECT_TRUE(sameBytes()) << "after the stranger's messages";
+    map->buyButton_Action(UnitTypes::infantry);
+    EXPECT_TRUE(sameBytes()) << "after a purchase";
 }
