@@ -13,8 +13,8 @@
 #include "net/ServerLink.h"
 #include "support/HiddenCharacterNames.h"
 #include "support/TestSupport.h"
-#include "wire/PlainText.h"
 #include "wire/RelayEnvelope.h"
+#include "wire/UserName.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -278,7 +278,7 @@ TEST_F(GamesServerTest, ALogInUnderANameThatCouldShowAsAnothersIsClosedUnconfirm
     EXPECT_TRUE(waitFor([&] {
         while (auto list = host.take(SM::userList, 0)) {
             latest = decodeUserList(list->body);
-            for (const ListedUser& u : latest) named += PlainText::holdsControl(QString::fromUtf8(u.userName));
+            for (const ListedUser& u : latest) named += UserName::holdsHidden(QString::fromUtf8(u.userName));
         }
         return latest == QList<ListedUser>({{applicationID, h, "Host", ""}});
     }));
