@@ -41,7 +41,8 @@ inline constexpr char logInMarker = '@';
 // A name the server takes: 1 to 64 bytes of UTF-8, no "," and nothing that
 // shows as nothing or as another blank than the ASCII space
 // (UserName::isHidden: control characters, other blanks, fillers), and no
-// blank at either end.
+// blank at either end. Whether it is taken by a user online is its key's
+// (UserName::key) to tell.
 bool validUserName(const QByteArray& name);
 // A title as the program reads it from the user list: at most 255 bytes of
 // UTF-8, no "," and no control character; empty means no joinable game.

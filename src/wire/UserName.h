@@ -1,6 +1,6 @@
 #pragma once
-// What a user name may hold beyond plain text: no name may show as
-// another's. One rule for the server and every copy.
+// What a user name may hold beyond plain text, and when two names are one:
+// no name may show as another's. One rule for the server and every copy.
 #include <QString>
 #include <QStringView>
 
@@ -19,5 +19,11 @@ bool isHidden(char32_t c);
 bool holdsHidden(QStringView name);
 // Each hidden character as one blank (one past U+FFFF too).
 QString blanked(QStringView name);
+
+// The name as names are compared: two names of one key show alike, in any
+// case, and no two users online share one. It is Unicode's confusable
+// skeleton (Unicode Technical Standard #39, as ICU's spoof checker computes
+// it), made blind to case; a run of blanks counts as one.
+QString key(QStringView name);
 
 } // namespace UserName
