@@ -305,9 +305,9 @@ void GamesServer::handle(Client& client, const Wire::Frame& frame) {
     case SM::logIn: {
         if (loggedIn) throw ReadError("a second log-in");
         const Wire::LogIn logIn = Wire::decodeLogIn(frame.body);
-        // Two users of one name, or of names told apart only by their case,
-        // would make chat and the lists ambiguous.
-        const QString nameKey = QString::fromUtf8(logIn.userName).toCaseFolded();
+        // Two users of names that show alike, in any case ("Host", "HOST",
+        // Cyrillic "Ноst"), would make chat and the lists ambiguous.
+        const QString nameKey = UserName::key(QString::fromUtf8(logIn.userName));
         if (namesOnline.contains(nameKey)) {
             refuseWith(client, QStringLiteral("a log-in under a name already online"), SM::logInRefused,
                        Wire::encodeLogInRefused(logIn.userName));

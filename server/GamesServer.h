@@ -117,7 +117,7 @@ private:
         QByteArray serverID; // empty until logged in
         int appID = 0;
         QByteArray userName;
-        QString nameKey; // the name as names are compared: without regard to case
+        QString nameKey; // the name as names are compared (UserName::key): as it shows, in any case
         bool closing = false; // told why it is closed; nothing more is read
         QByteArray title;
         int number = 0;

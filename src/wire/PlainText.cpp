@@ -43,17 +43,19 @@ void eachCharacter(QStringView text, F f) {
 
 } // namespace
 
-bool holdsControl(QStringView text) {
-    bool holds = false;
-    eachCharacter(text, [&](char32_t c, QStringView) { holds = holds || isControl(c); });
-    return holds;
+bool holdsControl(QStringView text) { return holds(text, isControl); }
+
+bool holds(QStringView text, bool (*is)(char32_t)) {
+    bool found = false;
+    eachCharacter(text, [&](char32_t c, QStringView) { found = found || is(c); });
+    return found;
 }
 
-QString blanked(QStringView text) {
+QString blanked(QStringView text, bool (*is)(char32_t)) {
     QString out;
     out.reserve(text.size());
     eachCharacter(text, [&](char32_t c, QStringView units) {
-        if (isControl(c)) out += QLatin1Char(' ');
+        if (is(c)) out += QLatin1Char(' ');
         else out += units;
     });
     return out;

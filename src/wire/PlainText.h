@@ -23,11 +23,13 @@ std::optional<QString> fromUtf8(QByteArrayView bytes);
 // U+FEFF and the rest of their kind. A name holding one could show as
 // another's ("\u202EtsoH" shows as "Host") or over two lines.
 bool isControl(char32_t c);
-// Whether the text holds a control character.
+// Whether the text holds a control character, or another character `is`
+// picks (a name's rule picks more: UserName::isHidden).
 bool holdsControl(QStringView text);
-// Each control character as one blank (one past U+FFFF too, whose two
-// halves make one character).
-QString blanked(QStringView text);
+bool holds(QStringView text, bool (*is)(char32_t));
+// Each control character, or each `is` picks, as one blank (one past U+FFFF
+// too, whose two halves make one character).
+QString blanked(QStringView text, bool (*is)(char32_t) = isControl);
 // The text without its control characters, but for those in `kept` (a chat
 // message keeps its line ends and tabs).
 QString stripped(QStringView text, QStringView kept = {});

@@ -11,9 +11,9 @@ namespace Wire {
 
 namespace {
 
-bool plainText(const QByteArray& bytes) {
+bool plainText(const QByteArray& bytes, bool (*hidden)(char32_t)) {
     const std::optional<QString> text = PlainText::fromUtf8(bytes);
-    return text && !text->contains(QLatin1Char(',')) && !PlainText::holdsControl(*text);
+    return text && !text->contains(QLatin1Char(',')) && !PlainText::holds(*text, hidden);
 }
 
 // A decimal application id: 1 to maxAppIDDigits digits.
@@ -27,21 +27,23 @@ int readAppID(const QByteArray& text) {
 } // namespace
 
 bool validUserName(const QByteArray& name) {
-    return !name.isEmpty() && name.size() <= maxUserNameBytes && plainText(name);
+    // A blank at an end would show as the name without it.
+    return !name.isEmpty() && name.size() <= maxUserNameBytes && !name.startsWith(' ') && !name.endsWith(' ')
+           && plainText(name, UserName::isHidden);
 }
 
-bool validTitle(const QByteArray& title) { return title.size() <= maxTitleBytes && plainText(title); }
+bool validTitle(const QByteArray& title) { return title.size() <= maxTitleBytes && plainText(title, PlainText::isControl); }
 
 namespace {
 
-// Control characters blank, and cut to at most maxBytes of UTF-8 at a
-// character's boundary. No character takes less than a byte: what is past
-// maxBytes characters could never fit. Half a character at the end (a text
-// cut short before it came here) goes too.
-QString plainAndCut(const QString& text, int maxBytes) {
+// The characters `hidden` picks blank, and cut to at most maxBytes of UTF-8
+// at a character's boundary. No character takes less than a byte: what is
+// past maxBytes characters could never fit. Half a character at the end (a
+// text cut short before it came here) goes too.
+QString plainAndCut(const QString& text, int maxBytes, bool (*hidden)(char32_t)) {
     QString clean = text.left(maxBytes);
     if (!clean.isEmpty() && clean.back().isHighSurrogate()) clean.chop(1);
-    clean = PlainText::blanked(clean);
+    clean = PlainText::blanked(clean, hidden);
     while (clean.toUtf8().size() > maxBytes) {
         clean.chop(1);
         if (!clean.isEmpty() && clean.back().isHighSurrogate()) clean.chop(1);
@@ -51,9 +53,9 @@ QString plainAndCut(const QString& text, int maxBytes) {
 
 } // namespace
 
-QByteArray announceableTitle(const QString& title) { return plainAndCut(title, maxTitleBytes).toUtf8(); }
+QByteArray announceableTitle(const QString& title) { return plainAndCut(title, maxTitleBytes, PlainText::isControl).toUtf8(); }
 
-QString loggableUserName(const QString& name) { return plainAndCut(name, maxUserNameBytes); }
+QString loggableUserName(const QString& name) { return plainAndCut(name, maxUserNameBytes, UserName::isHidden); }
 
 QByteArray encodeLogIn(const LogIn& logIn) { return MessageFields::join({MessageFields::numberText(logIn.appID), logIn.userName}); }
 

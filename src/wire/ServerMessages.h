@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 
+// The rules of names themselves, which the server's log-in applies.
+#include "wire/UserName.h"
+
 namespace SM {
 enum Value : int {
     userList = 10,       // server to client: the users online
@@ -35,9 +38,11 @@ inline constexpr int maxBodyBeforeLogIn = maxLogInBytes > maxTitleBytes ? maxLog
 // The character before the application id in SM::logInConfirmed.
 inline constexpr char logInMarker = '@';
 
-// A name the server takes: 1 to 64 bytes of UTF-8, no "," and no control
-// character (PlainText::isControl: line ends, the line and paragraph
-// separators and the invisible format characters included).
+// A name the server takes: 1 to 64 bytes of UTF-8, no "," and nothing that
+// shows as nothing or as another blank than the ASCII space
+// (UserName::isHidden: control characters, other blanks, fillers), and no
+// blank at either end. Whether it is taken by a user online is its key's
+// (UserName::key) to tell.
 bool validUserName(const QByteArray& name);
 // A title as the program reads it from the user list: at most 255 bytes of
 // UTF-8, no "," and no control character; empty means no joinable game.
@@ -48,11 +53,11 @@ bool validTitle(const QByteArray& title);
 // boundary. Commas stay, as the title is the last field of its line; the
 // other users read it up to its first.
 QByteArray announceableTitle(const QString& title);
-// A name as the server takes it, by the same rule: control characters become
-// blanks and it is cut to maxUserNameBytes at a character's boundary (a
-// name of 25 wide characters can be over 64 bytes). Commas and blanks round
-// it are the caller's to refuse; what comes back is valid once neither is
-// left and it is not empty.
+// A name as the server takes it: hidden characters (UserName::isHidden)
+// become blanks and it is cut to maxUserNameBytes at a character's boundary
+// (a name of 25 wide characters can be over 64 bytes). Commas and blanks
+// round it are the caller's to refuse; what comes back is valid once neither
+// is left and it is not empty.
 QString loggableUserName(const QString& name);
 
 struct LogIn {

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the games server's frame reader and to every
 // decoder of a body that arrives over the network: the relay envelope, the
-// acknowledgement, the log-in, its confirmation and its refusal, the user
-// list, the game status, the chat text and the game-info block.
+// acknowledgement, the log-in (and the key the server compares its name
+// by), its confirmation and its refusal, the user list, the game status, the
+// chat text and the game-info block.
 //
 // Properties checked on every input: nothing crashes or reads out of bounds;
 // a reader that refused a frame refuses everything after it; the same bytes
@@ -16,6 +17,7 @@
 #include "wire/GamesServerFrame.h"
 #include "wire/RelayEnvelope.h"
 #include "wire/ServerMessages.h"
+#include "wire/UserName.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const Wire::AckBody a = Wire::decodeAckBody(bytes);
         if (Wire::encodeAckBody(a) != bytes) fail("an acknowledgement did not encode back");
     });
-    decodes([&] { (void)Wire::decodeLogIn(bytes); });
+    decodes([&] { (void)UserName::key(QString::fromUtf8(Wire::decodeLogIn(bytes).userName)); });
     decodes([&] { (void)Wire::decodeLogInConfirmed(bytes); });
     decodes([&] {
         if (Wire::encodeLogInRefused(Wire::decodeLogInRefused(bytes)) != bytes) fail("a refused log-in did not encode back");

@@ -97,6 +97,9 @@ TEST_F(Chat, BodiesNoSenderWritesAreRefusedWhole) {
     // other control characters do; line ends and tabs stay.
     EXPECT_EQ(ChatText::decode(QString::fromUcs4(U"\u202Eereh\u2028to\u2029\u200Bme\uFEFF\U000E0041\r\n\tok").toUtf8()),
               QStringLiteral("ereh" "tome\r\n\tok"));
+    // What only a name may not hold stays: a chat never stands in a name's place.
+    const QString kept = QStringLiteral("\u2764\uFE0F\u00A0ok\u3164");
+    EXPECT_EQ(ChatText::decode(kept.toUtf8()), kept);
 }
 
 TEST_F(Chat, SendingShowsTheOwnEntryAndEmptiesTheField) {

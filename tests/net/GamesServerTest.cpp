@@ -13,8 +13,8 @@
 #include "net/ServerLink.h"
 #include "support/HiddenCharacterNames.h"
 #include "support/TestSupport.h"
-#include "wire/PlainText.h"
 #include "wire/RelayEnvelope.h"
+#include "wire/UserName.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -286,11 +286,57 @@ TEST_F(GamesServerTest, ALogInUnderANameThatCouldShowAsAnothersIsClosedUnconfirm
     EXPECT_TRUE(waitFor([&] {
         while (auto list = host.take(SM::userList, 0)) {
             latest = decodeUserList(list->body);
-            for (const ListedUser& u : latest) named += PlainText::holdsControl(QString::fromUtf8(u.userName));
+            for (const ListedUser& u : latest) named += UserName::holdsHidden(QString::fromUtf8(u.userName));
         }
         return latest == QList<ListedUser>({{applicationID, h, "Host", ""}});
     }));
     EXPECT_EQ(named, 0);
+}
+
+TEST_F(GamesServerTest, ALogInUnderANameThatShowsLikeOneOnlineIsRefusedAndNamesOfTheirOwnLogIn) {
+    BareClient host(server.port), watcher(server.port);
+    const QByteArray h = host.logIn("Host");
+    watcher.logIn("Watcher");
+    // Names the server takes, which show as "Host": told the name is in use.
+    const std::pair<QString, const char*> alike[] = {
+        {QStringLiteral("\u041d\u043est"), "Cyrillic capital En and small O"},
+        {QStringLiteral("\u0397ost"), "a Greek capital Eta"},
+        {QStringLiteral("\uff28\uff4f\uff53\uff54"), "fullwidth letters"},
+        {QStringLiteral("\u041d\u039f\uff33T"), "Cyrillic, Greek and fullwidth capitals"},
+    };
+    for (const auto& [name, what] : alike) {
+        BareClient again(server.port);
+        again.sendFrame(SM::logIn, encodeLogIn({applicationID, name.toUtf8()}));
+        const auto refused = again.take(SM::logInRefused);
+        ASSERT_TRUE(refused) << what;
+        EXPECT_EQ(decodeLogInRefused(refused->body), name.toUtf8()) << what;
+        EXPECT_TRUE(again.closedByServer()) << what;
+        EXPECT_FALSE(again.take(SM::logInConfirmed, 0)) << what;
+    }
+    // Names with a character that shows as nothing or as a blank are no names.
+    const std::pair<QString, const char*> hiding[] = {
+        {QStringLiteral("Host\u00A0"), "a no-break space after"},
+        {QStringLiteral("\u3164Host"), "a Hangul filler in front"},
+    };
+    for (const auto& [name, what] : hiding) {
+        BareClient again(server.port);
+        again.sendFrame(SM::logIn, encodeLogIn({applicationID, name.toUtf8()}));
+        EXPECT_TRUE(again.closedByServer()) << what;
+        EXPECT_FALSE(again.take(SM::logInConfirmed, 0)) << what;
+    }
+    // Names of their own log in beside Host, and stay, all at once.
+    const QString own[] = {QStringLiteral("H\u00f6st"), QStringLiteral("\u0425\u043e\u0441\u0442"),
+                           QStringLiteral("\u4e3b\u4eba"), QStringLiteral("\u0645\u0636\u064a\u0641"),
+                           QStringLiteral("Ho st")};
+    std::vector<std::unique_ptr<BareClient>> users;
+    for (const QString& name : own) {
+        users.push_back(std::make_unique<BareClient>(server.port));
+        EXPECT_FALSE(users.back()->logIn(name.toUtf8()).isEmpty()) << name.toStdString();
+    }
+    const QList<ListedUser> listed = watcher.userListOf(2 + int(std::size(own)));
+    ASSERT_EQ(listed.size(), 2 + int(std::size(own)));
+    EXPECT_EQ(listed.first(), (ListedUser{applicationID, h, "Host", ""}));
+    EXPECT_TRUE(host.connected());
 }
 
 TEST_F(GamesServerTest, PingsWorkBeforeLogInAndNamesUpTo64BytesAreTaken) {

@@ -1,5 +1,5 @@
 #pragma once
-// Names for the one rule of control characters (PlainText::isControl): those
+// Names for the one rule of what a name may hold (UserName::isHidden): those
 // that could show as another player's, or over two lines, which the server
 // and every copy refuse; and names of every kind that must still pass.
 #include <QString>
@@ -27,6 +27,28 @@ inline const std::vector<std::pair<QString, const char*>>& refused() {
         {QStringLiteral("Ho\u00ADst"), "a soft hyphen"},
         {QStringLiteral("Ho\u061Cst"), "an Arabic letter mark"},
         {QStringLiteral("Host") + QString::fromUcs4(U"\U000E0041"), "a tag character, past U+FFFF"},
+        // What shows as nothing or as a blank, though it is no control character.
+        {QStringLiteral("Host\u00A0"), "a no-break space after"},
+        {QStringLiteral("\u3164Host"), "a Hangul filler in front"},
+        {QStringLiteral("Ho\u115Fst"), "a Hangul initial filler"},
+        {QStringLiteral("Ho\u1160st"), "a Hangul vowel filler"},
+        {QStringLiteral("Host\uFFA0"), "a halfwidth Hangul filler"},
+        {QStringLiteral("Ho\u2002st"), "an en space"},
+        {QStringLiteral("Ho\u200Ast"), "a hair space"},
+        {QStringLiteral("Host\u202F"), "a narrow no-break space"},
+        {QStringLiteral("Ho\u205Fst"), "a medium mathematical space"},
+        {QStringLiteral("\u3000Host"), "an ideographic space"},
+        {QStringLiteral("Ho\u1680st"), "an Ogham space mark"},
+        {QStringLiteral("Ho\u034Fst"), "a combining grapheme joiner"},
+        {QStringLiteral("Host\u180B"), "a Mongolian variation selector"},
+        {QStringLiteral("Host\uFE0F"), "a variation selector"},
+        {QStringLiteral("\u2764\uFE0F Ann"), "an emoji's presentation selector"},
+        {QStringLiteral("Host") + QString::fromUcs4(U"\U000E0100"), "a variation selector past U+FFFF"},
+        {QStringLiteral("Ho\u2060st"), "a word joiner"},
+        {QStringLiteral("Ho\u2065st"), "an unassigned default-ignorable character"},
+        {QStringLiteral("Host\u2800"), "a blank Braille pattern"},
+        {QStringLiteral(" Host"), "a blank in front"},
+        {QStringLiteral("Host "), "a blank at the end"},
     };
     return names;
 }
@@ -40,7 +62,9 @@ inline const std::vector<QString>& taken() {
         QStringLiteral("\u041e\u043b\u044c\u0433\u0430"),        // Cyrillic
         QStringLiteral("\u0633\u0644\u0627\u0645"),              // Arabic, written right to left on its own
         QString::fromUcs4(U"\U0001F600 Ann"),                    // an emoji past U+FFFF
-        QStringLiteral("\u2764\uFE0F Ann"),                      // an emoji with its presentation selector
+        QStringLiteral("\u2764 Ann"),                            // an emoji of the base plane
+        QStringLiteral("\u0395\u03bb\u03ad\u03bd\u03b7"),        // Greek
+        QStringLiteral("\uae40\ubbfc\uc900"),                    // Hangul letters, which no filler is
         QStringLiteral("Ann Lee"),
     };
     return names;

@@ -1,10 +1,12 @@
-// The one rule of control characters in names, titles and chat, and the one
-// way received text is quoted in a log.
+// The one rule of control characters in names, titles and chat, with what a
+// name may not hold beside them, and the one way received text is quoted in
+// a log.
 #include "core/BrimholtError.h"
 #include "support/HiddenCharacterNames.h"
 #include "support/TestSupport.h"
 #include "wire/PlainText.h"
 #include "wire/ServerMessages.h"
+#include "wire/UserName.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +15,17 @@ using namespace Wire;
 TEST(PlainText, ANameThatCouldShowAsAnothersIsRefusedByTheServerAndByEveryCopy) {
     for (const auto& [name, what] : HiddenCharacterNames::refused()) {
         const QByteArray utf8 = name.toUtf8();
-        EXPECT_TRUE(PlainText::holdsControl(name)) << what;
         // The server's rule: the log-in is refused.
         EXPECT_THROW(decodeLogIn("2," + utf8), ReadError) << what;
         // A copy's: no list, confirmation or refusal that names it is taken.
         EXPECT_THROW(decodeUserList("2,1,Ann,\n2,2," + utf8 + ","), ReadError) << what;
         EXPECT_THROW(decodeLogInConfirmed("@2,2," + utf8), ReadError) << what;
         EXPECT_THROW(decodeLogInRefused(utf8), ReadError) << what;
-        // The name a copy logs in with has a blank in its place instead.
+        // The name a copy logs in with has a blank in its place instead,
+        // trimmed.
         const QString sent = loggableUserName(name);
-        EXPECT_FALSE(PlainText::holdsControl(sent)) << what;
+        EXPECT_FALSE(UserName::holdsHidden(sent)) << what;
+        EXPECT_NE(sent.trimmed(), name) << what;
         EXPECT_NO_THROW(decodeLogIn("2," + sent.trimmed().toUtf8())) << what;
     }
 }
@@ -30,7 +33,7 @@ TEST(PlainText, ANameThatCouldShowAsAnothersIsRefusedByTheServerAndByEveryCopy) 
 TEST(PlainText, NamesOfEveryScriptAndEmojiStillPass) {
     for (const QString& name : HiddenCharacterNames::taken()) {
         const QByteArray utf8 = name.toUtf8();
-        EXPECT_FALSE(PlainText::holdsControl(name)) << utf8.constData();
+        EXPECT_FALSE(UserName::holdsHidden(name)) << utf8.constData();
         EXPECT_EQ(decodeLogIn("2," + utf8).userName, utf8);
         EXPECT_EQ(decodeUserList("2,2," + utf8 + ",").value(0).userName, utf8);
         EXPECT_EQ(loggableUserName(name), name);
@@ -48,6 +51,16 @@ TEST(PlainText, TitlesTreatHiddenCharactersAsTheOtherControlCharacters) {
     EXPECT_EQ(decodeGameStatus(QString::fromUcs4(U"a\U000E0041b").toUtf8()), "a b");
     EXPECT_FALSE(validTitle(title.toUtf8()));
     EXPECT_THROW(decodeUserList("2,1,Ann," + title.toUtf8()), ReadError);
+}
+
+TEST(PlainText, TitlesKeepTheBlanksAndFillersOnlyANameMayNotHold) {
+    // A title shows in its own column, never in a name's place: what it
+    // holds beside the control characters is listed as it was sent.
+    const QByteArray title = QStringLiteral("War\u00A0and\u3164Peace \u2764\uFE0F").toUtf8();
+    EXPECT_TRUE(validTitle(title));
+    EXPECT_EQ(announceableTitle(QString::fromUtf8(title)), title);
+    EXPECT_EQ(decodeGameStatus(title), title);
+    EXPECT_EQ(decodeUserList("2,1,Ann," + title).value(0).title, title);
 }
 
 TEST(PlainText, ReceivedTextIsLoggedOnOneLineWithEveryByteShown) {

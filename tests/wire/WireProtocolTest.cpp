@@ -296,6 +296,9 @@ TEST(ServerMessages, LogInNamesTheServerRefuses) {
         {"2,Ann" + bytes({0xC2, 0x85}) + "Lee", "a next-line character"},
         {"2,Ann" + bytes({0xC2, 0x9B}), "a control character past ASCII"},
         {"2,Ann" + bytes({0xFF}), "not UTF-8"},
+        {"2, Ann", "a blank in front"},
+        {"2,Ann ", "a blank at the end"},
+        {"2,Ann" + bytes({0xC2, 0xA0}) + "Lee", "a no-break space"},
         {"x,Ann", "application id not a number"},
         {",Ann", "no application id"},
     };
@@ -335,6 +338,8 @@ TEST(ServerMessages, NamesAreMadeFitForTheLogIn) {
         {QStringLiteral("J\u00fcrgen"), QStringLiteral("J\u00fcrgen")},
         {QStringLiteral("Ann\tLee"), QStringLiteral("Ann Lee")},
         {QStringLiteral("Ann\x7f\u0085Lee"), QStringLiteral("Ann  Lee")},
+        {QStringLiteral("Ann\u00A0Lee\u3164Ho"), QStringLiteral("Ann Lee Ho")},     // blanks and fillers of other kinds
+        {QStringLiteral("Ann\uFE0F") + QString::fromUcs4(U"\U000E0100") + QStringLiteral("Lee"), QStringLiteral("Ann  Lee")},
         {wide, QString(21, QChar(0x6771))},               // 63 bytes: a 22nd would pass 64
         {QString(15, QLatin1Char('a')) + emoji.repeated(13), QString(15, QLatin1Char('a')) + emoji.repeated(12)},
         {QStringLiteral("Ann") + emoji.left(1), QStringLiteral("Ann")}, // half a character cut before
