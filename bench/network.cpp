@@ -565,6 +565,85 @@ void NewcomerServed(benchmark::State& state) {
 }
 BENCHMARK(NewcomerServed)->ArgName("large_relays")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Under each attack on the server, as the player of a game meets it: the
+// time a newcomer takes to be confirmed, and a 9 KB move from the player's
+// partner to the player, each round one of each, beside the same on a quiet
+// server (attack:0), with the server's peak memory. The attacks:
+//   1  a stranger that reads 100 KB a second, fed frames of 256 KiB without
+//      pause by another, which the player has answered;
+//   2  eight strangers that send the longest relays without pause to eight
+//      slow readers of their own (1.8 MiB a second each);
+//   3  two strangers that send the player the longest relays without pause,
+//      the player reading 8 MiB a second;
+//   4  the same, the player reading 2.5 MiB a second.
+void ServedUnderAttack(benchmark::State& state) {
+    const int attack = int(state.range(0));
+    Server server;
+    const qint64 longest = BlockingUser::bodyFilling(ServerSettings().maxRelay);
+    const qint64 rate = attack == 3 ? 8LL * 1024 * 1024 : attack == 4 ? 5LL * 512 * 1024 : PacedUser::asFastAsItCan;
+    // The player's line, not its program, sets the pace: the system holds for
+    // it what such a line holds in flight.
+    PacedUser player(server.port, "Player", rate, 256 * 1024);
+    Client partner(server.port);
+    partner.logIn("Partner");
+    player.watch(partner.serverID);
+    std::vector<std::unique_ptr<PacedUser>> readers;
+    QList<QByteArray> flooded;
+    qint64 frame = longest;
+    if (attack == 1) {
+        readers.push_back(std::make_unique<PacedUser>(server.port, "Slow", 100 * 1000, 64 * 1024));
+        player.relay(readers.back()->serverID(), 1, 2048);
+        flooded << readers.back()->serverID();
+        frame = 256 * 1024;
+    } else if (attack == 2) {
+        for (int i = 0; i < 8; ++i) {
+            readers.push_back(std::make_unique<PacedUser>(server.port, "Reader " + QByteArray::number(i), 1800 * 1024));
+            flooded << readers.back()->serverID();
+        }
+    } else if (attack >= 3) {
+        flooded << player.serverID() << player.serverID();
+    }
+    std::unique_ptr<LargeRelays> flood;
+    if (!flooded.isEmpty()) {
+        flood = std::make_unique<LargeRelays>(server.port, flooded, frame);
+        spin([&] { return flood->begun() >= 2 * flooded.size(); }, 30000);
+    }
+    const QByteArray move = Wire::encodeRelayEnvelope({player.serverID(), partner.serverID, GM::chat, std::nullopt, QByteArray(9 * 1024, 'm')});
+    double newcomerMs = 0, slowestNewcomerMs = 0, moveMs = 0, slowestMoveMs = 0;
+    int number = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        Client newcomer(server.port, false);
+        newcomer.logIn("Newcomer " + QByteArray::number(number++));
+        const double ms = clock.nsecsElapsed() / 1e6;
+        if (newcomer.serverID.isEmpty()) {
+            state.SkipWithError("the newcomer's log-in was not confirmed");
+            break;
+        }
+        newcomerMs += ms;
+        slowestNewcomerMs = std::max(slowestNewcomerMs, ms);
+        const size_t before = player.arrivals().size();
+        const auto sent = std::chrono::steady_clock::now();
+        partner.send(SM::relay, move);
+        if (!spin([&] { return player.arrivals().size() > before; }, 30000)) {
+            state.SkipWithError("the move did not arrive");
+            break;
+        }
+        const double took = std::chrono::duration<double, std::milli>(player.arrivals()[before] - sent).count();
+        moveMs += took;
+        slowestMoveMs = std::max(slowestMoveMs, took);
+    }
+    const double rounds = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["newcomer_ms"] = newcomerMs / rounds;
+    state.counters["slowest_newcomer_ms"] = slowestNewcomerMs;
+    state.counters["move_ms"] = moveMs / rounds;
+    state.counters["slowest_move_ms"] = slowestMoveMs;
+    state.counters["server_peak_MB"] = memoryOf(server.process.processId()).peakMB;
+    state.counters["player_dropped"] = player.closed();
+}
+BENCHMARK(ServedUnderAttack)->ArgName("attack")->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // The server's memory a second after 500 users with names of the longest
 // (64 bytes) have logged in: beside a crowd that logs in at once and reads
 // (the yardstick, slow:0), a crowd that logs in one after another, each

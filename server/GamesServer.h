@@ -9,9 +9,9 @@
 // server does not take, anything before the log-in but the log-in, a ping
 // and a title (which is ignored), a relay whose sender is not the
 // connection's own user (no one speaks for another), a kind a client never
-// sends, or output it will not read. A log-in under a name already online
-// (whatever its case) is told so (SM::logInRefused) before the connection
-// closes.
+// sends, or output it will not read. A log-in under a name already online,
+// or one that shows like it in any case, is told so (SM::logInRefused)
+// before the connection closes.
 //
 // Each client pays for its own traffic alone. A relay goes on at once
 // while little waits for its recipient; otherwise it waits at the recipient

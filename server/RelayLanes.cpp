@@ -18,11 +18,16 @@ void RelayLanes::push(int sender, const QByteArray& envelope) {
 
 std::pair<int, QByteArray> RelayLanes::pop() {
     // Lanes are few (one for each sender to this recipient): a look at each.
+    // Of lanes that have had alike, the one with the shortest relay first
+    // goes first: a move passes a large relay that has no more claim than it.
+    const auto before = [](const Lane& a, const Lane& b) {
+        if (a.served != b.served) return a.served < b.served;
+        if (a.relays.front().size() != b.relays.front().size()) return a.relays.front().size() < b.relays.front().size();
+        return a.begun < b.begun;
+    };
     auto next = lanes.begin();
     for (auto it = lanes.begin(); it != lanes.end(); ++it)
-        if (it->second.served < next->second.served ||
-            (it->second.served == next->second.served && it->second.begun < next->second.begun))
-            next = it;
+        if (before(it->second, next->second)) next = it;
     const int sender = next->first;
     Lane& lane = next->second;
     servedUpTo = lane.served;

@@ -20,7 +20,8 @@ public:
     void push(int sender, const QByteArray& envelope);
     bool empty() const { return lanes.empty(); }
     // The next relay, with its sender: the first of the lane that has had
-    // least (of two alike, the lane that began to wait first).
+    // least (of lanes alike, the one whose first relay is shortest, then the
+    // one that began to wait first).
     std::pair<int, QByteArray> pop();
     // Drops the sender's lane; the bytes it held.
     int64_t drop(int sender);

@@ -55,10 +55,10 @@ TEST(RelayLanes, EachSenderIsServedInItsOwnOrderAndBySharesOfBytes) {
     EXPECT_EQ(lanes.bytesBySender().at('a'), 3 * RelayLanes::bytesOf("a1" + large));
     QByteArrayList served;
     const auto pop = [&] { served << lanes.pop().second.left(2); };
-    // Lanes that begin together go in the order they began; then the lane
-    // that has had least goes first.
+    // Of lanes that have had alike, the shortest relay goes first, then the
+    // lane that began first.
     for (int i = 0; i < 3; ++i) pop();
-    EXPECT_EQ(served, QByteArrayList({"a1", "b1", "c1"}));
+    EXPECT_EQ(served, QByteArrayList({"b1", "a1", "c1"}));
     // b's lane, begun afresh, starts where serving stands: its small relays
     // pass the large ones of the lanes that have had more.
     pushed('b', "b2");
