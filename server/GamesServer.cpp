@@ -371,25 +371,33 @@ void GamesServer::relay(Client& client, const QByteArray& envelope) {
     }
     Client& recipient = *to->second;
     if (recipient.lanes.empty() && recipient.socket->bytesToWrite() < servedAhead) {
-        deliver(recipient, number, envelope);
-    } else {
-        // It waits at the recipient in its sender's lane, and counts against
-        // its sender meanwhile.
-        recipient.lanes.push(client.number, envelope);
-        client.waiting += bytes;
-        client.waitingAt.insert(&recipient);
+        // Only a list written first can drop anyone, the sender too.
+        const bool listFirst = behind(recipient);
+        deliver(recipient, client, envelope);
+        if (!listFirst) countHeld(client);
+        else if (Client* sender = numbered(number)) countHeld(*sender);
+        return;
     }
-    // Writing the recipient its list may have dropped clients, the sender too.
-    if (Client* sender = numbered(number)) countHeld(*sender);
+    // It waits at the recipient in its sender's lane, and counts against its
+    // sender meanwhile.
+    recipient.lanes.push(number, envelope);
+    client.waiting += bytes;
+    client.waitingAt.insert(&recipient);
+    countHeld(client);
 }
 
-void GamesServer::deliver(Client& recipient, int sender, const QByteArray& envelope) {
+void GamesServer::deliver(Client& recipient, Client& sender, const QByteArray& envelope) {
+    Client* from = &sender;
     // A recipient whose list is held back gets it first, so that it knows
-    // every sender it hears from.
-    if (behind(recipient) && !write(recipient, 0, userListFrame())) return;
+    // every sender it hears from. Writing it may drop clients for their
+    // output: the recipient, or the sender, whose relay then goes with it.
+    if (behind(recipient)) {
+        const int number = sender.number;
+        if (!write(recipient, nullptr, userListFrame()) || !(from = numbered(number))) return;
+    }
     recipient.listSent = listVersion;
     // The envelope goes on as it came: only the frame's head is new.
-    write(recipient, sender, Wire::frameHead(SM::relay, envelope.size()), envelope);
+    write(recipient, from, Wire::frameHead(SM::relay, envelope.size()), envelope);
 }
 
 void GamesServer::serve(Client& recipient) {
@@ -400,7 +408,7 @@ void GamesServer::serve(Client& recipient) {
         Client& from = *numbered(sender);
         from.waiting -= RelayLanes::bytesOf(envelope);
         if (!recipient.lanes.bytesBySender().contains(sender)) from.waitingAt.erase(&recipient);
-        deliver(recipient, sender, envelope);
+        deliver(recipient, from, envelope);
         // Writing may have dropped the recipient, or others for their output.
         if (Client* f = numbered(sender)) countHeld(*f);
         if (!clients.contains(socket)) return;
@@ -489,31 +497,31 @@ GamesServer::Client* GamesServer::numbered(int number) const {
     return it == byNumber.end() ? nullptr : it->second;
 }
 
-void GamesServer::send(Client& client, int kind, const QByteArray& body) { write(client, 0, Wire::encodeFrame(kind, body)); }
+void GamesServer::send(Client& client, int kind, const QByteArray& body) { write(client, nullptr, Wire::encodeFrame(kind, body)); }
 
-bool GamesServer::write(Client& client, int sender, const QByteArray& bytes, const QByteArray& more) {
+bool GamesServer::write(Client& client, Client* sender, const QByteArray& bytes, const QByteArray& more) {
     QTcpSocket* socket = client.socket;
     if (socket->state() != QAbstractSocket::ConnectedState) return false;
     // Waiting begins now for a client that had taken all it was sent.
-    countTaken(client);
-    if (client.pushed == client.taken) client.lastTaken.start();
+    if (socket->bytesToWrite() == 0) client.lastTaken.start();
+    const int number = sender ? sender->number : 0;
     for (const QByteArray* part : {&bytes, &more}) {
         const qint64 n = part->isEmpty() ? 0 : socket->write(*part);
         if (n <= 0) continue;
         client.pushed += n;
-        if (!client.outgoing.empty() && client.outgoing.back().sender == sender) client.outgoing.back().bytes += n;
-        else client.outgoing.push_back({sender, n});
-        if (sender == 0) {
+        if (!client.outgoing.empty() && client.outgoing.back().sender == number) client.outgoing.back().bytes += n;
+        else client.outgoing.push_back({number, n});
+        if (sender) {
+            sender->underWay += n;
+        } else {
             client.own += n;
             ownOutput += n;
-        } else if (Client* from = numbered(sender)) {
-            from->underWay += n;
         }
     }
     written.insert(socket);
     // Relays count against their senders; what the server sends of its own
     // counts against the client, and in all.
-    if (sender != 0) return true;
+    if (sender) return true;
     if (client.own > settings.maxOutput) {
         refuse(client, QStringLiteral("it does not read what it is sent"));
         return false;
@@ -666,7 +674,7 @@ void GamesServer::sendUserList() {
         const auto it = loggedInOrder.find(number);
         if (it == loggedInOrder.end() || !behind(*it->second)) continue;
         it->second->listSent = listVersion;
-        write(*it->second, 0, userListFrame());
+        write(*it->second, nullptr, userListFrame());
     }
     sendWritten();
 }

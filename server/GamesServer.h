@@ -167,7 +167,7 @@ private:
     void relay(Client& client, const QByteArray& envelope);
     // Writes a relay to its recipient's socket, with the list first when the
     // recipient has not yet been sent the newest.
-    void deliver(Client& recipient, int sender, const QByteArray& envelope);
+    void deliver(Client& recipient, Client& sender, const QByteArray& envelope);
     // Writes the relays waiting for the recipient in turn while its socket
     // holds little.
     void serve(Client& recipient);
@@ -188,9 +188,8 @@ private:
     // Writes, to go out at the end of the event being handled (sendWritten),
     // or at once with all written before it while the server's output is past
     // its cap; false when this dropped the client.
-    // A relay's bytes are written for its sender's connection number, the
-    // server's own for 0.
-    bool write(Client& client, int sender, const QByteArray& bytes, const QByteArray& more = QByteArray());
+    // A relay's bytes are written for its sender, the server's own for none.
+    bool write(Client& client, Client* sender, const QByteArray& bytes, const QByteArray& more = QByteArray());
     void sendWritten();
     void refuse(Client& client, const QString& why);
     // Tells the client why with one message, then closes once it has gone out.
