@@ -36,6 +36,15 @@ const QByteArray move(9 * 1024, 'm');
 // The body of a relay that fills the longest frame the server takes.
 qint64 longestBody() { return BlockingUser::bodyFilling(ServerSettings().maxRelay); }
 
+// Sends a frame from one user, and waits a second at most for another to
+// take the frame of the kind given: the milliseconds that took, or -1.
+qint64 msToPass(BareClient& from, int kind, const QByteArray& body, BareClient& to, int taken = SM::relay) {
+    QElapsedTimer clock;
+    clock.start();
+    from.sendFrame(kind, body);
+    return to.take(taken, 1000) ? clock.elapsed() : -1;
+}
+
 qint64 msBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
@@ -89,11 +98,9 @@ TEST(GamesServerFairness, AStrangerThatReadsSlowlyHoldsUpNoPlayer) {
     player.sendFrame(SM::relay, encodeRelayEnvelope({slow.serverID(), p, GM::joinReply, std::nullopt, QByteArray(2048, 'j')}));
     qint64 worstMs = 0;
     for (int i = 0; i < 20; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        player.sendFrame(SM::relay, relayed(q, p, move));
-        ASSERT_TRUE(partner.take(SM::relay, 1000)) << "move " << i;
-        worstMs = std::max(worstMs, clock.elapsed());
+        const qint64 ms = msToPass(player, SM::relay, relayed(q, p, move), partner);
+        ASSERT_GE(ms, 0) << "move " << i;
+        worstMs = std::max(worstMs, ms);
         waitFor([] { return false; }, 100);
     }
     std::cout << "moves beside a slow stranger: the slowest took " << worstMs << " ms\n";
@@ -105,9 +112,10 @@ TEST(GamesServerFairness, AStrangerThatReadsSlowlyHoldsUpNoPlayer) {
 
 TEST(GamesServerFairness, StrangersFloodingSlowReadersHoldUpNoOneElse) {
     // Eight strangers send the longest relays without pause to eight slow
-    // readers of their own (1.8 MiB/s each). Two other users' moves,
-    // answers and pings each go through within a second.
-    LoopbackServer server({QStringLiteral("--max-connections-per-address"), QStringLiteral("100")});
+    // readers of their own (1.8 MiB/s each), the server in 2 GiB of address
+    // space. Two other users' moves, answers and pings each go through
+    // within a second.
+    LoopbackServer server({QStringLiteral("--max-connections-per-address"), QStringLiteral("100")}, 2LL * 1024 * 1024);
     ASSERT_TRUE(server.running());
     std::vector<std::unique_ptr<PacedUser>> readers;
     QList<QByteArray> flooded;
@@ -122,21 +130,16 @@ TEST(GamesServerFairness, StrangersFloodingSlowReadersHoldUpNoOneElse) {
     const QByteArray a = ann.logIn("Ann"), b = bob.logIn("Bob");
     qint64 worstMs = 0;
     for (int i = 0; i < 20; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        ann.sendFrame(SM::relay, relayed(b, a, move));
-        ASSERT_TRUE(bob.take(SM::relay, 1000)) << "move " << i;
-        worstMs = std::max(worstMs, clock.restart());
-        bob.sendFrame(SM::relay, relayed(a, b, "ack"));
-        ASSERT_TRUE(ann.take(SM::relay, 1000)) << "answer " << i;
-        worstMs = std::max(worstMs, clock.restart());
-        ann.sendFrame(SM::ping, QByteArray());
-        ASSERT_TRUE(ann.take(SM::pingReply, 1000)) << "ping " << i;
-        worstMs = std::max(worstMs, clock.elapsed());
+        const qint64 moved = msToPass(ann, SM::relay, relayed(b, a, move), bob);
+        const qint64 answered = msToPass(bob, SM::relay, relayed(a, b, "ack"), ann);
+        const qint64 pinged = msToPass(ann, SM::ping, QByteArray(), ann, SM::pingReply);
+        ASSERT_TRUE(moved >= 0 && answered >= 0 && pinged >= 0) << i << ": " << moved << ", " << answered << ", " << pinged;
+        worstMs = std::max({worstMs, moved, answered, pinged});
         waitFor([] { return false; }, 100);
     }
     std::cout << "others beside eight floods: the slowest message took " << worstMs << " ms\n";
     for (const auto& r : readers) EXPECT_FALSE(r->closed());
+    EXPECT_EQ(server.process.state(), QProcess::Running);
 }
 
 TEST(GamesServerFairness, AFloodedPlayersMovesArriveInTime) {
