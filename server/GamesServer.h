@@ -68,7 +68,7 @@ struct ServerSettings {
     int64_t maxWaiting = 0;
     int64_t waitingBudget() const { return maxWaiting > 0 ? maxWaiting : 2 * maxRelay + 64 * 1024; }
     // Bytes one sender may relay a second, beyond a burst of its budget.
-    int64_t maxRelayRate = 4LL * 1024 * 1024;
+    int64_t maxRelayRate = 16LL * 1024 * 1024;
     // The server's own messages (lists, replies) waiting for one client
     // before it is dropped, and for all clients together before the one with
     // the most waiting is dropped. A relay whose sender has gone, under way
