@@ -11,5 +11,6 @@ set(SHARED_TEST_SOURCES
 add_library(brimholt_test_players STATIC ${SHARED_TEST_SOURCES})
 target_include_directories(brimholt_test_players PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(brimholt_test_players PUBLIC brimholt_model)
-# The model's headers, compiled once already.
+# The model's headers, compiled once already; no Q_OBJECT for moc.
 target_precompile_headers(brimholt_test_players REUSE_FROM brimholt_model)
+set_target_properties(brimholt_test_players PROPERTIES AUTOMOC OFF)
