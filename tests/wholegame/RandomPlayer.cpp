@@ -142,7 +142,7 @@ void RandomPlayer::playTurn() {
 }
 
 void RandomPlayer::note(const QString& action) {
-    GameInvariants::readsBack();
+    log.largestSave = std::max(log.largestSave, GameInvariants::readsBack());
     log.note(action);
 }
 
