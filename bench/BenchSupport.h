@@ -10,6 +10,8 @@
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "mapwindow/MapView.h"
+#include "pieces/AntiAircraft.h"
+#include "pieces/Unit.h"
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
 
@@ -58,10 +60,11 @@ inline bool startShippedGame(benchmark::State& state, int scale) {
 
 // A late game on the game in progress, the hard case of every file, of End
 // Turn and of the map's composition: every land zone crowded with its
-// owner's stacks and planes, every sea zone with a fleet (940 units on the
+// holder's stacks and planes, every sea zone with a fleet (940 units on the
 // shipped world), each piece standing around its zone's base point where a
-// player would put it, half the map changed hands, research done and
-// purchases waiting.
+// player would put it, half the map and every neutral country changed hands,
+// research done and purchases waiting. The board is one a game can reach and
+// its saved game loads: no army stands in a land held by an enemy.
 inline void crowdBoard(GameInstance& game) {
     game.turnCount = 14;
     // Positions are fractions of the full-size map.
@@ -69,7 +72,17 @@ inline void crowdBoard(GameInstance& game) {
     const double w = west.width() * 2.0, h = west.height();
     QStringList records;
     for (const auto& zone : BrimholtGlobals::territories) {
-        const int owner = (zone->ID * 7) % Powers::playable;
+        int owner = (zone->ID * 7) % Powers::playable;
+        if (!zone->isSeaZone) {
+            if (zone->ID % 2 || zone->owner == Powers::neutral) {
+                zone->owner = owner;
+                // What stood there is the conqueror's, as a gun is captured.
+                for (const auto& unit : zone->occupants)
+                    if (UnitTypes::isGrounded(unit->type)) unit->owner = owner;
+                if (zone->AAGun) zone->AAGun->owner = owner;
+            }
+            owner = zone->owner;
+        }
         int round = 0;
         auto record = [&](int type) {
             const QPointF at = zone->basePoint[3] + QPointF(-50 + 25 * (round % 5), 30 + 20 * (round / 5));
@@ -85,7 +98,6 @@ inline void crowdBoard(GameInstance& game) {
             for (int type : {UnitTypes::battleship, UnitTypes::submarine, UnitTypes::carrier, UnitTypes::transport})
                 records << record(type) + (type == UnitTypes::transport ? "~~0~False~False" : "");
         } else {
-            if (zone->ID % 2) zone->owner = owner;
             for (int type : {UnitTypes::infantry, UnitTypes::tank, UnitTypes::infantry, UnitTypes::tank,
                              UnitTypes::fighter, UnitTypes::bomber, UnitTypes::fighter})
                 records << record(type) + (type <= UnitTypes::tank ? "~~4" : "");

@@ -61,7 +61,8 @@ void wholeGame(benchmark::State& state) {
         GameInstance& g = *BrimholtGlobals::game;
         PlayLog log;
         log.seed = seed;
-        RandomPlayer player(log);
+        // The play alone: without the tests' save and read-back before each action.
+        RandomPlayer player(log, RandomPlayer::Checking::none);
         try {
             while (g.status == GS::inProgress && g.turnCount <= rounds) player.playTurn();
             GameFiles::finishWriting();

@@ -148,11 +148,12 @@ QByteArray saveRestoreSave() {
     return second;
 }
 
-void readsBack() {
+qsizetype readsBack() {
     try {
         const QByteArray bytes = game->savedGameBytes();
         NiceMemoryBlock block(bytes);
         static_cast<void>(game->read(block));
+        return bytes.size();
     } catch (const std::exception& e) {
         throw GameFault(QStringLiteral("the game saved in the middle of the turn could not be read back: ") +
                         QString::fromStdString(e.what()));

@@ -17,6 +17,8 @@ QByteArray saveRestoreSave();
 // Saves the game as it stands between two actions of a turn and reads the
 // bytes into a game beside it, which is thrown away: a player may save at
 // any point, and the file must load. The game in play is left alone.
-void readsBack();
+// Returns the saved game's size in bytes, what a revert or an undo to this
+// point sends each other copy.
+qsizetype readsBack();
 
 } // namespace GameInvariants

@@ -15,6 +15,7 @@ struct PlayLog {
     int power = 0;
     QStringList lastActions;
     QMap<QString, int> kinds; // actions taken, by their first word
+    qsizetype largestSave = 0; // bytes of the largest game saved on the way
     static constexpr int kept = 60;
 
     void note(const QString& action) {

@@ -142,7 +142,8 @@ void RandomPlayer::playTurn() {
 }
 
 void RandomPlayer::note(const QString& action) {
-    GameInvariants::readsBack();
+    if (checking == Checking::everyAction)
+        log.largestSave = std::max(log.largestSave, GameInvariants::readsBack());
     log.note(action);
 }
 

@@ -19,7 +19,10 @@ class Unit;
 
 class RandomPlayer {
 public:
-    explicit RandomPlayer(PlayLog& log) : log(log) {}
+    // The tests have the game saved and read back before every action; a
+    // benchmark times the play alone.
+    enum class Checking { everyAction, none };
+    explicit RandomPlayer(PlayLog& log, Checking checking = Checking::everyAction) : log(log), checking(checking) {}
 
     // Plays the turn of the power on turn from Purchase Units until the turn
     // has passed (or the game is over).
@@ -39,8 +42,8 @@ private:
     bool chance(int percent) { return below(100) < percent; }
 
     // Notes the action about to be taken, once the game as it stands has
-    // been saved and read back: every point of the turn saves to a file
-    // that loads.
+    // been saved and read back (when checking): every point of the turn
+    // saves to a file that loads.
     void note(const QString& action);
     void press(int phase);
     void research();
@@ -76,4 +79,5 @@ private:
                 const std::shared_ptr<Unit>& target);
 
     PlayLog& log;
+    Checking checking;
 };

@@ -7,12 +7,16 @@
 // run before a release set BRIMHOLT_LONG_GAMES to "SEEDS[,ROUNDS[,FIRST]]"
 // (say "200,15"): the seeds from FIRST (1001) on, even ones as network games.
 // A failure names the seed, the round, the power and the last actions;
-// "1,ROUNDS,SEED" plays that game again.
+// "1,ROUNDS,SEED" plays that game again. The long run also prints the largest
+// message of each kind the games sent, and the largest saved game (what a
+// launch, a revert or an undo sends): the figures of docs/PROTOCOL.md, "What
+// the game sends".
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "core/NiceMemoryBlock.h"
 #include "core/PictureResources.h"
 #include "core/StandardGlobals.h"
+#include "game/GameFiles.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "game/GameMessageApply.h"
@@ -30,10 +34,20 @@
 
 namespace {
 
+// Every message a game sends, and every game it saves, stays this far under
+// the largest saved game the program reads: the games server's limits are
+// set wide of what play sends (docs/PROTOCOL.md), and a game that outgrew
+// them would be cut off in the middle.
+constexpr qsizetype farUnderAnyLimit = GameFiles::largestSavedGame / 16;
+
 class WholeGame : public ::testing::Test {
 protected:
     // Every action the games took, by kind.
     QMap<QString, int> seen;
+    // What the games played and the largest saved game they made.
+    int games = 0;
+    int turnsPlayed = 0;
+    qsizetype largestSave = 0;
 
     void SetUp() override {
         BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
@@ -103,6 +117,12 @@ protected:
         }
         EXPECT_GE(turns, Powers::playable) << "seed " << seed;
         for (auto it = log.kinds.cbegin(); it != log.kinds.cend(); ++it) seen[it.key()] += it.value();
+        ++games;
+        turnsPlayed += turns;
+        largestSave = std::max(largestSave, log.largestSave);
+        EXPECT_LE(log.largestSave, farUnderAnyLimit) << "a saved game of seed " << seed;
+        for (auto it = tap.largest.cbegin(); it != tap.largest.cend(); ++it)
+            EXPECT_LE(it.value(), farUnderAnyLimit) << messageKind(it.key())->name << " (seeds up to " << seed << ")";
     }
 
     // The other copy's turn: the game as it stood when the turn began, the
@@ -178,11 +198,14 @@ protected:
         return records;
     }
 
-    // Keeps every message the game sends to the other copy.
+    // Keeps every message the game sends to the other copy, and the
+    // largest body of each kind.
     struct MessageTap : GameUi {
         QVector<std::pair<int, QByteArray>> sent;
+        QMap<int, qsizetype> largest;
         bool sendToGamer(const std::shared_ptr<GamerProfile>&, int kind, const QByteArray& body) override {
             sent.append({kind, body});
+            largest[kind] = std::max(largest.value(kind), body.size());
             return true;
         }
     };
@@ -216,4 +239,9 @@ TEST_F(WholeGame, LongRunBeforeARelease) {
     QStringList counts;
     for (auto it = seen.cbegin(); it != seen.cend(); ++it) counts << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
     std::cout << "actions: " << counts.join(QStringLiteral(", ")).toStdString() << std::endl;
+    QStringList sizes{QStringLiteral("saved game %1").arg(largestSave)};
+    for (auto it = tap.largest.cbegin(); it != tap.largest.cend(); ++it)
+        sizes << QStringLiteral("%1 %2").arg(QString::fromLatin1(messageKind(it.key())->name)).arg(it.value());
+    std::cout << games << " games, " << turnsPlayed << " turns; largest bodies in bytes: "
+              << sizes.join(QStringLiteral(", ")).toStdString() << std::endl;
 }
