@@ -24,6 +24,7 @@
 #include "widgets/WidgetKit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
