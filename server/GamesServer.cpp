@@ -264,13 +264,17 @@ void GamesServer::readFrom(Client& client) {
     }
 }
 
-bool GamesServer::mayRead(Client& client) {
-    if (client.heldBack) return false;
-    if (client.allowance >= 0) return true;
+void GamesServer::growAllowance(Client& client) const {
     // The allowance grows back at the rate, up to a burst of the budget.
     client.allowance = std::min(double(settings.waitingBudget()),
                                 client.allowance + double(client.allowanceAt.nsecsElapsed()) * double(settings.maxRelayRate) / 1e9);
     client.allowanceAt.start();
+}
+
+bool GamesServer::mayRead(Client& client) {
+    if (client.heldBack) return false;
+    if (client.allowance >= 0) return true;
+    growAllowance(client);
     if (client.allowance >= 0) return true;
     if (!std::exchange(client.rateTimer, true)) {
         QTcpSocket* socket = client.socket;
@@ -358,9 +362,7 @@ void GamesServer::relay(Client& client, const QByteArray& envelope) {
     const int number = client.number;
     const int64_t bytes = RelayLanes::bytesOf(envelope);
     // What it relays is spent of its allowance, whatever becomes of it.
-    client.allowance = std::min(double(settings.waitingBudget()),
-                                client.allowance + double(client.allowanceAt.nsecsElapsed()) * double(settings.maxRelayRate) / 1e9);
-    client.allowanceAt.start();
+    growAllowance(client);
     client.allowance -= double(bytes);
     const auto to = byServerID.find(address.recipient);
     // The recipient has left: the message is dropped, and the sender's wait

@@ -177,6 +177,7 @@ private:
     void countTaken(Client& client);
     // Whether the sender may be read: within its budget and its rate.
     bool mayRead(Client& client);
+    void growAllowance(Client& client) const;
     // Counts what the client holds, and reads it again once it is back
     // within its budget.
     void countHeld(Client& client);
