@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 using K = MenuEntry;
@@ -371,7 +373,9 @@ void MenuBar1::place(QMenuBar* bar, BarEdge edge) const {
     QWidget* window = bar->parentWidget();
     const QRect area = QGuiApplication::primaryScreen()->geometry();
     const QRect frame = window->geometry();
-    const int height = bar->sizeHint().height();
+    // Along the bottom no taller than its band, over which no control stands.
+    const int height = edge == BarEdge::bottom ? std::min(bar->sizeHint().height(), bottomBandRows)
+                                               : bar->sizeHint().height();
     const int left = std::max(area.left(), frame.left());
     const int right = std::min(area.right(), frame.right());
     const int top = edge == BarEdge::top ? std::max(area.top(), frame.top())
@@ -401,8 +405,8 @@ void MenuBar1::refreshBar() {
 }
 
 BarEdge MenuBar1::menuBarEdgeAt(int y, int height, bool requireAltKey, bool altHeld) {
-    if (y < 25) return BarEdge::top;
-    if (y > height - 25 && (!requireAltKey || altHeld)) return BarEdge::bottom;
+    if (y < topBandRows) return BarEdge::top;
+    if (y >= height - bottomBandRows && (!requireAltKey || altHeld)) return BarEdge::bottom;
     return BarEdge::none;
 }
 

@@ -121,8 +121,12 @@ public:
     static BarEdge menuBarEdge(const QWidget* window);
     void refreshBar();
     // The edge rule the windows share, y counted from the screen's top: the
-    // top 25 rows show the bar along the top; the bottom 24 rows show it along
-    // the bottom, only while Alt is held when the preference asks for the key.
+    // top band shows the bar along the top; the bottom band shows it along the
+    // bottom, only while Alt is held when the preference asks for the key.
+    // The bar along the bottom stays inside its band, and the main window
+    // keeps its controls out of that band, so the bar never covers a control.
+    static constexpr int topBandRows = 25;
+    static constexpr int bottomBandRows = 24;
     static BarEdge menuBarEdgeAt(int y, int height, bool requireAltKey, bool altHeld);
     // The rule applied to a window's setting for the pointer where it is now;
     // a bar on screen stays while the pointer is on it.

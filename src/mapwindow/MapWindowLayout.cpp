@@ -1,16 +1,26 @@
 #include "mapwindow/MapWindowLayout.h"
 
+#include "app/MenuBar1.h"
+
 #include <algorithm>
 
 namespace {
 
 // The panels' sizes, and the height of one row of the bottom strip with the
-// room above it.
+// room above it: 4 rows, so that on the lowest screen the map under two rows
+// stays as tall as the mini map that stands over its corner.
 constexpr QSize symbolSize(94, 94), turnSize(94, 45), phaseSize(150, 146), moneySize(310, 146),
     chartSize(200, 146), zoomerSize(150, 37), buttonsSize(150, 57), miniSize(250, 140);
-constexpr int rowStep = 156;
+constexpr int rowStep = 150;
+// The strip stands this much higher than designed, so that the lowest panels
+// (designed to end at row 492) end above the menu bar's bottom band: a click
+// or a hover there is the control's, never the bar's.
+constexpr int designBottom = 492;
+constexpr int lift = std::max(0, MenuBar1::bottomBandRows - (MapWindowLayout::designHeight - designBottom));
 // The strip of one row: from the canvas's bottom to the window's.
-constexpr int stripHeight = MapWindowLayout::designHeight - 338;
+constexpr int stripHeight = MapWindowLayout::designHeight - 338 + lift;
+static_assert(MapWindowLayout::lowestHeight - 10 - stripHeight - rowStep >= miniSize.height(),
+              "the mini map over the map of the lowest window");
 
 } // namespace
 
@@ -31,9 +41,9 @@ MapWindowLayout MapWindowLayout::forSize(const QSize& window) {
     const bool chartOut = l.miniOverMap && withChartGap < leastGap;
     l.rows = chartOut && withoutChartGap < leastGap ? 2 : 1;
     l.chartOverMap = chartOut && l.rows == 1;
-    // Design tops are for the last row at the design height; the first row
-    // stands a row higher when there are two.
-    const int last = h - designHeight;
+    // Design tops are for the last row at the design height, lifted; the
+    // first row stands a row higher when there are two.
+    const int last = h - designHeight - lift;
     const int first = last - (l.rows - 1) * rowStep;
 
     l.mapCanvas = QRect(10, 10, w - 20, h - 10 - stripHeight - (l.rows - 1) * rowStep);

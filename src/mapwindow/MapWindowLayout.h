@@ -3,7 +3,8 @@
 // place their rectangles are written. No widget: the window asks for them at
 // the design size when it builds its controls, then on every resize.
 //
-// The map canvas fills the top; the panels stand in a strip along the bottom:
+// The map canvas fills the top; the panels stand in a strip along the bottom,
+// above the menu bar's bottom band, where the bar must not cover them:
 // the power's symbol over the turn, the phase buttons, the purchase panel,
 // the production chart, the zoom slider under the Game Menu and Preferences
 // buttons, and the mini map against the right edge. The panels between the

@@ -20,6 +20,8 @@
 //                                 zone of its own power next to it
 //   stack ID X Y                  a stack of two or more land units
 //   phasebutton N X Y             the middle of a phase button
+//   phaselow N X Y                the middle of a phase button's lowest row
+//   turn POWER COUNT              whose turn it is, and the turn's number
 //   modal NAME X Y W H SHOWN      the modal window in front (a file chooser,
 //                                 an alert), its inside on the screen, and how
 //                                 much of it, in percent, the screen shows as
@@ -93,9 +95,12 @@ void mapLines(QStringList& out) {
     out << QStringLiteral("phase %1").arg(int(g->turnPhase));
     out << (w->view.selectedUnit ? QStringLiteral("selected %1").arg(w->view.selectedUnit->ID)
                                  : QStringLiteral("selected none"));
-    for (int i = 0; i < w->phaseButton.size(); ++i)
-        out << QStringLiteral("phasebutton %1 ").arg(i) +
-                   point(w->phaseButton[i]->mapToGlobal(w->phaseButton[i]->rect().center()));
+    out << QStringLiteral("turn %1 %2").arg(g->whoseTurn).arg(g->turnCount);
+    for (int i = 0; i < w->phaseButton.size(); ++i) {
+        const CustomButton* b = w->phaseButton[i];
+        out << QStringLiteral("phasebutton %1 ").arg(i) + point(b->mapToGlobal(b->rect().center()));
+        out << QStringLiteral("phaselow %1 ").arg(i) + point(b->mapToGlobal(QPoint(b->width() / 2, b->height() - 1)));
+    }
     bool moveFound = false, stackFound = false;
     for (const auto& unit : g->allUnits) {
         if (unit->owner != g->whoseTurn) continue;

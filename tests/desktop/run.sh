@@ -8,7 +8,8 @@
 # game and does the same over the map, closes one with Escape over the
 # floating preferences (which keep the keyboard, also once the about box
 # opened over them is closed), shows the bar along the
-# bottom edge (with Alt once the preferences ask for it), makes a move,
+# bottom edge (with Alt once the preferences ask for it), presses End Turn
+# at its lowest row (no bar comes up over it, the turn ends), makes a move,
 # takes it back with Ctrl+Shift+Z, opens the contextual menu of a selected
 # piece, and opens a standard file chooser over the full-screen map and sees
 # it drawn on the screen, and the about box over the map with the map still
@@ -185,6 +186,24 @@ read -r _ _ by _ bh <<<"$(fact bar)"
 [ $((by + bh)) -eq 800 ] || fail "the bar stands at $by, $bh high, not along the bottom edge"
 at 640 300
 wait_for "the bar gone once the pointer leaves the bottom edge" 5 is bar none
+
+# End Turn at its lowest row: the pointer there, even straight up from the
+# bar along the bottom edge below it, leaves no bar over the button, and a
+# click there ends the Soviet turn rather than opening a menu.
+read -r ex ey <<<"$(fact "phaselow 5")"
+[ -n "$ex" ] || fail "no End Turn button"
+at "$ex" 799
+wait_for "the menu bar at the bottom edge below End Turn" 5 starts bar "mapWindow 0 "
+at "$ex" "$ey"
+wait_for "the bar gone with the pointer on End Turn's lowest row" 5 is bar none
+sleep 0.6
+is bar none || fail "the menu bar over End Turn's lowest row"
+click "$ex" "$ey"
+wait_for "the turn ended by a click on End Turn's lowest row" 10 is turn "1 1"
+wait_for "Germany's purchase" 5 is phase 0
+is popups 0 || fail "a menu opened by the click on End Turn"
+wait_for "the map ready for input" 10 is blocked 0
+at 640 300
 
 # Ticked in the preferences, the box asks for Alt at the bottom: the band
 # alone shows nothing, Alt held there shows the bar.

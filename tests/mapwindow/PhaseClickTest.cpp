@@ -1,16 +1,21 @@
 // The player's clicks on the phase buttons just after End Turn has passed
 // the turn: the second click of a double click must not end the next
 // power's turn as well. The window's clock is the test's, so no test waits.
+// And a click on a button's lowest row is the button's, not the menu bar's.
 #include "mapwindow/mapWindow.h"
 
+#include "app/MenuBar1.h"
 #include "core/GameMessages.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
 #include "game/GameMessageApply.h"
+#include "mapwindow/MapWindowCanvas.h"
 #include "support/ShippedWorldWindows.h"
 #include "widgets/CustomButton.h"
 
 #include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
 #include <QStyleHints>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -123,4 +128,45 @@ TEST_F(PhaseClicks, ANetworkGameSendsOnlyTheClickThatActed) {
     const auto& buy = window().buyButton;
     EXPECT_TRUE(std::any_of(buy.begin(), buy.end(), [](CustomButton* b) { return b->isEnabled(); }));
     EXPECT_EQ(net->sent.size(), 2) << "a press from another copy goes back to none";
+}
+
+TEST_F(PhaseClicks, EndTurnAtItsLowestRowEndsTheTurnAndTheBarAlongTheBottomCoversNoControl) {
+    mapWindow& w = window();
+    const QRect screen = w.screen()->geometry();
+    ASSERT_EQ(w.geometry().bottom(), screen.bottom()) << "the window fills its screen down to the bottom edge";
+    MenuBar1& menus = MenuBar1::instance();
+    // Every control of the strip along the bottom, and each phase button.
+    QList<QWidget*> controls;
+    for (QWidget* c : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c->isVisible() && c != w.mapCanvas && !qobject_cast<QMenuBar*>(c)) controls << c;
+    for (CustomButton* b : std::as_const(w.phaseButton)) controls << b;
+    ASSERT_GE(controls.size(), 8);
+    const auto lowestRow = [](const QWidget* c) { return c->mapToGlobal(QPoint(c->width() / 2, c->height() - 1)); };
+    for (const QWidget* c : std::as_const(controls)) {
+        MenuBar1::followPointer(&w, lowestRow(c), false);
+        EXPECT_EQ(menus.shownIn(), nullptr) << c->metaObject()->className() << " brought up the bar";
+    }
+
+    // A click there reaches End Turn, which ends the turn.
+    useTestClock();
+    CustomButton* endTurn = w.phaseButton[Phases::endTurn];
+    ASSERT_TRUE(endTurn->isEnabled());
+    const QPoint at = lowestRow(endTurn);
+    MenuBar1::followPointer(&w, at, false);
+    QWidget* reached = w.childAt(w.mapFromGlobal(at));
+    ASSERT_EQ(reached, endTurn) << (reached ? reached->metaObject()->className() : "nothing");
+    const int before = turnsPassed();
+    QTest::mouseClick(reached, Qt::LeftButton, {}, reached->mapFromGlobal(at));
+    EXPECT_EQ(turnsPassed(), before + 1);
+
+    // Below the controls the band still brings the bar up, under none of them.
+    MenuBar1::followPointer(&w, QPoint(at.x(), screen.bottom()), false);
+    ASSERT_EQ(menus.shownIn(), &w);
+    const QMenuBar* bar = menus.barIn(&w);
+    EXPECT_EQ(bar->mapToGlobal(bar->rect().bottomLeft()).y(), screen.bottom());
+    for (const QWidget* c : std::as_const(controls))
+        EXPECT_FALSE(QRect(bar->mapToGlobal(QPoint()), bar->size()).intersects(QRect(c->mapToGlobal(QPoint()), c->size())))
+            << c->metaObject()->className() << " under the bar";
+    MenuBar1::setMenuBarVisible(&w, false);
+    EXPECT_EQ(menus.shownIn(), nullptr);
 }
