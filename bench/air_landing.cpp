@@ -1,6 +1,18 @@
-// The air-landing engine on a crowded position (four carriers that can move,
-// ten fighters and four bombers in the air, neutral countries in reach),
-// each search beside the same search done as the rules state it.
+// The air-landing engine beside the same searches done as the rules state
+// them (every assignment, every plan of carrier destinations), on:
+// - a crowded position (four carriers that can move, ten fighters and four
+//   bombers in the air, neutral countries in reach);
+// - N carriers along one stretch of sea, each with an ally's fighter
+//   aboard, and two fighters in the air with one move left;
+// - N carriers with both slots free, each reached by two fighters of its
+//   own at different destinations;
+// - a crowded board of N carriers with the power's fighters in the air and
+//   allies' aboard.
+// The catalogue runs at every press of Non-Combat Movement and after every
+// fighter's landing in it. `peak_kb_grown` is how far the process's peak
+// memory rose while the search ran (the built positions run first, so that
+// a larger peak before them hides nothing); the rules' search is run only
+// where it finishes in seconds.
 #include "pieces/AirLandingPositions.h"
 #include "pieces/AirLandingReference.h"
 
@@ -12,6 +24,7 @@
 #include "world/CountryObj.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -22,6 +35,18 @@ CountryObj& crowded() {
         built = true;
     }
     return *BrimholtGlobals::turnTaker;
+}
+
+void endGame() {
+    if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(false);
+    BrimholtGlobals::game.reset();
+    BrimholtGlobals::turnTaker.reset();
+}
+
+long peakKb() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return use.ru_maxrss;
 }
 
 void describe(benchmark::State& state) {
@@ -74,7 +99,44 @@ void matchingReference(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(AirLandingReference::matchPlanestoCarriers(power));
 }
 
+// One catalogue of a built position of N carriers, by the engine or by the
+// rules' own search.
+template <void (*build)(int), bool reference>
+void catalogueOf(benchmark::State& state) {
+    build(int(state.range(0)));
+    CountryObj& power = *BrimholtGlobals::turnTaker;
+    describe(state);
+    const long before = peakKb();
+    for (auto _ : state) {
+        if (reference)
+            AirLandingReference::catalogLegalCarrierMoves(power);
+        else
+            power.catalogLegalCarrierMoves();
+        benchmark::DoNotOptimize(power.doomedPlanes);
+    }
+    state.counters["peak_kb_grown"] = double(peakKb() - before);
+    state.counters["doomed"] = power.doomedPlanes;
+    endGame();
+}
+
+void mixed(int carriers) { AirLandingPositions::buildMixed(carriers, 11); }
+
 } // namespace
+
+BENCHMARK(catalogueOf<AirLandingPositions::buildRiders, false>)
+    ->Name("riders")->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(catalogueOf<AirLandingPositions::buildSplitPairs, false>)
+    ->Name("split_pairs")->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(catalogueOf<mixed, false>)
+    ->Name("mixed")->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(catalogueOf<AirLandingPositions::buildPairPuzzle, false>)
+    ->Name("pair_puzzle_threes")->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(catalogueOf<AirLandingPositions::buildRiders, true>)
+    ->Name("riders_reference")->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(catalogueOf<AirLandingPositions::buildSplitPairs, true>)
+    ->Name("split_pairs_reference")->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(catalogueOf<mixed, true>)
+    ->Name("mixed_reference")->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(catalogueFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(catalogueReference)->Unit(benchmark::kMillisecond)->Iterations(1);

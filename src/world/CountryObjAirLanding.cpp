@@ -9,9 +9,11 @@
 // over every assignment of fighters to carriers they reach, two to a
 // carrier: the fighters that need a carrier less a largest assignment, found
 // by augmenting paths. The carrier catalogue does not count every plan of
-// destinations: destinations that give a carrier the same reach are one
-// class, classes reached by fewer fighters than another never beat it, and
-// the order in which the best plans would be met is rebuilt class by class.
+// destinations one by one, which grows past any press's time and memory as
+// carriers are added: it seats the riders first, merges destinations that
+// no count can tell apart, and searches the rest with a bound (see
+// CarrierCatalogue), giving the same fewest count and the same destinations
+// in the same order.
 #include "world/CountryObj.h"
 
 #include "core/BrimholtError.h"
@@ -27,8 +29,8 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
-#include <map>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -56,36 +58,84 @@ QString problemPlanesMoreExplanation(int n) {
                           "from Combat Movement phase.");
 }
 
-// Largest assignment of fighters to carriers, two to a carrier; reach[f]
-// lists the carriers fighter f can reach.
-int largestAssignment(const std::vector<std::vector<int>>& reach, int carrierCount) {
-    std::vector<std::array<int, 2>> seated(carrierCount, {-1, -1});
-    std::vector<int> seen(carrierCount, -1);
-    int round = 0;
-    std::function<bool(int)> seat = [&](int f) -> bool {
-        for (int c : reach[f]) {
-            if (seen[c] == round) continue;
-            seen[c] = round;
-            for (int& s : seated[c])
-                if (s < 0) {
-                    s = f;
+// A set of fighters, by their index in one count.
+class FighterSet {
+public:
+    explicit FighterSet(int fighters = 0) : words((fighters + 63) / 64, 0) {}
+    void add(int f) { words[f / 64] |= bit(f); }
+    bool has(int f) const { return (words[f / 64] & bit(f)) != 0; }
+    bool within(const FighterSet& other) const {
+        for (std::size_t i = 0; i < words.size(); ++i)
+            if ((words[i] & ~other.words[i]) != 0) return false;
+        return true;
+    }
+    int size() const {
+        int n = 0;
+        for (std::uint64_t w : words) n += std::popcount(w);
+        return n;
+    }
+    FighterSet& operator|=(const FighterSet& other) {
+        for (std::size_t i = 0; i < words.size(); ++i) words[i] |= other.words[i];
+        return *this;
+    }
+    bool operator==(const FighterSet& other) const = default;
+    bool operator<(const FighterSet& other) const { return words < other.words; }
+
+private:
+    static std::uint64_t bit(int f) { return std::uint64_t(1) << (f % 64); }
+    std::vector<std::uint64_t> words;
+};
+
+// A deck as one count sees it: the fighters that reach it and the slots it
+// has for them.
+struct Deck {
+    FighterSet takes;
+    int slots = 2;
+};
+
+// The largest assignment of fighters to decks, by augmenting paths; the
+// fighters each deck took stay in `seatedAt`. Its vectors are kept from one
+// count to the next.
+class Seating {
+public:
+    std::vector<std::array<int, 2>> seatedAt;
+
+    int seat(int fighters, const std::vector<Deck>& decks) {
+        seatedAt.assign(decks.size(), {-1, -1});
+        seen.assign(decks.size(), -1);
+        this->decks = &decks;
+        int placed = 0;
+        for (int f = 0; f < fighters; ++f) {
+            round = f;
+            if (place(f)) ++placed;
+        }
+        return placed;
+    }
+
+private:
+    bool place(int f) {
+        const std::vector<Deck>& all = *decks;
+        for (int d = 0; d < int(all.size()); ++d) {
+            if (all[d].slots <= 0 || seen[d] == round || !all[d].takes.has(f)) continue;
+            seen[d] = round;
+            for (int s = 0; s < all[d].slots; ++s)
+                if (seatedAt[d][s] < 0) {
+                    seatedAt[d][s] = f;
                     return true;
                 }
-            for (int& s : seated[c])
-                if (seat(s)) {
-                    s = f;
+            for (int s = 0; s < all[d].slots; ++s)
+                if (place(seatedAt[d][s])) {
+                    seatedAt[d][s] = f;
                     return true;
                 }
         }
         return false;
-    };
-    int placed = 0;
-    for (int f = 0; f < int(reach.size()); ++f) {
-        ++round;
-        if (seat(f)) ++placed;
     }
-    return placed;
-}
+
+    const std::vector<Deck>* decks = nullptr;
+    std::vector<int> seen;
+    int round = 0;
+};
 
 // The power's friendly units as the counts see them, in drawing order.
 struct LandingParties {
@@ -172,175 +222,287 @@ private:
 
 // --- The carrier catalogue.
 
+// How much a catalogue may search, in fighter-deck pairs looked at by its
+// counts: some 40 ms of one 2.1 GHz core, well within what a press may
+// take. Play never comes near it; a position built to be hard can.
+constexpr long long catalogueWork = 30'000'000;
+
 // The catalogue's search over plans of destinations of the movable carriers.
+//
+// It gives what trying every plan in order would give, without trying every
+// plan:
+// - Another power's fighter aboard a carrier (a rider) reaches only its own
+//   zone, and can always stay aboard: a fighter that would take its slot
+//   reaches that zone too, so the two could change places. The riders are
+//   seated first, and each carrier keeps the slots they leave.
+// - What a destination changes is which of the other fighters reach the
+//   carrier there: destinations reached by the same fighters are one class,
+//   and a class reached by fewer fighters than another never seats more.
+// - A carrier that can take only one more fighter, or whose classes all sit
+//   within one, is placed by the assignment itself: it goes where the
+//   fighter it takes reaches it.
+// - The rest is a search over the classes of the carriers with two free
+//   slots, bounded by the assignment in which each such carrier takes any
+//   fighter that reaches one of its destinations: a branch that cannot beat
+//   the best plan found is left, and an assignment that some plan can give
+//   ends its branch. Carriers with the same classes are tried in one order
+//   only.
+// - Whether a destination is in a best plan, and where the plans would
+//   first put it, is asked of the same search, which stops at the best count.
+// Nothing is kept from one plan to the next. Where the search would take
+// longer than catalogueWork allows (positions far beyond what play brings),
+// the catalogue keeps the best plan found and offers each carrier only the
+// destinations of plans found to reach it: a carrier may then be offered
+// fewer destinations, and a plane may be doomed that a plan not found would
+// have saved, but every destination offered keeps the count that is set.
 class CarrierCatalogue {
 public:
     CarrierCatalogue(int power, const std::vector<std::shared_ptr<Carrier>>& movable);
 
-    int fewestStranded() const { return needingCount - bestPlaced; }
+    int fewestStranded() const { return needingCount - ridersSeated - best.seated; }
     // Carrier k's destinations in the best plans, in the order the plans
     // would be met one destination index after the other, the last carrier's
     // changing fastest.
     QVector<std::weak_ptr<MapZone>> bestDestinations(int k);
+    // Whether the search ran out of work, and its answers are those of the
+    // plans it found.
+    bool cutShort() const { return outOfWork; }
 
 private:
     // Destinations that no count can tell apart.
     struct DestClass {
-        std::vector<char> reachedBy; // per fixed fighter
-        int tag = -1;                // the zone, where its identity matters
-        std::vector<int> members;    // indexes into validDests, ascending
-        int zone = -1;               // a member's zone
-        bool maximal = true;
+        FighterSet reachedBy;
+        std::vector<int> members; // indexes into validDests, ascending
     };
     struct MovableCarrier {
         std::shared_ptr<Carrier> carrier;
-        std::vector<int> destinations; // zone IDs of validDests
-        std::vector<DestClass> classes;
+        int deck = 0;
+        std::vector<DestClass> classes; // by their first destination
+        std::vector<int> maximal;       // classes within no other
+        FighterSet anywhere;            // fighters that reach some destination
+        int slots = 2;                  // what it can take: free slots, at most its largest class
+        bool branches = false;          // two it could take may find no destination in common
+        // Carriers that branch with the same maximal classes are twins: a
+        // plan that swaps their destinations seats the same. Each maximal
+        // class has a rank shared by the twins.
+        int twins = -1;
+        std::vector<int> rank;
+    };
+    // A plan found: a class for each movable carrier, and what it seats.
+    struct Found {
+        int seated = -1;
+        std::vector<int> plan;
     };
 
-    int placed(const std::vector<int>& plan);
-    // Whether some plan with the given classes fixed (-1 free) places as many
-    // fighters as the best plan; free carriers try their maximal classes.
-    bool reachesBest(std::vector<int>& plan, int from);
-    int bestOver(std::vector<int>& plan, int from);
+    void findTwins();
+    // The seats of the assignment with the classes chosen (-1 free).
+    int seat(const std::vector<int>& choice);
+    // A movable carrier left free whose two fighters share no destination.
+    int conflict(const std::vector<int>& choice) const;
+    std::vector<int> planFor(const std::vector<int>& choice) const;
+    // Looks for a plan with the choices made that seats `target`; the best
+    // plan found above found.seated is kept in found. Twins left free are
+    // given classes in their order, of ranks that never fall.
+    void search(std::vector<int>& choice, int target, Found& found);
+    // Whether a plan with the choices made reaches the best count.
+    bool reachesBest(std::vector<int> choice, Found& witness);
 
     std::vector<MovableCarrier> movables;
-    // Fighters whose zone stays put, with the zones they reach.
-    std::vector<std::vector<char>> fixedReach;
-    // Other powers' fighters aboard a movable carrier, by carrier: they are
-    // where it is and reach only their own zone.
-    std::vector<int> followersOf;
-    // Carriers that stay: their zones, in drawing order.
-    std::vector<int> fixedCarrierZones;
+    std::vector<std::vector<int>> twinGroups; // movables by their index
+    std::vector<char> branched;               // classes chosen by the search, not by the question
+    std::vector<Deck> decks;
+    Seating seating;
+    int fighters = 0; // fighters of the search: needing a carrier, not riders
     int needingCount = 0;
-    int bestPlaced = 0;
-    std::map<std::vector<int>, int> counted;
+    int ridersSeated = 0;
+    Found best;
+    long long workLeft = catalogueWork;
+    bool outOfWork = false;
 };
 
 CarrierCatalogue::CarrierCatalogue(int power, const std::vector<std::shared_ptr<Carrier>>& movable) {
     const FlightSearch::ZoneGraph& graph = FlightSearch::ZoneGraph::current();
-    for (const auto& carrier : movable) {
-        MovableCarrier m{carrier, {}, {}};
-        for (const auto& d : carrier->validDests) {
-            const auto z = d.lock();
-            brimholtCheck(z != nullptr, "a carrier's destination is not on the map");
-            m.destinations.push_back(z->ID);
-        }
-        movables.push_back(std::move(m));
-    }
-    followersOf.assign(movables.size(), 0);
+    const int whoseTurn = game().whoseTurn;
     // Every carrier that is not searched stands where the plan puts it.
     const CarrierPlan standing(power, nullptr, nullptr, movable);
     const LandingParties parties = landingParties(power, graph);
     needingCount = int(parties.needing.size());
+
+    // Another power's fighter reaches only its own zone: aboard a carrier
+    // there, it rides.
+    std::vector<int> riders(parties.carriers.size(), 0);
+    std::vector<std::vector<char>> reach;
     for (const auto& fighter : parties.needing) {
-        int follows = -1;
-        if (const auto carrier = fighter->myCarrier.lock(); carrier && fighter->owner != carrier->owner)
-            for (int k = 0; k < int(movables.size()); ++k)
-                if (movables[k].carrier == carrier) follows = k;
-        if (follows >= 0)
-            ++followersOf[follows];
-        else
-            fixedReach.push_back(fighter->zonesInReach(graph));
-    }
-    for (const auto& carrier : parties.carriers)
-        if (std::find(movable.begin(), movable.end(), carrier) == movable.end())
-            fixedCarrierZones.push_back(zoneID(*carrier));
-
-    // Where a zone's identity matters: a carrier carrying other powers'
-    // fighters meets carriers in the same zone.
-    std::vector<char> relevantForFollowers(graph.size(), 0); // zones of carriers that stay or may be met
-    std::vector<char> followerDestinations(graph.size(), 0);
-    for (int z : fixedCarrierZones) relevantForFollowers[z] = 1;
-    for (int k = 0; k < int(movables.size()); ++k)
-        if (followersOf[k] > 0)
-            for (int z : movables[k].destinations) followerDestinations[z] = 1;
-    for (int k = 0; k < int(movables.size()); ++k) {
-        MovableCarrier& m = movables[k];
-        for (int i = 0; i < int(m.destinations.size()); ++i) {
-            const int z = m.destinations[i];
-            bool meetsOthers = false;
-            if (followersOf[k] > 0) {
-                meetsOthers = relevantForFollowers[z] != 0;
-                for (int j = 0; j < int(movables.size()) && !meetsOthers; ++j)
-                    if (j != k)
-                        meetsOthers = std::find(movables[j].destinations.begin(), movables[j].destinations.end(),
-                                                z) != movables[j].destinations.end();
-            } else {
-                meetsOthers = followerDestinations[z] != 0;
-            }
-            std::vector<char> reachedBy(fixedReach.size());
-            for (std::size_t f = 0; f < fixedReach.size(); ++f) reachedBy[f] = fixedReach[f][z];
-            const int tag = meetsOthers ? z : -1;
-            auto same = std::find_if(m.classes.begin(), m.classes.end(), [&](const DestClass& c) {
-                return c.tag == tag && tag < 0 && c.reachedBy == reachedBy;
-            });
-            if (same != m.classes.end()) {
-                same->members.push_back(i);
-            } else {
-                m.classes.push_back(DestClass{reachedBy, tag, {i}, z, true});
-            }
-        }
-        // A class reached by fewer fighters than another, zone identity
-        // apart, never places more.
-        for (DestClass& a : m.classes) {
-            if (a.tag >= 0) continue;
-            for (const DestClass& b : m.classes) {
-                if (&a == &b || b.tag >= 0) continue;
-                bool within = true;
-                for (std::size_t f = 0; f < a.reachedBy.size() && within; ++f) within = a.reachedBy[f] <= b.reachedBy[f];
-                if (within && a.reachedBy != b.reachedBy) a.maximal = false;
-            }
+        const auto carrier = fighter->myCarrier.lock();
+        const auto c = std::find(parties.carriers.begin(), parties.carriers.end(), carrier);
+        if (fighter->owner != whoseTurn && carrier && c != parties.carriers.end() &&
+            zoneID(*fighter) == zoneID(*carrier)) {
+            ++riders[c - parties.carriers.begin()];
+            ++ridersSeated;
+        } else {
+            reach.push_back(fighter->zonesInReach(graph));
         }
     }
-    std::vector<int> plan(movables.size(), -1);
-    bestPlaced = bestOver(plan, 0);
-}
-
-int CarrierCatalogue::placed(const std::vector<int>& plan) {
-    if (const auto found = counted.find(plan); found != counted.end()) return found->second;
-    const int movableCount = int(movables.size());
-    const int carrierCount = movableCount + int(fixedCarrierZones.size());
-    auto zoneOf = [&](int c) {
-        return c < movableCount ? movables[c].classes[plan[c]].zone : fixedCarrierZones[c - movableCount];
+    fighters = int(reach.size());
+    auto reachedAt = [&](int zone) {
+        FighterSet set(fighters);
+        for (int f = 0; f < fighters; ++f)
+            if (reach[f][zone]) set.add(f);
+        return set;
     };
-    std::vector<std::vector<int>> reach;
-    for (std::size_t f = 0; f < fixedReach.size(); ++f) {
-        std::vector<int> r;
-        for (int c = 0; c < carrierCount; ++c) {
-            const bool reaches = c < movableCount ? movables[c].classes[plan[c]].reachedBy[f] != 0
-                                                   : fixedReach[f][zoneOf(c)] != 0;
-            if (reaches) r.push_back(c);
+
+    for (int c = 0; c < int(parties.carriers.size()); ++c) {
+        const auto& carrier = parties.carriers[c];
+        decks.push_back(Deck{FighterSet(fighters), std::max(0, 2 - riders[c])});
+        const auto mine = std::find(movable.begin(), movable.end(), carrier);
+        if (mine == movable.end()) {
+            decks.back().takes = reachedAt(zoneID(*carrier));
+            continue;
         }
-        reach.push_back(std::move(r));
+        MovableCarrier m{carrier, c, {}, {}, FighterSet(fighters), 0, false, -1, {}};
+        for (int i = 0; i < carrier->validDests.size(); ++i) {
+            const auto z = carrier->validDests[i].lock();
+            brimholtCheck(z != nullptr, "a carrier's destination is not on the map");
+            FighterSet reachedBy = reachedAt(z->ID);
+            m.anywhere |= reachedBy;
+            auto same = std::find_if(m.classes.begin(), m.classes.end(),
+                                     [&](const DestClass& k) { return k.reachedBy == reachedBy; });
+            if (same != m.classes.end())
+                same->members.push_back(i);
+            else
+                m.classes.push_back(DestClass{std::move(reachedBy), {i}});
+        }
+        int largest = 0;
+        for (int a = 0; a < int(m.classes.size()); ++a) {
+            largest = std::max(largest, m.classes[a].reachedBy.size());
+            bool within = false;
+            for (int b = 0; b < int(m.classes.size()) && !within; ++b)
+                within = b != a && m.classes[a].reachedBy.within(m.classes[b].reachedBy) &&
+                         !(m.classes[a].reachedBy == m.classes[b].reachedBy);
+            if (!within) m.maximal.push_back(a);
+        }
+        m.slots = std::min(decks.back().slots, largest);
+        m.branches = m.slots == 2 && m.maximal.size() > 1;
+        movables.push_back(std::move(m));
     }
-    for (int k = 0; k < movableCount; ++k) {
-        std::vector<int> r;
-        for (int c = 0; c < carrierCount; ++c)
-            if (c == k || zoneOf(c) == zoneOf(k)) r.push_back(c);
-        for (int n = 0; n < followersOf[k]; ++n) reach.push_back(r);
-    }
-    const int result = largestAssignment(reach, carrierCount);
-    counted.emplace(plan, result);
-    return result;
+    brimholtCheck(movables.size() == movable.size(), "a movable carrier is not among the friendly carriers");
+    findTwins();
+    branched.assign(movables.size(), 0);
+
+    std::vector<int> choice(movables.size(), -1);
+    const int most = seat(choice);
+    search(choice, most, best);
+    brimholtCheck(best.seated >= 0, "the carrier catalogue found no plan");
 }
 
-int CarrierCatalogue::bestOver(std::vector<int>& plan, int from) {
-    if (from == int(movables.size())) return placed(plan);
-    if (plan[from] >= 0) return bestOver(plan, from + 1);
-    int best = -1;
-    for (int c = 0; c < int(movables[from].classes.size()) && best < needingCount; ++c) {
-        if (!movables[from].classes[c].maximal) continue;
-        plan[from] = c;
-        best = std::max(best, bestOver(plan, from + 1));
+int CarrierCatalogue::seat(const std::vector<int>& choice) {
+    workLeft -= (1 + fighters) * (1 + (long long)decks.size());
+    for (int k = 0; k < int(movables.size()); ++k) {
+        const MovableCarrier& m = movables[k];
+        Deck& deck = decks[m.deck];
+        if (choice[k] >= 0) {
+            deck.takes = m.classes[choice[k]].reachedBy;
+            deck.slots = m.slots;
+        } else {
+            deck.takes = m.anywhere;
+            deck.slots = m.slots;
+        }
     }
-    plan[from] = -1;
-    return best;
+    return seating.seat(fighters, decks);
 }
 
-bool CarrierCatalogue::reachesBest(std::vector<int>& plan, int from) {
-    std::vector<int> trial = plan;
-    return bestOver(trial, from) == bestPlaced;
+int CarrierCatalogue::conflict(const std::vector<int>& choice) const {
+    for (int k = 0; k < int(movables.size()); ++k) {
+        const MovableCarrier& m = movables[k];
+        if (!m.branches || choice[k] >= 0) continue;
+        const auto [f, g] = seating.seatedAt[m.deck];
+        if (f < 0 || g < 0) continue;
+        bool shared = false;
+        for (int c : m.maximal) shared = shared || (m.classes[c].reachedBy.has(f) && m.classes[c].reachedBy.has(g));
+        if (!shared) return k;
+    }
+    return -1;
+}
+
+std::vector<int> CarrierCatalogue::planFor(const std::vector<int>& choice) const {
+    std::vector<int> plan(choice);
+    for (int k = 0; k < int(movables.size()); ++k) {
+        if (plan[k] >= 0) continue;
+        const MovableCarrier& m = movables[k];
+        // The first class that holds the fighters the carrier took.
+        for (int c = 0; c < int(m.classes.size()) && plan[k] < 0; ++c) {
+            bool holds = true;
+            for (int f : seating.seatedAt[m.deck])
+                if (f >= 0 && !m.classes[c].reachedBy.has(f)) holds = false;
+            if (holds) plan[k] = c;
+        }
+        brimholtCheck(plan[k] >= 0, "a carrier took fighters that share no destination");
+    }
+    return plan;
+}
+
+void CarrierCatalogue::findTwins() {
+    std::vector<std::vector<FighterSet>> shapes;
+    for (MovableCarrier& m : movables) {
+        if (!m.branches) continue;
+        std::vector<FighterSet> shape;
+        for (int c : m.maximal) shape.push_back(m.classes[c].reachedBy);
+        std::sort(shape.begin(), shape.end());
+        m.rank.assign(m.classes.size(), -1);
+        for (int c : m.maximal)
+            m.rank[c] = int(std::lower_bound(shape.begin(), shape.end(), m.classes[c].reachedBy) - shape.begin());
+        const auto same = std::find(shapes.begin(), shapes.end(), shape);
+        m.twins = int(same - shapes.begin());
+        if (same == shapes.end()) {
+            shapes.push_back(std::move(shape));
+            twinGroups.emplace_back();
+        }
+        twinGroups[m.twins].push_back(int(&m - movables.data()));
+    }
+}
+
+void CarrierCatalogue::search(std::vector<int>& choice, int target, Found& found) {
+    if (found.seated >= target) return;
+    if (workLeft <= 0) {
+        outOfWork = true;
+        return;
+    }
+    const int seated = seat(choice);
+    if (seated <= found.seated) return;
+    const int k = conflict(choice);
+    if (k < 0) {
+        found.seated = seated;
+        found.plan = planFor(choice);
+        return;
+    }
+    // The first twin still free takes a class no lower than the twins
+    // before it took; the question's own choices are no twins.
+    const int group = movables[k].twins;
+    int twin = k, lowest = -1;
+    for (int j : twinGroups[group]) {
+        if (choice[j] < 0) {
+            twin = j;
+            break;
+        }
+        if (branched[j]) lowest = std::max(lowest, movables[j].rank[choice[j]]);
+    }
+    branched[twin] = 1;
+    for (int c : movables[twin].maximal) {
+        if (movables[twin].rank[c] < lowest) continue;
+        choice[twin] = c;
+        search(choice, target, found);
+        if (found.seated >= target || outOfWork) break;
+    }
+    choice[twin] = -1;
+    branched[twin] = 0;
+}
+
+bool CarrierCatalogue::reachesBest(std::vector<int> choice, Found& witness) {
+    Found found{best.seated - 1, {}};
+    search(choice, best.seated, found);
+    if (found.seated < best.seated) return false;
+    witness = std::move(found);
+    return true;
 }
 
 QVector<std::weak_ptr<MapZone>> CarrierCatalogue::bestDestinations(int k) {
@@ -349,26 +511,23 @@ QVector<std::weak_ptr<MapZone>> CarrierCatalogue::bestDestinations(int k) {
     // the lowest indexes for the carriers before it, then its own index.
     std::vector<std::pair<std::vector<int>, int>> firstSeen;
     for (int c = 0; c < int(m.classes.size()); ++c) {
-        std::vector<int> plan(movables.size(), -1);
-        plan[k] = c;
-        if (!reachesBest(plan, 0)) continue;
+        std::vector<int> choice(movables.size(), -1);
+        choice[k] = c;
+        // A plan that reaches the best count with the choices made so far.
+        Found witness;
+        if (best.plan[k] == c)
+            witness = best;
+        else if (!reachesBest(choice, witness))
+            continue;
         std::vector<int> before;
         for (int j = 0; j < k; ++j) {
-            std::vector<int> order(movables[j].classes.size());
-            for (int i = 0; i < int(order.size()); ++i) order[i] = i;
-            std::sort(order.begin(), order.end(), [&](int a, int b) {
-                return movables[j].classes[a].members.front() < movables[j].classes[b].members.front();
-            });
-            bool found = false;
-            for (int candidate : order) {
-                plan[j] = candidate;
-                if (reachesBest(plan, 0)) {
-                    before.push_back(movables[j].classes[candidate].members.front());
-                    found = true;
-                    break;
-                }
+            // The class of carrier j with the lowest destination that still
+            // reaches the best count; the witness's own class needs no search.
+            for (int candidate = 0; candidate < int(movables[j].classes.size()); ++candidate) {
+                choice[j] = candidate;
+                if (candidate == witness.plan[j] || reachesBest(choice, witness)) break;
             }
-            brimholtCheck(found, "a best plan of carrier moves was lost");
+            before.push_back(movables[j].classes[choice[j]].members.front());
         }
         for (int i : m.classes[c].members) firstSeen.emplace_back(before, i);
     }
@@ -410,19 +569,19 @@ int CountryObj::matchPlanestoCarriers() {
     const FlightSearch::ZoneGraph& graph = FlightSearch::ZoneGraph::current();
     const LandingParties parties = landingParties(index, graph);
     if (parties.needing.empty()) return 0;
-    std::vector<std::vector<int>> reach;
-    for (const auto& fighter : parties.needing) {
-        const std::vector<char> zones = fighter->zonesInReach(graph);
-        std::vector<int> carriers;
+    const int fighters = int(parties.needing.size());
+    std::vector<Deck> decks(parties.carriers.size(), Deck{FighterSet(fighters), 2});
+    for (int f = 0; f < fighters; ++f) {
+        const std::vector<char> zones = parties.needing[f]->zonesInReach(graph);
         for (int c = 0; c < int(parties.carriers.size()); ++c)
             if (zones[zoneID(*parties.carriers[c])]) {
-                carriers.push_back(c);
-                fighter->landingMatches.append(parties.carriers[c]);
+                decks[c].takes.add(f);
+                parties.needing[f]->landingMatches.append(parties.carriers[c]);
             }
-        reach.push_back(std::move(carriers));
     }
     for (const auto& carrier : parties.carriers) carrier->availableSlots = 2;
-    return int(parties.needing.size()) - largestAssignment(reach, int(parties.carriers.size()));
+    Seating seating;
+    return fighters - seating.seat(fighters, decks);
 }
 
 int CountryObj::strandedPlanesAfterMove(const std::shared_ptr<Unit>& unit, const std::shared_ptr<MapZone>& zone) {

@@ -39,6 +39,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <chrono>
 
 namespace {
 
@@ -620,6 +621,10 @@ TEST_F(MapWindowTest, PicturesBuiltInTheOpeningWaitShowTheSameGame) {
         game().beginPlay();
         mapWindow& w = window();
         if (waited) {
+            // The wait is held for as long as the build takes: on a busy
+            // machine the build can outlast the wait a player sees, and the
+            // pictures would then be built at its end, not in it.
+            w.delayTimer.start(std::chrono::minutes(1));
             QDeadlineTimer deadline(10000);
             while (BrimholtGlobals::map.isNull() && !deadline.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -633,6 +638,7 @@ TEST_F(MapWindowTest, PicturesBuiltInTheOpeningWaitShowTheSameGame) {
         }
         if (c.takenMeanwhile) takeZone();
         w.delayTimer_Action();
+        w.delayTimer.setInterval(mapWindow::delayMs);
         QCoreApplication::processEvents();
         // The screen shows the canvases as they now paint, where no other
         // control stands over them.

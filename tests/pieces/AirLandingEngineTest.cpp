@@ -15,6 +15,7 @@
 #include "world/MapZone.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -121,4 +122,94 @@ TEST_F(RandomPositions, FastSearchesAgreeWithTheRulesAsStated) {
         ASSERT_EQ(fast.join(QChar(10)).toStdString(), cataloguePlan().join(QChar(10)).toStdString());
         TearDown();
     }
+}
+
+namespace {
+
+// The catalogue of the engine and the catalogue as the rules state it, on
+// the position as it stands.
+void expectTheRulesCatalogue() {
+    CountryObj& power = *BrimholtGlobals::turnTaker;
+    power.catalogLegalCarrierMoves();
+    const QStringList fast = cataloguePlan();
+    for (const auto& u : BrimholtGlobals::game->allUnits)
+        if (auto c = std::dynamic_pointer_cast<Carrier>(u)) c->validDests.clear();
+    AirLandingReference::catalogLegalCarrierMoves(power);
+    EXPECT_EQ(fast.join(QChar(10)).toStdString(), cataloguePlan().join(QChar(10)).toStdString());
+}
+
+// The count when every carrier goes to the first destination offered.
+int strandedByFirstDestinations() {
+    CountryObj& power = *BrimholtGlobals::turnTaker;
+    for (const auto& u : BrimholtGlobals::game->allUnits)
+        if (auto c = std::dynamic_pointer_cast<Carrier>(u)) {
+            EXPECT_EQ(c->destIndex, 0);
+        }
+    return power.strandedPlanesAfterMove(nullptr, nullptr);
+}
+
+} // namespace
+
+TEST_F(RandomPositions, CarrierCatalogueGivesTheRulesCountAndDestinationsInTheirOrder) {
+    const std::pair<const char*, std::function<void()>> built[] = {
+        {"one carrier with a rider", [] { AirLandingPositions::buildRiders(1); }},
+        {"two carriers with riders", [] { AirLandingPositions::buildRiders(2); }},
+        {"three carriers with riders", [] { AirLandingPositions::buildRiders(3); }},
+        {"four carriers with riders", [] { AirLandingPositions::buildRiders(4); }},
+        {"one carrier reached at two destinations", [] { AirLandingPositions::buildSplitPairs(1); }},
+        {"three carriers reached at two destinations", [] { AirLandingPositions::buildSplitPairs(3); }},
+        {"two threes of fighters for three carriers", [] { AirLandingPositions::buildPairPuzzle(2); }},
+        {"a crowded board of two carriers, seed 3", [] { AirLandingPositions::buildMixed(2, 3); }},
+        {"a crowded board of two carriers, seed 8", [] { AirLandingPositions::buildMixed(2, 8); }},
+        {"a crowded board of three carriers, seed 5", [] { AirLandingPositions::buildMixed(3, 5); }},
+    };
+    for (const auto& [name, build] : built) {
+        SCOPED_TRACE(name);
+        build();
+        expectTheRulesCatalogue();
+        TearDown();
+    }
+    // Random positions with allies' fighters aboard carriers of both sides.
+    for (int seed = 1001; seed <= 1080; ++seed) {
+        std::mt19937 rng(seed);
+        AirLandingPositions::Shape shape;
+        shape.carriers = 2 + seed % 2;
+        shape.alliedCarriers = 1 + seed % 2;
+        shape.fighters = 2 + seed % 3;
+        shape.alliedFighters = 3 + seed % 3;
+        shape.phase = Phases::nonCombatMovement;
+        shape.crowded = seed % 3 == 0;
+        AirLandingPositions::build(rng, shape);
+        SCOPED_TRACE(seed);
+        expectTheRulesCatalogue();
+        TearDown();
+    }
+}
+
+TEST_F(RandomPositions, CarrierCatalogueAnswersAPositionBeyondItsSearchWithAPlanItFound) {
+    // 18 fighters and 9 carriers of 19 destinations each: at best 15 of
+    // the fighters are seated, but every carrier is in reach of every one,
+    // which no bound of the search sees through in the time it has.
+    AirLandingPositions::buildPairPuzzle(6);
+    CountryObj& power = *BrimholtGlobals::turnTaker;
+    power.catalogLegalCarrierMoves();
+    EXPECT_GE(power.doomedPlanes, 3);
+    EXPECT_LE(power.doomedPlanes, 18);
+    for (const auto& u : BrimholtGlobals::game->allUnits)
+        if (auto c = std::dynamic_pointer_cast<Carrier>(u)) {
+            EXPECT_FALSE(c->validDests.isEmpty()) << c->ID;
+        }
+    // What is offered keeps the count set: the carriers at their first
+    // destinations strand no more than the doomed planes.
+    EXPECT_EQ(strandedByFirstDestinations(), power.doomedPlanes);
+}
+
+TEST_F(RandomPositions, CarrierCatalogueSeatsAsManyAsThreesOfFightersAllow) {
+    // Four threes and six carriers: 10 of the 12 seated, beyond what the
+    // rules' own search can count in a test's time.
+    AirLandingPositions::buildPairPuzzle(4);
+    CountryObj& power = *BrimholtGlobals::turnTaker;
+    power.catalogLegalCarrierMoves();
+    EXPECT_EQ(power.doomedPlanes, 2);
+    EXPECT_EQ(strandedByFirstDestinations(), 2);
 }

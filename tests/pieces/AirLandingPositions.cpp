@@ -9,6 +9,7 @@
 #include "world/MapZone.h"
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace AirLandingPositions {
@@ -46,6 +47,44 @@ void board(const std::shared_ptr<Fighter>& fighter, const std::shared_ptr<Carrie
         }
 }
 
+// A new game of the power on turn in the world of the blocks.
+void startGame(const QStringList& blocks, int me, int phase) {
+    BrimholtGlobals::buildWorld(blocks.join(QStringLiteral("\r\r")));
+    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
+    for (const auto& z : BrimholtGlobals::territories) z->initialize();
+    BrimholtGlobals::game->whoseTurn = me;
+    BrimholtGlobals::game->turnPhase = phase;
+    BrimholtGlobals::turnTaker = BrimholtGlobals::country(me);
+}
+
+// A stretch of open sea, `columns` long and `rows` wide, every zone beside
+// the ones around it.
+void startSea(int columns, int rows, int me) {
+    QStringList blocks;
+    for (int i = 0; i < columns * rows; ++i) {
+        const int x = i % columns, y = i / columns;
+        QStringList adjacent;
+        if (x > 0) adjacent << QString::number(i - 1);
+        if (x + 1 < columns) adjacent << QString::number(i + 1);
+        if (y > 0) adjacent << QString::number(i - columns);
+        if (y + 1 < rows) adjacent << QString::number(i + columns);
+        blocks << block(i, Powers::sea, true, adjacent);
+    }
+    startGame(blocks, me, Phases::nonCombatMovement);
+}
+
+std::shared_ptr<Fighter> fighterAt(int owner, int zone, int movesLeft) {
+    auto f = std::static_pointer_cast<Fighter>(
+        put(UnitTypes::fighter, owner, BrimholtGlobals::territories[zone], 0));
+    f->movesUsed = f->range - movesLeft;
+    return f;
+}
+
+std::shared_ptr<Carrier> carrierAt(int zone, int movesUsed = 0) {
+    return std::static_pointer_cast<Carrier>(
+        put(UnitTypes::carrier, Powers::usa, BrimholtGlobals::territories[zone], movesUsed));
+}
+
 void buildWith(std::mt19937& rng, const Shape& shape, double seaShare, double neutralShare) {
     const int n = shape.columns * shape.rows;
     std::vector<char> sea(n);
@@ -69,15 +108,8 @@ void buildWith(std::mt19937& rng, const Shape& shape, double seaShare, double ne
         if (x + 1 < shape.columns && y + 1 < shape.rows && chance(rng, 0.15)) link(i + shape.columns + 1);
         blocks << block(i, owner[i], sea[i], adjacent);
     }
-    BrimholtGlobals::buildWorld(blocks.join(QStringLiteral("\r\r")));
-    BrimholtGlobals::game = std::make_shared<GameInstance>(false);
-    GameInstance& game = *BrimholtGlobals::game;
-    for (const auto& z : BrimholtGlobals::territories) z->initialize();
-
     const int me = pick(rng, Powers::playable);
-    game.whoseTurn = me;
-    game.turnPhase = shape.phase;
-    BrimholtGlobals::turnTaker = BrimholtGlobals::country(me);
+    startGame(blocks, me, shape.phase);
     BrimholtGlobals::turnTaker->cashOnHand = pick(rng, 13);
     std::vector<int> allies, enemies;
     for (int p = 0; p < Powers::playable; ++p)
@@ -139,6 +171,27 @@ void buildWith(std::mt19937& rng, const Shape& shape, double seaShare, double ne
     }
 }
 
+// Every carrier free to move and without a promise, and every fighter of
+// the power on turn off its deck and in the air, with the moves used given.
+void afloatAndAirborne(const std::function<int(const Fighter&)>& movesUsed) {
+    GameInstance& game = *BrimholtGlobals::game;
+    for (const auto& u : game.allUnits) {
+        if (auto c = std::dynamic_pointer_cast<Carrier>(u)) {
+            c->movesUsed = 0;
+            c->promisedDest.reset();
+        }
+        if (auto f = std::dynamic_pointer_cast<Fighter>(u); f && f->owner == game.whoseTurn) {
+            if (auto deck = f->myCarrier.lock()) {
+                for (auto& slot : deck->cargo)
+                    if (slot == f) slot.reset();
+                f->myCarrier.reset();
+            }
+            f->isSelectedUnit = false;
+            f->movesUsed = movesUsed(*f);
+        }
+    }
+}
+
 } // namespace
 
 void build(std::mt19937& rng, const Shape& shape) { buildWith(rng, shape, shape.crowded ? 0.7 : 0.55, 0.15); }
@@ -157,23 +210,70 @@ void buildCrowded() {
     shape.crowded = true;
     buildWith(rng, shape, 0.8, 0.3);
     // Four carriers that can still move, and every fighter in the air.
-    GameInstance& game = *BrimholtGlobals::game;
-    for (const auto& u : game.allUnits) {
-        if (auto c = std::dynamic_pointer_cast<Carrier>(u)) {
-            c->movesUsed = 0;
-            c->promisedDest.reset();
-        }
-        if (auto f = std::dynamic_pointer_cast<Fighter>(u); f && f->owner == game.whoseTurn) {
-            if (auto deck = f->myCarrier.lock()) {
-                for (auto& slot : deck->cargo)
-                    if (slot == f) slot.reset();
-                f->myCarrier.reset();
-            }
-            f->isSelectedUnit = false;
-            f->movesUsed = 2;
-        }
-    }
+    afloatAndAirborne([](const Fighter&) { return 2; });
     BrimholtGlobals::turnTaker->cashOnHand = 9;
+}
+
+void buildRiders(int carriers) {
+    startSea(2 * carriers + 6, 2, Powers::usa);
+    for (int k = 0; k < carriers; ++k)
+        board(fighterAt(Powers::britain, 3 + 2 * k, 0), carrierAt(3 + 2 * k));
+    fighterAt(Powers::usa, carriers + 2, 1);
+    fighterAt(Powers::usa, 2 * carriers + 6 + carriers + 4, 1);
+}
+
+void buildSplitPairs(int carriers) {
+    startSea(7 * carriers, 1, Powers::usa);
+    for (int k = 0; k < carriers; ++k) {
+        carrierAt(7 * k + 3);
+        fighterAt(Powers::usa, 7 * k + 1, 1);
+        fighterAt(Powers::usa, 7 * k + 5, 1);
+    }
+}
+
+void buildMixed(int carriers, unsigned seed) {
+    std::mt19937 rng(seed);
+    Shape shape;
+    shape.columns = 12;
+    shape.rows = 9;
+    shape.carriers = carriers;
+    shape.alliedCarriers = 2;
+    shape.fighters = 2 * carriers;
+    shape.alliedFighters = carriers;
+    shape.bombers = 2;
+    shape.phase = Phases::nonCombatMovement;
+    shape.crowded = true;
+    buildWith(rng, shape, 0.8, 0.2);
+    // Every carrier can move, and the power's fighters are in the air.
+    afloatAndAirborne([](const Fighter& f) { return 2 + f.ID % 2; });
+}
+
+void buildPairPuzzle(int triangles) {
+    // Zones: the fighters' first, then each carrier's, then each carrier's
+    // zone of each pair.
+    const int fighters = 3 * triangles, carriers = 3 * triangles / 2;
+    std::vector<std::pair<int, int>> pairs;
+    for (int t = 0; t < triangles; ++t)
+        for (auto [a, b] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{0, 2}})
+            pairs.emplace_back(3 * t + a, 3 * t + b);
+    const int pairCount = int(pairs.size());
+    auto carrierZone = [&](int k) { return fighters + k; };
+    auto pairZone = [&](int k, int p) { return fighters + carriers + k * pairCount + p; };
+    std::vector<QStringList> adjacent(fighters + carriers + carriers * pairCount);
+    for (int k = 0; k < carriers; ++k)
+        for (int p = 0; p < pairCount; ++p) {
+            const int z = pairZone(k, p);
+            for (int w : {carrierZone(k), pairs[p].first, pairs[p].second}) {
+                adjacent[z] << QString::number(w);
+                adjacent[w] << QString::number(z);
+            }
+        }
+    QStringList blocks;
+    for (int z = 0; z < int(adjacent.size()); ++z) blocks << block(z, Powers::sea, true, adjacent[z]);
+    startGame(blocks, Powers::usa, Phases::nonCombatMovement);
+    for (int f = 0; f < fighters; ++f) fighterAt(Powers::usa, f, 1);
+    // One leg left: each carrier goes to one of its pair zones or stays.
+    for (int k = 0; k < carriers; ++k) carrierAt(carrierZone(k), 1);
 }
 
 } // namespace AirLandingPositions

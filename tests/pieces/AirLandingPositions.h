@@ -25,5 +25,22 @@ void build(std::mt19937& rng, const Shape& shape);
 // The benchmark's position: four carriers that can move, ten fighters and
 // four bombers in the air, neutral countries in reach.
 void buildCrowded();
+// Non-Combat Movement of the United States on open sea. N carriers along
+// one stretch, each with a British fighter aboard, and two American fighters
+// in the air with one move left.
+void buildRiders(int carriers);
+// N carriers along one stretch with both slots free, each reached by two
+// fighters of its own at different destinations, never both at one.
+void buildSplitPairs(int carriers);
+// A crowded board (seeded): N carriers that can move, twice as many of the
+// power's fighters in the air and N allies' fighters aboard.
+void buildMixed(int carriers, unsigned seed);
+// A position built to be hard: fighters in threes, each pair of a three
+// reaching a zone of its own beside every carrier. A carrier seats two
+// fighters of one three or one fighter, so a three needs two carriers to
+// seat all of it: of 3T fighters, 3T/2 carriers that can move one zone
+// seat at best 5T/2 (T even), while every carrier is in reach of every
+// fighter.
+void buildPairPuzzle(int triangles);
 
 } // namespace AirLandingPositions

@@ -148,8 +148,13 @@ void RandomPlayer::note(const QString& action) {
 }
 
 void RandomPlayer::press(int phase) {
-    note(QStringLiteral("phase %1").arg(phase));
+    const QString action = QStringLiteral("phase %1").arg(phase);
+    note(action);
+    const auto [cpu, wall] = clocksNow();
     if (!Phases::press(game(), phase)) throw GameFault(QStringLiteral("a phase button's press was refused or not sent"));
+    const auto [cpuAfter, wallAfter] = clocksNow();
+    log.slowestPress.note(cpuAfter - cpu, wallAfter - wall, log.where(action));
+    if (phase == Phases::nonCombatMovement) log.slowestNonCombat.note(cpuAfter - cpu, wallAfter - wall, log.where(action));
 }
 
 // --- Purchase Units.
@@ -348,11 +353,17 @@ bool RandomPlayer::unloadAtRandom(const std::shared_ptr<Unit>& unit) {
 
 void RandomPlayer::commit(const std::shared_ptr<Unit>& mover, bool disembarking, QPointF destination,
                           const std::shared_ptr<Unit>& target) {
+    const auto [cpu, wall] = clocksNow();
     const std::optional<QPointF> go =
         MoveRules::commitMove(*mover, disembarking, destination, target.get(), game(), mapPicture());
     if (!go) throw GameFault(QStringLiteral("a move could not be sent"));
     mover->startMove(*go, target);
     finishMoves();
+    if (game().turnPhase == Phases::nonCombatMovement && std::dynamic_pointer_cast<Fighter>(mover)) {
+        const auto [cpuAfter, wallAfter] = clocksNow();
+        log.slowestLanding.note(cpuAfter - cpu, wallAfter - wall,
+                                log.where(QStringLiteral("fighter %1 lands").arg(mover->ID)));
+    }
     // As the window's phase buttons do after every move of the turn: planes
     // in the air are counted and, in Combat Movement, so are those that may
     // land only across neutral land (the count the plane legs' cash test reads).

@@ -3,14 +3,18 @@
 // saved, read back and saved again after every turn.
 //
 // The table of seeds runs with every build, each seed once as a game on one
-// machine and once as a network game replayed on a second copy. For a longer
+// machine and once as a network game replayed on a second copy, and two long
+// games with many carriers at sea play 100 rounds. For a longer
 // run before a release set BRIMHOLT_LONG_GAMES to "SEEDS[,ROUNDS[,FIRST]]"
 // (say "200,15"): the seeds from FIRST (1001) on, even ones as network games.
 // A failure names the seed, the round, the power and the last actions;
 // "1,ROUNDS,SEED" plays that game again. The long run also prints the largest
 // message of each kind the games sent, and the largest saved game (what a
 // launch, a revert or an undo sends): the figures of docs/PROTOCOL.md, "What
-// the game sends".
+// the game sends". It prints the slowest phase press and the slowest
+// fighter's landing in Non-Combat Movement too, and fails when a press took
+// longer than a player may wait: the bound counts the processor time of the
+// game's thread, so a machine busy with other work does not fail it.
 #include "core/GameMessages.h"
 #include "core/GameUi.h"
 #include "core/NiceMemoryBlock.h"
@@ -40,6 +44,9 @@ namespace {
 // them would be cut off in the middle.
 constexpr qsizetype farUnderAnyLimit = GameFiles::largestSavedGame / 16;
 
+// The longest a press of a phase button may take, in milliseconds.
+constexpr double slowestPressAllowedMs = 100;
+
 class WholeGame : public ::testing::Test {
 protected:
     // Every action the games took, by kind.
@@ -48,6 +55,7 @@ protected:
     int games = 0;
     int turnsPlayed = 0;
     qsizetype largestSave = 0;
+    Slowest slowestPress, slowestNonCombat, slowestLanding;
 
     void SetUp() override {
         BrimholtGlobals::setResourcesFolder(sourceResourcesFolder());
@@ -120,6 +128,9 @@ protected:
         ++games;
         turnsPlayed += turns;
         largestSave = std::max(largestSave, log.largestSave);
+        slowestPress.note(log.slowestPress);
+        slowestNonCombat.note(log.slowestNonCombat);
+        slowestLanding.note(log.slowestLanding);
         EXPECT_LE(log.largestSave, farUnderAnyLimit) << "a saved game of seed " << seed;
         for (auto it = tap.largest.cbegin(); it != tap.largest.cend(); ++it)
             EXPECT_LE(it.value(), farUnderAnyLimit) << messageKind(it.key())->name << " (seeds up to " << seed << ")";
@@ -225,6 +236,15 @@ TEST_P(Seeds, ANetworkCopyReplayingTheMessagesSavesTheSameBytes) { play(GetParam
 
 INSTANTIATE_TEST_SUITE_P(WholeGame, Seeds, ::testing::Values(1, 2, 3, 4, 5, 6));
 
+// Two long games with many carriers at sea, in which a single press of a
+// phase button once took minutes or ran out of memory as the carriers'
+// moves were catalogued.
+struct LongSeeds : WholeGame, ::testing::WithParamInterface<uint64_t> {};
+
+TEST_P(LongSeeds, AHundredRoundsWithCarriersAtSeaPlayThrough) { play(GetParam(), 100); }
+
+INSTANTIATE_TEST_SUITE_P(WholeGame, LongSeeds, ::testing::Values(5027, 7001));
+
 TEST_F(WholeGame, LongRunBeforeARelease) {
     const QStringList asked = qEnvironmentVariable("BRIMHOLT_LONG_GAMES").split(QLatin1Char(','));
     const int seeds = asked.value(0).toInt();
@@ -244,4 +264,8 @@ TEST_F(WholeGame, LongRunBeforeARelease) {
         sizes << QStringLiteral("%1 %2").arg(QString::fromLatin1(messageKind(it.key())->name)).arg(it.value());
     std::cout << games << " games, " << turnsPlayed << " turns; largest bodies in bytes: "
               << sizes.join(QStringLiteral(", ")).toStdString() << std::endl;
+    std::cout << "slowest press: " << slowestPress.describe() << std::endl;
+    std::cout << "slowest press of Non-Combat Movement: " << slowestNonCombat.describe() << std::endl;
+    std::cout << "slowest fighter's landing in Non-Combat Movement: " << slowestLanding.describe() << std::endl;
+    EXPECT_LT(slowestPress.cpuMs, slowestPressAllowedMs) << slowestPress.describe();
 }
