@@ -354,7 +354,8 @@ public:
     // confirmation and the list of everyone, once.
     double floorMB() const {
         qint64 bytes = 0;
-        for (const Member& m : members) bytes += m.greeting + m.confirmation + m.list;
+        for (const Member& m : members)
+            bytes += m.greeting + m.confirmation + Wire::encodeFrame(SM::userList, Wire::encodeUserList(m.users)).size();
         return bytes / 1e6;
     }
 
@@ -362,8 +363,8 @@ private:
     struct Member {
         int fd = -1;
         Wire::FrameReader reader;
-        qint64 greeting = 0, confirmation = 0, list = 0; // the latest of each, in bytes
-        int users = 0; // on the latest list
+        qint64 greeting = 0, confirmation = 0; // the latest of each, in bytes
+        QList<Wire::ListedUser> users; // as the lists and changes give them
     };
     void readFrom(int i) {
         Member& m = members[i];
@@ -393,11 +394,11 @@ private:
         } else if (f.kind == SM::logInConfirmed) {
             ++confirmedCount;
             m.confirmation = frameBytes;
-        } else if (f.kind == SM::userList) {
-            const int users = int(f.body.count('\n')) + 1;
-            listingEveryone += (users == crowdSize) - (m.users == crowdSize);
-            m.users = users;
-            m.list = frameBytes;
+        } else if (f.kind == SM::userList || f.kind == SM::userChanges) {
+            const bool everyone = m.users.size() == crowdSize;
+            if (f.kind == SM::userList) m.users = Wire::decodeUserList(f.body);
+            else Wire::applyUserChanges(m.users, Wire::decodeUserChanges(f.body));
+            listingEveryone += (m.users.size() == crowdSize) - everyone;
         }
     }
     Mode mode;

@@ -98,6 +98,10 @@ GamesServer::GamesServer(ServerSettings settings) : settings(settings) {
         sendWritten();
     });
     stallCheck.start();
+    // The lines left out go in one summary a period after the first of them.
+    logSummary.setSingleShot(true);
+    logSummary.setInterval(settings.logSummaryMs);
+    connect(&logSummary, &QTimer::timeout, this, [this] { writeLog(logBudget.takeSummary()); });
     userListDue.setSingleShot(true);
     connect(&userListDue, &QTimer::timeout, this, [this] {
         if (const int wait = userListWait(); wait > 0) userListDue.start(wait);
@@ -107,20 +111,22 @@ GamesServer::GamesServer(ServerSettings settings) : settings(settings) {
 
 bool GamesServer::listen() { return server.listen(settings.address, settings.port); }
 
-void GamesServer::log(const QString& what) {
+GamesServer::~GamesServer() { writeLog(logBudget.takeSummary()); }
+
+void GamesServer::writeLog(const QString& line) {
+    if (line.isEmpty()) return;
     static QTextStream err(stderr);
-    err << what << Qt::endl;
+    err << line << Qt::endl;
 }
 
-void GamesServer::log(const Client& client, const QString& what, bool always) const {
-    if (!always && !client.logBudget.take(clock.elapsed())) return;
-    logUnwritten(client);
-    log(QStringLiteral("connection %1: %2").arg(client.number).arg(what));
+void GamesServer::log(const Client& client, LogBudget::Kind kind, const QString& what, bool always) const {
+    log(&client.logShare, kind, QStringLiteral("connection %1: %2").arg(client.number).arg(what), always);
 }
 
-void GamesServer::logUnwritten(const Client& client) const {
-    if (const int64_t more = client.logBudget.takeUnwritten(); more > 0)
-        log(QStringLiteral("connection %1: … and %2 more like it").arg(client.number).arg(more));
+void GamesServer::log(LogBudget::Share* share, LogBudget::Kind kind, const QString& line, bool always) const {
+    // The line's bytes as written, with its line end.
+    if (logBudget.take(share, kind, line.toUtf8().size() + 1, clock.elapsed(), always)) writeLog(line);
+    else if (!logSummary.isActive()) logSummary.start();
 }
 
 void GamesServer::accept() {
@@ -128,11 +134,8 @@ void GamesServer::accept() {
         const QString address = socket->peerAddress().toString();
         const QString group = addressGroup(socket->peerAddress());
         if (const char* full = makeRoom(group)) {
-            if (refusedLog.take(clock.elapsed())) {
-                if (const int64_t more = refusedLog.takeUnwritten(); more > 0)
-                    log(QStringLiteral("… and %1 more connections refused").arg(more));
-                log(QStringLiteral("connection from %1 port %2 refused: %3").arg(address).arg(socket->peerPort()).arg(QLatin1String(full)));
-            }
+            log(&refusedShare, LogBudget::refusedAtOnce,
+                QStringLiteral("connection from %1 port %2 refused: %3").arg(address).arg(socket->peerPort()).arg(QLatin1String(full)));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -157,7 +160,7 @@ void GamesServer::accept() {
         Group& g = groups[group];
         ++g.connections;
         ++g.strangers;
-        log(c, QStringLiteral("opened from %1 port %2").arg(address).arg(socket->peerPort()));
+        log(c, LogBudget::opened, QStringLiteral("opened from %1 port %2").arg(address).arg(socket->peerPort()));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             if (auto it = clients.find(socket); it != clients.end()) readFrom(*it->second);
             sendWritten();
@@ -297,7 +300,7 @@ void GamesServer::noMemoryFor(QObject* receiver) {
             refuse(*it->second, QStringLiteral("the server has no memory for what it sends"));
             return;
         }
-    log(QStringLiteral("an event found no memory"));
+    log(nullptr, LogBudget::other, QStringLiteral("an event found no memory"));
 }
 
 void GamesServer::handle(Client& client, const Wire::Frame& frame) {
@@ -320,7 +323,7 @@ void GamesServer::handle(Client& client, const Wire::Frame& frame) {
         namesOnline.insert(nameKey);
         strangers.erase(client.number);
         --groups[client.group].strangers;
-        client.serverID = QByteArray::number(client.number);
+        client.serverID = serverIDOf(client.number);
         client.appID = logIn.appID;
         client.userName = logIn.userName;
         client.nameKey = nameKey;
@@ -330,10 +333,10 @@ void GamesServer::handle(Client& client, const Wire::Frame& frame) {
         byServerID[client.serverID] = &client;
         loggedInOrder[client.number] = &client;
         // In one pass, so a "%2" in the name stays as it is.
-        log(client, QStringLiteral("logged in as %1 (application %2)")
+        log(client, LogBudget::loggedIn, QStringLiteral("logged in as %1 (application %2)")
                         .arg(PlainText::forLog(QByteArrayView(client.userName)), QString::number(client.appID)));
         send(client, SM::logInConfirmed, Wire::encodeLogInConfirmed({client.appID, client.serverID, client.userName}));
-        userListChanged();
+        userListChanged(client.number);
         return;
     }
     default:
@@ -344,10 +347,15 @@ void GamesServer::handle(Client& client, const Wire::Frame& frame) {
     if (frame.kind == SM::gameStatus && !loggedIn) return;
     if (!loggedIn) throw ReadError("a message before the log-in");
     switch (frame.kind) {
-    case SM::gameStatus:
-        client.title = Wire::decodeGameStatus(frame.body);
-        userListChanged();
+    case SM::gameStatus: {
+        // A copy announces its title again on many occasions; only a new
+        // one is news.
+        QByteArray title = Wire::decodeGameStatus(frame.body);
+        if (title == client.title) return;
+        client.title = std::move(title);
+        userListChanged(client.number);
         return;
+    }
     case SM::relay:
         relay(client, frame.body);
         return;
@@ -368,7 +376,7 @@ void GamesServer::relay(Client& client, const QByteArray& envelope) {
     // The recipient has left: the message is dropped, and the sender's wait
     // for its acknowledgement runs out.
     if (to == byServerID.end()) {
-        log(client, QStringLiteral("relay to %1 dropped: no such user").arg(PlainText::forLog(QByteArrayView(address.recipient))));
+        log(client, LogBudget::relayDropped, QStringLiteral("relay to %1 dropped: no such user").arg(PlainText::forLog(QByteArrayView(address.recipient))));
         return;
     }
     Client& recipient = *to->second;
@@ -395,9 +403,12 @@ void GamesServer::deliver(Client& recipient, Client& sender, const QByteArray& e
     // output: the recipient, or the sender, whose relay then goes with it.
     if (behind(recipient)) {
         const int number = sender.number;
-        if (!write(recipient, nullptr, userListFrame()) || !(from = numbered(number))) return;
+        // Told of the users as they are before the write, which may change
+        // them (by dropping someone) for the next changes to tell.
+        const QByteArray list = listFrameFor(recipient);
+        recipient.listSent = listVersion;
+        if (!write(recipient, nullptr, list) || !(from = numbered(number))) return;
     }
-    recipient.listSent = listVersion;
     // The envelope goes on as it came: only the frame's head is new.
     write(recipient, from, Wire::frameHead(SM::relay, envelope.size()), envelope);
 }
@@ -469,7 +480,6 @@ void GamesServer::judgeStalled() {
     // taken nothing of what was written to it for a while does not read.
     std::vector<QTcpSocket*> stalled;
     for (const auto& [socket, c] : clients) {
-        if (c->logBudget.hasUnwritten() && c->logBudget.take(clock.elapsed())) logUnwritten(*c);
         countTaken(*c);
         const bool relaysWait = !c->lanes.empty() || c->pushed - c->taken > c->own;
         if (!relaysWait) continue;
@@ -557,7 +567,7 @@ void GamesServer::sendWritten() {
 }
 
 void GamesServer::refuseWith(Client& client, const QString& why, int kind, const QByteArray& body) {
-    log(client, QStringLiteral("closing: ") + why, true);
+    log(client, LogBudget::closed, QStringLiteral("closing: ") + why, true);
     client.closing = true;
     QTcpSocket* socket = client.socket;
     send(client, kind, body);
@@ -569,7 +579,7 @@ void GamesServer::refuseWith(Client& client, const QString& why, int kind, const
 }
 
 void GamesServer::refuse(Client& client, const QString& why) {
-    log(client, QStringLiteral("closed: ") + why, true);
+    log(client, LogBudget::closed, QStringLiteral("closed: ") + why, true);
     // Nothing more is read or written; what was queued is dropped.
     QTcpSocket* socket = client.socket;
     socket->abort();
@@ -592,7 +602,7 @@ void GamesServer::gone(QTcpSocket* socket) {
         if (Client* sender = numbered(number)) {
             sender->waiting -= bytes;
             sender->waitingAt.erase(client.get());
-            log(*sender, QStringLiteral("relays to %1 dropped: gone").arg(QString::fromLatin1(client->serverID)));
+            log(*sender, LogBudget::relayDropped, QStringLiteral("relays to %1 dropped: gone").arg(QString::fromLatin1(client->serverID)));
             countHeld(*sender);
         }
     for (const Client::Outgoing& o : client->outgoing)
@@ -616,8 +626,7 @@ void GamesServer::gone(QTcpSocket* socket) {
     --g.connections;
     if (!wasListed) --g.strangers;
     if (g.connections == 0) groups.erase(client->group);
-    logUnwritten(*client);
-    log(*client, QStringLiteral("gone"), true);
+    log(*client, LogBudget::gone, QStringLiteral("gone"), true);
     if (wasListed) {
         byServerID.erase(client->serverID);
         namesOnline.erase(client->nameKey);
@@ -627,11 +636,20 @@ void GamesServer::gone(QTcpSocket* socket) {
     }
     socket->disconnect(this);
     socket->deleteLater();
-    if (wasListed) userListChanged();
+    if (wasListed) userListChanged(client->number);
 }
 
-void GamesServer::userListChanged() {
+QByteArray GamesServer::serverIDOf(int number) { return QByteArray::number(number); }
+
+void GamesServer::userListChanged(int number) {
     ++listVersion;
+    listChanges.push_back(number);
+    // A user behind by more changes than there are users online is sent the
+    // whole list, no longer than the changes: no more changes are kept.
+    while (listChanges.size() > loggedInOrder.size() + 1) {
+        listChanges.pop_front();
+        ++listChangesFrom;
+    }
     if (changesWaiting++ == 0) firstChangeWaiting.start();
     lastChange.start();
     // The timer is armed, not moved: moving it for each of a crowd's log-ins
@@ -662,12 +680,44 @@ const QByteArray& GamesServer::userListFrame() {
     return listFrame;
 }
 
+QByteArray GamesServer::listFrameFor(const Client& client, bool forEveryone) {
+    // A user told of no list yet, or behind by more changes than the list
+    // has lines, is sent the whole list.
+    const int64_t since = client.listSent;
+    if (since < listChangesFrom || listVersion - since > int64_t(loggedInOrder.size())) return userListFrame();
+    // Most users are told of the same changes at once: each body is made
+    // once for them.
+    if (changesFramesVersion != listVersion) {
+        changesFrames.clear();
+        changesFramesVersion = listVersion;
+    }
+    QByteArray made;
+    QByteArray& frame = forEveryone ? changesFrames[since] : made;
+    if (frame.isEmpty()) {
+        std::vector<int> numbers(listChanges.begin() + (since - listChangesFrom), listChanges.end());
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        QList<Wire::UserChange> changes;
+        for (int number : numbers) {
+            const auto it = loggedInOrder.find(number);
+            if (it == loggedInOrder.end()) {
+                changes.append({serverIDOf(number), std::nullopt});
+            } else {
+                const Client& c = *it->second;
+                changes.append({c.serverID, Wire::ListedUser{c.appID, c.serverID, c.userName, c.title}});
+            }
+        }
+        frame = Wire::encodeFrame(SM::userChanges, Wire::encodeUserChanges(changes));
+    }
+    return frame;
+}
+
 void GamesServer::sendUserList() {
-    // Each user gets the newest list once; a user whose output has not
-    // drained (it has not read what it was sent) gets it when it has, so a
-    // slow reader holds one list at most however often the list changes.
-    // A client dropped while the list goes out leaves the list; the next
-    // turn sends it again without it.
+    // Each user is told once of the changes since it was last told; a user
+    // whose output has not drained (it has not read what it was sent) is
+    // told when it has, so a slow reader holds at most a list's worth
+    // however often the list changes. A client dropped while the changes go
+    // out is a change of its own, which the next turn sends.
     changesWaiting = 0;
     std::vector<int> recipients;
     for (const auto& [number, c] : loggedInOrder)
@@ -675,8 +725,12 @@ void GamesServer::sendUserList() {
     for (int number : recipients) {
         const auto it = loggedInOrder.find(number);
         if (it == loggedInOrder.end() || !behind(*it->second)) continue;
+        const QByteArray frame = listFrameFor(*it->second, true);
         it->second->listSent = listVersion;
-        write(*it->second, nullptr, userListFrame());
+        write(*it->second, nullptr, frame);
     }
+    // Kept no longer than the turn: the clients still behind are each behind
+    // by changes of their own.
+    changesFrames.clear();
     sendWritten();
 }

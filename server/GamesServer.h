@@ -1,9 +1,11 @@
 #pragma once
 // The games server: lists the users online and relays game messages between
 // them. It speaks first (SM::hello), takes a log-in "appID,name", answers
-// with the server id it gives the user and sends everyone the user list
-// again after log-ins, leavings and title changes; it relays envelopes
-// unchanged and in order, and answers pings at once.
+// with the server id it gives the user and tells everyone of log-ins,
+// leavings and title changes; it relays envelopes
+// unchanged and in order, and answers pings at once. A newcomer is sent the
+// whole list, and everyone is told of each change after as a line of its own
+// (SM::userChanges), so a change costs a line for each user online.
 //
 // A connection that breaks the protocol is closed: a bad frame, a name the
 // server does not take, anything before the log-in but the log-in, a ping
@@ -89,12 +91,17 @@ struct ServerSettings {
     int strangerCap() const { return maxStrangers > 0 ? maxStrangers : std::max(1, maxConnections / 2); }
     // The time a new connection has to log in.
     int logInDeadlineMs = 10'000;
+    // How long after a line is left out of the log the summary of the lines
+    // left out is written: at most one summary a period.
+    int logSummaryMs = 60'000;
 };
 
 class GamesServer : public QObject {
     Q_OBJECT
 public:
     explicit GamesServer(ServerSettings settings);
+    // Writes the summary of the lines left out of the log, if any wait.
+    ~GamesServer() override;
     bool listen();
     QString errorString() const { return server.errorString(); }
     uint16_t port() const { return server.serverPort(); }
@@ -121,8 +128,8 @@ private:
         bool closing = false; // told why it is closed; nothing more is read
         QByteArray title;
         int number = 0;
-        int64_t listSent = 0; // the version of the user list it was last sent
-        mutable LogBudget logBudget;
+        int64_t listSent = -1; // the version of the user list it was last told of; -1 before its first list
+        mutable LogBudget::Share logShare; // its share of the log
 
         // As a recipient. What was written to its socket, in order, with the
         // sender of each relay (0 for the server's own), until the system has
@@ -196,7 +203,10 @@ private:
     // Tells the client why with one message, then closes once it has gone out.
     void refuseWith(Client& client, const QString& why, int kind, const QByteArray& body);
     void gone(QTcpSocket* socket);
-    void userListChanged();
+    // The users' lines changed: the user of the connection number given
+    // logged in, left or announced a new title.
+    void userListChanged(int number);
+    static QByteArray serverIDOf(int number);
     void scheduleUserList();
     // Milliseconds until the list is due: still for a moment, or the bound
     // after the first change reached.
@@ -205,12 +215,19 @@ private:
     // Logged in, and not yet sent the newest list.
     bool behind(const Client& client) const;
     const QByteArray& userListFrame();
-    // A line about the client, within its budget of the log unless it is
-    // one of the few a connection has once (its closing).
-    void log(const Client& client, const QString& what, bool always = false) const;
-    // The sum of its lines past the budget, if there are any.
-    void logUnwritten(const Client& client) const;
-    static void log(const QString& what);
+    // What tells the client of the users as they are now: the changes since
+    // it was last told, or the whole list when it has had none or the
+    // changes would be longer. Changes made for everyone are kept for the
+    // others at the same version until the list is sent.
+    QByteArray listFrameFor(const Client& client, bool forEveryone = false);
+    // A line about the client, within its share of the log unless it is
+    // one of the few a connection has once (how it ended), and within the
+    // log's budget.
+    void log(const Client& client, LogBudget::Kind kind, const QString& what, bool always = false) const;
+    // A line from the source given (none for the server's own), within the
+    // log's budget; a line left out is summed in the next summary.
+    void log(LogBudget::Share* share, LogBudget::Kind kind, const QString& line, bool always = false) const;
+    static void writeLog(const QString& line);
 
     ServerSettings settings;
     QTcpServer server;
@@ -230,7 +247,12 @@ private:
     int64_t ownOutput = 0;         // all clients' own together
     int64_t heldInput = 0;         // all clients' held together
     QTimer stallCheck;             // looks at the clients with relays waiting
-    mutable LogBudget refusedLog;  // connections refused at once, of all addresses
+    // The log's budget, shared by everyone; the share of the connections
+    // refused at once, of all addresses together; and the summary of the
+    // lines left out, due a period after the first of them.
+    mutable LogBudget logBudget;
+    mutable LogBudget::Share refusedShare;
+    mutable QTimer logSummary;
     QElapsedTimer clock;           // the log budgets' time
     // Changes of the user list that come close together go out as one
     // list, once the list has been still for a moment that grows with the
@@ -243,5 +265,12 @@ private:
     int64_t listVersion = 0; // counts the changes
     QByteArray listFrame;    // the newest list, framed, once per version
     int64_t listFrameVersion = -1;
+    // The connection numbers of the users changed, one for each version
+    // after listChangesFrom, and at most one more than the users online.
+    std::deque<int> listChanges;
+    int64_t listChangesFrom = 0;
+    // Framed changes since a version, made once for everyone at it.
+    std::map<int64_t, QByteArray> changesFrames;
+    int64_t changesFramesVersion = -1;
     int nextNumber = 1;
 };

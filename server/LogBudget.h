@@ -1,22 +1,47 @@
 #pragma once
-// How much of the log one client may fill: a few lines a second, however
-// much of what it sends is refused or dropped. The lines past that are
-// counted, and summed in one line ("… and N more like it") when the next
-// line may be written, or when the client goes.
+// How much the server writes to its log: a few MB an hour at most in all,
+// however many clients come and go. The log has a budget of bytes shared by
+// everyone, refilled at a steady rate beyond a burst; and each source (a
+// client, or the connections refused at once) a small share of lines of its
+// own, so that one noisy client can take only a sliver of the log and never
+// hide the lines of others. Lines left out are counted by kind and summed in
+// one line now and then.
+#include <QString>
+#include <array>
+#include <climits>
 #include <cstdint>
 
 class LogBudget {
 public:
-    static constexpr int linesPerSecond = 5;
-    // Whether a line may be written at the time given (milliseconds of a
-    // steady clock); a line that may not is counted.
-    bool take(int64_t nowMs);
-    // The lines counted since the last summary, and none any more.
-    int64_t takeUnwritten();
-    bool hasUnwritten() const { return unwritten > 0; }
+    enum Kind { opened, loggedIn, relayDropped, closed, gone, refusedAtOnce, other, kinds };
+
+    // The log's own budget: at most bytesPerHour in an hour beyond a burst,
+    // besides one summary each period.
+    static constexpr int64_t bytesPerHour = 2 * 1024 * 1024;
+    static constexpr int64_t burstBytes = 64 * 1024;
+    // One source's share: a few lines at once, then one every ten seconds.
+    static constexpr int sourceBurstLines = 8;
+    static constexpr int64_t sourceMsPerLine = 10'000;
+
+    struct Share {
+        double lines = sourceBurstLines;
+        int64_t at = INT64_MIN;
+    };
+
+    // Whether a line of the bytes given, from the source given (none for the
+    // server's own), may be written at the time given (milliseconds of a
+    // steady clock). A line its source's share does not hold (unless it is
+    // one that is always written, such as how a connection ended), or that
+    // the log's budget does not hold, is left out and counted.
+    bool take(Share* share, Kind kind, int64_t bytes, int64_t nowMs, bool always = false);
+    bool hasLeftOut() const { return leftOutLines > 0; }
+    // "… and N more lines left out: n opened, n gone", by kind, for the lines
+    // left out since the last summary; empty when there are none.
+    QString takeSummary();
 
 private:
-    int64_t windowStart = INT64_MIN;
-    int linesInWindow = 0;
-    int64_t unwritten = 0;
+    double bytes = burstBytes;
+    int64_t at = INT64_MIN;
+    std::array<int64_t, kinds> leftOut{};
+    int64_t leftOutLines = 0;
 };

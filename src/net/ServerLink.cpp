@@ -10,6 +10,7 @@
 #include "wire/ServerMessages.h"
 
 #include <QDebug>
+#include <QHash>
 
 ServerLink& ServerLink::instance() {
     static ServerLink* link = new ServerLink;
@@ -61,6 +62,7 @@ void ServerLink::disconnectFromServer() {
     alreadyHandling = false;
     trying = false;
     if (NetworkingGlobals::user) NetworkingGlobals::user->serverID.clear();
+    listed.clear();
 }
 
 void ServerLink::connectionTimer_Action() {
@@ -109,8 +111,16 @@ void ServerLink::parseServerMsg(int kind, const QByteArray& body) {
             confirmLogIn(body);
             return;
         case SM::userList:
-            updateProfiles(Wire::decodeUserList(body));
+            listed = Wire::decodeUserList(body);
+            updateProfiles(listed);
             return;
+        case SM::userChanges: {
+            // Read whole before the list changes: a bad line changes nothing.
+            const QList<Wire::UserChange> changes = Wire::decodeUserChanges(body);
+            Wire::applyUserChanges(listed, changes);
+            updateProfiles(listed);
+            return;
+        }
         case SM::logInRefused:
             refuseLogIn(body);
             return;
@@ -154,21 +164,22 @@ void ServerLink::updateProfiles(const QList<Wire::ListedUser>& users) {
     auto& profiles = NetworkingGlobals::profiles;
     for (const auto& p : profiles) p->verified = false;
     const QString own = NetworkingGlobals::user ? NetworkingGlobals::user->serverID : QString();
-    for (const Wire::ListedUser& listed : users) {
-        const QString id = QString::fromLatin1(listed.serverID);
+    // By server id, the last of a server id if the records hold it twice.
+    QHash<QString, Profile> byID;
+    for (const auto& p : profiles) byID.insert(p->serverID, p);
+    for (const Wire::ListedUser& user : users) {
+        const QString id = QString::fromLatin1(user.serverID);
         if (!own.isEmpty() && id == own) continue;
-        Profile profile;
-        for (const auto& p : profiles)
-            if (p->serverID == id) profile = p;
+        Profile& profile = byID[id];
         // A user keeps the name and application of the list that first named it.
         if (!profile) {
             profile = std::make_shared<GamerProfile>();
             profile->serverID = id;
-            profile->appID = listed.appID;
-            profile->userName = QString::fromUtf8(listed.userName);
+            profile->appID = user.appID;
+            profile->userName = QString::fromUtf8(user.userName);
             profiles.append(profile);
         }
-        profile->joinable = QString::fromUtf8(listed.title);
+        profile->joinable = QString::fromUtf8(user.title);
         profile->verified = true;
     }
     const QVector<Profile> before = profiles;
@@ -179,6 +190,7 @@ void ServerLink::updateProfiles(const QList<Wire::ListedUser>& users) {
 }
 
 void ServerLink::handleConnectionFailure(int type) {
+    listed.clear();
     if (NetworkingGlobals::loggedIn()) {
         NetworkingGlobals::user->serverID.clear();
         updateProfiles({});

@@ -6,6 +6,7 @@
 // lobby window shows what this holds; tests drive it headless.
 #include "net/CheckTimer.h"
 #include "net/ServerCommunicationSocket.h"
+#include "wire/ServerMessages.h"
 
 #include <QList>
 #include <QObject>
@@ -13,7 +14,6 @@
 #include <memory>
 
 class GamerProfile;
-namespace Wire { struct ListedUser; }
 
 class ServerLink : public QObject {
     Q_OBJECT
@@ -48,7 +48,8 @@ public:
     // so a game that loses several tells of them all.
     void checkCommunicationPath(const QVector<Profile>& recipients, int kind);
 
-    // Replaces the users online with a list from the server.
+    // Replaces the users online with a list from the server: a whole list,
+    // or the last one with the changes since applied.
     void updateProfiles(const QList<Wire::ListedUser>& users);
     // Announces the title of the game the local user hosts while joinable.
     void updateGameStatus();
@@ -78,4 +79,7 @@ private:
 
     bool trying = false;
     bool alreadyHandling = false;
+    // The server's list as it was last sent, whole or changed since, which
+    // the next changes apply to.
+    QList<Wire::ListedUser> listed;
 };

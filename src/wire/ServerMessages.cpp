@@ -5,6 +5,8 @@
 #include "wire/PlainText.h"
 #include "wire/RelayEnvelope.h"
 
+#include <QHash>
+#include <QSet>
 #include <climits>
 
 namespace Wire {
@@ -89,11 +91,32 @@ QByteArray decodeLogInRefused(const QByteArray& body) {
     return body;
 }
 
+namespace {
+
+QByteArray userLine(const ListedUser& u) {
+    return MessageFields::join({MessageFields::numberText(u.appID), u.serverID, u.userName, u.title});
+}
+
+ListedUser readUserLine(const QByteArray& line) {
+    // The title is the last field and may hold commas; it is read up to the
+    // first.
+    const auto fields = MessageFields::fields(line, 4, INT_MAX);
+    if (!fields) throw ReadError("a user list line without its four fields");
+    const QList<QByteArray>& f = *fields;
+    ListedUser u{readAppID(f[0]), f[1], f[2], f[3]};
+    if (!validServerID(u.serverID)) throw ReadError("a user list line with a malformed server id");
+    if (!validUserName(u.userName)) throw ReadError("a user list line with a malformed name");
+    if (!validTitle(u.title)) throw ReadError("a user list line with a malformed title");
+    return u;
+}
+
+} // namespace
+
 QByteArray encodeUserList(const QList<ListedUser>& users) {
     QByteArray out;
     for (const ListedUser& u : users) {
         if (!out.isEmpty()) out.append('\n');
-        out.append(MessageFields::join({MessageFields::numberText(u.appID), u.serverID, u.userName, u.title}));
+        out.append(userLine(u));
     }
     return out;
 }
@@ -101,21 +124,58 @@ QByteArray encodeUserList(const QList<ListedUser>& users) {
 QList<ListedUser> decodeUserList(const QByteArray& body) {
     QList<ListedUser> users;
     if (body.isEmpty()) return users;
+    QSet<QByteArray> ids;
     for (const QByteArray& line : body.split('\n')) {
-        // The title is the last field and may hold commas; it is read up to
-        // the first.
-        const auto fields = MessageFields::fields(line, 4, INT_MAX);
-        if (!fields) throw ReadError("a user list line without its four fields");
-        const QList<QByteArray>& f = *fields;
-        ListedUser u{readAppID(f[0]), f[1], f[2], f[3]};
-        if (!validServerID(u.serverID)) throw ReadError("a user list line with a malformed server id");
-        if (!validUserName(u.userName)) throw ReadError("a user list line with a malformed name");
-        if (!validTitle(u.title)) throw ReadError("a user list line with a malformed title");
-        for (const ListedUser& before : users)
-            if (before.serverID == u.serverID) throw ReadError("a user list that names one server id twice");
-        users.append(u);
+        users.append(readUserLine(line));
+        if (ids.contains(users.back().serverID)) throw ReadError("a user list that names one server id twice");
+        ids.insert(users.back().serverID);
     }
     return users;
+}
+
+QByteArray encodeUserChanges(const QList<UserChange>& changes) {
+    QByteArray out;
+    for (const UserChange& c : changes) {
+        if (!out.isEmpty()) out.append('\n');
+        out.append(c.online ? userLine(*c.online) : c.serverID);
+    }
+    return out;
+}
+
+QList<UserChange> decodeUserChanges(const QByteArray& body) {
+    QList<UserChange> changes;
+    if (body.isEmpty()) return changes;
+    QSet<QByteArray> ids;
+    for (const QByteArray& line : body.split('\n')) {
+        if (line.contains(',')) {
+            const ListedUser u = readUserLine(line);
+            changes.append({u.serverID, u});
+        } else {
+            if (!validServerID(line)) throw ReadError("a user's leaving with a malformed server id");
+            changes.append({line, std::nullopt});
+        }
+        if (ids.contains(changes.back().serverID)) throw ReadError("user changes that name one server id twice");
+        ids.insert(changes.back().serverID);
+    }
+    return changes;
+}
+
+void applyUserChanges(QList<ListedUser>& users, const QList<UserChange>& changes) {
+    QHash<QByteArray, qsizetype> at;
+    for (qsizetype i = 0; i < users.size(); ++i) at.insert(users[i].serverID, i);
+    QSet<QByteArray> left;
+    for (const UserChange& c : changes) {
+        const auto found = at.constFind(c.serverID);
+        if (!c.online) {
+            if (found != at.cend()) left.insert(c.serverID);
+        } else if (found != at.cend()) {
+            users[*found] = *c.online;
+        } else {
+            at.insert(c.serverID, users.size());
+            users.append(*c.online);
+        }
+    }
+    if (!left.isEmpty()) users.removeIf([&](const ListedUser& u) { return left.contains(u.serverID); });
 }
 
 QByteArray decodeGameStatus(const QByteArray& body) { return announceableTitle(QString::fromUtf8(body)); }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 
 // The rules of names themselves, which the server's log-in applies.
 #include "wire/UserName.h"
@@ -12,6 +13,7 @@
 namespace SM {
 enum Value : int {
     userList = 10,       // server to client: the users online
+    userChanges = 15,    // server to client: the users whose line changed since the last list or changes
     logIn = 20,          // client to server: "appID,name"
     logInConfirmed = 25, // server to client: marker+appID, server id, name
     logInRefused = 55,   // server to client: the name asked for is already online; the connection closes
@@ -90,6 +92,25 @@ QByteArray encodeUserList(const QList<ListedUser>& users);
 // Every line checked; one bad line refuses the whole list. A title holding
 // "," is read up to its first.
 QList<ListedUser> decodeUserList(const QByteArray& body);
+
+// SM::userChanges: since the last list or changes, the line of each user who
+// logged in or whose title changed, as the list gives it, and the server id
+// alone of each user who left; each user once, in the list's order. A copy
+// keeps the list it was sent and applies each change to it, so a change
+// costs one line for each user told of it, not a whole list.
+struct UserChange {
+    QByteArray serverID;
+    std::optional<ListedUser> online; // none: the user has left
+    bool operator==(const UserChange&) const = default;
+};
+QByteArray encodeUserChanges(const QList<UserChange>& changes);
+// Every line checked as a list's line is; a server id named twice refuses
+// the whole.
+QList<UserChange> decodeUserChanges(const QByteArray& body);
+// The list after the changes: a user online keeps its place with its new
+// title, a newcomer is added at the end, a user who left goes; one who left
+// unknown to the list changes nothing.
+void applyUserChanges(QList<ListedUser>& users, const QList<UserChange>& changes);
 
 // SM::gameStatus as the server lists it: a title or nothing, never refused.
 // Bytes that are not UTF-8 become U+FFFD; the rest is announceableTitle's.

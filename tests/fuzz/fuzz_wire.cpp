@@ -92,6 +92,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const QByteArray& line : bytes.split('\n')) titleWithComma = titleWithComma || line.count(',') > 3;
         if (!titleWithComma && again != bytes) fail("a user list did not encode back");
     });
+    decodes([&] {
+        // Applied to a list read from the same bytes, changes leave a list
+        // that reads back from its own bytes.
+        const auto changes = Wire::decodeUserChanges(bytes);
+        QList<Wire::ListedUser> users;
+        for (const Wire::UserChange& c : changes)
+            if (c.online) users.append(*c.online);
+        Wire::applyUserChanges(users, changes);
+        if (Wire::decodeUserList(Wire::encodeUserList(users)) != users) fail("changed users did not read back as a list");
+        const auto again = Wire::decodeUserChanges(Wire::encodeUserChanges(changes));
+        if (again != changes) fail("user changes did not read back from their own bytes");
+    });
     decodes([&] { (void)Wire::decodeGameStatus(bytes); });
     decodes([&] { (void)ChatText::decode(bytes); });
     decodes([&] {

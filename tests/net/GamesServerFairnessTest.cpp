@@ -208,31 +208,37 @@ TEST(GamesServerFairness, WhenMemoryRunsShortTheSenderHoldingMostGoesAndNotItsRe
     for (const auto& r : readers) EXPECT_FALSE(r->closed());
 }
 
-TEST(GamesServerFairness, OneClientWritesAFewLinesASecondToTheLogHoweverMuchItsRelaysAreDropped) {
+TEST(GamesServerFairness, ANoisyClientTakesOnlyItsShareOfTheLogAndEveryLineLeftOutIsSummed) {
     QTemporaryDir dir;
     const QString logFile = dir.filePath(QStringLiteral("server.log"));
-    LoopbackServer server({}, 0, logFile);
+    LoopbackServer server({QStringLiteral("--log-summary"), QStringLiteral("200")}, 0, logFile);
     ASSERT_TRUE(server.running());
     BareClient flooder(server.port);
     const QByteArray f = flooder.logIn("Flooder");
+    QElapsedTimer clock;
+    clock.start();
     constexpr int relays = 20000;
     const QByteArray nowhere = encodeFrame(SM::relay, relayed("999999", f, QByteArray()));
     flooder.sendRaw(nowhere.repeated(relays));
     flooder.sendFrame(SM::ping, QByteArray());
     ASSERT_TRUE(flooder.take(SM::pingReply, 10000));
+    // A user who comes after the flood still has its lines written.
+    BareClient quiet(server.port);
+    const QByteArray q = quiet.logIn("Quiet");
     flooder.socket.disconnectFromHost();
     QByteArray log;
+    int written = 0, summed = 0;
+    const QRegularExpression summary(QStringLiteral("^… and \\d+ more lines left out: .*\\b(\\d+) relays dropped"));
     ASSERT_TRUE(waitFor([&] {
         QFile file(logFile);
         if (file.open(QIODevice::ReadOnly)) log = file.readAll();
-        return log.contains("connection " + f + ": gone");
-    }));
-    int written = 0, summed = 0;
-    const QRegularExpression more(QStringLiteral("^connection %1: … and (\\d+) more like it$").arg(QString::fromLatin1(f)));
-    for (const QByteArray& line : log.split('\n')) {
-        written += line.startsWith("connection " + f + ": relay to 999999 dropped");
-        if (const auto m = more.match(QString::fromUtf8(line)); m.hasMatch()) summed += m.captured(1).toInt();
-    }
-    EXPECT_LE(written, 3 * LogBudget::linesPerSecond);
-    EXPECT_EQ(written + summed, relays) << log.right(2000).constData();
+        written = summed = 0;
+        for (const QByteArray& line : log.split('\n')) {
+            written += line.startsWith("connection " + f + ": relay to 999999 dropped");
+            if (const auto m = summary.match(QString::fromUtf8(line)); m.hasMatch()) summed += m.captured(1).toInt();
+        }
+        return log.contains("connection " + f + ": gone") && written + summed == relays;
+    })) << log.right(2000).constData();
+    EXPECT_TRUE(log.contains("connection " + q + ": logged in as Quiet")) << log.constData();
+    EXPECT_LE(written, LogBudget::sourceBurstLines + 1 + int(clock.elapsed() / LogBudget::sourceMsPerLine));
 }

@@ -25,6 +25,7 @@
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
+#include <random>
 #include <tuple>
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST_F(GamesServerTest, EveryoneSeesTheUserListAfterEachLogInAndLeaving) {
     EXPECT_EQ(ann.userListOf(2), both);
     EXPECT_EQ(bob.userListOf(2), both);
     bob.sendFrame(SM::gameStatus, "Bob's Game");
-    EXPECT_EQ(ann.userListOf(2)[1].title, "Bob's Game");
+    EXPECT_TRUE(waitFor([&] { return ann.listedUsers().value(1).title == "Bob's Game"; }));
     bob.socket.disconnectFromHost();
     EXPECT_EQ(ann.userListOf(1).first().serverID, a);
 }
@@ -89,7 +90,7 @@ TEST_F(GamesServerTest, AListWaitsWhileTheUsersChangeButNoLongerThanItsBound) {
     for (int n = 0; clock.elapsed() < 3000; ++n) {
         host.sendFrame(SM::gameStatus, "Title " + QByteArray::number(n));
         waitFor([&] { return false; }, 5);
-        while (host.take(SM::userList, 0)) ++lists;
+        while (host.take(SM::userList, 0) || host.take(SM::userChanges, 0)) ++lists;
     }
     EXPECT_GE(lists, 1) << "no list while the titles kept changing";
     EXPECT_LE(lists, 10) << "a list for each change or so";
@@ -125,12 +126,12 @@ TEST_F(GamesServerTest, AUserHearsANewcomerOnlyAfterAListThatNamesIt) {
     ASSERT_TRUE(waitFor([&] {
         return std::any_of(ann.frames.begin(), ann.frames.end(), [](const Frame& f) { return f.kind == SM::relay; });
     }));
-    bool known = false;
+    QList<ListedUser> users;
     for (const Frame& f : ann.frames) {
         if (f.kind == SM::relay) break;
-        if (f.kind == SM::userList) known = decodeUserList(f.body).size() == 2;
+        BareClient::follow(users, f);
     }
-    EXPECT_TRUE(known);
+    EXPECT_EQ(users.size(), 2);
 }
 
 TEST_F(GamesServerTest, FramesSplitAtEveryByteOrCoalescedAreRead) {
@@ -213,8 +214,8 @@ TEST_F(GamesServerTest, TitlesAreListedAsTheUserListCanCarryThem) {
     ASSERT_FALSE(host.logIn("Host").isEmpty());
     QByteArray latest;
     const auto listedTitle = [&] {
-        while (auto list = host.take(SM::userList, 0)) latest = list->body;
-        // One user: the title is all after the third comma.
+        latest = host.listedLine(host.serverID);
+        // The title is all after the third comma.
         return latest.mid(latest.indexOf(',', latest.indexOf(',', latest.indexOf(',') + 1) + 1) + 1);
     };
     ASSERT_TRUE(waitFor([&] {
@@ -284,10 +285,10 @@ TEST_F(GamesServerTest, ALogInUnderANameThatCouldShowAsAnothersIsClosedUnconfirm
     QList<ListedUser> latest;
     int named = 0;
     EXPECT_TRUE(waitFor([&] {
-        while (auto list = host.take(SM::userList, 0)) {
-            latest = decodeUserList(list->body);
-            for (const ListedUser& u : latest) named += UserName::holdsHidden(QString::fromUtf8(u.userName));
-        }
+        // The users after every list and every change, in the order they came.
+        while (!host.frames.isEmpty())
+            if (BareClient::follow(latest, host.frames.takeFirst()))
+                for (const ListedUser& u : latest) named += UserName::holdsHidden(QString::fromUtf8(u.userName));
         return latest == QList<ListedUser>({{applicationID, h, "Host", ""}});
     }));
     EXPECT_EQ(named, 0);
@@ -814,6 +815,56 @@ TEST_F(ProgramLink, TheProgramLogsInAndKeepsTheUsersOnline) {
     EXPECT_EQ(profileOf(b)->userName, "Bob");
 }
 
+TEST_F(ProgramLink, EveryUsersListStaysRightThroughLogInsLeavingsAndTitleChanges) {
+    // Users come, go and change their titles in a random order, quickly
+    // enough that changes meet on their way; each bare user follows the
+    // lists as a copy does, and the program keeps its records from them.
+    std::mt19937 random(66);
+    struct User {
+        std::unique_ptr<BareClient> client;
+        QByteArray name, title;
+    };
+    std::vector<User> online;
+    int made = 0;
+    const auto logIn = [&] {
+        User u{std::make_unique<BareClient>(server.port), "User " + QByteArray::number(made++), ""};
+        ASSERT_FALSE(u.client->logIn(u.name).isEmpty());
+        online.push_back(std::move(u));
+    };
+    for (int i = 0; i < 6; ++i) logIn();
+    const QByteArray titles[] = {"", "War", "War, and Peace", "Bob's Game", "Ünïcode"};
+    for (int step = 0; step < 150; ++step) {
+        const int what = int(random() % 4);
+        if (what == 0 && online.size() < 12) {
+            logIn();
+        } else if (what == 1 && online.size() > 2) {
+            online.erase(online.begin() + qsizetype(random() % online.size()));
+        } else {
+            User& u = online[random() % online.size()];
+            u.title = titles[random() % std::size(titles)];
+            u.client->sendFrame(SM::gameStatus, u.title);
+        }
+        waitFor([] { return false; }, int(random() % 15));
+    }
+    // The users as the server lists them, in the order they logged in; the
+    // program reads a title up to its first comma.
+    QList<ListedUser> truth{{applicationID, NetworkingGlobals::user->serverID.toLatin1(), "Ann", ""}};
+    for (const User& u : online) truth.append({applicationID, u.client->serverID, u.name, u.title.left(u.title.indexOf(',') < 0 ? u.title.size() : u.title.indexOf(','))});
+    const auto profilesRight = [&] {
+        if (NetworkingGlobals::profiles.size() != truth.size() - 1) return false;
+        for (qsizetype i = 1; i < truth.size(); ++i) {
+            const auto& p = NetworkingGlobals::profiles[i - 1];
+            if (p->serverID.toLatin1() != truth[i].serverID || p->userName.toUtf8() != truth[i].userName || p->joinable.toUtf8() != truth[i].title)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitFor([&] {
+        return profilesRight() && std::all_of(online.begin(), online.end(), [&](const User& u) { return u.client->listedUsers() == truth; });
+    }, 10000));
+    for (const User& u : online) EXPECT_EQ(u.client->listedUsers(), truth) << u.name.constData();
+}
+
 TEST_F(ProgramLink, AHostedTitleIsListedWithItsCommasAndReadUpToTheFirst) {
     BareClient bob(server.port);
     bob.logIn("Bob");
@@ -823,15 +874,11 @@ TEST_F(ProgramLink, AHostedTitleIsListedWithItsCommasAndReadUpToTheFirst) {
     NetworkingGlobals::user->isHosting = true;
     BrimholtGlobals::game = game;
     link->updateGameStatus();
-    QByteArray latest;
-    ASSERT_TRUE(waitFor([&] {
-        while (auto list = bob.take(SM::userList, 0)) latest = list->body;
-        return latest.contains("Peace");
-    })) << latest.constData();
     const QByteArray a = NetworkingGlobals::user->serverID.toLatin1();
-    EXPECT_TRUE(latest.contains("2," + a + ",Ann,War, and Peace")) << latest.constData();
+    ASSERT_TRUE(waitFor([&] { return bob.listedLine(a).contains("Peace"); })) << bob.listedLine(a).constData();
+    EXPECT_EQ(bob.listedLine(a), "2," + a + ",Ann,War, and Peace");
     bool listed = false;
-    for (const ListedUser& u : decodeUserList(latest))
+    for (const ListedUser& u : bob.userListOf(2))
         if (u.serverID == a) listed = u.title == "War";
     EXPECT_TRUE(listed);
 }

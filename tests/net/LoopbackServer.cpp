@@ -103,8 +103,25 @@ void BareClient::read() {
                 sendFrame(SM::relay, Wire::encodeRelayEnvelope(ack));
             }
         }
+        if (follow(listed, *frame)) {
+            listBytes += Wire::lengthBytes + Wire::kindBytes + frame->body.size();
+            if (frame->kind == SM::userList) lines.clear();
+            for (const QByteArray& line : frame->body.split('\n')) {
+                // A user's line names it second; a leaving is its id alone.
+                const qsizetype comma = line.indexOf(',');
+                if (comma < 0) lines.remove(line);
+                else lines.insert(line.mid(comma + 1, line.indexOf(',', comma + 1) - comma - 1), line);
+            }
+        }
         frames.append(*frame);
     }
+}
+
+bool BareClient::follow(QList<Wire::ListedUser>& users, const Wire::Frame& frame) {
+    if (frame.kind == SM::userList) users = Wire::decodeUserList(frame.body);
+    else if (frame.kind == SM::userChanges) Wire::applyUserChanges(users, Wire::decodeUserChanges(frame.body));
+    else return false;
+    return true;
 }
 
 bool BareClient::closedByServer() {
@@ -143,12 +160,6 @@ QByteArray BareClient::logIn(const QByteArray& name, int appID) {
 }
 
 QList<Wire::ListedUser> BareClient::userListOf(int count, int ms) {
-    QList<Wire::ListedUser> latest;
-    waitFor(
-        [&] {
-            while (auto list = take(SM::userList, 0)) latest = Wire::decodeUserList(list->body);
-            return latest.size() == count;
-        },
-        ms);
-    return latest;
+    waitFor([&] { return listed.size() == count; }, ms);
+    return listed;
 }

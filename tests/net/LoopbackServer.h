@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QStringList>
 #include <QTcpSocket>
@@ -48,8 +49,16 @@ public:
     QByteArray logIn(const QByteArray& name, int appID = Wire::applicationID);
     // The next frame of the kind (others are kept), or none in time.
     std::optional<Wire::Frame> take(int kind, int ms = 5000);
-    // The latest user list received, waiting for one naming count users.
+    // The users as the lists and changes received so far give them, waiting
+    // for them to name count users.
     QList<Wire::ListedUser> userListOf(int count, int ms = 5000);
+    const QList<Wire::ListedUser>& listedUsers() const { return listed; }
+    // The line of the user as it last came, in a list or in changes; empty
+    // when none has come.
+    QByteArray listedLine(const QByteArray& serverID) const { return lines.value(serverID); }
+    // Follows the users through one frame as a copy does: a whole list
+    // replaces them, changes change them. False for a frame of another kind.
+    static bool follow(QList<Wire::ListedUser>& users, const Wire::Frame& frame);
     // Answers every acknowledged game message at once.
     bool autoAck = false;
     // Answers with an acknowledgement of this kind instead (0: the right one).
@@ -57,10 +66,14 @@ public:
     QList<Wire::Frame> frames;
     // Bytes read from the server so far, whole frames or not.
     qint64 bytesRead = 0;
+    // Of them, the bytes of lists and changes of the users, with their heads.
+    qint64 listBytes = 0;
     QByteArray serverID;
     QTcpSocket socket;
 
 private:
     void read();
     Wire::FrameReader reader;
+    QList<Wire::ListedUser> listed;
+    QMap<QByteArray, QByteArray> lines;
 };

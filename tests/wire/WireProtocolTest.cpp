@@ -330,6 +330,24 @@ TEST(ServerMessages, UserListsAreReadWholeOrNotAtAll) {
         EXPECT_THROW(decodeUserList(bad), ReadError) << bad.constData();
 }
 
+TEST(ServerMessages, UserChangesAreReadWholeOrNotAtAllAndKeepTheListAsAWholeListWould) {
+    // A newcomer, a title changed and a leaving, each as its line.
+    const QList<UserChange> changes{{"2", ListedUser{2, "2", "Bob", "Bob's Game"}}, {"3", std::nullopt}, {"4", ListedUser{2, "4", "Dee", ""}}};
+    EXPECT_EQ(encodeUserChanges(changes), "2,2,Bob,Bob's Game\n3\n2,4,Dee,");
+    EXPECT_EQ(decodeUserChanges(encodeUserChanges(changes)), changes);
+    EXPECT_TRUE(decodeUserChanges(QByteArray()).isEmpty());
+    for (const QByteArray& bad : {QByteArray("2,1,Ann"), QByteArray("3\n"), QByteArray("x"), QByteArray("03"), QByteArray("3\n3"),
+                                  QByteArray("2,3,Cy,\n3"), QByteArray("2,1,,"), QByteArray("2,1,Ann,Two\x01")})
+        EXPECT_THROW(decodeUserChanges(bad), ReadError) << bad.constData();
+
+    // Applied to the list before, they give the list after: users keep their
+    // places, newcomers come last, and a leaving unknown to the list is
+    // nothing.
+    QList<ListedUser> users{{2, "1", "Ann", ""}, {2, "2", "Bob", ""}, {2, "3", "Cy", "Cy's Game"}};
+    applyUserChanges(users, decodeUserChanges("2,2,Bob,Bob's Game\n3\n2,4,Dee,\n9"));
+    EXPECT_EQ(users, QList<ListedUser>({{2, "1", "Ann", ""}, {2, "2", "Bob", "Bob's Game"}, {2, "4", "Dee", ""}}));
+}
+
 TEST(ServerMessages, NamesAreMadeFitForTheLogIn) {
     const QString wide = QString(25, QChar(0x6771));   // 25 characters of three bytes each
     const QString emoji = QString::fromUcs4(U"\U0001F600"); // one character of four bytes, two halves

@@ -1,0 +1,260 @@
+// The games server under loads of many users: its log stays a few MB an
+// hour at most in all, however many clients fill their share or however fast
+// they come and go, with every line left out summed; and the users' lists
+// cost about a line for each user told of each change, however many users
+// change their titles, while every user's list stays right.
+//
+// The loads run a few seconds, scaled down; set BRIMHOLT_SERVER_LOAD to run
+// them at full scale (996 clients, 2,800 log-ins a second, a minute each)
+// and print the figures.
+#include "GamesServer.h"
+#include "LogBudget.h"
+#include "net/LargeRelays.h"
+#include "net/LoopbackServer.h"
+#include "wire/RelayEnvelope.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+using namespace Wire;
+
+namespace {
+
+bool fullScale() { return qEnvironmentVariableIsSet("BRIMHOLT_SERVER_LOAD"); }
+
+// A relay to a user who is not online: the server drops it with a line.
+QByteArray toNowhere(const QByteArray& from) {
+    return encodeFrame(SM::relay, encodeRelayEnvelope({"999999", from, GM::chat, std::nullopt, QByteArray()}));
+}
+
+struct Log {
+    QByteArray bytes;
+    // The lines left out, by the words of their kind, over every summary.
+    std::map<QString, qint64> leftOut;
+    int summaries = 0;
+    qint64 leftOutLines = 0;
+};
+
+Log readLog(const QString& file) {
+    Log log;
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly)) log.bytes = f.readAll();
+    static const QRegularExpression summary(QStringLiteral("^… and (\\d+) more lines left out: (.*)$"));
+    static const QRegularExpression part(QStringLiteral("^(\\d+) (.+)$"));
+    for (const QByteArray& line : log.bytes.split('\n')) {
+        const auto m = summary.match(QString::fromUtf8(line));
+        if (!m.hasMatch()) continue;
+        ++log.summaries;
+        log.leftOutLines += m.captured(1).toLongLong();
+        for (const QString& p : m.captured(2).split(QStringLiteral(", "))) {
+            const auto n = part.match(p);
+            if (n.hasMatch()) log.leftOut[n.captured(2)] += n.captured(1).toLongLong();
+        }
+    }
+    return log;
+}
+
+// The most the log may hold after the seconds given: its burst, its rate,
+// and a summary each period, of a few hundred bytes at most.
+qint64 logBound(double seconds, double summaryPeriodSeconds) {
+    return LogBudget::burstBytes + qint64(double(LogBudget::bytesPerHour) * seconds / 3600) +
+           qint64(seconds / summaryPeriodSeconds + 2) * 300;
+}
+
+// Clients that each send the server, without pause, relays it drops with a
+// line: every one of them at its share of the log. They read and drop what
+// they are sent.
+class NoisyClients {
+public:
+    NoisyClients(uint16_t port, int count) {
+        for (int i = 0; i < count; ++i) {
+            const int fd = BlockingUser::connectTo(port);
+            Wire::FrameReader reader;
+            const QByteArray id = fd < 0 ? QByteArray() : BlockingUser::logIn(fd, "Noisy " + QByteArray::number(i), reader);
+            if (id.isEmpty()) {
+                if (fd >= 0) ::close(fd);
+                continue;
+            }
+            clients.push_back({fd, toNowhere(id)});
+        }
+        thread = std::thread([this] {
+            char buffer[64 * 1024];
+            while (!stopping) {
+                for (const Client& c : clients) {
+                    BlockingUser::sendAll(c.fd, c.relay);
+                    while (::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {}
+                    ++relays;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~NoisyClients() {
+        stopping = true;
+        thread.join();
+        for (const Client& c : clients) ::close(c.fd);
+    }
+    int loggedIn() const { return int(clients.size()); }
+    std::atomic<qint64> relays{0};
+
+private:
+    struct Client {
+        int fd;
+        QByteArray relay;
+    };
+    std::vector<Client> clients;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+};
+
+// Users who log in and leave at once, one after another on each of a few
+// threads, at most the log-ins a second given in all.
+class Churn {
+public:
+    Churn(uint16_t port, int perSecond) {
+        constexpr int threadCount = 4;
+        for (int t = 0; t < threadCount; ++t)
+            threads.emplace_back([this, port, t, perSecond] {
+                const auto start = std::chrono::steady_clock::now();
+                for (int n = 0; !stopping; ++n) {
+                    // Each thread keeps to its part of the pace.
+                    const auto due = start + std::chrono::microseconds(qint64(n) * 1'000'000 * threadCount / perSecond);
+                    std::this_thread::sleep_until(due);
+                    const int fd = BlockingUser::connectTo(port);
+                    if (fd < 0) continue;
+                    Wire::FrameReader reader;
+                    if (!BlockingUser::logIn(fd, "Churn " + QByteArray::number(t) + " " + QByteArray::number(n), reader).isEmpty())
+                        ++logIns;
+                    ::close(fd);
+                }
+            });
+    }
+    ~Churn() {
+        stopping = true;
+        for (std::thread& t : threads) t.join();
+    }
+    std::atomic<qint64> logIns{0};
+
+private:
+    std::atomic<bool> stopping{false};
+    std::vector<std::thread> threads;
+};
+
+} // namespace
+
+TEST(GamesServerLoad, TheLogStaysWithinItsBudgetHoweverManyClientsFillTheirShareOrComeAndGo) {
+    // Each load far past what the log takes: the log holds its burst and its
+    // rate, and sums the rest.
+    const int seconds = fullScale() ? 60 : 3;
+    const int summaryMs = fullScale() ? 60'000 : 1000;
+    struct Load {
+        const char* what;
+        std::function<std::function<qint64()>(uint16_t)> start; // what it did so far
+    };
+    std::unique_ptr<NoisyClients> noisy;
+    std::unique_ptr<Churn> churn;
+    const Load loads[] = {
+        {"clients at their share",
+         [&](uint16_t port) -> std::function<qint64()> {
+             noisy = std::make_unique<NoisyClients>(port, fullScale() ? 996 : 200);
+             return [&] { return qint64(noisy->loggedIn()); };
+         }},
+        {"log-ins one after another",
+         [&](uint16_t port) -> std::function<qint64()> {
+             churn = std::make_unique<Churn>(port, 2800);
+             return [&] { return churn->logIns.load(); };
+         }},
+    };
+    for (const Load& load : loads) {
+        QTemporaryDir dir;
+        const QString logFile = dir.filePath(QStringLiteral("server.log"));
+        LoopbackServer server({QStringLiteral("--log-summary"), QString::number(summaryMs), QStringLiteral("--max-connections-per-address"),
+                               QStringLiteral("1000")},
+                              0, logFile);
+        ASSERT_TRUE(server.running()) << load.what;
+        QElapsedTimer clock;
+        clock.start();
+        const auto done = load.start(server.port);
+        waitFor([] { return false; }, seconds * 1000);
+        const qint64 did = done();
+        const double loaded = double(clock.elapsed()) / 1000;
+        noisy.reset();
+        churn.reset();
+        // The last summary comes a period after the lines it sums.
+        waitFor([] { return false; }, summaryMs + 500);
+        const Log log = readLog(logFile);
+        const double elapsed = double(clock.elapsed()) / 1000;
+        EXPECT_GT(log.leftOutLines, 0) << load.what << ": the load did not reach the log's budget";
+        EXPECT_LE(log.bytes.size(), logBound(elapsed, summaryMs / 1000.0)) << load.what;
+        if (fullScale())
+            std::cout << load.what << ": " << did << " in " << loaded << " s; " << log.bytes.size()
+                      << " bytes of log, " << log.bytes.count('\n') << " lines, " << log.leftOutLines << " left out in "
+                      << log.summaries << " summaries" << std::endl;
+    }
+}
+
+TEST(GamesServerLoad, ListsCostALineForEachUserToldOfEachChangeAndStayRight) {
+    // Users of the longest names and titles, each announcing a new title
+    // every period, at its own moment in it.
+    const int count = fullScale() ? 996 : 100;
+    const qint64 periodMs = fullScale() ? 30'000 : 1000;
+    const qint64 runMs = fullScale() ? 60'000 : 3000;
+    LoopbackServer server({QStringLiteral("--max-connections-per-address"), QStringLiteral("1000")});
+    ASSERT_TRUE(server.running());
+    std::vector<std::unique_ptr<BareClient>> users;
+    const auto title = [](int user, int n) { return (QByteArray::number(user) + " " + QByteArray::number(n) + " ").leftJustified(maxTitleBytes, 't'); };
+    for (int i = 0; i < count; ++i) {
+        users.push_back(std::make_unique<BareClient>(server.port));
+        ASSERT_FALSE(users.back()->logIn(QByteArray::number(i).leftJustified(maxUserNameBytes, 'n')).isEmpty()) << i;
+        users.back()->sendFrame(SM::gameStatus, title(i, 0));
+    }
+    const auto everyoneSeesEveryone = [&] {
+        for (const auto& u : users)
+            if (u->listedUsers().size() != count || u->listedUsers().back().title.isEmpty()) return false;
+        return true;
+    };
+    ASSERT_TRUE(waitFor(everyoneSeesEveryone, 30000));
+    waitFor([] { return false; }, 500);
+    // The bytes of lists and changes from here on, and the least that tells
+    // each user of each change: the changed user's line, once to everyone.
+    qint64 before = 0;
+    for (const auto& u : users) before += u->listBytes;
+    const qint64 lineBytes = encodeUserList({{applicationID, users.back()->serverID, QByteArray(maxUserNameBytes, 'n'), title(count - 1, 1)}}).size() + 1;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<int> changes(count, 0);
+    qint64 changed = 0;
+    while (clock.elapsed() < runMs) {
+        const qint64 now = clock.elapsed();
+        for (int i = 0; i < count; ++i)
+            // User i changes at i / count of each period.
+            if (now >= (changes[i] * count + i) * periodMs / count) {
+                users[i]->sendFrame(SM::gameStatus, title(i, ++changes[i]));
+                ++changed;
+            }
+        waitFor([] { return false; }, 5);
+    }
+    const double seconds = double(clock.elapsed()) / 1000;
+    // Every user's list comes to name every user with its last title.
+    QList<ListedUser> truth;
+    for (int i = 0; i < count; ++i) truth.append({applicationID, users[i]->serverID, QByteArray::number(i).leftJustified(maxUserNameBytes, 'n'), title(i, changes[i])});
+    EXPECT_TRUE(waitFor([&] {
+        return std::all_of(users.begin(), users.end(), [&](const auto& u) { return u->listedUsers() == truth; });
+    }, 30000));
+    qint64 after = 0;
+    for (const auto& u : users) after += u->listBytes;
+    const qint64 floor = changed * count * lineBytes;
+    EXPECT_LE(after - before, 2 * floor);
+    if (fullScale())
+        std::cout << count << " users, " << changed << " titles in " << seconds << " s: " << double(after - before) / seconds / 1e6
+                  << " MB/s of lists against a floor of " << double(floor) / seconds / 1e6 << " MB/s" << std::endl;
+}
