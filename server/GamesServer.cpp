@@ -500,8 +500,8 @@ void GamesServer::readAgainLater(Client& client) {
 void GamesServer::judgeStalled() {
     // A client with relays waiting for it, or under way to it, that has
     // taken nothing of what was written to it for a while does not read.
-    // One that reads too slowly for what waits for it is dropped once that
-    // is more than its share of the server's output.
+    // One that reads too slowly for what waits for it is dropped once more
+    // than one client's cap on output waits for it.
     std::vector<QTcpSocket*> stalled, tooSlow;
     for (const auto& [socket, c] : clients) {
         if (c->logBudget.hasUnwritten() && c->logBudget.take(clock.elapsed())) logUnwritten(*c);
