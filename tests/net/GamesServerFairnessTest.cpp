@@ -245,7 +245,7 @@ TEST(GamesServerFairness, AFloodedPlayersMovesArriveInTime) {
         }
         waitWhileMoving([&] { return player.arrivals().size() == moves || player.closed(); }, [&] { return player.bytesReceived(); });
         const auto arrived = player.arrivals();
-        ASSERT_EQ(arrived.size(), moves) << c.what;
+        ASSERT_EQ(arrived.size(), moves) << c.what << (player.closed() ? ": the player was dropped" : "");
         qint64 worstMs = 0;
         for (int i = 0; i < moves; ++i) worstMs = std::max(worstMs, msBetween(sent[i], arrived[i]));
         std::cout << c.what << ": the slowest move took " << worstMs << " ms";
@@ -295,7 +295,7 @@ TEST(GamesServerFairness, APlayersAnswersToAStrangerHoldUpNoneOfItsMoves) {
         }
         waitWhileMoving([&] { return partner.arrivals().size() == moves || player.closed(); }, [&] { return partner.bytesReceived(); });
         const auto arrived = partner.arrivals();
-        ASSERT_EQ(arrived.size(), moves) << c.what;
+        ASSERT_EQ(arrived.size(), moves) << c.what << (player.closed() ? ": the player was dropped" : "");
         qint64 worstMs = 0;
         for (int i = 0; i < moves; ++i) worstMs = std::max(worstMs, msBetween(sent[i], arrived[i]));
         std::cout << c.what << ": " << player.answers() << " answers, the slowest move took " << worstMs << " ms\n";
