@@ -53,6 +53,17 @@ constexpr qint64 servedAhead = 64 * 1024;
 // acknowledges counts, so a slow line is never taken for a dead reader.
 constexpr qint64 stallMs = 5000;
 constexpr int stallCheckMs = 500;
+// A client with relays waiting for it that takes less than the floor a
+// second (minReadRate) in this many looks in a row reads too slowly for
+// them; it reads again once it takes more in the longer count of looks. A
+// reader that takes a burst and then waits, as one that reads a chunk at a
+// time does, is judged over two seconds.
+constexpr int looksToSlow = 4;
+constexpr size_t looksToRead = 8;
+
+// The senders of what is written to a client that no sender pays for.
+constexpr int serverItself = 0;
+constexpr int senderGone = -1;
 
 // The bytes the peer has acknowledged of the taken given: the system still
 // holds those it has not.
@@ -232,18 +243,27 @@ void GamesServer::readFrom(Client& client) {
     // each connection, a crowd's log-ins would each take memory the process
     // has not yet touched, which costs many times the copy.
     try {
-        QByteArray bytes = socket->read(socket->bytesAvailable());
+        // Past its rate a user is read no further: the rest waits in the
+        // system, and TCP slows the sender.
+        qint64 most = socket->bytesAvailable();
+        if (!client.serverID.isEmpty()) {
+            most = std::min<qint64>(most, std::max<qint64>(0, qint64(client.allowance)));
+            client.allowance -= double(most);
+        }
+        QByteArray bytes = socket->read(most);
         if (bytes.capacity() >= 2 * bytes.size()) bytes = QByteArray(bytes.constData(), bytes.size());
         if (client.closing) return;
         client.reader.append(bytes);
         // Frames read before it was held back wait in the reader.
-        while (mayRead(client)) {
+        while (!client.heldBack) {
             const auto frame = client.reader.next();
             if (!frame) break;
             handle(client, *frame);
             // A frame may have closed this connection.
             if (clients.find(socket) == clients.end() || socket->state() != QAbstractSocket::ConnectedState) return;
         }
+        // What its rate left unread is read once the rate allows.
+        if (socket->bytesAvailable() > 0 && mayRead(client)) readAgainLater(client);
     } catch (const ReadError& e) {
         refuse(client, QString::fromUtf8(e.what()));
         return;
@@ -257,7 +277,8 @@ void GamesServer::readFrom(Client& client) {
     // which grows with the bytes that came and never with the length its
     // head claims, and its relays waiting or under way. Past the server's
     // cap on those, the clients holding most are dropped first: those whose
-    // own sending holds most, never one for what it is sent.
+    // own sending holds most, or that read too slowly for what waits for
+    // them, never one for what it is sent while it reads.
     countHeld(client);
     while (heldInput > settings.maxTotalInput && !clients.empty()) {
         Client* most = nullptr;
@@ -276,12 +297,17 @@ void GamesServer::growAllowance(Client& client) const {
 
 bool GamesServer::mayRead(Client& client) {
     if (client.heldBack) return false;
-    if (client.allowance >= 0) return true;
+    // Before the log-in only short frames are taken, within a deadline.
+    if (client.serverID.isEmpty()) return true;
+    // All that waits in the socket is read at once, once it is allowed (or
+    // a burst, where that is less): never byte by byte.
+    QTcpSocket* socket = client.socket;
+    const double wanted = double(std::min<int64_t>(socket->bytesAvailable(), settings.waitingBudget()));
+    if (client.allowance >= wanted) return true;
     growAllowance(client);
-    if (client.allowance >= 0) return true;
+    if (client.allowance >= wanted) return true;
     if (!std::exchange(client.rateTimer, true)) {
-        QTcpSocket* socket = client.socket;
-        const int ms = int(std::min<double>(1000, -client.allowance * 1000 / double(settings.maxRelayRate))) + 1;
+        const int ms = int(std::min<double>(1000, (wanted - client.allowance) * 1000 / double(settings.maxRelayRate))) + 1;
         QTimer::singleShot(ms, socket, [this, socket] {
             const auto it = clients.find(socket);
             if (it == clients.end()) return;
@@ -368,10 +394,6 @@ void GamesServer::relay(Client& client, const QByteArray& envelope) {
     const Wire::RelayAddress address = Wire::relayAddress(envelope);
     if (address.sender != client.serverID) throw ReadError("a relay sent in another user's name");
     const int number = client.number;
-    const int64_t bytes = RelayLanes::bytesOf(envelope);
-    // What it relays is spent of its allowance, whatever becomes of it.
-    growAllowance(client);
-    client.allowance -= double(bytes);
     const auto to = byServerID.find(address.recipient);
     // The recipient has left: the message is dropped, and the sender's wait
     // for its acknowledgement runs out.
@@ -380,20 +402,26 @@ void GamesServer::relay(Client& client, const QByteArray& envelope) {
         return;
     }
     Client& recipient = *to->second;
+    const int toNumber = recipient.number;
     if (recipient.lanes.empty() && recipient.socket->bytesToWrite() < servedAhead) {
         // Only a list written first can drop anyone, the sender too.
-        const bool listFirst = behind(recipient);
         deliver(recipient, client, envelope);
-        if (!listFirst) countHeld(client);
-        else if (Client* sender = numbered(number)) countHeld(*sender);
+        if (Client* sender = numbered(number)) countHeld(*sender);
+        if (Client* r = numbered(toNumber)) countHeld(*r);
         return;
     }
     // It waits at the recipient in its sender's lane, and counts against its
-    // sender meanwhile.
-    recipient.lanes.push(number, envelope);
-    client.waiting += bytes;
+    // sender meanwhile, or against a recipient that reads too slowly.
+    const int64_t cost = recipient.lanes.push(number, envelope);
     client.waitingAt.insert(&recipient);
-    countHeld(client);
+    charge(recipient, client, cost, false);
+    countHeld(recipient.slow ? recipient : client);
+}
+
+void GamesServer::charge(Client& recipient, Client& sender, int64_t bytes, bool underWay) {
+    if (recipient.slow) recipient.backlog += bytes;
+    else if (underWay) sender.underWay += bytes;
+    else sender.waiting += bytes;
 }
 
 void GamesServer::deliver(Client& recipient, Client& sender, const QByteArray& envelope) {
@@ -416,15 +444,17 @@ void GamesServer::deliver(Client& recipient, Client& sender, const QByteArray& e
 void GamesServer::serve(Client& recipient) {
     QTcpSocket* socket = recipient.socket;
     while (!recipient.lanes.empty() && socket->bytesToWrite() < servedAhead) {
-        auto [sender, envelope] = recipient.lanes.pop();
+        RelayLanes::Served next = recipient.lanes.pop();
+        const int sender = next.sender;
         // A sender's lanes go with it, so the sender of one is here.
         Client& from = *numbered(sender);
-        from.waiting -= RelayLanes::bytesOf(envelope);
-        if (!recipient.lanes.bytesBySender().contains(sender)) from.waitingAt.erase(&recipient);
-        deliver(recipient, from, envelope);
+        charge(recipient, from, -next.cost, false);
+        if (!recipient.lanes.costBySender().contains(sender)) from.waitingAt.erase(&recipient);
+        deliver(recipient, from, next.envelope);
         // Writing may have dropped the recipient, or others for their output.
         if (Client* f = numbered(sender)) countHeld(*f);
         if (!clients.contains(socket)) return;
+        countHeld(recipient);
     }
 }
 
@@ -452,17 +482,20 @@ void GamesServer::countTaken(Client& client) {
         const int64_t part = std::min(n, o.bytes);
         o.bytes -= part;
         n -= part;
-        if (o.sender == 0) {
+        if (o.sender == serverItself) {
             client.own -= part;
             ownOutput -= part;
+        } else if (o.sender == senderGone) {
+            client.orphans -= part;
         } else if (Client* from = numbered(o.sender)) {
-            from->underWay -= part;
+            charge(client, *from, -part, true);
             if (senders.empty() || senders.back() != o.sender) senders.push_back(o.sender);
         }
         if (o.bytes == 0) client.outgoing.pop_front();
     }
     for (int sender : senders)
         if (Client* from = numbered(sender)) countHeld(*from);
+    countHeld(client);
 }
 
 void GamesServer::readAgainLater(Client& client) {
@@ -478,9 +511,12 @@ void GamesServer::readAgainLater(Client& client) {
 void GamesServer::judgeStalled() {
     // A client with relays waiting for it, or under way to it, that has
     // taken nothing of what was written to it for a while does not read.
-    std::vector<QTcpSocket*> stalled;
+    // One that reads too slowly for what waits for it is dropped once more
+    // than one client's cap on output waits for it.
+    std::vector<QTcpSocket*> stalled, tooSlow;
     for (const auto& [socket, c] : clients) {
         countTaken(*c);
+        judgeReading(*c);
         const bool relaysWait = !c->lanes.empty() || c->pushed - c->taken > c->own;
         if (!relaysWait) continue;
         if (const int64_t acknowledged = acknowledgedOf(socket, c->taken); acknowledged > c->acknowledged) {
@@ -488,15 +524,74 @@ void GamesServer::judgeStalled() {
             c->lastTaken.start();
         }
         if (c->lastTaken.elapsed() >= stallMs) stalled.push_back(socket);
+        else if (c->slow && c->backlog + c->orphans + c->own > settings.maxOutput) tooSlow.push_back(socket);
         else if (!c->lanes.empty() && socket->bytesToWrite() < servedAhead) serveLater(*c);
     }
     for (QTcpSocket* socket : stalled)
         if (const auto it = clients.find(socket); it != clients.end())
             refuse(*it->second, QStringLiteral("it does not read what it is sent"));
+    for (QTcpSocket* socket : tooSlow)
+        if (const auto it = clients.find(socket); it != clients.end())
+            refuse(*it->second, QStringLiteral("it reads too slowly for what it is sent"));
+}
+
+void GamesServer::judgeReading(Client& client) {
+    // Only what it takes while relays wait for it tells how it reads.
+    if (client.lanes.empty() && client.pushed - client.taken <= client.own) {
+        client.takenPerLook.clear();
+        client.acknowledgedAtLook = -1;
+        setSlow(client, false);
+        return;
+    }
+    const int64_t acknowledged = acknowledgedOf(client.socket, client.taken);
+    const int64_t before = std::exchange(client.acknowledgedAtLook, acknowledged);
+    if (before < 0) return; // relays have just begun to wait: from here on
+    const double floorPerLook = double(settings.minReadRate) * stallCheckMs / 1000;
+    // Only a peer that leaves the system holding what it is sent is judged
+    // by what it took: one the server itself gave little (busy, it served
+    // others first) is not to blame.
+    const bool lineFull = client.taken - acknowledged >= servedAhead;
+    client.takenPerLook.push_back(lineFull ? acknowledged - before : std::max<int64_t>(acknowledged - before, int64_t(floorPerLook)));
+    if (client.takenPerLook.size() > looksToRead) client.takenPerLook.pop_front();
+    const auto tookIn = [&](size_t looks) {
+        int64_t sum = 0;
+        for (auto it = client.takenPerLook.rbegin(); it != client.takenPerLook.rend() && looks > 0; ++it, --looks) sum += *it;
+        return double(sum);
+    };
+    if (!client.slow && client.takenPerLook.size() >= looksToSlow && tookIn(looksToSlow) < floorPerLook * looksToSlow)
+        setSlow(client, true);
+    else if (client.slow && client.takenPerLook.size() >= looksToRead && tookIn(looksToRead) >= floorPerLook * looksToRead)
+        setSlow(client, false);
+}
+
+void GamesServer::setSlow(Client& client, bool slow) {
+    if (client.slow == slow) return;
+    log(client, LogBudget::other, slow ? QStringLiteral("reads too slowly: what waits for it counts against it")
+                     : QStringLiteral("reads again: what waits for it counts against its senders"));
+    // What its lanes hold and what is under way to it, taken off the count
+    // it was in and put in the other.
+    std::set<Client*> senders;
+    const auto recount = [&](int64_t sign) {
+        for (const auto& [number, cost] : client.lanes.costBySender())
+            if (Client* s = numbered(number)) {
+                charge(client, *s, sign * cost, false);
+                senders.insert(s);
+            }
+        for (const Client::Outgoing& o : client.outgoing)
+            if (Client* s = o.sender > 0 ? numbered(o.sender) : nullptr) {
+                charge(client, *s, sign * o.bytes, true);
+                senders.insert(s);
+            }
+    };
+    recount(-1);
+    client.slow = slow;
+    recount(1);
+    countHeld(client);
+    for (Client* s : senders) countHeld(*s);
 }
 
 void GamesServer::countHeld(Client& client) {
-    const int64_t held = client.reader.held() + client.waiting + client.underWay;
+    const int64_t held = client.reader.held() + client.waiting + client.underWay + (client.slow ? client.backlog + client.orphans : 0);
     heldInput += held - client.held;
     client.held = held;
     // Past its budget it is read no more, and read again once back within it.
@@ -516,7 +611,7 @@ bool GamesServer::write(Client& client, Client* sender, const QByteArray& bytes,
     if (socket->state() != QAbstractSocket::ConnectedState) return false;
     // Waiting begins now for a client that had taken all it was sent.
     if (socket->bytesToWrite() == 0) client.lastTaken.start();
-    const int number = sender ? sender->number : 0;
+    const int number = sender ? sender->number : serverItself;
     for (const QByteArray* part : {&bytes, &more}) {
         const qint64 n = part->isEmpty() ? 0 : socket->write(*part);
         if (n <= 0) continue;
@@ -524,7 +619,7 @@ bool GamesServer::write(Client& client, Client* sender, const QByteArray& bytes,
         if (!client.outgoing.empty() && client.outgoing.back().sender == number) client.outgoing.back().bytes += n;
         else client.outgoing.push_back({number, n});
         if (sender) {
-            sender->underWay += n;
+            charge(client, *sender, n, true);
         } else {
             client.own += n;
             ownOutput += n;
@@ -547,12 +642,13 @@ bool GamesServer::write(Client& client, Client* sender, const QByteArray& bytes,
         for (const auto& [s, c] : clients) countTaken(*c);
         if (!clients.contains(socket)) return false; // the system found it gone
     }
-    // Past the server's cap, the clients that lag most are dropped first.
+    // Past the server's cap, the clients that lag most are dropped first,
+    // those that read too slowly before those that read.
     bool kept = true;
     while (ownOutput > settings.maxTotalOutput && !clients.empty()) {
         Client* most = nullptr;
         for (const auto& [s, c] : clients)
-            if (!most || c->own > most->own) most = c.get();
+            if (!most || std::pair(c->slow, c->own) > std::pair(most->slow, most->own)) most = c.get();
         kept = kept && most != &client;
         refuse(*most, QStringLiteral("the server's output is full and it reads least of all"));
     }
@@ -598,29 +694,42 @@ void GamesServer::gone(QTcpSocket* socket) {
     // As a recipient: the relays waiting for it are dropped, as relays to a
     // user who has left, and with those under way to it they no longer count
     // against their senders, which are read again if they were held back.
-    for (const auto& [number, bytes] : client->lanes.bytesBySender())
+    // (What counted against it, when it read too slowly, goes with it.)
+    for (const auto& [number, cost] : client->lanes.costBySender())
         if (Client* sender = numbered(number)) {
-            sender->waiting -= bytes;
+            if (!client->slow) sender->waiting -= cost;
             sender->waitingAt.erase(client.get());
             log(*sender, LogBudget::relayDropped, QStringLiteral("relays to %1 dropped: gone").arg(QString::fromLatin1(client->serverID)));
             countHeld(*sender);
         }
     for (const Client::Outgoing& o : client->outgoing)
-        if (Client* sender = numbered(o.sender)) {
-            sender->underWay -= o.bytes;
+        if (Client* sender = o.sender > 0 ? numbered(o.sender) : nullptr) {
+            if (!client->slow) sender->underWay -= o.bytes;
             countHeld(*sender);
         }
     // As a sender: its relays waiting go with it; those under way go on to
-    // the end, as the server's own, for a frame is never cut short.
-    for (Client* recipient : client->waitingAt) recipient->lanes.drop(client->number);
-    if (client->underWay > 0)
-        for (const auto& [s, c] : clients)
+    // the end, for a frame is never cut short, paid for by no one: the
+    // recipient is judged by its reading alone, and one that reads too
+    // slowly holds them against itself.
+    for (Client* recipient : client->waitingAt) {
+        const int64_t cost = recipient->lanes.drop(client->number);
+        if (recipient->slow) {
+            recipient->backlog -= cost;
+            countHeld(*recipient);
+        }
+    }
+    if (!client->serverID.isEmpty())
+        for (const auto& [s, c] : clients) {
+            bool orphaned = false;
             for (Client::Outgoing& o : c->outgoing)
                 if (o.sender == client->number) {
-                    o.sender = 0;
-                    c->own += o.bytes;
-                    ownOutput += o.bytes;
+                    o.sender = senderGone;
+                    if (c->slow) c->backlog -= o.bytes;
+                    c->orphans += o.bytes;
+                    orphaned = true;
                 }
+            if (orphaned) countHeld(*c);
+        }
     const bool wasListed = !client->serverID.isEmpty();
     Group& g = groups[client->group];
     --g.connections;

@@ -17,16 +17,21 @@
 //
 // Each client pays for its own traffic alone. A relay goes on at once
 // while little waits for its recipient; otherwise it waits at the recipient
-// in its sender's lane, and the lanes are served in turn, one relay at a
-// time, as the recipient takes what it is sent: a message waits behind at
-// most one relay of each other sender. What waits, or is under way to a
-// recipient, counts against its sender, and only a sender past its own
-// budget is held back (nothing more is read from it until its relays have
-// gone on), so it slows itself and no one else. A sender may also relay only
-// so many bytes a second, far above what a game sends, and no relay is
-// longer than the largest message a game sends with room to spare. A client
-// that takes nothing of what waits for it for a while is dropped, and the
-// senders held back on it are read again at once.
+// in its sender's lane, and the lanes are served by fair queueing
+// (RelayLanes), one relay at a time, as the recipient takes what it is sent:
+// a small message waits for the relay under way and about its own length
+// from each other sender. What waits, or is under way to a recipient that
+// reads, counts against its sender, and only a sender past its own budget is
+// held back (nothing more is read from it until its relays have gone on), so
+// it slows itself and no one else. What waits for a recipient that reads too
+// slowly (less than a floor a second) counts against that recipient
+// instead, and holds back no sender: a player's answers to a stranger that
+// will not take them never stall the player's moves to others. A sender may
+// relay only so many bytes a second, far above what a game sends, and past
+// that it is read no further; no relay is longer than the largest message a
+// game sends with room to spare. A client that takes nothing of what waits
+// for it for a while, or reads too slowly for what waits for it, is dropped,
+// and the senders held back on it are read again at once.
 //
 // Strangers cannot exhaust it: before the log-in a connection may send only
 // frames as short as a log-in or a title, and must log in within a deadline;
@@ -61,9 +66,9 @@ class QTcpSocket;
 struct ServerSettings {
     QHostAddress address = QHostAddress::Any;
     uint16_t port = Wire::defaultPort;
-    // The longest relay frame taken (its N): the largest message a game sends
-    // with a wide margin. A client that sends a longer one is closed.
-    int64_t maxRelay = 4LL * 1024 * 1024;
+    // The longest relay frame taken (its N). A client that sends a longer one
+    // is closed.
+    int64_t maxRelay = Wire::longestRelay;
     // What one sender's relays may hold waiting for their recipients or
     // under way to them before it is read no more; 0 for two of the longest
     // and 64 KiB.
@@ -71,15 +76,20 @@ struct ServerSettings {
     int64_t waitingBudget() const { return maxWaiting > 0 ? maxWaiting : 2 * maxRelay + 64 * 1024; }
     // Bytes one sender may relay a second, beyond a burst of its budget.
     int64_t maxRelayRate = 16LL * 1024 * 1024;
+    // Bytes a second a client that has relays waiting for it must take to
+    // count as reading them: below it, what waits for it counts against it
+    // rather than its senders, and past maxOutput it is dropped.
+    int64_t minReadRate = 32 * 1024;
     // The server's own messages (lists, replies) waiting for one client
     // before it is dropped, and for all clients together before the one with
-    // the most waiting is dropped. A relay whose sender has gone, under way
-    // to its recipient, counts as the server's own.
+    // the most waiting is dropped. The first also bounds what waits for a
+    // client that reads too slowly.
     int64_t maxOutput = 8LL * 1024 * 1024;
     int64_t maxTotalOutput = 192LL * 1024 * 1024;
     // Memory held for what clients send, of all clients together: frames
-    // begun and not finished, and relays waiting or under way. Past it the
-    // client holding most is dropped. Logging in costs a stranger nothing, so
+    // begun and not finished, and relays waiting or under way, each with its
+    // upkeep. Past it the client holding most is dropped: a sender for its
+    // own relays, a client that reads too slowly for what waits for it. Logging in costs a stranger nothing, so
     // this bounds frames begun and never finished, and the budgets of many
     // senders together.
     int64_t maxTotalInput = 192LL * 1024 * 1024;
@@ -132,8 +142,9 @@ private:
         mutable LogBudget::Share logShare; // its share of the log
 
         // As a recipient. What was written to its socket, in order, with the
-        // sender of each relay (0 for the server's own), until the system has
-        // taken it; bytes written in all and taken of them.
+        // sender of each relay (0 for the server's own, -1 for a relay whose
+        // sender has gone), until the system has taken it;
+        // bytes written in all and taken of them.
         struct Outgoing {
             int sender;
             int64_t bytes;
@@ -142,20 +153,33 @@ private:
         int64_t pushed = 0;
         int64_t taken = 0;
         int64_t own = 0; // of what waits in its socket, the server's own
+        int64_t orphans = 0; // of what waits in its socket, relays whose senders have gone
         RelayLanes lanes; // relays waiting for room in its socket
+        // It reads too slowly for what waits for it: its lanes and the relays
+        // under way to it count against it (backlog), not their senders.
+        bool slow = false;
+        int64_t backlog = 0;
+        // What its peer acknowledged at each look of late while relays
+        // waited for it, the newest last, and had acknowledged in all at the
+        // last look. The peer's acknowledgements follow its reading; what
+        // the system takes from the socket comes in bursts as its buffer
+        // empties by half.
+        std::deque<int64_t> takenPerLook;
+        int64_t acknowledgedAtLook = -1; // none while nothing waits
         // Of what it has taken, the bytes its peer had acknowledged at the
         // last look, and the time since it last took any.
         int64_t acknowledged = 0;
         QElapsedTimer lastTaken;
 
-        // As a sender. Its relays waiting in lanes and under way, and what it
-        // holds of an unfinished frame: all counted in heldInput.
+        // As a sender. Its relays waiting in lanes and under way to
+        // recipients that read, and what it holds of an unfinished frame:
+        // all counted in heldInput.
         int64_t waiting = 0;
         int64_t underWay = 0;
         int64_t held = 0;
         std::set<Client*> waitingAt; // recipients with a lane of its relays
         bool heldBack = false;       // past its budget: not read meanwhile
-        // Bytes it may relay now; it is read again once they are above 0.
+        // Bytes it may send now; it is read again once they are above 0.
         double allowance = 0;
         QElapsedTimer allowanceAt;
         bool rateTimer = false; // a read is due once the allowance is back
@@ -184,6 +208,15 @@ private:
     void countTaken(Client& client);
     // Whether the sender may be read: within its budget and its rate.
     bool mayRead(Client& client);
+    // Judges whether the client reads too slowly for what waits for it,
+    // from what it took at the looks of late.
+    void judgeReading(Client& client);
+    // Moves what waits for the client, and what is under way to it, between
+    // its senders' count and its own.
+    void setSlow(Client& client, bool slow);
+    // Counts bytes waiting for, or under way to, the recipient from the
+    // sender: against the sender, or the recipient that reads too slowly.
+    void charge(Client& recipient, Client& sender, int64_t bytes, bool underWay);
     void growAllowance(Client& client) const;
     // Counts what the client holds, and reads it again once it is back
     // within its budget.

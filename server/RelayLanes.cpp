@@ -2,53 +2,101 @@
 
 #include "wire/GamesServerFrame.h"
 
+#include <algorithm>
+
+namespace {
+
+// What a waiting relay costs beyond its bytes: its place in the lane, the
+// array's header and the allocator's own upkeep and rounding (measured with
+// the heap's own count: a waiting relay of 14 bytes takes about 100 in all).
+constexpr int64_t relayUpkeep = 88;
+
+} // namespace
+
 int64_t RelayLanes::bytesOf(const QByteArray& envelope) { return Wire::lengthBytes + Wire::kindBytes + envelope.size(); }
 
-void RelayLanes::push(int sender, const QByteArray& envelope) {
-    Lane& lane = lanes[sender];
-    // A lane that begins to wait starts where serving stands: what it had
-    // before, or did not ask for, gives it no claim ahead of the others.
-    if (lane.relays.empty()) {
-        lane.served = servedUpTo;
-        lane.begun = lanesBegun++;
-    }
-    lane.relays.push_back(envelope);
-    bytes[sender] += bytesOf(envelope);
+int64_t RelayLanes::costOf(const QByteArray& envelope) {
+    return std::max<int64_t>(envelope.size(), envelope.capacity()) + relayUpkeep;
 }
 
-std::pair<int, QByteArray> RelayLanes::pop() {
-    // Lanes are few (one for each sender to this recipient): a look at each.
-    // Of lanes that have had alike, the one with the shortest relay first
-    // goes first: a move passes a large relay that has no more claim than it.
-    const auto before = [](const Lane& a, const Lane& b) {
-        if (a.served != b.served) return a.served < b.served;
-        if (a.relays.front().size() != b.relays.front().size()) return a.relays.front().size() < b.relays.front().size();
-        return a.begun < b.begun;
-    };
-    auto next = lanes.begin();
-    for (auto it = lanes.begin(); it != lanes.end(); ++it)
-        if (before(it->second, next->second)) next = it;
-    const int sender = next->first;
-    Lane& lane = next->second;
-    servedUpTo = lane.served;
-    QByteArray envelope = std::move(lane.relays.front());
-    lane.relays.pop_front();
-    const int64_t n = bytesOf(envelope);
-    lane.served += n;
-    if (lane.relays.empty()) {
-        lanes.erase(next);
-        bytes.erase(sender);
-    } else {
-        bytes[sender] -= n;
+int64_t RelayLanes::push(int sender, const QByteArray& envelope) {
+    const int64_t cost = costOf(envelope);
+    // A lane still sending in the model goes on from its last tag; any other
+    // starts at the clock's present, with no claim for what it had before.
+    double start = now;
+    if (const auto last = lastFinish.find(sender); last != lastFinish.end()) {
+        start = std::max(start, last->second);
+        busy.erase({last->second, sender});
     }
-    return {sender, std::move(envelope)};
+    const double finish = start + double(bytesOf(envelope));
+    busy.insert({finish, sender});
+    lastFinish[sender] = finish;
+    std::deque<Relay>& lane = lanes[sender];
+    const int64_t order = arrivals++;
+    if (lane.empty()) heads.insert({finish, order, sender});
+    lane.push_back({envelope, finish, order, cost});
+    costs[sender] += cost;
+    return cost;
+}
+
+RelayLanes::Served RelayLanes::pop() {
+    const auto [finish, order, sender] = *heads.begin();
+    heads.erase(heads.begin());
+    const auto lane = lanes.find(sender);
+    Relay relay = std::move(lane->second.front());
+    lane->second.pop_front();
+    if (lane->second.empty()) {
+        lanes.erase(lane);
+        costs.erase(sender);
+    } else {
+        const Relay& next = lane->second.front();
+        heads.insert({next.finish, next.order, sender});
+        costs[sender] -= relay.cost;
+    }
+    advance(double(bytesOf(relay.envelope)));
+    return {sender, std::move(relay.envelope), relay.cost};
+}
+
+void RelayLanes::advance(double bytes) {
+    while (bytes > 0 && !busy.empty()) {
+        const auto [first, sender] = *busy.begin();
+        const double n = double(busy.size());
+        const double toFirst = (first - now) * n;
+        if (toFirst > bytes) {
+            now += bytes / n;
+            break;
+        }
+        bytes -= toFirst;
+        now = first;
+        busy.erase(busy.begin());
+        lastFinish.erase(sender);
+    }
+    // Nothing waits: the model has served all it was given too, and starts
+    // afresh, its clock from nought.
+    if (heads.empty()) {
+        busy.clear();
+        lastFinish.clear();
+        now = 0;
+    }
+}
+
+void RelayLanes::forget(int sender) {
+    if (const auto last = lastFinish.find(sender); last != lastFinish.end()) {
+        busy.erase({last->second, sender});
+        lastFinish.erase(last);
+    }
 }
 
 int64_t RelayLanes::drop(int sender) {
-    const auto it = bytes.find(sender);
-    if (it == bytes.end()) return 0;
+    const auto it = costs.find(sender);
+    if (it == costs.end()) return 0;
     const int64_t dropped = it->second;
-    bytes.erase(it);
+    const Relay& first = lanes.at(sender).front();
+    heads.erase({first.finish, first.order, sender});
+    costs.erase(it);
     lanes.erase(sender);
+    // Its bytes no longer share the recipient's reading in the model either.
+    forget(sender);
+    advance(0);
     return dropped;
 }

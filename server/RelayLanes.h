@@ -1,41 +1,66 @@
 #pragma once
 // The relays waiting for one recipient: a lane per sender, each in the order
-// its sender sent them, and the lanes served fairly by the bytes they have
-// had. Each lane counts the bytes served from it since it last began to
-// wait, from where the recipient's serving stood then, and the lane that has
-// had least goes next. A sender of a few small messages is served ahead of
-// one that sends much, and a message that comes waits behind at most one
-// relay of each other sender, however much the others have sent.
+// its sender sent them, and the lanes served by weighted fair queueing with
+// every sender's weight alike. The queue follows a fluid model in which
+// every lane that has bytes to send has an equal part of what the recipient
+// takes, bit by bit: each relay is tagged, as it comes, with the point of the
+// model's clock (its virtual time, which advances by the bytes served over
+// the lanes sharing them) at which it would have gone out whole, and the
+// relay with the earliest tag goes next. A relay's tag never moves once
+// given, and a lane that comes later starts at the clock's present, so no
+// lane that comes, goes or keeps relays waiting can push a waiting relay
+// back: a small relay waits for the relay under way and for about its own
+// length from each lane that shares the recipient with it (the bound is in
+// docs/PROTOCOL.md).
 #include <QByteArray>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
+#include <tuple>
 #include <utility>
 
 class RelayLanes {
 public:
-    // The bytes a relay counts for while it waits: its frame.
+    // The bytes a relay takes on the wire: its frame.
     static int64_t bytesOf(const QByteArray& envelope);
-    // A relay from the sender (its connection number) at the end of its lane.
-    void push(int sender, const QByteArray& envelope);
-    bool empty() const { return lanes.empty(); }
-    // The next relay, with its sender: the first of the lane that has had
-    // least (of lanes alike, the one whose first relay is shortest, then the
-    // one that began to wait first).
-    std::pair<int, QByteArray> pop();
-    // Drops the sender's lane; the bytes it held.
+    // The memory a relay takes while it waits: its bytes as held, and the
+    // upkeep of the relay itself, which for a tiny one is most of it.
+    static int64_t costOf(const QByteArray& envelope);
+    // A relay from the sender (its connection number) at the end of its
+    // lane; the memory it costs (costOf).
+    int64_t push(int sender, const QByteArray& envelope);
+    bool empty() const { return heads.empty(); }
+    struct Served {
+        int sender;
+        QByteArray envelope;
+        int64_t cost;
+    };
+    // The relay with the earliest tag, of those first in their lanes.
+    Served pop();
+    // Drops the sender's lane; the memory it held.
     int64_t drop(int sender);
-    // Each sender with a lane, and the bytes its lane holds.
-    const std::map<int, int64_t>& bytesBySender() const { return bytes; }
+    // Each sender with a lane, and the memory its lane holds.
+    const std::map<int, int64_t>& costBySender() const { return costs; }
 
 private:
-    struct Lane {
-        std::deque<QByteArray> relays;
-        int64_t served = 0; // where serving stood when it began, and the bytes it has had since
-        int64_t begun = 0;  // the order lanes began to wait in
+    struct Relay {
+        QByteArray envelope;
+        double finish; // its tag
+        int64_t order; // of arrival, between tags alike
+        int64_t cost;
     };
-    std::map<int, Lane> lanes;      // by sender
-    std::map<int, int64_t> bytes;   // by sender
-    int64_t servedUpTo = 0;         // the count of the lane served last, when it was chosen
-    int64_t lanesBegun = 0;
+    // Moves the model's clock on by the bytes served, shared by the lanes
+    // that still have bytes to send in the model; those it finishes leave it.
+    void advance(double bytes);
+    void forget(int sender); // leaves the model
+    std::map<int, std::deque<Relay>> lanes;         // by sender
+    std::map<int, int64_t> costs;                   // by sender
+    std::set<std::tuple<double, int64_t, int>> heads; // each lane's first relay: tag, order, sender
+    // The lanes with bytes still to send in the model: by the tag of their
+    // last relay, and that tag by sender.
+    std::set<std::pair<double, int>> busy;
+    std::map<int, double> lastFinish;
+    double now = 0; // the model's clock
+    int64_t arrivals = 0;
 };

@@ -1,6 +1,6 @@
 // brimholt-server: the games server that copies of Brimholt meet through.
 //   brimholt-server [--address ADDRESS] [--port PORT] [--max-relay BYTES] [--max-waiting BYTES]
-//                   [--max-relay-rate BYTES] [--max-output BYTES]
+//                   [--max-relay-rate BYTES] [--min-read-rate BYTES] [--max-output BYTES]
 //                   [--max-total-output BYTES] [--max-total-input BYTES] [--max-connections N]
 //                   [--max-connections-per-address N] [--max-strangers N] [--log-in-deadline MS]
 //                   [--log-summary MS]
@@ -87,6 +87,10 @@ int main(int argc, char** argv) {
                      "bytes", 0, manyBytes, &ServerSettings::maxWaiting),
         numberOption("max-relay-rate", "Bytes one sender may relay a second, beyond a burst of its waiting budget (%1).", "bytes", 1024, manyBytes,
                      &ServerSettings::maxRelayRate),
+        numberOption("min-read-rate",
+                     "Bytes a second a client with relays waiting for it must take to count as reading them; below it, what waits for it "
+                     "counts against it, and past --max-output it is dropped (%1).",
+                     "bytes", 1, manyBytes, &ServerSettings::minReadRate),
         numberOption("max-output", "Bytes of the server's own messages waiting for one client before it is dropped (%1).", "bytes", 1024, manyBytes,
                      &ServerSettings::maxOutput),
         numberOption("max-total-output", "Bytes of the server's own messages waiting for all clients before the one with the most is dropped (%1).",

@@ -25,6 +25,10 @@ inline constexpr int applicationID = 2;
 // The largest N accepted: a relayed whole saved game (launch, revert, undo)
 // with room to spare.
 inline constexpr int64_t maxFrameLength = 48LL * 1024 * 1024;
+// The longest relay the games server takes unless set otherwise: the largest
+// message a game sends (a saved game, under 50 KB after 100 rounds) with a
+// wide margin, since each relay under way adds its length to every wait.
+inline constexpr int64_t longestRelay = 1024 * 1024;
 // Bytes of the length field and of the kind.
 inline constexpr int lengthBytes = 4;
 inline constexpr int kindBytes = 2;

@@ -51,35 +51,88 @@ qint64 msBetween(Clock::time_point from, Clock::time_point to) {
 
 } // namespace
 
-TEST(RelayLanes, EachSenderIsServedInItsOwnOrderAndBySharesOfBytes) {
+TEST(RelayLanes, EachSenderIsServedInItsOwnOrderAndASmallRelayPassesLargeOnes) {
     RelayLanes lanes;
     const QByteArray large(1000, 'L');
-    const auto pushed = [&](int sender, const QByteArray& relay) { lanes.push(sender, relay); };
-    pushed('a', "a1" + large);
-    pushed('a', "a2" + large);
-    pushed('a', "a3" + large);
-    pushed('b', "b1");
-    pushed('c', "c1" + large);
-    pushed('c', "c2");
-    EXPECT_EQ(lanes.bytesBySender().at('a'), 3 * RelayLanes::bytesOf("a1" + large));
+    lanes.push('a', "a1" + large);
+    lanes.push('a', "a2" + large);
+    lanes.push('a', "a3" + large);
+    lanes.push('b', "b1");
+    lanes.push('c', "c1" + large);
+    lanes.push('c', "c2");
+    EXPECT_EQ(lanes.costBySender().at('a'), 3 * RelayLanes::costOf("a1" + large));
+    // A small relay costs far more than its bytes: its upkeep.
+    EXPECT_GT(RelayLanes::costOf("b1"), 4 * RelayLanes::bytesOf("b1"));
     QByteArrayList served;
-    const auto pop = [&] { served << lanes.pop().second.left(2); };
-    // Of lanes that have had alike, the shortest relay goes first, then the
-    // lane that began first.
-    for (int i = 0; i < 3; ++i) pop();
-    EXPECT_EQ(served, QByteArrayList({"b1", "a1", "c1"}));
-    // b's lane, begun afresh, starts where serving stands: its small relays
-    // pass the large ones of the lanes that have had more.
-    pushed('b', "b2");
-    pushed('b', "b3");
+    const auto pop = [&] { served << lanes.pop().envelope.left(2); };
+    // The small relay goes first; then the first relays of a and c, begun
+    // alike, in the order they came; then c's small one passes a's second.
+    for (int i = 0; i < 4; ++i) pop();
+    EXPECT_EQ(served, QByteArrayList({"b1", "a1", "c1", "c2"}));
+    // A lane that begins anew starts where serving stands: its small relays
+    // pass the large one of the lane that has had more.
+    lanes.push('b', "b2");
+    lanes.push('b', "b3");
     pop();
     pop();
-    EXPECT_EQ(served.mid(3), QByteArrayList({"b2", "b3"}));
+    EXPECT_EQ(served.mid(4), QByteArrayList({"b2", "b3"}));
     // A lane goes with its sender.
-    EXPECT_EQ(lanes.drop('c'), RelayLanes::bytesOf("c2"));
+    lanes.push('c', "c3");
+    EXPECT_EQ(lanes.drop('c'), RelayLanes::costOf("c3"));
     while (!lanes.empty()) pop();
-    EXPECT_EQ(served.mid(5), QByteArrayList({"a2", "a3"}));
-    EXPECT_TRUE(lanes.bytesBySender().empty());
+    EXPECT_EQ(served.mid(6), QByteArrayList({"a2", "a3"}));
+    EXPECT_TRUE(lanes.costBySender().empty());
+}
+
+TEST(RelayLanes, ASmallRelayWaitsAboutItsOwnShareHoweverLanesComeAndGo) {
+    // Fifty senders keep the longest relays waiting, some going and others
+    // coming all the while, and a mover sends a move every two of them
+    // served, well within its share. A move goes out once the bytes served
+    // since it came are at most a longest relay (one whose tag came first)
+    // and about a move's length from each lane: its own share.
+    constexpr int64_t longest = 1024 * 1024;
+    const QByteArray large(longest - 6, 'L'), move(9 * 1024, 'm');
+    struct Case {
+        const char* what;
+        int lanes;
+        bool churn; // a lane goes and another comes at every relay served
+    };
+    const Case cases[] = {{"fifty lanes", 50, false}, {"fifty lanes coming and going", 50, true}, {"three lanes", 3, false}};
+    for (const Case& c : cases) {
+        RelayLanes lanes;
+        int next = 1;
+        std::vector<int> senders;
+        for (int i = 0; i < c.lanes; ++i) {
+            senders.push_back(next++);
+            lanes.push(senders.back(), large);
+            lanes.push(senders.back(), large);
+        }
+        const int mover = 100000;
+        int64_t worst = 0;
+        for (int round = 0; round < 200; ++round) {
+            // Every lane keeps relays waiting.
+            for (int s : senders)
+                if (!lanes.costBySender().contains(s) || lanes.costBySender().at(s) < 2 * longest) lanes.push(s, large);
+            lanes.push(mover, move);
+            int64_t before = 0;
+            int afterMove = 0;
+            for (bool moved = false; afterMove < 2;) {
+                RelayLanes::Served out = lanes.pop();
+                if (out.sender == mover) moved = true;
+                else if (moved) ++afterMove;
+                else before += RelayLanes::bytesOf(out.envelope);
+                if (c.churn) {
+                    lanes.drop(senders.front());
+                    senders.erase(senders.begin());
+                    senders.push_back(next++);
+                    lanes.push(senders.back(), large);
+                    lanes.push(senders.back(), large);
+                }
+            }
+            worst = std::max(worst, before);
+        }
+        EXPECT_LE(worst, longest + (c.lanes + 1) * RelayLanes::bytesOf(move)) << c.what;
+    }
 }
 
 TEST(GamesServerFairness, AStrangerThatReadsSlowlyHoldsUpNoPlayer) {
@@ -143,25 +196,37 @@ TEST(GamesServerFairness, StrangersFloodingSlowReadersHoldUpNoOneElse) {
 }
 
 TEST(GamesServerFairness, AFloodedPlayersMovesArriveInTime) {
-    // Two strangers send a player frames without pause while its partner
-    // sends it a move four times a second. The moves pass the strangers'
-    // frames: they arrive within 2 s at 8 MiB/s, and on a slow line within
-    // the wait of the partner's copy for an acknowledgement; the player is
-    // never dropped.
+    // Strangers send a player frames without pause while its partner sends
+    // it a move four times a second. The moves pass the strangers' frames:
+    // none is lost, they arrive within 2 s at 8 MiB/s, and on a slow line
+    // within the wait of the partner's copy for an acknowledgement, or 5 s
+    // under fifty strangers; the player is never dropped. Strangers who
+    // come back whenever dropped, their lanes coming and going, push no
+    // move back.
     struct Case {
         const char* what;
         qint64 bytesPerSecond;
         qint64 frameBody;
         qint64 boundMs;
+        int strangers = 2;
+        // From an address of their own, back under a new name whenever the
+        // server drops them, which it does often under the cap given on what
+        // it holds for all (in MiB).
+        bool comeBack = false;
+        int maxTotalInputMiB = 0;
     };
     const Case cases[] = {
-        {"8 MiB/s, frames of 1 MiB", 8LL * 1024 * 1024, 1024 * 1024, 2000},
+        {"8 MiB/s, frames of 512 KiB", 8LL * 1024 * 1024, 512 * 1024, 2000},
         {"8 MiB/s, the longest frames", 8LL * 1024 * 1024, longestBody(), 2000},
         {"2.5 MiB/s, the longest frames", 5LL * 512 * 1024, longestBody(), ServerCommunicationSocket::responseWaitDefaultMs},
+        {"2.5 MiB/s, fifty strangers of the longest frames", 5LL * 512 * 1024, longestBody(), 5000, 50},
+        {"8 MiB/s, twenty strangers from one address who come back", 8LL * 1024 * 1024, longestBody(), 2000, 20, true, 16},
     };
     constexpr int moves = 20;
     for (const Case& c : cases) {
-        LoopbackServer server;
+        QStringList settings{QStringLiteral("--max-connections-per-address"), QStringLiteral("100")};
+        if (c.maxTotalInputMiB > 0) settings << QStringLiteral("--max-total-input") << QString::number(c.maxTotalInputMiB * 1024 * 1024);
+        LoopbackServer server(settings);
         ASSERT_TRUE(server.running()) << c.what;
         // Its line, not its program, sets the pace: the system holds for
         // it about what such a line holds in flight.
@@ -170,7 +235,7 @@ TEST(GamesServerFairness, AFloodedPlayersMovesArriveInTime) {
         const QByteArray p = player.serverID(), q = partner.logIn("Partner");
         ASSERT_FALSE(p.isEmpty()) << c.what;
         player.watch(q);
-        LargeRelays flood(server.port, {p, p}, c.frameBody);
+        LargeRelays flood(server.port, QList<QByteArray>(c.strangers, p), c.frameBody, {c.comeBack, c.comeBack ? "127.0.0.3" : nullptr});
         ASSERT_TRUE(waitFor([&] { return player.relaysReceived() >= 2; }, 20000)) << c.what;
         std::vector<Clock::time_point> sent;
         for (int i = 0; i < moves; ++i) {
@@ -180,20 +245,156 @@ TEST(GamesServerFairness, AFloodedPlayersMovesArriveInTime) {
         }
         waitWhileMoving([&] { return player.arrivals().size() == moves || player.closed(); }, [&] { return player.bytesReceived(); });
         const auto arrived = player.arrivals();
-        ASSERT_EQ(arrived.size(), moves) << c.what;
+        ASSERT_EQ(arrived.size(), moves) << c.what << (player.closed() ? ": the player was dropped" : "");
         qint64 worstMs = 0;
         for (int i = 0; i < moves; ++i) worstMs = std::max(worstMs, msBetween(sent[i], arrived[i]));
-        std::cout << c.what << ": the slowest move took " << worstMs << " ms\n";
+        std::cout << c.what << ": the slowest move took " << worstMs << " ms";
+        if (c.comeBack) std::cout << ", the strangers came back " << flood.cameBack() << " times";
+        std::cout << "\n";
         EXPECT_LT(worstMs, c.boundMs) << c.what;
         EXPECT_FALSE(player.closed()) << c.what;
+        // Lanes came and went all the while.
+        if (c.comeBack) EXPECT_GT(flood.cameBack(), 0) << c.what;
     }
+}
+
+TEST(GamesServerFairness, APlayersAnswersToAStrangerHoldUpNoneOfItsMoves) {
+    // A stranger sends a player join requests, which the player's copy
+    // answers at once, and reads the answers a trickle at a time, or all of
+    // them while it asks at 1.5 MB/s. The player's moves to its partner,
+    // four a second, arrive within 2 s, none lost, and the player stays.
+    struct Case {
+        const char* what;
+        qint64 readsPerSecond;
+        int receiveBuffer;
+        qint64 requestsPerSecond;
+        qint64 answerBody;
+    };
+    const Case cases[] = {
+        {"a stranger reading a trickle", 16 * 1024, 16 * 1024, 10 * 1000, 2048},
+        // Repeated requests are refused, with an empty answer.
+        {"a stranger reading everything, asking at 1.5 MB/s", PacedUser::asFastAsItCan, 0, 1500 * 1000, 0},
+    };
+    constexpr int moves = 20;
+    for (const Case& c : cases) {
+        LoopbackServer server;
+        ASSERT_TRUE(server.running()) << c.what;
+        Answering player(server.port, "Player", GM::joinRequest, GM::joinReply, c.answerBody);
+        PacedUser partner(server.port, "Partner", PacedUser::asFastAsItCan);
+        PacedUser stranger(server.port, "Stranger", c.readsPerSecond, c.receiveBuffer);
+        const QByteArray p = player.serverID(), q = partner.serverID();
+        ASSERT_FALSE(p.isEmpty() || q.isEmpty() || stranger.serverID().isEmpty()) << c.what;
+        partner.watch(p);
+        stranger.request(p, GM::joinRequest, 1, c.requestsPerSecond);
+        ASSERT_TRUE(waitFor([&] { return player.answers() >= 1000; }, 20000)) << c.what;
+        std::vector<Clock::time_point> sent;
+        for (int i = 0; i < moves; ++i) {
+            ASSERT_TRUE(player.send(encodeFrame(SM::relay, relayed(q, p, move)))) << c.what;
+            sent.push_back(Clock::now());
+            waitFor([] { return false; }, 250);
+        }
+        waitWhileMoving([&] { return partner.arrivals().size() == moves || player.closed(); }, [&] { return partner.bytesReceived(); });
+        const auto arrived = partner.arrivals();
+        ASSERT_EQ(arrived.size(), moves) << c.what << (player.closed() ? ": the player was dropped" : "");
+        qint64 worstMs = 0;
+        for (int i = 0; i < moves; ++i) worstMs = std::max(worstMs, msBetween(sent[i], arrived[i]));
+        std::cout << c.what << ": " << player.answers() << " answers, the slowest move took " << worstMs << " ms\n";
+        EXPECT_LT(worstMs, 2000) << c.what;
+        EXPECT_FALSE(player.closed()) << c.what;
+    }
+}
+
+TEST(GamesServerFairness, RelaysWhoseSendersLeftDropNoReader) {
+    // A hundred sinks that have stopped reading each hold a longest relay
+    // whose sender left while it was under way, more than the server's cap
+    // on its own output; then a stranger sends a player one and leaves. The
+    // player, who reads, takes it and stays; the sinks are dropped, as
+    // clients that do not read.
+    constexpr int sinks = 100;
+    LoopbackServer server({QStringLiteral("--max-connections-per-address"), QStringLiteral("1000"), QStringLiteral("--max-total-output"),
+                           QString::number(32 * 1024 * 1024)});
+    ASSERT_TRUE(server.running());
+    const auto sendAndLeave = [&](const QByteArray& to, const QByteArray& name) {
+        BareClient sender(server.port);
+        const QByteArray s = sender.logIn(name);
+        sender.sendFrame(SM::relay, relayed(to, s, QByteArray(longestBody(), 'o')));
+        // Once the server has read it all (it answers the ping after it), away.
+        sender.sendFrame(SM::ping, QByteArray());
+        const bool read = sender.take(SM::pingReply, 20000).has_value();
+        sender.socket.abort();
+        return read;
+    };
+    std::vector<std::unique_ptr<PacedUser>> held;
+    for (int i = 0; i < sinks; ++i) {
+        held.push_back(std::make_unique<PacedUser>(server.port, "Sink " + QByteArray::number(i), PacedUser::neverReads));
+        ASSERT_FALSE(held.back()->serverID().isEmpty()) << i;
+        ASSERT_TRUE(sendAndLeave(held.back()->serverID(), "Sender " + QByteArray::number(i))) << i;
+    }
+    PacedUser player(server.port, "Player", 8LL * 1024 * 1024, 256 * 1024);
+    ASSERT_FALSE(player.serverID().isEmpty());
+    ASSERT_TRUE(sendAndLeave(player.serverID(), "Stranger"));
+    EXPECT_TRUE(waitWhileMoving([&] { return player.relaysReceived() == 1 || player.closed(); }, [&] { return player.bytesReceived(); }));
+    // Well past the time the sinks are given to read.
+    BareClient watcher(server.port);
+    ASSERT_FALSE(watcher.logIn("Watcher").isEmpty());
+    EXPECT_EQ(watcher.userListOf(2, 30000).size(), 2);
+    EXPECT_EQ(player.relaysReceived(), 1);
+    EXPECT_FALSE(player.closed());
+}
+
+TEST(GamesServerFairness, MemoryForTinyRelaysIsCountedAsUsed) {
+    // Forty strangers flood a slow reader with relays of one byte each, as
+    // many to a send as fit, their budgets together far past the cap on
+    // what the server holds for all. It counts each relay's upkeep: its
+    // memory grows by at most one and a half times the cap.
+    constexpr qint64 capMiB = 128;
+    LoopbackServer server({QStringLiteral("--max-connections-per-address"), QStringLiteral("100"), QStringLiteral("--max-total-input"),
+                           QString::number(capMiB * 1024 * 1024), QStringLiteral("--max-waiting"), QString::number(8 * 1024 * 1024)});
+    ASSERT_TRUE(server.running());
+    PacedUser reader(server.port, "Reader", 100 * 1000, 64 * 1024);
+    ASSERT_FALSE(reader.serverID().isEmpty());
+    const qint64 beforeKiB = server.statusKiB("VmRSS:");
+    ASSERT_GT(beforeKiB, 0);
+    {
+        LargeRelays flood(server.port, QList<QByteArray>(40, reader.serverID()), 1);
+        ASSERT_TRUE(waitFor([&] { return flood.loggedIn() == 40; }, 20000));
+        waitFor([] { return false; }, 6000);
+    }
+    const qint64 grewKiB = server.statusKiB("VmHWM:") - beforeKiB;
+    std::cout << "forty floods of tiny relays: the server grew by " << grewKiB / 1024 << " MiB under a cap of " << capMiB << " MiB\n";
+    EXPECT_LE(grewKiB, capMiB * 1024 * 3 / 2);
+    EXPECT_FALSE(reader.closed());
+}
+
+TEST(GamesServerFairness, ASenderPastItsRateIsReadNoFurther) {
+    // A sender relays to a reader as fast as it can, past a rate of 1 MiB/s,
+    // under a cap on all the server holds of two relays: what it sends past
+    // its rate waits in the system, not in the server, so it is never the
+    // one holding too much, and the reader gets no more than the rate allows.
+    constexpr qint64 rate = 1024 * 1024;
+    LoopbackServer server({QStringLiteral("--max-relay-rate"), QString::number(rate), QStringLiteral("--max-total-input"),
+                           QString::number(3 * 1024 * 1024 / 2), QStringLiteral("--max-waiting"), QString::number(512 * 1024)});
+    ASSERT_TRUE(server.running());
+    PacedUser reader(server.port, "Reader", PacedUser::asFastAsItCan);
+    PacedUser sender(server.port, "Sender", PacedUser::asFastAsItCan);
+    ASSERT_FALSE(reader.serverID().isEmpty() || sender.serverID().isEmpty());
+    const auto start = Clock::now();
+    sender.relay(reader.serverID(), 10000, 64 * 1024);
+    waitFor([] { return false; }, 3000);
+    const qint64 ms = msBetween(start, Clock::now());
+    const qint64 received = reader.bytesReceived();
+    std::cout << "past its rate: " << received * 1000 / std::max<qint64>(1, ms) / 1024 << " KiB/s relayed\n";
+    // The rate, and a burst of the budget, and a chunk.
+    EXPECT_LE(received, rate * ms / 1000 + 512 * 1024 + 64 * 1024 + 64 * 1024);
+    EXPECT_GT(received, 0);
+    EXPECT_FALSE(sender.closed());
 }
 
 TEST(GamesServerFairness, WhenMemoryRunsShortTheSenderHoldingMostGoesAndNotItsReader) {
     // Three strangers each fill their budget with relays to a slow reader of
     // their own, more than the server holds in all: a stranger goes, and the
     // readers and everyone else stay.
-    LoopbackServer server({QStringLiteral("--max-total-input"), QString::number(20 * 1024 * 1024)});
+    LoopbackServer server({QStringLiteral("--max-total-input"), QString::number(ServerSettings().waitingBudget() * 5 / 2)});
     ASSERT_TRUE(server.running());
     std::vector<std::unique_ptr<PacedUser>> readers, strangers;
     for (int i = 0; i < 3; ++i) {

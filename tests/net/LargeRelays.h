@@ -4,10 +4,13 @@
 // of the test or benchmark that measures beside them. Loopback only; their
 // threads stop when the object goes.
 //
-// LargeRelays: senders that push the largest relays through the server as
-// fast as it takes them, each to a recipient of its own.
+// LargeRelays: senders that push relays through the server as fast as it
+// takes them, each to a recipient of its own, and may come back under a new
+// name whenever the server drops them.
 // PacedUser: a user who reads what it is sent at a steady rate (or never),
-// and may relay large messages of its own.
+// and may relay messages of its own, as fast as it can or at a rate.
+// Answering: a player who answers every request it is sent at once, reads
+// all it is sent and moves to its partner four times a second.
 #include "wire/GameMessages.h"
 #include "wire/GamesServerFrame.h"
 #include "wire/RelayEnvelope.h"
@@ -31,11 +34,21 @@
 namespace BlockingUser {
 
 // A connection to the server on loopback, or -1. A receive buffer given
-// (bytes) is set before connecting, so the system holds no more than that.
-inline int connectTo(uint16_t port, int receiveBuffer = 0) {
+// (bytes) is set before connecting, so the system holds no more than that;
+// a loopback address given is the one it connects from.
+inline int connectTo(uint16_t port, int receiveBuffer = 0, const char* from = nullptr) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return -1;
     if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (from) {
+        sockaddr_in here{};
+        here.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &here.sin_addr);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&here), sizeof here) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -86,52 +99,87 @@ inline qint64 bodyFilling(qint64 frameLength) {
 
 } // namespace BlockingUser
 
+struct FloodOptions {
+    // Back under a new name, from the same address, whenever dropped.
+    bool comeBack = false;
+    const char* from = nullptr;
+};
+
 class LargeRelays {
 public:
+    using Options = FloodOptions;
     // One sender for each recipient (server ids), each relay's body
     // bodyBytes long.
-    LargeRelays(uint16_t port, const QList<QByteArray>& recipients, qint64 bodyBytes) {
+    LargeRelays(uint16_t port, const QList<QByteArray>& recipients, qint64 bodyBytes, Options options = {})
+        : port(port), options(options), fds(recipients.size()) {
         body = std::make_shared<const QByteArray>(bodyBytes, 'r');
         for (int i = 0; i < recipients.size(); ++i) {
-            const int fd = BlockingUser::connectTo(port);
-            if (fd < 0) continue;
-            fds.push_back(fd);
-            threads.emplace_back([this, fd, i, recipient = recipients[i]] { push(fd, "Sender " + QByteArray::number(i), recipient); });
+            fds[i] = BlockingUser::connectTo(port, 0, options.from);
+            if (fds[i] < 0) continue;
+            threads.emplace_back([this, i, recipient = recipients[i]] {
+                for (int round = 0; push(fds[i], "Sender " + QByteArray::number(i) + "." + QByteArray::number(round), recipient);
+                     ++round) {
+                    // Dropped: back at once under a new name.
+                    const std::lock_guard<std::mutex> lock(fdsLock);
+                    ::close(fds[i]);
+                    fds[i] = stopping ? -1 : BlockingUser::connectTo(this->port, 0, this->options.from);
+                    if (fds[i] < 0) return;
+                    ++returns;
+                }
+            });
         }
     }
     ~LargeRelays() {
         stopping = true;
-        for (int fd : fds) ::shutdown(fd, SHUT_RDWR); // a send blocked on a full server returns
+        {
+            const std::lock_guard<std::mutex> lock(fdsLock);
+            for (int fd : fds)
+                if (fd >= 0) ::shutdown(fd, SHUT_RDWR); // a send blocked on a full server returns
+        }
         for (std::thread& t : threads) t.join();
-        for (int fd : fds) ::close(fd);
+        for (int fd : fds)
+            if (fd >= 0) ::close(fd);
     }
     LargeRelays(const LargeRelays&) = delete;
     LargeRelays& operator=(const LargeRelays&) = delete;
 
-    // Senders logged in, and relays begun by all of them together.
+    // Senders logged in, relays begun by all of them together, and the
+    // times they came back after being dropped.
     int loggedIn() const { return senders; }
     int begun() const { return relays; }
+    int cameBack() const { return returns; }
 
 private:
-    void push(int fd, const QByteArray& name, const QByteArray& recipient) {
+    // Whether it should come back: it was dropped, and is to come back.
+    bool push(int fd, const QByteArray& name, const QByteArray& recipient) {
         Wire::FrameReader reader;
         const QByteArray serverID = BlockingUser::logIn(fd, name, reader);
-        if (serverID.isEmpty()) return;
+        if (serverID.isEmpty()) return options.comeBack && !stopping;
         ++senders;
-        // Every sender sends the one body after an envelope's head of its own.
+        // Every sender sends the one body after an envelope's head of its own;
+        // tiny relays go many to a send.
         const QByteArray head = BlockingUser::relayHead(recipient, serverID, body->size());
+        const int batch = body->size() < 1024 ? int(64 * 1024 / (head.size() + body->size())) : 1;
+        QByteArray relay = head + *body;
+        if (batch > 1) relay = relay.repeated(batch);
         // What the server sends back (lists) is never read: a sender reads
         // nothing while it sends.
         while (!stopping) {
-            ++relays;
-            if (!BlockingUser::sendAll(fd, head) || !BlockingUser::sendAll(fd, *body)) return;
+            relays += batch;
+            if (batch > 1 ? !BlockingUser::sendAll(fd, relay) : !BlockingUser::sendAll(fd, head) || !BlockingUser::sendAll(fd, *body))
+                return options.comeBack && !stopping;
         }
+        return false;
     }
 
+    uint16_t port;
+    Options options;
     std::shared_ptr<const QByteArray> body;
     std::atomic<bool> stopping{false};
     std::atomic<int> senders{0};
     std::atomic<int> relays{0};
+    std::atomic<int> returns{0};
+    std::mutex fdsLock;
     std::vector<int> fds;
     std::vector<std::thread> threads;
 };
@@ -145,8 +193,8 @@ public:
     // reads lets the system hold little for it, so what is sent to it waits
     // in the server. A receive buffer given (bytes) bounds what the system
     // holds for it, as a slow line's does.
-    PacedUser(uint16_t port, const QByteArray& name, qint64 bytesPerSecond, int receiveBuffer = 0) {
-        fd = BlockingUser::connectTo(port, bytesPerSecond == neverReads ? 4096 : receiveBuffer);
+    PacedUser(uint16_t port, const QByteArray& name, qint64 bytesPerSecond, int receiveBuffer = 0, const char* from = nullptr) {
+        fd = BlockingUser::connectTo(port, bytesPerSecond == neverReads ? 4096 : receiveBuffer, from);
         if (fd < 0) return;
         Wire::FrameReader reader;
         id = BlockingUser::logIn(fd, name, reader);
@@ -173,6 +221,23 @@ public:
             for (int i = 0; i < count && !stopping; ++i) {
                 if (!BlockingUser::sendAll(fd, head) || !BlockingUser::sendAll(fd, body)) return;
                 ++sent;
+            }
+        });
+    }
+    // Sends relays of the kind, of bodyBytes each, to the user at about the
+    // bytes a second given, until it goes, on a thread of its own.
+    void request(const QByteArray& to, int kind, qint64 bodyBytes, qint64 bytesPerSecond) {
+        threads.emplace_back([this, to, kind, bodyBytes, bytesPerSecond] {
+            const QByteArray one = Wire::encodeFrame(SM::relay, Wire::encodeRelayEnvelope({to, id, kind, std::nullopt, QByteArray(bodyBytes, 'q')}));
+            // A hundredth of a second's worth at a time.
+            const QByteArray burst = one.repeated(std::max<qint64>(1, bytesPerSecond / 100 / one.size()));
+            const auto start = std::chrono::steady_clock::now();
+            qint64 bytesSent = 0;
+            while (!stopping) {
+                if (!BlockingUser::sendAll(fd, burst)) return;
+                bytesSent += burst.size();
+                sent += int(burst.size() / one.size());
+                std::this_thread::sleep_until(start + std::chrono::nanoseconds(bytesSent * 1'000'000'000 / bytesPerSecond));
             }
         });
     }
@@ -228,5 +293,69 @@ private:
     mutable std::mutex arrivalsLock;
     QByteArray watched;
     std::vector<std::chrono::steady_clock::time_point> arrived;
+    std::vector<std::thread> threads;
+};
+
+class Answering {
+public:
+    // Logs in as name (from the loopback address given) and reads all it is
+    // sent as fast as it can, answering each relay of the kind asked with a
+    // relay of answerBody bytes at once, as a copy answers a join request.
+    Answering(uint16_t port, const QByteArray& name, int asked, int answered, qint64 answerBody, const char* from = nullptr) {
+        fd = BlockingUser::connectTo(port, 0, from);
+        if (fd < 0) return;
+        Wire::FrameReader reader;
+        id = BlockingUser::logIn(fd, name, reader);
+        if (id.isEmpty()) return;
+        threads.emplace_back([this, asked, answered, answerBody, reader = std::move(reader)]() mutable {
+            std::vector<char> buffer(64 * 1024);
+            const QByteArray body(answerBody, 'a');
+            while (!stopping) {
+                const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    ended = !stopping;
+                    return;
+                }
+                reader.append(QByteArray(buffer.data(), int(n)));
+                // The answers to all that came in one read go in one send.
+                QByteArray answers;
+                while (auto frame = reader.next()) {
+                    if (frame->kind != SM::relay) continue;
+                    const Wire::RelayAddress from = Wire::relayAddress(frame->body);
+                    if (Wire::decodeRelayEnvelope(frame->body).kind != asked) continue;
+                    answers += Wire::encodeFrame(SM::relay, Wire::encodeRelayEnvelope({from.sender, id, answered, std::nullopt, body}));
+                    ++answeredCount;
+                }
+                if (!answers.isEmpty() && !send(answers)) return;
+            }
+        });
+    }
+    ~Answering() {
+        stopping = true;
+        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+        for (std::thread& t : threads) t.join();
+        if (fd >= 0) ::close(fd);
+    }
+    Answering(const Answering&) = delete;
+    Answering& operator=(const Answering&) = delete;
+
+    const QByteArray& serverID() const { return id; }
+    // Sends the relay whole, between the answers; false once the server has
+    // closed the connection.
+    bool send(const QByteArray& frame) {
+        const std::lock_guard<std::mutex> lock(sending);
+        return BlockingUser::sendAll(fd, frame);
+    }
+    int answers() const { return answeredCount; }
+    bool closed() const { return ended; }
+
+private:
+    int fd = -1;
+    QByteArray id;
+    std::mutex sending;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> ended{false};
+    std::atomic<int> answeredCount{0};
     std::vector<std::thread> threads;
 };

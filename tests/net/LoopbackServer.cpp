@@ -67,11 +67,11 @@ LoopbackServer::LoopbackServer(const QStringList& extraArguments, qint64 address
 
 LoopbackServer::~LoopbackServer() { kill(); }
 
-qint64 LoopbackServer::addressSpaceKiB() const {
+qint64 LoopbackServer::statusKiB(const char* field) const {
     QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:")) return line.simplified().split(' ').value(1).toLongLong();
+        if (line.startsWith(field)) return line.simplified().split(' ').value(1).toLongLong();
     return 0;
 }
 

@@ -29,7 +29,10 @@ public:
     // file, its log goes there.
     explicit LoopbackServer(const QStringList& extraArguments = {}, qint64 addressSpaceKiB = 0, const QString& logFile = QString());
     // The server's address space now, from /proc, in KiB (0 when unknown).
-    qint64 addressSpaceKiB() const;
+    qint64 addressSpaceKiB() const { return statusKiB("VmSize:"); }
+    // A figure of the server's memory from /proc/PID/status ("VmRSS:" for
+    // what it uses now, "VmHWM:" for the most it has used), in KiB.
+    qint64 statusKiB(const char* field) const;
     ~LoopbackServer();
     bool running() const { return port != 0; }
     void kill();

@@ -29,20 +29,23 @@
 #include "pieces/IndustrialComplex.h"
 #include "pieces/Unit.h"
 #include "world/MapZone.h"
+#include "wire/GamesServerFrame.h"
 #include "support/TestSupport.h"
 #include "wholegame/GameInvariants.h"
 #include "wholegame/RandomPlayer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 
 namespace {
 
 // Every message a game sends, and every game it saves, stays this far under
-// the largest saved game the program reads: the games server's limits are
-// set wide of what play sends (docs/PROTOCOL.md), and a game that outgrew
-// them would be cut off in the middle.
-constexpr qsizetype farUnderAnyLimit = GameFiles::largestSavedGame / 16;
+// the largest saved game the program reads and the longest relay the games
+// server takes: those limits are set wide of what play sends
+// (docs/PROTOCOL.md), and a game that outgrew them would be cut off in the
+// middle.
+constexpr qsizetype farUnderAnyLimit = std::min<qint64>(GameFiles::largestSavedGame, Wire::longestRelay) / 8;
 
 // The longest a press of a phase button may take, in milliseconds.
 constexpr double slowestPressAllowedMs = 100;
