@@ -114,9 +114,10 @@ void ServerCommunicationSocket::prehandleGamerMsg(const QByteArray& bytes) {
         }
         return;
     }
-    // Only a message that fits the game here, or may yet, is acknowledged.
+    // Only a message that fits the game here, or may yet, and that its
+    // sender may still have waiting here, is acknowledged.
     EventMgmtTimer* queue = NetworkingGlobals::eventManager;
-    if (!queue || !queue->takesIn(sender, kind, envelope.iteration)) return;
+    if (!queue || !queue->takesIn(sender, kind, envelope.iteration, envelope.body.size())) return;
     if (NetworkingGlobals::requiresAcknowledgement(kind))
         sendGamerMsg(sender, GM::ack, Wire::encodeAckBody({kind, envelope.iteration}));
     queue->queueGamerMsg(sender, kind, envelope.body, envelope.iteration);
