@@ -26,6 +26,7 @@ ServerCommunicationSocket::ServerCommunicationSocket(QObject* parent) : QTcpSock
     // animation. Whatever window is in front and whatever handler is under
     // way, what comes in is read, acknowledged and answered at once.
     connect(this, &QTcpSocket::readyRead, this, &ServerCommunicationSocket::Event_DataAvailable, Qt::QueuedConnection);
+    setReadBufferSize(readChunk);
     connect(this, &QTcpSocket::connected, this, [this] {
         // A new connection starts with nothing half-read. Small messages go
         // out at once: the option holds only on a socket that exists, so it

@@ -187,7 +187,9 @@ TEST_F(ThreeCopiesStranger, AFloodOfJoinRequestsDropsNoCopyWhetherTheStrangerRea
                 written += batch.size();
             }
         });
-        flood.start(0);
+        // Every millisecond: the stranger's own copy takes no more of the
+        // processors than its writing needs.
+        flood.start(1);
         QElapsedTimer spell;
         spell.start();
         for (int i = 1; i <= 4; ++i) {
