@@ -5,11 +5,14 @@
 #include "core/StandardGlobals.h"
 #include "game/GameInstance.h"
 #include "game/GameMessageApply.h"
+#include "game/GameSetup.h"
 #include "game/GamerProfile.h"
 #include "game/MessageFreshness.h"
+#include "game/MessageSender.h"
 #include "game/NetworkingGlobals.h"
 #include "pieces/AirUnit.h"
 
+#include <QDeadlineTimer>
 #include <algorithm>
 
 EventMgmtTimer::EventMgmtTimer() : apply(GameMessageApply::receive) {
@@ -50,7 +53,45 @@ bool EventMgmtTimer::playersMayChangeFirst() const {
     return std::any_of(gameMsgQueue.begin(), gameMsgQueue.end(), bringsPlayer);
 }
 
-bool EventMgmtTimer::takesIn(const std::shared_ptr<GamerProfile>& sender, int kind, std::optional<uint16_t> iteration) const {
+bool EventMgmtTimer::nothingWaits() const {
+    return gameMsgQueue.isEmpty() && strangersQueue.isEmpty() && alertQueue.isEmpty();
+}
+
+bool EventMgmtTimer::fromStranger(const std::shared_ptr<GamerProfile>& sender) const {
+    const auto& game = BrimholtGlobals::game;
+    return sender && game && game->status != GS::notStarted && !MessageSender::isPlayer(sender, game.get());
+}
+
+bool EventMgmtTimer::joinAskedTooSoon(const std::shared_ptr<GamerProfile>& sender) const {
+    // One waiting is answered in its turn.
+    if (std::any_of(gameMsgQueue.begin(), gameMsgQueue.end(),
+                    [&](const GMRecord& r) { return r.ID == GM::joinRequest && r.sender == sender; }))
+        return true;
+    const auto taken = joinTakenAt.find(sender);
+    return taken != joinTakenAt.end() && QDeadlineTimer::current().deadline() - taken->second < joinAnswerGapMs;
+}
+
+bool EventMgmtTimer::pastCap(const std::shared_ptr<GamerProfile>& sender, qsizetype bodyBytes) const {
+    auto [messages, bytes] = GameMessageApply::waitingMovesFrom(sender);
+    for (const QList<GMRecord>* queue : {&gameMsgQueue, &strangersQueue})
+        for (const GMRecord& r : *queue)
+            if (r.sender == sender) {
+                ++messages;
+                bytes += r.msg.size();
+            }
+    return messages >= mostWaitingPerUser || (messages > 0 && bytes + bodyBytes > mostWaitingBytesPerUser);
+}
+
+bool EventMgmtTimer::takesIn(const std::shared_ptr<GamerProfile>& sender, int kind, std::optional<uint16_t> iteration,
+                             qsizetype bodyBytes) {
+    if (sender && kind == GM::joinRequest && joinAskedTooSoon(sender)) {
+        MessageFreshness::logDropped(sender, kind, "its sender asked a moment ago");
+        return false;
+    }
+    if (sender && pastCap(sender, bodyBytes)) {
+        GameMessageApply::refuse(sender, kind, "too much from its sender waits here");
+        return false;
+    }
     using MessageFreshness::Verdict;
     const Verdict verdict = MessageFreshness::judge(BrimholtGlobals::game.get(), sender, kind, iteration,
                                                     MessageFreshness::Moment::arriving);
@@ -92,11 +133,27 @@ void EventMgmtTimer::run() {
 void EventMgmtTimer::endLocalAction() {
     if (localActions > 0) --localActions;
     // What came in meanwhile is taken up on the next tick.
-    if (localActions == 0 && (!gameMsgQueue.isEmpty() || !alertQueue.isEmpty())) run();
+    if (localActions == 0 && !nothingWaits()) run();
 }
 
 void EventMgmtTimer::queueGamerMsg(const std::shared_ptr<GamerProfile>& sender, int kind, const QByteArray& body,
                                    std::optional<uint16_t> iteration) {
+    // A refusal changes nothing here, so nothing need wait for it.
+    if (sender && kind == GM::joinRequest && GameSetup::refusesJoin(sender)) {
+        std::erase_if(joinTakenAt, [](const auto& entry) { return entry.first.expired(); });
+        joinTakenAt[sender] = QDeadlineTimer::current().deadline();
+        applyUnlessOutOfDate(GMRecord(sender, kind, body, iteration));
+        return;
+    }
+    if (fromStranger(sender)) {
+        if (!blocked() && gameMsgQueue.isEmpty() && strangersQueue.isEmpty()) {
+            applyUnlessOutOfDate(GMRecord(sender, kind, body, iteration));
+            return;
+        }
+        strangersQueue.append(GMRecord(sender, kind, body, iteration));
+        run();
+        return;
+    }
     GameUi& ui = BrimholtGlobals::ui();
     bool interrupts = false;
     const MessageKind* row = messageKind(kind);
@@ -133,26 +190,22 @@ void EventMgmtTimer::Event_Action() {
     if (imperiledPlane) {
         const std::shared_ptr<AirUnit> plane = std::move(imperiledPlane);
         imperiledPlane.reset();
-        if (gameMsgQueue.isEmpty() && alertQueue.isEmpty()) stop();
+        if (nothingWaits()) stop();
         plane->executeMove(std::nullopt, nullptr);
         return;
     }
     if (blocked()) return;
-    if (modalOrSaving()) {
-        if (gameMsgQueue.isEmpty()) return;
-        const int kind = gameMsgQueue.first().ID;
-        if (interruptsWait(kind)) {
-            if (!quitException(kind)) ui.hideFrontWindow();
-            return;
-        }
-    }
     if (!gameMsgQueue.isEmpty()) {
-        // Taken out before it is applied, so a nested tick never applies it twice.
-        const GMRecord next = gameMsgQueue.takeFirst();
-        if (gameMsgQueue.isEmpty() && alertQueue.isEmpty()) stop();
+        applyWaitingGameMessages();
+        return;
+    }
+    if (!strangersQueue.isEmpty()) {
+        const GMRecord next = strangersQueue.takeFirst();
+        if (nothingWaits()) stop();
         applyUnlessOutOfDate(next);
         return;
     }
+    if (modalOrSaving()) return; // alerts wait for the modal window to go
     stop();
     if (alertQueue.isEmpty()) return;
     const AlertRecord alert = alertQueue.first();
@@ -160,6 +213,25 @@ void EventMgmtTimer::Event_Action() {
     // A message that came in meanwhile may have emptied the queue.
     if (!alertQueue.isEmpty()) alertQueue.removeFirst();
     if (!alertQueue.isEmpty()) run();
+}
+
+void EventMgmtTimer::applyWaitingGameMessages() {
+    // Under a modal window or the save dialog, one message a tick, and one
+    // that interrupts waits with the window put aside; with nothing in the
+    // way, every message that waits, until something comes in the way.
+    do {
+        const bool modal = modalOrSaving();
+        const int kind = gameMsgQueue.first().ID;
+        if (modal && interruptsWait(kind)) {
+            if (!quitException(kind)) BrimholtGlobals::ui().hideFrontWindow();
+            return;
+        }
+        // Taken out before it is applied, so a nested tick never applies it twice.
+        const GMRecord next = gameMsgQueue.takeFirst();
+        if (nothingWaits()) stop();
+        applyUnlessOutOfDate(next);
+        if (modal) return;
+    } while (!gameMsgQueue.isEmpty() && !blocked() && !modalOrSaving());
 }
 
 void EventMgmtTimer::notify(const QString& msg, const QString& explanation, int recip) {

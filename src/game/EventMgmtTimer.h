@@ -28,11 +28,24 @@
 // arrival waits ahead of it: the next player's arrival, announced while this
 // copy still holds the host's answer to its own join. Every message is judged
 // again at its turn.
+//
+// Waiting, the game's messages come first, and, with nothing modal in front,
+// every one that waits is applied on the tick, in order, until something
+// stands in the way again. A user who plays no part in the game launched here
+// never holds one of them back: a join request this copy can only refuse is
+// answered as it arrives, whatever stands in the way (once a requester in
+// joinAnswerGapMs; repeats are dropped), and that user's other messages
+// (chat, a late welcome to a game it hosts) wait behind all of the game's in
+// a lane of their own. What one user may have waiting here is capped; past
+// the cap what it sends is refused (GameMessageApply::refuse) until what
+// waits has been applied, so no sender can make this copy hold more, or read
+// less, whatever it sends.
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -64,6 +77,13 @@ class EventMgmtTimer : public QTimer {
     Q_OBJECT
 public:
     static constexpr int periodMs = 500;
+    // What one user may have waiting here: messages, and bytes (one message
+    // always fits, however large).
+    static constexpr int mostWaitingPerUser = 256;
+    static constexpr qint64 mostWaitingBytesPerUser = 16LL * 1024 * 1024;
+    // A join request refused as it arrives: once a requester in this long.
+    static constexpr int joinAnswerGapDefaultMs = 3000;
+    static inline int joinAnswerGapMs = joinAnswerGapDefaultMs;
 
     EventMgmtTimer();
 
@@ -77,8 +97,11 @@ public:
                        std::optional<uint16_t> iteration = std::nullopt);
     // Judges a game message as it arrives: true when it is taken in
     // (acknowledged and queued); one that no longer fits is logged and
-    // dropped, unless what waits ahead of it may yet make it fit.
-    bool takesIn(const std::shared_ptr<GamerProfile>& sender, int kind, std::optional<uint16_t> iteration) const;
+    // dropped, unless what waits ahead of it may yet make it fit. A join
+    // request asked again too soon is dropped, and a message past its
+    // sender's cap refused.
+    bool takesIn(const std::shared_ptr<GamerProfile>& sender, int kind, std::optional<uint16_t> iteration,
+                 qsizetype bodyBytes = 0);
     // Whether the game may yet change before a message that comes in now is
     // applied: see above.
     bool gameMayChangeFirst() const;
@@ -99,11 +122,19 @@ public:
     std::function<void(const std::shared_ptr<GamerProfile>&, int, const QByteArray&)> apply;
 
     QList<GMRecord> gameMsgQueue;
+    // What users who play no part in the game launched here sent, behind
+    // every game message.
+    QList<GMRecord> strangersQueue;
     QList<AlertRecord> alertQueue;
     std::shared_ptr<AirUnit> imperiledPlane;
 
 private:
     bool blocked() const;
+    bool nothingWaits() const;
+    bool fromStranger(const std::shared_ptr<GamerProfile>& sender) const;
+    bool joinAskedTooSoon(const std::shared_ptr<GamerProfile>& sender) const;
+    bool pastCap(const std::shared_ptr<GamerProfile>& sender, qsizetype bodyBytes) const;
+    void applyWaitingGameMessages();
     bool modalOrSaving() const;
     bool quitException(int kind) const;
     bool outOfDate(const GMRecord& record) const;
@@ -111,4 +142,6 @@ private:
     void run();
 
     int localActions = 0;
+    // When each requester was last refused as it asked (steady clock, ms).
+    std::map<std::weak_ptr<GamerProfile>, int64_t, std::owner_less<>> joinTakenAt;
 };

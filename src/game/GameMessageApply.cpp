@@ -7,6 +7,7 @@
 #include "core/NiceMemoryBlock.h"
 #include "game/AlertDismissal.h"
 #include "game/ChatText.h"
+#include "game/DropLog.h"
 #include "game/EventMgmtTimer.h"
 #include "game/GameGlobals.h"
 #include "game/GameInstance.h"
@@ -158,9 +159,10 @@ static_assert(everyGameKindHandled(), "every kind applied to a game has one hand
 } // namespace
 
 void refuse(const std::shared_ptr<GamerProfile>& sender, int kind, QByteArrayView why) {
-    qWarning().noquote() << "a" << kindName(kind) << "message from"
-                         << (sender ? PlainText::forLog(sender->userName) : QStringLiteral("this copy"))
-                         << "was refused:" << PlainText::forLog(why);
+    if (DropLog::allows(sender))
+        qWarning().noquote() << "a" << kindName(kind) << "message from"
+                             << (sender ? PlainText::forLog(sender->userName) : QStringLiteral("this copy"))
+                             << "was refused:" << PlainText::forLog(why);
     // Only a message every copy applies alike, from a player of the game
     // (or made here), lets the copies drift apart when this one cannot apply
     // it: in a game under way (or interrupted by a restart or revert it
@@ -244,5 +246,15 @@ void runWaitingMoves() {
 }
 
 void dropWaitingMoves() { waitingMoves.clear(); }
+
+std::pair<int, qint64> waitingMovesFrom(const std::shared_ptr<GamerProfile>& sender) {
+    std::pair<int, qint64> load{0, 0};
+    for (const WaitingMove& move : waitingMoves)
+        if (move.sender == sender) {
+            ++load.first;
+            load.second += move.body.size();
+        }
+    return load;
+}
 
 } // namespace GameMessageApply

@@ -11,7 +11,8 @@
 //
 // A message that cannot be applied (a sender the kind's rule refuses, a body
 // its codec refuses, a target that is gone) gets one answer: it is logged on
-// one line and changes nothing. When every copy must apply its kind (the
+// one line (a few a second from one sender at most: DropLog) and changes
+// nothing. When every copy must apply its kind (the
 // table's `appliedBy` game) and a player of the game sent it, the copies can
 // no longer agree, so a game under way ends with the alert that says so; any
 // other (chat, the set-up's messages, a message from a user who does not
@@ -20,6 +21,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <memory>
+#include <utility>
 
 class GameInstance;
 class GamerProfile;
@@ -48,5 +50,8 @@ void movesEnded();
 void runWaitingMoves();
 // Drops the waiting moves with the game they belong to.
 void dropWaitingMoves();
+// The moves from the sender that wait, and their bytes: they count against
+// what one user may have waiting here (EventMgmtTimer).
+std::pair<int, qint64> waitingMovesFrom(const std::shared_ptr<GamerProfile>& sender);
 
 } // namespace GameMessageApply

@@ -79,8 +79,7 @@ void host(const std::shared_ptr<GameInstance>& g) {
 void answerJoinRequest(const Profile& joiner, const QByteArray& body) {
     const int stack = AutoStackMessage::decode(body);
     const auto g = BrimholtGlobals::game;
-    // A repeated join is refused like a full game.
-    if (!inSetUp(g) || !g->isJoinable() || g->players.contains(joiner)) {
+    if (refusesJoin(joiner)) {
         // A refusal ends the exchange, delivered or not.
         (void)ui().sendToGamer(joiner, GM::joinReply, QByteArray());
         return;
@@ -394,6 +393,12 @@ void leave() {
     BrimholtGlobals::game.reset();
     clear();
     ui().announceGameStatus();
+}
+
+bool refusesJoin(const Profile& joiner) {
+    const auto& g = BrimholtGlobals::game;
+    // A repeated join is refused like a full game.
+    return !inSetUp(g) || !g->isJoinable() || g->players.contains(joiner);
 }
 
 void receive(const Profile& sender, int kind, const QByteArray& body) {

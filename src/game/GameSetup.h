@@ -68,6 +68,9 @@ void launch();
 void leave();
 
 // --- Received.
+// Whether a join request from the user can only be refused here: no set-up
+// hosted here that can take a player, or the user is in it already.
+bool refusesJoin(const Profile& joiner);
 // Applies a set-up message of another copy, after the sender's rule of its
 // kind. A body its codec refuses, or one that cannot be applied to the
 // set-up, throws ReadError and nothing has changed.

@@ -1,6 +1,7 @@
 #include "game/MessageFreshness.h"
 
 #include "core/GameMessages.h"
+#include "game/DropLog.h"
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
 #include "game/MessageSender.h"
@@ -43,11 +44,14 @@ const char* reason(Verdict why) {
 }
 } // namespace
 
-void logDropped(const std::shared_ptr<GamerProfile>& sender, int kind, Verdict why) {
+void logDropped(const std::shared_ptr<GamerProfile>& sender, int kind, Verdict why) { logDropped(sender, kind, reason(why)); }
+
+void logDropped(const std::shared_ptr<GamerProfile>& sender, int kind, const char* why) {
+    if (!DropLog::allows(sender)) return;
     const MessageKind* row = messageKind(kind);
     qInfo().noquote() << "a" << (row ? row->name : "unknown") << "message from"
                       << (sender ? PlainText::forLog(sender->userName) : QStringLiteral("this copy")) << "was dropped:"
-                      << reason(why);
+                      << why;
 }
 
 } // namespace MessageFreshness

@@ -26,6 +26,7 @@ ServerCommunicationSocket::ServerCommunicationSocket(QObject* parent) : QTcpSock
     // animation. Whatever window is in front and whatever handler is under
     // way, what comes in is read, acknowledged and answered at once.
     connect(this, &QTcpSocket::readyRead, this, &ServerCommunicationSocket::Event_DataAvailable, Qt::QueuedConnection);
+    setReadBufferSize(readChunk);
     connect(this, &QTcpSocket::connected, this, [this] {
         // A new connection starts with nothing half-read. Small messages go
         // out at once: the option holds only on a socket that exists, so it
@@ -114,9 +115,10 @@ void ServerCommunicationSocket::prehandleGamerMsg(const QByteArray& bytes) {
         }
         return;
     }
-    // Only a message that fits the game here, or may yet, is acknowledged.
+    // Only a message that fits the game here, or may yet, and that its
+    // sender may still have waiting here, is acknowledged.
     EventMgmtTimer* queue = NetworkingGlobals::eventManager;
-    if (!queue || !queue->takesIn(sender, kind, envelope.iteration)) return;
+    if (!queue || !queue->takesIn(sender, kind, envelope.iteration, envelope.body.size())) return;
     if (NetworkingGlobals::requiresAcknowledgement(kind))
         sendGamerMsg(sender, GM::ack, Wire::encodeAckBody({kind, envelope.iteration}));
     queue->queueGamerMsg(sender, kind, envelope.body, envelope.iteration);

@@ -55,6 +55,11 @@ public:
     static constexpr int listenTickMs = 100;
     // How long the wait first reads on without sleeping: 1 ms.
     static inline qint64 eagerWaitNs = 1'000'000;
+    // The most taken from the system in one turn of the event loop: however
+    // fast a peer writes, this copy reads in steps between which its windows,
+    // timers and waits get their turn, holds no more than this unread, and
+    // keeps taking what comes, so the server never finds it not reading.
+    static constexpr qint64 readChunk = 256 * 1024;
 
     // Set when the awaited acknowledgement or ping answer came.
     bool msgAcknowledged = false;

@@ -18,6 +18,7 @@
 #include "wire/RelayEnvelope.h"
 
 #include <QSet>
+#include <QThread>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -669,5 +670,124 @@ TEST_F(EventQueue, ARevertOrRestartThisCopyCannotFollowEndsTheGame) {
     ui.dispatched.clear();
     GameMessageApply::refuse(bob, GM::revert, "again");
     EXPECT_TRUE(ui.dispatched.isEmpty());
+    NetworkingGlobals::eventManager = before;
+}
+
+// --- What users who play no part in the game may cost it.
+
+TEST_F(EventQueue, AStrangersMessagesNeverWaitAheadOfThePlayers) {
+    auto bob = online("2", "Bob", {Powers::soviet});
+    auto dana = online("4", "Dana"); // online, and plays no part in the game
+    game->players = {NetworkingGlobals::user, bob};
+    ui.blocker = true; // dice roll here
+    queue.queueGamerMsg(bob, GM::phaseButton, "1");
+    queue.queueGamerMsg(dana, GM::chat, "hello");
+    // A request this copy can only refuse is answered at once, dice or not.
+    queue.queueGamerMsg(dana, GM::joinRequest, "1");
+    EXPECT_EQ(ui.dispatched, QStringList({"10 1"}));
+    queue.queueGamerMsg(bob, GM::phaseButton, "2");
+    EXPECT_EQ(queue.gameMsgQueue.size(), 2);
+    EXPECT_EQ(queue.strangersQueue.size(), 1);
+    // Once nothing is in the way, every game message waiting is applied on
+    // one tick; the stranger's chat comes after them all.
+    ui.blocker = false;
+    queue.Event_Action();
+    EXPECT_EQ(ui.dispatched, QStringList({"10 1", "21 1", "21 2"}));
+    queue.Event_Action();
+    EXPECT_EQ(ui.dispatched, QStringList({"10 1", "21 1", "21 2", "46 hello"}));
+    EXPECT_FALSE(queue.isActive());
+    // With nothing waiting, the stranger's chat is shown as it comes.
+    queue.queueGamerMsg(dana, GM::chat, "again");
+    EXPECT_EQ(ui.dispatched.last(), "46 again");
+}
+
+TEST_F(EventQueue, AJoinRequestIsTakenOnceARequesterInAFewSecondsAndRepeatsCostTheLogAFewLines) {
+    auto dana = online("4", "Dana");
+    game->players = {NetworkingGlobals::user};
+    EventMgmtTimer::joinAnswerGapMs = 300;
+    struct Restore {
+        ~Restore() { EventMgmtTimer::joinAnswerGapMs = EventMgmtTimer::joinAnswerGapDefaultMs; }
+    } restore;
+    LogLines log;
+    ASSERT_TRUE(queue.takesIn(dana, GM::joinRequest, std::nullopt));
+    queue.queueGamerMsg(dana, GM::joinRequest, "1");
+    EXPECT_EQ(ui.dispatched, QStringList({"10 1"}));
+    EXPECT_TRUE(LogLines::lines().isEmpty());
+    // A flood of repeats: none acknowledged, and the log takes a burst of
+    // lines, not one a request.
+    for (int i = 0; i < 10000; ++i) ASSERT_FALSE(queue.takesIn(dana, GM::joinRequest, std::nullopt));
+    ASSERT_FALSE(LogLines::lines().isEmpty());
+    EXPECT_EQ(LogLines::lines()[0], "a joinRequest message from Dana was dropped: its sender asked a moment ago");
+    EXPECT_LE(LogLines::lines().size(), 25);
+    // Another requester is answered all the same.
+    auto erin = online("5", "Erin");
+    EXPECT_TRUE(queue.takesIn(erin, GM::joinRequest, std::nullopt));
+    // Some time on, Dana may ask again, and the log tells how many it missed.
+    QThread::msleep(400);
+    LogLines::lines().clear();
+    ASSERT_TRUE(queue.takesIn(dana, GM::joinRequest, std::nullopt));
+    queue.queueGamerMsg(dana, GM::joinRequest, "1");
+    ASSERT_FALSE(queue.takesIn(dana, GM::joinRequest, std::nullopt));
+    ASSERT_EQ(LogLines::lines().size(), 2);
+    EXPECT_TRUE(LogLines::lines()[0].contains("more messages from Dana were dropped or refused without a line"))
+        << LogLines::lines()[0].toStdString();
+
+    // A set-up hosted here that can take a player: the request waits its
+    // turn with the set-up's messages, and one from the same user waiting is enough.
+    game->status = GS::notStarted;
+    NetworkingGlobals::user->isHosting = true;
+    auto fay = online("6", "Fay");
+    ui.dispatched.clear();
+    ui.blocker = true;
+    ASSERT_TRUE(queue.takesIn(fay, GM::joinRequest, std::nullopt));
+    queue.queueGamerMsg(fay, GM::joinRequest, "2");
+    EXPECT_TRUE(ui.dispatched.isEmpty());
+    EXPECT_FALSE(queue.takesIn(fay, GM::joinRequest, std::nullopt));
+    ui.blocker = false;
+    queue.Event_Action();
+    EXPECT_EQ(ui.dispatched, QStringList({"10 2"}));
+}
+
+TEST_F(EventQueue, WhatOneUserMayHaveWaitingIsCappedAndAPlayerPastTheCapEndsTheGame) {
+    auto bob = online("2", "Bob", {Powers::soviet});
+    auto dana = online("4", "Dana");
+    game->players = {NetworkingGlobals::user, bob};
+    EventMgmtTimer* const before = std::exchange(NetworkingGlobals::eventManager, &queue);
+    LogLines log;
+    ui.blocker = true;
+    // A stranger's chats wait up to the cap; past it they are refused, and
+    // what waits stays the same however many come.
+    for (int i = 0; i < 10000; ++i)
+        if (queue.takesIn(dana, GM::chat, std::nullopt, 5)) queue.queueGamerMsg(dana, GM::chat, "hello");
+    EXPECT_EQ(queue.strangersQueue.size(), EventMgmtTimer::mostWaitingPerUser);
+    ASSERT_FALSE(LogLines::lines().isEmpty());
+    EXPECT_EQ(LogLines::lines()[0], "a chat message from Dana was refused: too much from its sender waits here");
+    EXPECT_LE(LogLines::lines().size(), 25);
+    // A player's messages wait beside them, to the player's own cap.
+    for (int i = 0; i < EventMgmtTimer::mostWaitingPerUser; ++i) {
+        ASSERT_TRUE(queue.takesIn(bob, GM::phaseButton, std::nullopt, 1)) << i;
+        queue.queueGamerMsg(bob, GM::phaseButton, "1");
+    }
+    EXPECT_EQ(game->status, GS::inProgress);
+    // Past it, the copies can no longer agree: the game ends here.
+    EXPECT_FALSE(queue.takesIn(bob, GM::phaseButton, std::nullopt, 1));
+    EXPECT_EQ(game->status, GS::interrupted);
+    EXPECT_TRUE(game->aborting);
+    ui.blocker = false;
+    queue.Event_Action();
+    ASSERT_FALSE(ui.dispatched.isEmpty());
+    EXPECT_TRUE(ui.dispatched[0].startsWith(QStringLiteral("45 A message from \"Bob\" could not be applied")))
+        << ui.dispatched[0].toStdString();
+
+    // Bytes count too: one message fits however large, none beside it then.
+    game->status = GS::inProgress;
+    game->aborting = false;
+    queue.gameMsgQueue.clear();
+    queue.strangersQueue.clear();
+    ui.blocker = true;
+    const QByteArray large(EventMgmtTimer::mostWaitingBytesPerUser, 'x');
+    ASSERT_TRUE(queue.takesIn(dana, GM::chat, std::nullopt, large.size()));
+    queue.queueGamerMsg(dana, GM::chat, large);
+    EXPECT_FALSE(queue.takesIn(dana, GM::chat, std::nullopt, 1));
     NetworkingGlobals::eventManager = before;
 }

@@ -18,8 +18,11 @@
 //                every alert shown so far, joined by " | "; "game=" the
 //                game's status, or "none"; "map=" "open" or "closed";
 //                "lobby=" "shown" or "hidden";
-//                "mainMenu=" "enabled" or "disabled"; with a game, "rules="
-//                the two optional rules and "powers=" who holds each power.
+//                "mainMenu=" "enabled" or "disabled"; "phase=" the last
+//                phase entered here, as "POWER.PHASE@MS", MS the wall
+//                clock's milliseconds when the press was applied; with a
+//                game, "rules=" the two optional rules and "powers=" who
+//                holds each power.
 // Any other chat is answered with "heard: " and the text. The robot acts only
 // when told, so the host knows every copy has what it answers.
 #include "app/App.h"
@@ -47,6 +50,7 @@
 #include "widgets/StandardListbox.h"
 #include "world/MapZone.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -55,6 +59,8 @@ namespace {
 
 // Every alert this copy has shown, oldest first.
 QStringList alertsShown;
+// The last phase entered here and when (see "phase=" above).
+QByteArray lastPhase;
 
 // The part of a battle that falls to this copy's side, one step.
 void playBattle(Battle& battle) {
@@ -124,6 +130,7 @@ QByteArray report() {
     out += QByteArray("map=") + (mapWindow::existing() ? "open" : "closed") + '\n';
     out += QByteArray("lobby=") + (lobby && lobby->isVisible() ? "shown" : "hidden") + '\n';
     out += QByteArray("mainMenu=") + (lobby && lobby->backButton->isEnabled() ? "enabled" : "disabled") + '\n';
+    out += "phase=" + lastPhase + '\n';
     if (g) {
         out += "rules=" + SetupMessages::encodeOptionalRules({g->dontLimitComplexes, g->noEconVictory}) + "\npowers=";
         for (int p = 0; p < Powers::playable; ++p) {
@@ -167,6 +174,12 @@ public:
         WindowUi::chatReceived(sender, text);
         // Chat is answered, so the sender sees it arrived.
         if (!body.startsWith("heard: ")) ServerLink::instance().sendToGamer(sender, GM::chat, "heard: " + body);
+    }
+    void phaseChanging(int phase) override {
+        if (const auto& g = BrimholtGlobals::game)
+            lastPhase = QByteArray::number(g->whoseTurn) + '.' + QByteArray::number(phase) + '@' +
+                        QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+        WindowUi::phaseChanging(phase);
     }
     // Special attacks run straight through: no one presses OK in their dialog.
     bool showSpecialAttack(const std::shared_ptr<SpecialAttack>&) override { return false; }
