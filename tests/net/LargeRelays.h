@@ -184,7 +184,30 @@ private:
     std::vector<std::thread> threads;
 };
 
-class PacedUser {
+// A test user's blocking connection, served by threads of its own. Each
+// kind of user calls stop() first thing in its destructor, while what its
+// threads use is still there.
+class ThreadedUser {
+public:
+    ThreadedUser() = default;
+    ThreadedUser(const ThreadedUser&) = delete;
+    ThreadedUser& operator=(const ThreadedUser&) = delete;
+
+protected:
+    ~ThreadedUser() = default;
+    void stop() {
+        stopping = true;
+        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+        for (std::thread& t : threads) t.join();
+        if (fd >= 0) ::close(fd);
+    }
+
+    int fd = -1;
+    std::atomic<bool> stopping{false};
+    std::vector<std::thread> threads;
+};
+
+class PacedUser : public ThreadedUser {
 public:
     static constexpr qint64 neverReads = 0;
     static constexpr qint64 asFastAsItCan = std::numeric_limits<qint64>::max();
@@ -201,14 +224,7 @@ public:
         if (id.isEmpty() || bytesPerSecond == neverReads) return;
         threads.emplace_back([this, bytesPerSecond, reader = std::move(reader)]() mutable { read(bytesPerSecond, reader); });
     }
-    ~PacedUser() {
-        stopping = true;
-        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-        for (std::thread& t : threads) t.join();
-        if (fd >= 0) ::close(fd);
-    }
-    PacedUser(const PacedUser&) = delete;
-    PacedUser& operator=(const PacedUser&) = delete;
+    ~PacedUser() { stop(); }
 
     // The server id given, or empty when the log-in failed.
     const QByteArray& serverID() const { return id; }
@@ -283,9 +299,7 @@ private:
         }
     }
 
-    int fd = -1;
     QByteArray id;
-    std::atomic<bool> stopping{false};
     std::atomic<bool> ended{false};
     std::atomic<int> sent{0};
     std::atomic<int> received{0};
@@ -293,10 +307,9 @@ private:
     mutable std::mutex arrivalsLock;
     QByteArray watched;
     std::vector<std::chrono::steady_clock::time_point> arrived;
-    std::vector<std::thread> threads;
 };
 
-class Answering {
+class Answering : public ThreadedUser {
 public:
     // Logs in as name (from the loopback address given) and reads all it is
     // sent as fast as it can, answering each relay of the kind asked with a
@@ -331,14 +344,7 @@ public:
             }
         });
     }
-    ~Answering() {
-        stopping = true;
-        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-        for (std::thread& t : threads) t.join();
-        if (fd >= 0) ::close(fd);
-    }
-    Answering(const Answering&) = delete;
-    Answering& operator=(const Answering&) = delete;
+    ~Answering() { stop(); }
 
     const QByteArray& serverID() const { return id; }
     // Sends the relay whole, between the answers; false once the server has
@@ -351,11 +357,8 @@ public:
     bool closed() const { return ended; }
 
 private:
-    int fd = -1;
     QByteArray id;
     std::mutex sending;
-    std::atomic<bool> stopping{false};
     std::atomic<bool> ended{false};
     std::atomic<int> answeredCount{0};
-    std::vector<std::thread> threads;
 };

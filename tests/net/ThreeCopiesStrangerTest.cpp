@@ -9,6 +9,7 @@
 #include "core/GameMessages.h"
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
+#include "game/NetworkingGlobals.h"
 #include "game/Phases.h"
 #include "wire/RelayEnvelope.h"
 
@@ -104,6 +105,71 @@ protected:
         EXPECT_TRUE(sameBytes());
     }
 
+    // The stranger asks to join, 3 a second and then 20 a second, a spell
+    // each, while step() enters six phases spread over each spell.
+    int askInSpells(Stranger& stranger, const QString& to, const std::function<bool()>& step) {
+        const QByteArray request = stranger.joinRequest(to);
+        int sent = 0;
+        for (const int perSecond : {3, 20}) {
+            QTimer requests;
+            QObject::connect(&requests, &QTimer::timeout, [&] {
+                stranger.client.sendRaw(request);
+                ++sent;
+            });
+            requests.start(1000 / perSecond);
+            QElapsedTimer spell;
+            spell.start();
+            for (int i = 1; i <= 6; ++i) {
+                waitFor([&] { return spell.elapsed() >= i * spellMs / 7; }, spellMs);
+                if (!step()) break;
+                if (!gameGoesOn()) return sent;
+            }
+            waitFor([&] { return spell.elapsed() >= spellMs; }, spellMs);
+        }
+        return sent;
+    }
+
+    // The stranger had one answer for every few seconds it asked, no more.
+    static void expectFewAnswers(Stranger& stranger) {
+        int answers = 0;
+        while (auto frame = stranger.client.take(SM::relay, 0)) {
+            const Wire::RelayEnvelope e = Wire::decodeRelayEnvelope(frame->body);
+            if (e.kind == GM::joinReply) {
+                EXPECT_TRUE(e.body.isEmpty()) << "a refusal";
+                ++answers;
+            }
+        }
+        EXPECT_GE(answers, 1);
+        EXPECT_LE(answers, 2 * spellMs / 3000 + 2);
+    }
+
+    // The peer on turn enters its next phase, and this copy (the host) must
+    // have entered it within reachMs of the peer's press. False once no peer
+    // is on turn.
+    bool peerEntersNextPhase() {
+        GameInstance& g = game();
+        Peer* onTurn = nullptr;
+        for (Peer& peer : peers)
+            if (peer.power == g.whoseTurn) onTurn = &peer;
+        if (!onTurn || g.turnIsLocal()) return false;
+        const int turn = g.whoseTurn, phase = g.turnPhase;
+        tell(*onTurn, "next");
+        const bool entered = waitFor([&] { return g.whoseTurn != turn || g.turnPhase != phase; }, 30000);
+        const qint64 seen = QDateTime::currentMSecsSinceEpoch();
+        if (!entered) {
+            ADD_FAILURE() << "the host never entered the phase after " << turn << '.' << phase;
+            return false;
+        }
+        const QByteArray shown = peerReportLine(*onTurn, "phase");
+        const qsizetype at = shown.indexOf('@');
+        EXPECT_GE(at, 0) << onTurn->name << " shows " << shown.constData();
+        const qint64 reached = seen - shown.mid(at + 1).toLongLong();
+        EXPECT_LE(reached, reachMs) << "the host entered " << shown.constData() << " late";
+        slowest = std::max(slowest, reached);
+        ++presses;
+        return true;
+    }
+
     qint64 slowest = 0;
     int presses = 0;
 };
@@ -116,48 +182,41 @@ TEST_F(ThreeCopiesStranger, AStrangersJoinRequestsAFewASecondHoldBackNoPhaseOnAn
     Stranger stranger(server.port, "Mallory");
     ASSERT_FALSE(stranger.id.isEmpty());
     Peer& target = peers[0];
-    const QByteArray request = stranger.joinRequest(profileOf(target)->serverID);
     const qint64 memoryBefore = residentKiB(target.process);
 
     // Twelve phases in all (three powers' turns), spread over the two spells.
-    int sent = 0;
-    for (const int perSecond : {3, 20}) {
-        QTimer requests;
-        QObject::connect(&requests, &QTimer::timeout, [&] {
-            stranger.client.sendRaw(request);
-            ++sent;
-        });
-        requests.start(1000 / perSecond);
-        QElapsedTimer spell;
-        spell.start();
-        for (int i = 1; i <= 6; ++i) {
-            waitFor([&] { return spell.elapsed() >= i * spellMs / 7; }, spellMs);
-            if (!pressNextPhase()) break;
-            ASSERT_TRUE(gameGoesOn());
-        }
-        waitFor([&] { return spell.elapsed() >= spellMs; }, spellMs);
-    }
+    const int sent = askInSpells(stranger, profileOf(target)->serverID, [&] { return pressNextPhase(); });
+    ASSERT_TRUE(gameGoesOn());
     std::fprintf(stderr, "%d requests sent, %d phases, slowest reached another copy in %lld ms\n", sent, presses,
                  static_cast<long long>(slowest));
     EXPECT_EQ(presses, 12);
-
-    // The stranger had one answer for every few seconds it asked, no more.
-    int answers = 0;
-    while (auto frame = stranger.client.take(SM::relay, 0)) {
-        const Wire::RelayEnvelope e = Wire::decodeRelayEnvelope(frame->body);
-        if (e.kind == GM::joinReply) {
-            EXPECT_TRUE(e.body.isEmpty()) << "a refusal";
-            ++answers;
-        }
-    }
-    EXPECT_GE(answers, 1);
-    EXPECT_LE(answers, 2 * spellMs / 3000 + 2);
+    expectFewAnswers(stranger);
 
     expectEveryCopyPlaysOn();
     const qint64 memoryAfter = residentKiB(target.process);
     std::fprintf(stderr, "%s's memory: %lld KiB before, %lld KiB after\n", target.name,
                  static_cast<long long>(memoryBefore), static_cast<long long>(memoryAfter));
     EXPECT_LE(memoryAfter - memoryBefore, 8 * 1024) << target.name << "'s memory grew";
+}
+
+// The host's copy, which hosted the game, is the one asked: its game's
+// messages, the other players' phases, must not wait behind the requests.
+TEST_F(ThreeCopiesStranger, AStrangersJoinRequestsToTheHostHoldBackNoPhaseAnotherPlayerEnters) {
+    launch();
+    ASSERT_TRUE(sameBytes()) << "after the launch";
+    // The host plays its powers' turns through, to Japan's, which Eve plays.
+    while (enterNextPhase()) ASSERT_TRUE(gameGoesOn());
+    Stranger stranger(server.port, "Mallory");
+    ASSERT_FALSE(stranger.id.isEmpty());
+
+    // Eve's turn, then Dan's, spread over the two spells.
+    const int sent = askInSpells(stranger, NetworkingGlobals::user->serverID, [&] { return peerEntersNextPhase(); });
+    ASSERT_TRUE(gameGoesOn());
+    std::fprintf(stderr, "%d requests sent to the host, %d phases, slowest reached it in %lld ms\n", sent, presses,
+                 static_cast<long long>(slowest));
+    EXPECT_GE(presses, 8);
+    expectFewAnswers(stranger);
+    expectEveryCopyPlaysOn();
 }
 
 TEST_F(ThreeCopiesStranger, AFloodOfJoinRequestsDropsNoCopyWhetherTheStrangerReadsOrNot) {

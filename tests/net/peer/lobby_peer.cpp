@@ -13,6 +13,8 @@
 //   "take P", "release P"  ticks or unticks its box of power P in the set-up,
 //                as a player can only while the box is enabled;
 //   "quit"       leaves the game as its player would, with Exit To Setup;
+//   "next"       presses the next phase button of its power's turn (Combat
+//                with no battle passed by), if its power is on turn;
 //   "report PATH" writes what this copy shows that no saved game holds, a
 //                line each: "alert=" the alert in front, if any; "alerts="
 //                every alert shown so far, joined by " | "; "game=" the
@@ -36,6 +38,7 @@
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
+#include "game/Phases.h"
 #include "game/SetupMessages.h"
 #include "net/NetworkShell.h"
 #include "net/ServerLink.h"
@@ -161,6 +164,17 @@ public:
         }
         if (body.startsWith("report ")) {
             GameFiles::writeWhole(QString::fromUtf8(body.mid(7)), report());
+            return;
+        }
+        if (body == "next") {
+            // Pressed from the event loop, as the player's click would be.
+            QTimer::singleShot(0, [] {
+                const auto& g = BrimholtGlobals::game;
+                if (!g || g->status != GS::inProgress || !g->turnIsLocal()) return;
+                int next = g->turnPhase + 1;
+                if (g->phaseButtonIgnored(next)) ++next;
+                Phases::press(*g, next);
+            });
             return;
         }
         if (body == "quit") {
