@@ -32,7 +32,11 @@ public:
     bool showSpecialAttack(const std::shared_ptr<SpecialAttack>&) override { return false; }
     QString chooseFileToOpen(const QString&) override { return fileToOpen; }
     QString chooseFileToSave(const QString&) override { return fileToSave; }
+    // The input blocker stands in front while this is set, as while a piece
+    // of the player's moves.
+    bool inputBlockerInFront() override { return blockerShown || WindowUi::inputBlockerInFront(); }
     QString fileToOpen, fileToSave;
+    bool blockerShown = false;
 };
 
 struct Peer {

@@ -130,7 +130,7 @@ protected:
     }
 
     // The stranger had one answer for every few seconds it asked, no more.
-    static void expectFewAnswers(Stranger& stranger) {
+    static void expectFewAnswers(Stranger& stranger, int askedMs = 2 * spellMs) {
         int answers = 0;
         while (auto frame = stranger.client.take(SM::relay, 0)) {
             const Wire::RelayEnvelope e = Wire::decodeRelayEnvelope(frame->body);
@@ -140,7 +140,7 @@ protected:
             }
         }
         EXPECT_GE(answers, 1);
-        EXPECT_LE(answers, 2 * spellMs / 3000 + 2);
+        EXPECT_LE(answers, askedMs / 3000 + 2);
     }
 
     // The peer on turn enters its next phase, and this copy (the host) must
@@ -208,14 +208,28 @@ TEST_F(ThreeCopiesStranger, AStrangersJoinRequestsToTheHostHoldBackNoPhaseAnothe
     while (enterNextPhase()) ASSERT_TRUE(gameGoesOn());
     Stranger stranger(server.port, "Mallory");
     ASSERT_FALSE(stranger.id.isEmpty());
+    const QString host = NetworkingGlobals::user->serverID;
+
+    // The host acts first: for two seconds something stands in front of the
+    // game's messages while the stranger asks 20 times a second. Requests
+    // that waited with the game's messages then outlasted every spell.
+    {
+        const QByteArray request = stranger.joinRequest(host);
+        QTimer requests;
+        QObject::connect(&requests, &QTimer::timeout, [&] { stranger.client.sendRaw(request); });
+        requests.start(50);
+        windows.blockerShown = true;
+        waitFor([] { return false; }, 2000);
+        windows.blockerShown = false;
+    }
 
     // Eve's turn, then Dan's, spread over the two spells.
-    const int sent = askInSpells(stranger, NetworkingGlobals::user->serverID, [&] { return peerEntersNextPhase(); });
+    const int sent = askInSpells(stranger, host, [&] { return peerEntersNextPhase(); });
     ASSERT_TRUE(gameGoesOn());
     std::fprintf(stderr, "%d requests sent to the host, %d phases, slowest reached it in %lld ms\n", sent, presses,
                  static_cast<long long>(slowest));
     EXPECT_GE(presses, 8);
-    expectFewAnswers(stranger);
+    expectFewAnswers(stranger, 2 * spellMs + 2000);
     expectEveryCopyPlaysOn();
 }
 
