@@ -77,6 +77,8 @@ struct messageWindow::StrangersPile : QObject {
     }
 
     bool holds(const messageWindow* w) const { return std::find(order.begin(), order.end(), w) != order.end(); }
+    // How many wait under the window on top, for its title.
+    int beneath(const messageWindow* w) const { return w && w == shown ? int(order.size()) - 1 : 0; }
 
     // A stranger wrote to the window.
     void wrote(messageWindow* w) {
@@ -90,6 +92,7 @@ struct messageWindow::StrangersPile : QObject {
         if (w == shown) return;
         if (!shown || (!stands.isActive() && !inUse(shown))) showTop();
         else if (entering) w->putAway();
+        if (entering && shown) shown->update(); // its count beneath
     }
 
     // The player asked for the window (the Network menu): it goes on top now.
@@ -103,7 +106,11 @@ struct messageWindow::StrangersPile : QObject {
     void leave(messageWindow* w) {
         order.removeAll(w);
         order.removeAll(nullptr);
-        if (w != shown || QCoreApplication::closingDown()) return;
+        if (QCoreApplication::closingDown()) return;
+        if (w != shown) {
+            if (shown) shown->update(); // its count beneath
+            return;
+        }
         shown = nullptr;
         if (w) w->setAttribute(Qt::WA_ShowWithoutActivating, false);
         showTop();
@@ -239,6 +246,9 @@ messageWindow::~messageWindow() {
 QString messageWindow::title() const {
     QString t = QStringLiteral("Messaging With: ") + name;
     if (!entryField->isEnabled()) t += QStringLiteral(" (No Longer Online)");
+    // The top of the strangers' pile tells what waits under it.
+    if (const int more = StrangersPile::instance().beneath(this); more > 0)
+        t += more == 1 ? QStringLiteral(" (1 more beneath)") : QStringLiteral(" (%1 more beneath)").arg(more);
     return t;
 }
 
