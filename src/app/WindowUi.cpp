@@ -16,6 +16,7 @@
 #include "core/FileTypes.h"
 #include "core/GameMessages.h"
 #include "game/EventMgmtTimer.h"
+#include "game/MessageSender.h"
 #include "game/NetworkingGlobals.h"
 #include "frontend/mainMenu.h"
 #include "mapwindow/MapWindowCanvas.h"
@@ -345,8 +346,13 @@ bool WindowUi::sendToGamers(const QVector<std::shared_ptr<GamerProfile>>& recipi
 void WindowUi::alertDismissedByPeer() { gameAlert::dismissedByPeer(); }
 
 void WindowUi::chatReceived(const std::shared_ptr<GamerProfile>& sender, const QString& text) {
-    if (!sender->msgWin) new messageWindow(sender);
-    if (auto* window = dynamic_cast<messageWindow*>(sender->msgWin)) window->showMessage(text);
+    const bool stranger = MessageSender::isStranger(sender, BrimholtGlobals::game.get());
+    if (!sender->msgWin)
+        new messageWindow(sender, stranger ? messageWindow::Opened::byStranger : messageWindow::Opened::byPartner);
+    auto* window = dynamic_cast<messageWindow*>(sender->msgWin);
+    if (!window) return;
+    if (stranger) window->showStrangersMessage(text);
+    else window->showMessage(text);
 }
 
 void WindowUi::setupOpened() {

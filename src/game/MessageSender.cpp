@@ -14,6 +14,10 @@ bool isPlayer(const std::shared_ptr<GamerProfile>& user, const GameInstance* gam
     return user && game && game->players.contains(user);
 }
 
+bool isStranger(const std::shared_ptr<GamerProfile>& user, const GameInstance* game) {
+    return user && game && game->status != GS::notStarted && !isPlayer(user, game);
+}
+
 bool entitled(int kind, const std::shared_ptr<GamerProfile>& sender, const GameInstance* game) {
     const MessageKind* row = messageKind(kind);
     if (!row || !sender) return false;

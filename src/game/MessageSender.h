@@ -17,6 +17,11 @@ bool entitled(int kind, const std::shared_ptr<GamerProfile>& sender, const GameI
 // Whether the user is one of the game's players (none: no game, no player).
 bool isPlayer(const std::shared_ptr<GamerProfile>& user, const GameInstance* game);
 
+// Whether the user is a stranger to a game launched here: someone who is not
+// one of its players, once it has begun. In the set-up, as in the lobby, no
+// one is.
+bool isStranger(const std::shared_ptr<GamerProfile>& user, const GameInstance* game);
+
 // The host of the game: its first player.
 std::shared_ptr<GamerProfile> hostOf(const GameInstance& game);
 

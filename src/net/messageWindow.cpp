@@ -8,6 +8,8 @@
 #include "core/GameMessages.h"
 #include "game/ChatText.h"
 #include "game/NetworkingGlobals.h"
+#include "mapwindow/MapWindowCanvas.h"
+#include "mapwindow/mapWindow.h"
 #include "net/ServerLink.h"
 #include "widgets/CustomButton.h"
 #include "widgets/FontChanger.h"
@@ -21,13 +23,19 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
 constexpr int titleStrip = 18;
 constexpr int corner = 14;
+// The entry field's designed height, and the room under it for the box and
+// the Send button.
+constexpr int entryHeight = 120;
+constexpr int underEntry = 46;
 
 QTextEdit* transcript(QWidget* parent) {
     auto* t = new QTextEdit(parent);
@@ -45,9 +53,124 @@ QTextEdit* transcript(QWidget* parent) {
 
 } // namespace
 
-messageWindow::messageWindow(const std::shared_ptr<GamerProfile>& partner)
+// The strangers' windows of the game launched here, the one written to last
+// first. The top one stands at one spot over the map; the others wait hidden
+// under it, as a covered window shows nothing anyway. A new top replaces one
+// the player is not using once that has stood long enough to be read, so a
+// crowd of strangers never makes the pile flicker or pull a window away from
+// under the player's pointer.
+struct messageWindow::StrangersPile : QObject {
+    static constexpr int standsMs = 1500;
+
+    static StrangersPile& instance() {
+        // Never deleted: windows that go after the application still leave it.
+        static auto* pile = new StrangersPile;
+        return *pile;
+    }
+
+    StrangersPile() {
+        stands.setSingleShot(true);
+        stands.setInterval(standsMs);
+        connect(&stands, &QTimer::timeout, this, [this] {
+            if (!inUse(shown)) showTop();
+        });
+    }
+
+    bool holds(const messageWindow* w) const { return std::find(order.begin(), order.end(), w) != order.end(); }
+    // How many wait under the window on top, for its title.
+    int beneath(const messageWindow* w) const { return w && w == shown ? int(order.size()) - 1 : 0; }
+
+    // A stranger wrote to the window.
+    void wrote(messageWindow* w) {
+        const bool entering = !holds(w);
+        order.removeAll(w);
+        order.prepend(w);
+        if (entering) {
+            w->setAttribute(Qt::WA_ShowWithoutActivating);
+            fitToSpot(w);
+        }
+        if (w == shown) return;
+        if (!shown || (!stands.isActive() && !inUse(shown))) showTop();
+        else if (entering) w->putAway();
+        if (entering && shown) shown->update(); // its count beneath
+    }
+
+    // The player asked for the window (the Network menu): it goes on top now.
+    void choose(messageWindow* w) {
+        order.removeAll(w);
+        order.prepend(w);
+        showTop();
+    }
+
+    // Closed, or taken out by the player; the next one shows.
+    void leave(messageWindow* w) {
+        order.removeAll(w);
+        order.removeAll(nullptr);
+        if (QCoreApplication::closingDown()) return;
+        if (w != shown) {
+            if (shown) shown->update(); // its count beneath
+            return;
+        }
+        shown = nullptr;
+        if (w) w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        showTop();
+    }
+
+private:
+    static bool inUse(const messageWindow* w) {
+        // Read or answered: the player's, until the player lets it go.
+        return w && (w->isActiveWindow() || !w->entryField->document()->isEmpty());
+    }
+
+    // Over the top right of the map, below the menu bar's band and above the
+    // panels that stand over the map's bottom corners; a chat window's size,
+    // or what the map leaves.
+    static QRect spot() {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect desk = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        QRect area = desk;
+        const mapWindow* map = mapWindow::existing();
+        if (map && map->isVisible() && map->mapCanvas) {
+            area = QRect(map->mapCanvas->mapToGlobal(QPoint(0, 0)), map->mapCanvas->size()) & desk;
+            for (const QWidget* panel : {static_cast<const QWidget*>(map->miniCanvas),
+                                         static_cast<const QWidget*>(map->productionChart)}) {
+                if (!panel || !panel->isVisible()) continue;
+                const QRect r(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+                if (r.intersects(area)) area.setBottom(std::min(area.bottom(), r.top() - 1));
+            }
+        }
+        constexpr int margin = 8;
+        area.setTop(std::max(area.top() + margin, desk.top() + MenuBar1::topBandRows));
+        area.adjust(margin, 0, -margin, -margin);
+        const QSize size(std::min(windowWidth, area.width()), std::min(windowHeight, area.height()));
+        return QRect(QPoint(area.right() + 1 - size.width(), area.top()), size);
+    }
+
+    static void fitToSpot(messageWindow* w) {
+        const QRect place = spot();
+        w->setMinimumSize(std::min(minWidth, place.width()), std::min(minHeight, place.height()));
+        w->setGeometry(place);
+    }
+
+    void showTop() {
+        order.removeAll(nullptr);
+        messageWindow* top = order.isEmpty() ? nullptr : order.first().data();
+        if (top == shown) return;
+        // The new top first, so the map never shows between the two.
+        if (top) WindowList::instance().show(top);
+        if (shown) shown->putAway();
+        shown = top;
+        if (top) stands.start();
+    }
+
+    QList<QPointer<messageWindow>> order;
+    QPointer<messageWindow> shown;
+    QTimer stands;
+};
+
+messageWindow::messageWindow(const std::shared_ptr<GamerProfile>& partner, Opened opened)
     : QWidget(blackBackground::instance(), Qt::Tool | Qt::FramelessWindowHint), recip(partner),
-      name(partner ? partner->userName : QString()) {
+      name(partner ? partner->userName : QString()), placedByPlayer(opened == Opened::byPlayer) {
     setObjectName(QStringLiteral("messageWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -101,6 +224,7 @@ messageWindow::messageWindow(const std::shared_ptr<GamerProfile>& partner)
     box->open();
 
     if (partner) partner->msgWin = this;
+    if (opened == Opened::byStranger) return;
 
     // Beside the chat window in front, else at the left edge.
     const WindowList& list = WindowList::instance();
@@ -116,11 +240,15 @@ messageWindow::messageWindow(const std::shared_ptr<GamerProfile>& partner)
 
 messageWindow::~messageWindow() {
     if (recip && recip->msgWin == this) recip->msgWin = nullptr;
+    StrangersPile::instance().leave(this);
 }
 
 QString messageWindow::title() const {
     QString t = QStringLiteral("Messaging With: ") + name;
     if (!entryField->isEnabled()) t += QStringLiteral(" (No Longer Online)");
+    // The top of the strangers' pile tells what waits under it.
+    if (const int more = StrangersPile::instance().beneath(this); more > 0)
+        t += more == 1 ? QStringLiteral(" (1 more beneath)") : QStringLiteral(" (%1 more beneath)").arg(more);
     return t;
 }
 
@@ -142,10 +270,35 @@ void messageWindow::showMessage(const QString& text) {
     WindowList::instance().show(this);
 }
 
+void messageWindow::showStrangersMessage(const QString& text) {
+    appendEntry(name, partnerNameColour, ChatText::limited(text));
+    QTextDocument* doc = msgField->document();
+    if (doc->characterCount() > strangersTranscriptChars) {
+        // Whole lines from the start, up to the one that brings it under.
+        const QTextBlock keep = doc->findBlock(doc->characterCount() - strangersTranscriptChars);
+        QTextCursor cut(doc);
+        cut.setPosition(keep.next().isValid() ? keep.next().position() : keep.position(), QTextCursor::KeepAnchor);
+        cut.removeSelectedText();
+    }
+    if (placedByPlayer) {
+        // Where the player put it, in front, leaving the keyboard where it is.
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        WindowList::instance().show(this);
+    } else {
+        StrangersPile::instance().wrote(this);
+    }
+}
+
+void messageWindow::putAway() {
+    hide();
+    destroy();
+}
+
 void messageWindow::partnerLeft() { recip.reset(); }
 
 void messageWindow::bringToFront() {
-    WindowList::instance().show(this);
+    if (StrangersPile::instance().holds(this)) StrangersPile::instance().choose(this);
+    else WindowList::instance().show(this);
     activateWindow();
 }
 
@@ -271,10 +424,20 @@ void messageWindow::mousePressEvent(QMouseEvent* event) {
 void messageWindow::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     if (resizing) {
+        if (!placedByPlayer) {
+            placedByPlayer = true;
+            StrangersPile::instance().leave(this);
+        }
         resize(std::max(at.x() + grabbedAt.x(), minWidth), std::max(at.y() + grabbedAt.y(), minHeight));
         return;
     }
     if (moving) {
+        if (at == grabbedAt) return;
+        // Moved by the player: out of the strangers' pile, to stay put.
+        if (!placedByPlayer) {
+            placedByPlayer = true;
+            StrangersPile::instance().leave(this);
+        }
         move(pos() + at - grabbedAt);
         return;
     }
@@ -289,11 +452,19 @@ void messageWindow::mouseReleaseEvent(QMouseEvent*) {
 
 void messageWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    layOut();
+}
+
+void messageWindow::layOut() {
     const int w = width(), h = height();
     // The transcript grows with the window; the entry field keeps its height
     // and follows the bottom edge; the box keeps to the bottom-left corner.
-    entryField->setGeometry(1, h - (windowHeight - 179), w - 2, 120);
-    msgField->setGeometry(1, 19, w - 2, h - windowHeight + 150);
+    // Only a stranger's window over a small map is lower than the least
+    // height: there the entry field gives up height first.
+    const int entry = std::max(24, entryHeight - std::max(0, minHeight - h));
+    const int entryTop = h - underEntry - entry;
+    entryField->setGeometry(1, entryTop, w - 2, entry);
+    msgField->setGeometry(1, titleStrip + 1, w - 2, std::max(0, entryTop - 10 - (titleStrip + 1)));
     sendButton->move((w - sendButton->width()) / 2, h - (windowHeight - 312));
     box->move(13, h - (windowHeight - 313));
 }
@@ -301,5 +472,6 @@ void messageWindow::resizeEvent(QResizeEvent* event) {
 void messageWindow::closeEvent(QCloseEvent* event) {
     // The next message from this partner opens a fresh window.
     if (recip && recip->msgWin == this) recip->msgWin = nullptr;
+    StrangersPile::instance().leave(this);
     QWidget::closeEvent(event);
 }

@@ -6,6 +6,12 @@
 // The window belongs to its partner's profile (GamerProfile::msgWin); when
 // the partner leaves the server the window stays open for reading, and the
 // next Send says the partner is no longer online.
+//
+// While a game is launched here, the windows that strangers to it open by
+// writing lie in one pile over the map, clear of the panels: only the top one
+// shows, none takes the keyboard, and each keeps a bounded transcript, so
+// however many strangers write, the board stays the player's. Chat with the
+// game's players, and every chat in the lobby, is as above.
 #include "game/GamerProfile.h"
 
 #include <QColor>
@@ -21,8 +27,11 @@ class WindowCloseBox;
 class messageWindow : public QWidget, public ChatWindowLink {
     Q_OBJECT
 public:
+    // How the window came to be opened.
+    enum class Opened { byPlayer, byPartner, byStranger };
     // Opens the window for a partner and stores it in the partner's msgWin.
-    explicit messageWindow(const std::shared_ptr<GamerProfile>& partner);
+    // A stranger's window is not shown here: the pile shows it.
+    explicit messageWindow(const std::shared_ptr<GamerProfile>& partner, Opened opened = Opened::byPlayer);
     ~messageWindow() override;
 
     static constexpr int windowWidth = 472;
@@ -32,6 +41,15 @@ public:
 
     // An incoming message: appended in the partner's colour; the window comes forward.
     void showMessage(const QString& text);
+    // A message from a stranger to the game launched here: appended to a
+    // bounded transcript; the window goes on top of the strangers' pile
+    // without taking the keyboard (a window the player opened or moved stays
+    // where the player put it).
+    void showStrangersMessage(const QString& text);
+
+    // The strangers' windows keep this many characters of transcript at most,
+    // dropping whole entries from the start.
+    static constexpr int strangersTranscriptChars = 16000;
 
     void partnerLeft() override;
     void bringToFront() override;
@@ -65,11 +83,18 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    struct StrangersPile;
     void appendEntry(const QString& who, unsigned colour, const QString& text);
+    void layOut();
+    // Hidden in the pile: its native window and picture are let go, so a
+    // window under the top costs only its widgets and transcript.
+    void putAway();
     void setSendFace();
     QString title() const;
 
     QPoint grabbedAt;
     bool moving = false;
     bool resizing = false;
+    // Opened or moved by the player: never put in the strangers' pile.
+    bool placedByPlayer = false;
 };

@@ -1,4 +1,5 @@
-// The chat window and the Send Message To submenu.
+// The chat window and the Send Message To submenu, and strangers' chat
+// windows during a game.
 #include "app/App.h"
 #include "app/MenuBar1.h"
 #include "app/WindowUi.h"
@@ -11,9 +12,14 @@
 #include "game/GameMessageApply.h"
 #include "net/MessageMenuHeader.h"
 #include "net/messageWindow.h"
+#include "mapwindow/MapWindowCanvas.h"
+#include "mapwindow/mapWindow.h"
+#include "support/ShippedWorldWindows.h"
 #include "widgets/CustomButton.h"
+#include "widgets/IncrementalSlider.h"
 #include "widgets/StandardCheckbox.h"
 #include "widgets/StandardLabel.h"
+#include "widgets/SunkenCanvas.h"
 
 #include <QAction>
 #include <QMenu>
@@ -202,4 +208,102 @@ TEST_F(Chat, TheWindowDrawsItsOwnFace) {
     EXPECT_EQ(drawn.pixel(w->width() - 5, w->height() - 5) & 0xFFFFFF, 0xAAAAAAu);
     const QString folder = qEnvironmentVariable("BRIMHOLT_WIDGET_GALLERY");
     if (!folder.isEmpty()) drawn.save(folder + QStringLiteral("/messageWindow.png"));
+}
+
+namespace {
+
+// A game under way on the map, played here with Bob; everyone else online is
+// a stranger to it.
+class StrangersChat : public ShippedWorld::GameOnTheMap {
+protected:
+    void SetUp() override {
+        GameOnTheMap::SetUp();
+        NetworkingGlobals::user = user("1", "Ann");
+        BrimholtGlobals::game->players = {NetworkingGlobals::user, bob};
+        NetworkingGlobals::profiles = {bob};
+        App::instance()->msgWinCheckboxDefault = false;
+    }
+    void TearDown() override {
+        for (auto* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("messageWindow")) delete w;
+        NetworkingGlobals::profiles.clear();
+        NetworkingGlobals::user.reset();
+        GameOnTheMap::TearDown();
+    }
+    // Strangers who each write once, in order.
+    QList<messageWindow*> strangersWrite(int count, const QString& text = QStringLiteral("hi")) {
+        QList<messageWindow*> opened;
+        for (int i = 0; i < count; ++i) {
+            const auto s = user(QString::number(100 + strangers.size()), QStringLiteral("S%1").arg(strangers.size()));
+            strangers.append(s);
+            NetworkingGlobals::profiles.append(s);
+            GameMessageApply::receive(s, GM::chat, text.toUtf8());
+            opened.append(dynamic_cast<messageWindow*>(s->msgWin));
+        }
+        return opened;
+    }
+    static QRect globalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+    std::shared_ptr<GamerProfile> bob = user("2", "Bob");
+    QList<std::shared_ptr<GamerProfile>> strangers;
+};
+
+} // namespace
+
+TEST_F(StrangersChat, StrangersWindowsPileOverTheMapClearOfThePanelsWithoutTheKeyboard) {
+    mapWindow& map = *mapWindow::existing();
+    map.activateWindow();
+    const QList<messageWindow*> windows = strangersWrite(40);
+    QRect covered;
+    int shown = 0;
+    for (messageWindow* w : windows) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->isActiveWindow());
+        EXPECT_FALSE(w->isAncestorOf(QApplication::focusWidget()));
+        covered |= w->geometry();
+        if (w->isVisible()) {
+            ++shown;
+        } else {
+            // One under the top keeps no picture of itself.
+            EXPECT_EQ(w->windowHandle(), nullptr);
+        }
+    }
+    EXPECT_EQ(shown, 1);
+    EXPECT_LE(covered.width() * covered.height(), messageWindow::windowWidth * messageWindow::windowHeight);
+    EXPECT_TRUE(globalRect(map.mapCanvas).contains(covered));
+    QList<QWidget*> panels = {map.symbolCanv,    map.turnCanv,        map.turnPhaseCanvas, map.moneySpendCanvas,
+                              map.productionChart, map.miniCanvas,    map.buttonCanvas,    map.mapZoomer};
+    for (CustomButton* b : map.phaseButton) panels.append(b);
+    for (QWidget* panel : panels)
+        if (panel->isVisible()) EXPECT_FALSE(globalRect(panel).intersects(covered)) << panel->objectName().toStdString();
+
+    // The newest comes on top once the top has stood a while; one the player
+    // is answering stays.
+    QTRY_VERIFY_WITH_TIMEOUT(windows.last()->isVisible(), 10000);
+    QTest::keyClicks(windows.last()->entryField, "a moment");
+    messageWindow* later = strangersWrite(1).first();
+    QTest::qWait(1500 + 1000);
+    EXPECT_TRUE(windows.last()->isVisible());
+    EXPECT_FALSE(later->isVisible());
+    // Closed, the next one shows at the same place.
+    windows.last()->close();
+    EXPECT_TRUE(later->isVisible());
+    EXPECT_EQ(later->geometry(), windows.first()->geometry());
+
+    // A player's window opens as in the lobby: shown, in front.
+    GameMessageApply::receive(bob, GM::chat, QByteArrayLiteral("your move"));
+    auto* fromBob = dynamic_cast<messageWindow*>(bob->msgWin);
+    ASSERT_NE(fromBob, nullptr);
+    EXPECT_TRUE(fromBob->isVisible());
+    EXPECT_EQ(WindowList::instance().frontMost(), fromBob);
+    EXPECT_EQ(fromBob->geometry().topLeft(), later->geometry().topLeft() + QPoint(25, 25));
+}
+
+TEST_F(StrangersChat, AStrangersTranscriptKeepsOnlyItsLatestEntries) {
+    const QString longText(ChatText::maxChars - 2, QLatin1Char('x'));
+    messageWindow* w = strangersWrite(1, longText).first();
+    for (int i = 0; i < 20; ++i) GameMessageApply::receive(strangers.first(), GM::chat, (longText + QString::number(i)).toUtf8());
+    const QString kept = w->msgField->toPlainText();
+    EXPECT_LE(kept.size(), messageWindow::strangersTranscriptChars);
+    EXPECT_TRUE(kept.startsWith(QStringLiteral("S0: "))) << "whole entries go";
+    EXPECT_TRUE(kept.endsWith(QStringLiteral("x19\n")));
 }
