@@ -587,8 +587,8 @@ TEST_F(EventQueue, ARefusedMessageIsLoggedOnOneLineWithWhatCameEscaped) {
     // A body that would end the line, clear a terminal and is no UTF-8.
     GameMessageApply::receive(bob, GM::autoStackPref, "\r\n\x1B[2J\xFF\\");
     ASSERT_EQ(LogLines::lines().size(), 1);
-    EXPECT_EQ(LogLines::lines()[0], "a autoStackPref message from Bob was refused: A player's automatic-stacking "
-                                    "preference from another player holds \"\\r\\n\\x1B[2J\\xFF\\\\\" for a number.");
+    EXPECT_EQ(LogLines::lines()[0], "a autoStackPref message from Bob was refused: A stacking choice from another "
+                                    "player holds \"\\r\\n\\x1B[2J\\xFF\\\\\" for a number.");
 }
 
 TEST_F(EventQueue, ARefusedMessageEndsAGameUnderWayOnlyWhenAPlayerSentWhatEveryCopyMustApply) {
@@ -632,6 +632,8 @@ TEST_F(EventQueue, ARefusedMessageEndsAGameUnderWayOnlyWhenAPlayerSentWhatEveryC
         for (const int status : {GS::inProgress, GS::notStarted}) {
             ui.dispatched.clear();
             game->status = status;
+            // Each case with the log's whole budget: it is the line asked here.
+            DropLog::forget();
             LogLines log;
             GameMessageApply::receive(c.sender, c.kind, c.body);
             // One line, whatever follows, with what came escaped.
