@@ -247,6 +247,10 @@ protected:
         return true;
     }
 
+    // The player on turn enters its next phase: the host's with a click,
+    // a peer's when told. False when no one could.
+    bool playNextPhase() { return pressNextPhase(true) || peerEntersNextPhase(); }
+
     // The copy's memory grew by no more than the KiB given.
     static void expectMemoryKept(const Peer& copy, qint64 beforeKiB, qint64 mostKiB) {
         const std::optional<qint64> after = residentKiB(copy.process);
@@ -383,7 +387,7 @@ TEST_F(ThreeCopiesStranger, FloodsOfChatsAndJoinRequestsAtTwoPlayersCostNoClickP
         waitFor([] { return false; }, 500); // the floods under way
         do {
             // A click on the next phase (End Turn among them) reaches every copy.
-            if (!pressNextPhase(true)) break;
+            EXPECT_TRUE(playNextPhase()) << "under a flood of " << attack.what;
             ASSERT_TRUE(gameGoesOn()) << "under a flood of " << attack.what;
             // A chat, and the flooded player's answer.
             const QString question = QStringLiteral("question %1").arg(++asked);
@@ -412,12 +416,13 @@ TEST_F(ThreeCopiesStranger, FloodsOfChatsAndJoinRequestsAtTwoPlayersCostNoClickP
     EXPECT_LE(*hostAfter - *hostBefore, mostGrowthKiB) << "the host's memory grew";
 }
 
-// A crowd of strangers from five addresses, each chatting the host every
-// 3.1 seconds: the host's player clicks through its phases at once.
-TEST_F(ThreeCopiesStranger, ACrowdOfStrangersChattingTheHostCostsNoClickOrPhase) {
+// A crowd of strangers from five addresses, each chatting a player every
+// 3.1 seconds: that player and the others enter their phases at once.
+TEST_F(ThreeCopiesStranger, ACrowdOfStrangersChattingAPlayerCostsNoPhaseOrMemory) {
     launch();
     ASSERT_TRUE(sameBytes()) << "after the launch";
-    const QString hostID = NetworkingGlobals::user->serverID;
+    Peer& target = peers[0];
+    const QString targetID = profileOf(target)->serverID;
     const int crowdSize = fullScale() ? 100 : 20;
     const int crowdMs = fullScale() ? 60000 : 4000;
     std::vector<std::unique_ptr<Stranger>> crowd;
@@ -434,15 +439,15 @@ TEST_F(ThreeCopiesStranger, ACrowdOfStrangersChattingTheHostCostsNoClickOrPhase)
         }
         ASSERT_EQ(std::ssize(crowd), i + 1) << "stranger " << i << " could not log in";
     }
-    const std::optional<qint64> hostBefore = residentKiB(QCoreApplication::applicationPid());
-    ASSERT_TRUE(hostBefore);
+    const std::optional<qint64> memoryBefore = residentKiB(target.process);
+    ASSERT_TRUE(memoryBefore);
     // Each stranger in turn, so that each chats every 3.1 seconds.
     qsizetype next = 0;
     int chats = 0;
     QTimer chatter;
     QObject::connect(&chatter, &QTimer::timeout, [&] {
         Stranger& s = *crowd[std::size_t(next++ % crowd.size())];
-        s.client.sendRaw(s.relay(hostID, GM::chat, "hello, want to play a game with me?"));
+        s.client.sendRaw(s.relay(targetID, GM::chat, "hello, want to play a game with me?"));
         ++chats;
     });
     chatter.start(std::max(1, 3100 / crowdSize));
@@ -450,7 +455,7 @@ TEST_F(ThreeCopiesStranger, ACrowdOfStrangersChattingTheHostCostsNoClickOrPhase)
     spell.start();
     waitFor([&] { return spell.elapsed() >= 3100; }, 5000); // every stranger has chatted
     do {
-        if (!pressNextPhase(true)) break;
+        EXPECT_TRUE(playNextPhase());
         ASSERT_TRUE(gameGoesOn());
         waitFor([] { return false; }, 600);
     } while (spell.elapsed() < 3100 + crowdMs);
@@ -459,9 +464,5 @@ TEST_F(ThreeCopiesStranger, ACrowdOfStrangersChattingTheHostCostsNoClickOrPhase)
                  crowdSize, chats, presses, static_cast<long long>(slowest));
     EXPECT_GE(presses, 3);
     expectEveryCopyPlaysOn();
-    const std::optional<qint64> hostAfter = residentKiB(QCoreApplication::applicationPid());
-    ASSERT_TRUE(hostAfter);
-    std::fprintf(stderr, "the host's memory: %lld KiB before, %lld KiB after\n", static_cast<long long>(*hostBefore),
-                 static_cast<long long>(*hostAfter));
-    EXPECT_LE(*hostAfter - *hostBefore, mostGrowthKiB) << "the host's memory grew";
+    expectMemoryKept(target, *memoryBefore, mostGrowthKiB);
 }
