@@ -43,7 +43,7 @@ Budget::Share& Budget::shareOf(const std::shared_ptr<GamerProfile>& sender, int6
         // summary still tells.
         for (auto it = shares.begin(); it != shares.end();)
             if (it->first.expired()) {
-                unnamed.leftOut += it->second.leftOut;
+                if (it->second.leftOut > 0) ++goneSenders;
                 it = shares.erase(it);
             } else {
                 ++it;
@@ -58,7 +58,8 @@ QString Budget::takeSummary(int64_t nowMs, bool now) {
     if (summedAt == INT64_MIN && !now) summedAt = nowMs;
     if (!now && nowMs - summedAt < summaryMs) return QString();
     summedAt = nowMs;
-    int64_t senders = unnamed.leftOut > 0 ? 1 : 0;
+    int64_t senders = goneSenders + (unnamed.leftOut > 0 ? 1 : 0);
+    goneSenders = 0;
     unnamed.leftOut = 0;
     for (auto& [who, share] : shares)
         if (share.leftOut > 0) {

@@ -52,6 +52,7 @@ private:
     int64_t leftOutLines = 0;
     int64_t summedAt = INT64_MIN;
     int64_t sweptAt = INT64_MIN;
+    int64_t goneSenders = 0; // swept with lines left out since the summary
     std::map<std::weak_ptr<GamerProfile>, Share, std::owner_less<>> shares;
 };
 
