@@ -15,9 +15,9 @@ QByteArray encode(int autoStackPref) {
     return MessageFields::numberText(autoStackPref);
 }
 
-int decode(const QByteArray& body) {
-    const int pref = MessageFields::count(body, "A player's automatic-stacking preference");
-    if (!valid(pref)) throw ReadError("A player's automatic-stacking preference is not 0, 1 or 2.");
+int decode(const QByteArray& body, const char* what) {
+    const int pref = MessageFields::count(body, what);
+    if (!valid(pref)) MessageFields::refuse(what, "names no automatic-stacking preference (0, 1 or 2)");
     return pref;
 }
 

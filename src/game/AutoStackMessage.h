@@ -8,6 +8,7 @@ namespace AutoStackMessage {
 // The body for a preference; a value outside AutoStack is a fault of the caller.
 QByteArray encode(int autoStackPref);
 // The preference a received body holds. Anything but one digit from 0 to 2
-// throws ReadError, and the sender's preference stays as it was.
-int decode(const QByteArray& body);
+// throws ReadError naming the message that carried it (`what`: "A join
+// request"), and the sender's preference stays as it was.
+int decode(const QByteArray& body, const char* what = "A stacking choice");
 } // namespace AutoStackMessage

@@ -67,6 +67,8 @@ bool EventMgmtTimer::joinAskedTooSoon(const std::shared_ptr<GamerProfile>& sende
     if (std::any_of(gameMsgQueue.begin(), gameMsgQueue.end(),
                     [&](const GMRecord& r) { return r.ID == GM::joinRequest && r.sender == sender; }))
         return true;
+    // Only a request that would be refused again: a seat freed since is offered.
+    if (!GameSetup::refusesJoin(sender)) return false;
     const auto taken = joinTakenAt.find(sender);
     return taken != joinTakenAt.end() && QDeadlineTimer::current().deadline() - taken->second < joinAnswerGapMs;
 }
@@ -84,6 +86,10 @@ bool EventMgmtTimer::pastCap(const std::shared_ptr<GamerProfile>& sender, qsizet
 
 bool EventMgmtTimer::takesIn(const std::shared_ptr<GamerProfile>& sender, int kind, std::optional<uint16_t> iteration,
                              qsizetype bodyBytes) {
+    if (fromStranger(sender) && !strangerShare.admits(sender, QDeadlineTimer::current().deadline())) {
+        MessageFreshness::logDropped(sender, kind, "its sender plays no part in the game and sent more than its share");
+        return false;
+    }
     if (sender && kind == GM::joinRequest && joinAskedTooSoon(sender)) {
         MessageFreshness::logDropped(sender, kind, "its sender asked a moment ago");
         return false;
@@ -200,9 +206,13 @@ void EventMgmtTimer::Event_Action() {
         return;
     }
     if (!strangersQueue.isEmpty()) {
-        const GMRecord next = strangersQueue.takeFirst();
-        if (nothingWaits()) stop();
-        applyUnlessOutOfDate(next);
+        // Their share bounds what waits: all of it goes, until something
+        // comes in the way or a game message comes in.
+        do {
+            const GMRecord next = strangersQueue.takeFirst();
+            if (nothingWaits()) stop();
+            applyUnlessOutOfDate(next);
+        } while (!strangersQueue.isEmpty() && gameMsgQueue.isEmpty() && !blocked() && !modalOrSaving());
         return;
     }
     if (modalOrSaving()) return; // alerts wait for the modal window to go

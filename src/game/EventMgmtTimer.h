@@ -3,8 +3,9 @@
 // an alert from a background path is shown.
 //
 // A message is applied at once when nothing stands in the way; otherwise it
-// waits, and a 500 ms tick hands out one item at a time: a held plane move
-// first, then the oldest message, then the oldest alert. In the way are the
+// waits, and a 500 ms tick takes up what waits: a held plane move first, then
+// the game's messages (see below), then strangers' messages, then the oldest
+// alert, one a tick. In the way are the
 // input blocker (dice roll, pieces move), a movable-modal window or the save
 // dialog, and this machine's own action while it waits for an
 // acknowledgement: a message never runs in the middle of a local handler.
@@ -32,14 +33,24 @@
 // Waiting, the game's messages come first, and, with nothing modal in front,
 // every one that waits is applied on the tick, in order, until something
 // stands in the way again. A user who plays no part in the game launched here
-// never holds one of them back: a join request this copy can only refuse is
-// answered as it arrives, whatever stands in the way (once a requester in
-// joinAnswerGapMs; repeats are dropped), and that user's other messages
-// (chat, a late welcome to a game it hosts) wait behind all of the game's in
-// a lane of their own. What one user may have waiting here is capped; past
-// the cap what it sends is refused (GameMessageApply::refuse) until what
-// waits has been applied, so no sender can make this copy hold more, or read
-// less, whatever it sends.
+// never holds one of them back: such a stranger has a small share of what
+// this copy takes in (StrangerShare), and past it what it sends is refused
+// as it comes, unacknowledged and unread beyond its envelope, with a line in
+// the log within its budget (DropLog); a join request this copy can only
+// refuse is answered as it arrives, whatever stands in the way (once a
+// requester in joinAnswerGapMs; a repeat that would be refused again is
+// dropped, one the set-up can now take is answered), and the stranger's
+// other messages (chat, a late welcome to a game it hosts) wait behind all
+// of the game's in a lane of their own. What one user may have waiting here
+// is capped; past the cap what it sends is refused (GameMessageApply::refuse)
+// until what waits has been applied, so no sender can make this copy hold
+// more, or read less, whatever it sends. A player's message refused at the
+// cap is a game action this copy has not applied, so, as for any game action
+// of a player's it cannot apply, the game ends here with the alert that the
+// copies no longer agree: only a copy far behind its game (256 messages or
+// 16 MiB waiting from one player) meets it.
+#include "game/StrangerShare.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -78,7 +89,8 @@ class EventMgmtTimer : public QTimer {
 public:
     static constexpr int periodMs = 500;
     // What one user may have waiting here: messages, and bytes (one message
-    // always fits, however large).
+    // always fits, however large). A player's game action past it ends the
+    // game here (see above).
     static constexpr int mostWaitingPerUser = 256;
     static constexpr qint64 mostWaitingBytesPerUser = 16LL * 1024 * 1024;
     // A join request refused as it arrives: once a requester in this long.
@@ -97,9 +109,10 @@ public:
                        std::optional<uint16_t> iteration = std::nullopt);
     // Judges a game message as it arrives: true when it is taken in
     // (acknowledged and queued); one that no longer fits is logged and
-    // dropped, unless what waits ahead of it may yet make it fit. A join
-    // request asked again too soon is dropped, and a message past its
-    // sender's cap refused.
+    // dropped, unless what waits ahead of it may yet make it fit. A
+    // stranger's message past its share is refused first, a join request
+    // asked again too soon that would be refused again is dropped, and a
+    // message past its sender's cap refused.
     bool takesIn(const std::shared_ptr<GamerProfile>& sender, int kind, std::optional<uint16_t> iteration,
                  qsizetype bodyBytes = 0);
     // Whether the game may yet change before a message that comes in now is
@@ -142,6 +155,7 @@ private:
     void run();
 
     int localActions = 0;
+    StrangerShare strangerShare;
     // When each requester was last refused as it asked (steady clock, ms).
     std::map<std::weak_ptr<GamerProfile>, int64_t, std::owner_less<>> joinTakenAt;
 };

@@ -11,7 +11,7 @@
 //
 // A message that cannot be applied (a sender the kind's rule refuses, a body
 // its codec refuses, a target that is gone) gets one answer: it is logged on
-// one line (a few a second from one sender at most: DropLog) and changes
+// one line (within the log's budget and the sender's share: DropLog) and changes
 // nothing. When every copy must apply its kind (the
 // table's `appliedBy` game) and a player of the game sent it, the copies can
 // no longer agree, so a game under way ends with the alert that says so; any

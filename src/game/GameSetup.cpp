@@ -77,7 +77,7 @@ void host(const std::shared_ptr<GameInstance>& g) {
 // --- The join handshake.
 
 void answerJoinRequest(const Profile& joiner, const QByteArray& body) {
-    const int stack = AutoStackMessage::decode(body);
+    const int stack = AutoStackMessage::decode(body, "A join request");
     const auto g = BrimholtGlobals::game;
     if (refusesJoin(joiner)) {
         // A refusal ends the exchange, delivered or not.

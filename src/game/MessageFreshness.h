@@ -34,8 +34,9 @@ enum class Moment { arriving, atItsTurn };
 Verdict judge(const GameInstance* game, const std::shared_ptr<GamerProfile>& sender, int kind,
               std::optional<uint16_t> iteration, Moment when);
 
-// Writes the log's line for a message dropped (a few a second from one
-// sender at most: DropLog), with the reason the verdict gives or another.
+// Writes the log's line for a message dropped (within the log's budget and
+// the sender's share of it: DropLog), with the reason the verdict gives or
+// another.
 void logDropped(const std::shared_ptr<GamerProfile>& sender, int kind, Verdict why);
 void logDropped(const std::shared_ptr<GamerProfile>& sender, int kind, const char* why);
 

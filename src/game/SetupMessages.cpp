@@ -28,7 +28,7 @@ QByteArray encodePlayerJoined(const PlayerJoined& m) {
 PlayerJoined decodePlayerJoined(const QByteArray& body) {
     constexpr const char* what = "A player-joined message";
     const auto f = split(body, 2, what);
-    return {readServerID(f[0], what), AutoStackMessage::decode(f[1])};
+    return {readServerID(f[0], what), AutoStackMessage::decode(f[1], what)};
 }
 
 QByteArray encodeCountryChoice(const CountryChoice& m) {

@@ -2,6 +2,7 @@
 
 #include "core/BrimholtError.h"
 #include "core/GameMessages.h"
+#include "game/DropLog.h"
 #include "game/EventMgmtTimer.h"
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
@@ -93,7 +94,8 @@ void ServerCommunicationSocket::prehandleGamerMsg(const QByteArray& bytes) {
     try {
         envelope = Wire::decodeRelayEnvelope(bytes);
     } catch (const ReadError& e) {
-        qWarning().noquote() << "a relayed message was refused:" << PlainText::forLog(e.what());
+        if (DropLog::allowsUnnamed())
+            qWarning().noquote() << "a relayed message was refused:" << PlainText::forLog(e.what());
         return;
     }
     const auto sender = NetworkingGlobals::getProfile(QString::fromLatin1(envelope.sender));
@@ -104,7 +106,8 @@ void ServerCommunicationSocket::prehandleGamerMsg(const QByteArray& bytes) {
         try {
             ack = Wire::decodeAckBody(envelope.body);
         } catch (const ReadError& e) {
-            qWarning().noquote() << "an acknowledgement was refused:" << PlainText::forLog(e.what());
+            if (DropLog::allows(sender))
+                qWarning().noquote() << "an acknowledgement was refused:" << PlainText::forLog(e.what());
             return;
         }
         // Only an awaited recipient's answer to the awaited message counts.
@@ -115,8 +118,9 @@ void ServerCommunicationSocket::prehandleGamerMsg(const QByteArray& bytes) {
         }
         return;
     }
-    // Only a message that fits the game here, or may yet, and that its
-    // sender may still have waiting here, is acknowledged.
+    // Only a message that fits the game here, or may yet, that its sender
+    // may still have waiting here, and, from a user who plays no part in the
+    // game here, within the strangers' share, is acknowledged.
     EventMgmtTimer* queue = NetworkingGlobals::eventManager;
     if (!queue || !queue->takesIn(sender, kind, envelope.iteration, envelope.body.size())) return;
     if (NetworkingGlobals::requiresAcknowledgement(kind))

@@ -7,6 +7,7 @@
 #include "core/NiceMemoryBlock.h"
 #include "core/StandardGlobals.h"
 #include "game/ChatText.h"
+#include "game/DropLog.h"
 #include "game/EventMgmtTimer.h"
 #include "game/GameInfoBlock.h"
 #include "game/GameInstance.h"
@@ -14,6 +15,7 @@
 #include "game/GamerProfile.h"
 #include "game/MessageFreshness.h"
 #include "game/NetworkingGlobals.h"
+#include "game/StrangerShare.h"
 #include "support/TestSupport.h"
 #include "wire/RelayEnvelope.h"
 
@@ -343,6 +345,8 @@ class EventQueue : public NetworkGame {
 protected:
     void SetUp() override {
         NetworkGame::SetUp();
+        // Each test starts with the log's whole budget.
+        DropLog::forget();
         game->status = GS::inProgress;
         queue.apply = [this](const Profile&, int kind, const QByteArray& body) {
             ui.dispatched << QStringLiteral("%1 %2").arg(kind).arg(QString::fromUtf8(body));
@@ -583,8 +587,8 @@ TEST_F(EventQueue, ARefusedMessageIsLoggedOnOneLineWithWhatCameEscaped) {
     // A body that would end the line, clear a terminal and is no UTF-8.
     GameMessageApply::receive(bob, GM::autoStackPref, "\r\n\x1B[2J\xFF\\");
     ASSERT_EQ(LogLines::lines().size(), 1);
-    EXPECT_EQ(LogLines::lines()[0], "a autoStackPref message from Bob was refused: A player's automatic-stacking "
-                                    "preference from another player holds \"\\r\\n\\x1B[2J\\xFF\\\\\" for a number.");
+    EXPECT_EQ(LogLines::lines()[0], "a autoStackPref message from Bob was refused: A stacking choice from another "
+                                    "player holds \"\\r\\n\\x1B[2J\\xFF\\\\\" for a number.");
 }
 
 TEST_F(EventQueue, ARefusedMessageEndsAGameUnderWayOnlyWhenAPlayerSentWhatEveryCopyMustApply) {
@@ -628,6 +632,8 @@ TEST_F(EventQueue, ARefusedMessageEndsAGameUnderWayOnlyWhenAPlayerSentWhatEveryC
         for (const int status : {GS::inProgress, GS::notStarted}) {
             ui.dispatched.clear();
             game->status = status;
+            // Each case with the log's whole budget: it is the line asked here.
+            DropLog::forget();
             LogLines log;
             GameMessageApply::receive(c.sender, c.kind, c.body);
             // One line, whatever follows, with what came escaped.
@@ -713,24 +719,23 @@ TEST_F(EventQueue, AJoinRequestIsTakenOnceARequesterInAFewSecondsAndRepeatsCostT
     queue.queueGamerMsg(dana, GM::joinRequest, "1");
     EXPECT_EQ(ui.dispatched, QStringList({"10 1"}));
     EXPECT_TRUE(LogLines::lines().isEmpty());
-    // A flood of repeats: none acknowledged, and the log takes a burst of
-    // lines, not one a request.
+    // A flood of repeats: none acknowledged, past the stranger's share none
+    // even looked at, and the log takes its sender's few lines, not one a
+    // request.
     for (int i = 0; i < 10000; ++i) ASSERT_FALSE(queue.takesIn(dana, GM::joinRequest, std::nullopt));
     ASSERT_FALSE(LogLines::lines().isEmpty());
     EXPECT_EQ(LogLines::lines()[0], "a joinRequest message from Dana was dropped: its sender asked a moment ago");
-    EXPECT_LE(LogLines::lines().size(), 25);
+    EXPECT_EQ(LogLines::lines().last(),
+              "a joinRequest message from Dana was dropped: its sender plays no part in the game and sent more than its share");
+    EXPECT_LE(LogLines::lines().size(), DropLog::senderBurstLines);
     // Another requester is answered all the same.
     auto erin = online("5", "Erin");
     EXPECT_TRUE(queue.takesIn(erin, GM::joinRequest, std::nullopt));
-    // Some time on, Dana may ask again, and the log tells how many it missed.
-    QThread::msleep(400);
-    LogLines::lines().clear();
+    // Some time on, Dana may ask again.
+    QThread::msleep(StrangerShare::msPerMessage + 100);
     ASSERT_TRUE(queue.takesIn(dana, GM::joinRequest, std::nullopt));
     queue.queueGamerMsg(dana, GM::joinRequest, "1");
     ASSERT_FALSE(queue.takesIn(dana, GM::joinRequest, std::nullopt));
-    ASSERT_EQ(LogLines::lines().size(), 2);
-    EXPECT_TRUE(LogLines::lines()[0].contains("more messages from Dana were dropped or refused without a line"))
-        << LogLines::lines()[0].toStdString();
 
     // A set-up hosted here that can take a player: the request waits its
     // turn with the set-up's messages, and one from the same user waiting is enough.
@@ -748,6 +753,22 @@ TEST_F(EventQueue, AJoinRequestIsTakenOnceARequesterInAFewSecondsAndRepeatsCostT
     EXPECT_EQ(ui.dispatched, QStringList({"10 2"}));
 }
 
+// Asked again a moment after a refusal, a request the set-up can now take
+// is answered: only one that would be refused again is dropped.
+TEST_F(EventQueue, AJoinAskedAgainAfterASeatFreedIsAnswered) {
+    auto dana = online("4", "Dana");
+    game->players = {NetworkingGlobals::user};
+    game->status = GS::notStarted;
+    NetworkingGlobals::user->isHosting = true;
+    NetworkingGlobals::user->countries = {0, 1, 2, 3, 4};
+    ASSERT_TRUE(queue.takesIn(dana, GM::joinRequest, std::nullopt));
+    queue.queueGamerMsg(dana, GM::joinRequest, "1");
+    EXPECT_EQ(ui.dispatched, QStringList({"10 1"})) << "refused as it came";
+    EXPECT_FALSE(queue.takesIn(dana, GM::joinRequest, std::nullopt)) << "it would be refused again";
+    NetworkingGlobals::user->countries = {0, 1};
+    EXPECT_TRUE(queue.takesIn(dana, GM::joinRequest, std::nullopt)) << "a seat has freed";
+}
+
 TEST_F(EventQueue, WhatOneUserMayHaveWaitingIsCappedAndAPlayerPastTheCapEndsTheGame) {
     auto bob = online("2", "Bob", {Powers::soviet});
     auto dana = online("4", "Dana");
@@ -755,14 +776,15 @@ TEST_F(EventQueue, WhatOneUserMayHaveWaitingIsCappedAndAPlayerPastTheCapEndsTheG
     EventMgmtTimer* const before = std::exchange(NetworkingGlobals::eventManager, &queue);
     LogLines log;
     ui.blocker = true;
-    // A stranger's chats wait up to the cap; past it they are refused, and
-    // what waits stays the same however many come.
+    // A stranger's chats wait up to its share, long before the cap; past it
+    // they are refused, and what waits stays the same however many come.
     for (int i = 0; i < 10000; ++i)
         if (queue.takesIn(dana, GM::chat, std::nullopt, 5)) queue.queueGamerMsg(dana, GM::chat, "hello");
-    EXPECT_EQ(queue.strangersQueue.size(), EventMgmtTimer::mostWaitingPerUser);
+    EXPECT_EQ(queue.strangersQueue.size(), StrangerShare::burst);
     ASSERT_FALSE(LogLines::lines().isEmpty());
-    EXPECT_EQ(LogLines::lines()[0], "a chat message from Dana was refused: too much from its sender waits here");
-    EXPECT_LE(LogLines::lines().size(), 25);
+    EXPECT_EQ(LogLines::lines()[0],
+              "a chat message from Dana was dropped: its sender plays no part in the game and sent more than its share");
+    EXPECT_LE(LogLines::lines().size(), DropLog::senderBurstLines);
     // A player's messages wait beside them, to the player's own cap.
     for (int i = 0; i < EventMgmtTimer::mostWaitingPerUser; ++i) {
         ASSERT_TRUE(queue.takesIn(bob, GM::phaseButton, std::nullopt, 1)) << i;
@@ -786,8 +808,9 @@ TEST_F(EventQueue, WhatOneUserMayHaveWaitingIsCappedAndAPlayerPastTheCapEndsTheG
     queue.strangersQueue.clear();
     ui.blocker = true;
     const QByteArray large(EventMgmtTimer::mostWaitingBytesPerUser, 'x');
-    ASSERT_TRUE(queue.takesIn(dana, GM::chat, std::nullopt, large.size()));
-    queue.queueGamerMsg(dana, GM::chat, large);
-    EXPECT_FALSE(queue.takesIn(dana, GM::chat, std::nullopt, 1));
+    auto erin = online("5", "Erin");
+    ASSERT_TRUE(queue.takesIn(erin, GM::chat, std::nullopt, large.size()));
+    queue.queueGamerMsg(erin, GM::chat, large);
+    EXPECT_FALSE(queue.takesIn(erin, GM::chat, std::nullopt, 1));
     NetworkingGlobals::eventManager = before;
 }

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <gtest/gtest.h>
 
 bool waitFor(const std::function<bool()>& condition, int ms) {
     QElapsedTimer clock;
@@ -67,12 +68,22 @@ LoopbackServer::LoopbackServer(const QStringList& extraArguments, qint64 address
 
 LoopbackServer::~LoopbackServer() { kill(); }
 
-qint64 LoopbackServer::statusKiB(const char* field) const {
-    QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
+std::optional<qint64> processStatusKiB(qint64 pid, const char* field) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (pid <= 0 || !status.open(QIODevice::ReadOnly)) return std::nullopt;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field)) return line.simplified().split(' ').value(1).toLongLong();
-    return 0;
+        if (line.startsWith(field)) {
+            bool ok = false;
+            const qint64 kiB = line.simplified().split(' ').value(1).toLongLong(&ok);
+            if (ok) return kiB;
+        }
+    return std::nullopt;
+}
+
+qint64 LoopbackServer::statusKiB(const char* field) const {
+    const std::optional<qint64> kiB = processStatusKiB(process.processId(), field);
+    if (!kiB) ADD_FAILURE() << "the server's " << field << " could not be read from /proc";
+    return kiB.value_or(0);
 }
 
 void LoopbackServer::kill() {

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTcpSocket>
 #include <functional>
+#include <optional>
 #include <memory>
 
 // Spins the event loop until the condition holds or the time is up.
@@ -22,16 +23,22 @@ bool waitFor(const std::function<bool()>& condition, int ms = 5000);
 // and the wait ends once nothing has moved for stillMs.
 bool waitWhileMoving(const std::function<bool()>& condition, const std::function<qint64()>& progress, int stillMs = 10000);
 
+// A figure of a process's memory from /proc/PID/status ("VmRSS:" for what
+// it uses now, "VmHWM:" for the most it has used, "VmSize:" for its address
+// space), in KiB; none when it cannot be read, so that no check of memory
+// passes with nothing measured.
+std::optional<qint64> processStatusKiB(qint64 pid, const char* field);
+
 class LoopbackServer {
 public:
     // With addressSpaceKiB, the server runs under that limit on its address
     // space (ulimit -v), as a host short of memory would run it; with a log
     // file, its log goes there.
     explicit LoopbackServer(const QStringList& extraArguments = {}, qint64 addressSpaceKiB = 0, const QString& logFile = QString());
-    // The server's address space now, from /proc, in KiB (0 when unknown).
+    // The server's address space now, from /proc, in KiB.
     qint64 addressSpaceKiB() const { return statusKiB("VmSize:"); }
-    // A figure of the server's memory from /proc/PID/status ("VmRSS:" for
-    // what it uses now, "VmHWM:" for the most it has used), in KiB.
+    // A figure of the server's memory (processStatusKiB); a figure that
+    // cannot be read fails the test that asks.
     qint64 statusKiB(const char* field) const;
     ~LoopbackServer();
     bool running() const { return port != 0; }

@@ -28,6 +28,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+void HostUi::chatReceived(const std::shared_ptr<GamerProfile>& sender, const QString& text) {
+    chats << (sender ? sender->userName : QString()) + QStringLiteral(": ") + text;
+    WindowUi::chatReceived(sender, text);
+}
+
 void ThreeCopies::SetUpTestSuite() { ShippedWorld::load(); }
 
 void ThreeCopies::SetUp() {

@@ -35,6 +35,9 @@ public:
     // The input blocker stands in front while this is set, as while a piece
     // of the player's moves.
     bool inputBlockerInFront() override { return blockerShown || WindowUi::inputBlockerInFront(); }
+    // Every chat shown here, as "NAME: TEXT".
+    void chatReceived(const std::shared_ptr<GamerProfile>& sender, const QString& text) override;
+    QStringList chats;
     QString fileToOpen, fileToSave;
     bool blockerShown = false;
 };

@@ -1,9 +1,15 @@
-// What a user outside a launched game can do to it with join requests, on
-// three copies: sent a few a second, or as fast as loopback takes them, by a
-// stranger who reads its answers or reads nothing. Every phase the host
-// enters reaches every copy as it would with no stranger about, no copy is
-// dropped or shows an alert, and the copy the stranger writes to keeps its
-// memory.
+// What users outside a launched game can do to it, on three copies: join
+// requests sent a few a second, or as fast as loopback takes them, by a
+// stranger who reads its answers or reads nothing; floods of chats, join
+// requests and over-long chats at two players at once; a crowd of strangers
+// chatting from several addresses. Every phase the host enters reaches
+// every copy as it would with no stranger about, the player's clicks and
+// chat answers go through, no copy is dropped or shows an alert, and the
+// copies the strangers write to keep their memory.
+//
+// BRIMHOLT_FULL_SCALE=1 runs the floods and the crowd at full length (60 s,
+// 30 s, 100 strangers for 60 s) by hand; its figures are in
+// docs/PROTOCOL.md.
 #include "net/ThreeCopies.h"
 
 #include "core/GameMessages.h"
@@ -11,39 +17,55 @@
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
 #include "game/Phases.h"
+#include "mapwindow/mapWindow.h"
+#include "net/ServerLink.h"
+#include "widgets/CustomButton.h"
 #include "wire/RelayEnvelope.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QMouseEvent>
 #include <QTimer>
 
 namespace {
+
+bool fullScale() { return qEnvironmentVariableIntValue("BRIMHOLT_FULL_SCALE") != 0; }
 
 // How long each rate or way of reading is kept up. The flaw this guards
 // against (a stranger's requests queued ahead of the game's messages) shows
 // within seconds: at 3 a second the game's messages fell behind by half a
 // second every second.
 constexpr int spellMs = 10000;
-// The most a phase entered on the host may take to reach another copy.
-constexpr qint64 reachMs = 1000;
+// The most a phase entered on one copy may take to reach another: 2 s, as
+// the players expect; on a busy machine running the suite (two busy cores,
+// copies in processes of their own, compared by the system's wall clock),
+// 5 s, which a phase held behind a flood exceeds within a spell and which
+// load alone has not come near (the figures each test prints).
+qint64 reachMs() { return fullScale() ? 2000 : 5000; }
+// What a copy's memory may grow by under a flood.
+constexpr qint64 mostGrowthKiB = 64 * 1024;
 
-// A copy's resident memory, in KiB (0 when unknown).
-qint64 residentKiB(const QProcess& copy) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(copy.processId()));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.simplified().split(' ').value(1).toLongLong();
-    return 0;
+// A copy's resident memory, in KiB; a figure that cannot be read fails the
+// test, never passes it with nothing measured.
+std::optional<qint64> residentKiB(qint64 pid) {
+    const std::optional<qint64> kiB = processStatusKiB(pid, "VmRSS:");
+    if (!kiB) ADD_FAILURE() << "the memory of process " << pid << " could not be read from /proc";
+    return kiB;
 }
+std::optional<qint64> residentKiB(const QProcess& copy) { return residentKiB(copy.processId()); }
 
-// A user who plays no part in the game, logged in on a connection of its own.
+// A user who plays no part in the game, logged in on a connection of its own
+// (from the loopback address given).
 struct Stranger {
-    Stranger(uint16_t port, const QByteArray& name) : client(port) { id = client.logIn(name); }
-    // One join request to the user, as a joiner's copy writes it.
-    QByteArray joinRequest(const QString& to) const {
-        return Wire::encodeFrame(SM::relay, Wire::encodeRelayEnvelope({to.toLatin1(), id, GM::joinRequest, std::nullopt, "1"}));
+    Stranger(uint16_t port, const QByteArray& name, const QString& from = QString()) : client(port, from) {
+        id = client.logIn(name);
     }
+    // One game message to the user, as a copy writes it.
+    QByteArray relay(const QString& to, int kind, const QByteArray& body) const {
+        return Wire::encodeFrame(SM::relay, Wire::encodeRelayEnvelope({to.toLatin1(), id, kind, std::nullopt, body}));
+    }
+    QByteArray joinRequest(const QString& to) const { return relay(to, GM::joinRequest, "1"); }
     // From now on it takes nothing of what it is sent.
     void stopReading() {
         QObject::disconnect(&client.socket, &QTcpSocket::readyRead, nullptr, nullptr);
@@ -53,27 +75,82 @@ struct Stranger {
     QByteArray id;
 };
 
+// A stranger writing one kind of message to a user as fast as loopback takes
+// them: its connection always has a megabyte on its way. One the server drops
+// is replaced by another.
+class Flood {
+public:
+    Flood(uint16_t port, QByteArray name, QString to, int kind, QByteArray body, bool reading = true)
+        : port(port), name(std::move(name)), to(std::move(to)), kind(kind), body(std::move(body)), reading(reading) {
+        QObject::connect(&timer, &QTimer::timeout, [this] { write(); });
+        // Every millisecond: the stranger's own copy takes no more of the
+        // processors than its writing needs.
+        timer.start(1);
+    }
+    qint64 written = 0;
+    int strangers = 0;
+
+private:
+    void write() {
+        if (!stranger || !stranger->client.connected()) {
+            stranger = std::make_unique<Stranger>(port, name + QByteArray::number(++strangers));
+            if (stranger->id.isEmpty()) return;
+            if (!reading) stranger->stopReading();
+            const QByteArray one = stranger->relay(to, kind, body);
+            batch = one.repeated(std::max<qsizetype>(1, 64 * 1024 / one.size()));
+        }
+        while (stranger->client.connected() && stranger->client.socket.bytesToWrite() < 1024 * 1024) {
+            stranger->client.socket.write(batch);
+            written += batch.size();
+        }
+    }
+    uint16_t port;
+    QByteArray name;
+    QString to;
+    int kind;
+    QByteArray body;
+    bool reading;
+    std::unique_ptr<Stranger> stranger;
+    QByteArray batch;
+    QTimer timer;
+};
+
 class ThreeCopiesStranger : public ThreeCopies {
 protected:
     // The host enters the next phase of its turn (Combat has no battle to
     // fight and is passed by; End Turn passes the turn on). What each peer
     // shows once it has entered it; none once the turn has passed to a power
     // the host does not play.
-    std::optional<QByteArray> enterNextPhase() {
+    // With click, the player clicks its button: the press and the release
+    // wait in the event loop's queue as a mouse's do, behind whatever this
+    // copy is busy with, and must be taken.
+    std::optional<QByteArray> enterNextPhase(bool click = false) {
         GameInstance& g = game();
         if (!g.turnIsLocal()) return std::nullopt;
         int next = g.turnPhase + 1;
         if (g.phaseButtonIgnored(next)) ++next;
-        EXPECT_TRUE(Phases::press(g, next)) << "phase " << next;
+        CustomButton* button = map ? map->phaseButton.value(next) : nullptr;
+        if (click && button && button->isEnabled()) {
+            const int turn = g.whoseTurn, phase = g.turnPhase;
+            const QPointF at(button->width() / 2.0, button->height() / 2.0);
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(button, new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                                                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                                    Qt::NoModifier));
+            EXPECT_TRUE(waitFor([&] { return g.whoseTurn != turn || g.turnPhase != phase; }, int(reachMs())))
+                << "the click on phase " << next << " was lost";
+        } else {
+            EXPECT_TRUE(Phases::press(g, next)) << "phase " << next;
+        }
         // After End Turn, the next power's Purchase Units.
         return QByteArray::number(g.whoseTurn) + '.' + QByteArray::number(g.turnPhase) + '@';
     }
 
     // The host enters the next phase, and every other copy must have entered
     // it within reachMs. False once the host has no phase left to enter.
-    bool pressNextPhase() {
+    bool pressNextPhase(bool click = false) {
         const qint64 pressed = QDateTime::currentMSecsSinceEpoch();
-        const std::optional<QByteArray> next = enterNextPhase();
+        const std::optional<QByteArray> next = enterNextPhase(click);
         if (!next) return false;
         const QByteArray& entered = *next;
         for (Peer& peer : peers) {
@@ -87,7 +164,7 @@ protected:
                 continue;
             }
             const qint64 reached = shown.mid(entered.size()).toLongLong() - pressed;
-            EXPECT_LE(reached, reachMs) << peer.name << " entered " << entered.constData() << " late";
+            EXPECT_LE(reached, reachMs()) << peer.name << " entered " << entered.constData() << " late";
             slowest = std::max(slowest, reached);
         }
         ++presses;
@@ -144,7 +221,7 @@ protected:
     }
 
     // The peer on turn enters its next phase, and this copy (the host) must
-    // have entered it within reachMs of the peer's press. False once no peer
+    // have entered it within reachMs() of the peer's press. False once no peer
     // is on turn.
     bool peerEntersNextPhase() {
         GameInstance& g = game();
@@ -164,10 +241,23 @@ protected:
         const qsizetype at = shown.indexOf('@');
         EXPECT_GE(at, 0) << onTurn->name << " shows " << shown.constData();
         const qint64 reached = seen - shown.mid(at + 1).toLongLong();
-        EXPECT_LE(reached, reachMs) << "the host entered " << shown.constData() << " late";
+        EXPECT_LE(reached, reachMs()) << "the host entered " << shown.constData() << " late";
         slowest = std::max(slowest, reached);
         ++presses;
         return true;
+    }
+
+    // The player on turn enters its next phase: the host's with a click,
+    // a peer's when told. False when no one could.
+    bool playNextPhase() { return pressNextPhase(true) || peerEntersNextPhase(); }
+
+    // The copy's memory grew by no more than the KiB given.
+    static void expectMemoryKept(const Peer& copy, qint64 beforeKiB, qint64 mostKiB) {
+        const std::optional<qint64> after = residentKiB(copy.process);
+        ASSERT_TRUE(after);
+        std::fprintf(stderr, "%s's memory: %lld KiB before, %lld KiB after\n", copy.name,
+                     static_cast<long long>(beforeKiB), static_cast<long long>(*after));
+        EXPECT_LE(*after - beforeKiB, mostKiB) << copy.name << "'s memory grew";
     }
 
     qint64 slowest = 0;
@@ -182,7 +272,8 @@ TEST_F(ThreeCopiesStranger, AStrangersJoinRequestsAFewASecondHoldBackNoPhaseOnAn
     Stranger stranger(server.port, "Mallory");
     ASSERT_FALSE(stranger.id.isEmpty());
     Peer& target = peers[0];
-    const qint64 memoryBefore = residentKiB(target.process);
+    const std::optional<qint64> memoryBefore = residentKiB(target.process);
+    ASSERT_TRUE(memoryBefore);
 
     // Twelve phases in all (three powers' turns), spread over the two spells.
     const int sent = askInSpells(stranger, profileOf(target)->serverID, [&] { return pressNextPhase(); });
@@ -193,10 +284,7 @@ TEST_F(ThreeCopiesStranger, AStrangersJoinRequestsAFewASecondHoldBackNoPhaseOnAn
     expectFewAnswers(stranger);
 
     expectEveryCopyPlaysOn();
-    const qint64 memoryAfter = residentKiB(target.process);
-    std::fprintf(stderr, "%s's memory: %lld KiB before, %lld KiB after\n", target.name,
-                 static_cast<long long>(memoryBefore), static_cast<long long>(memoryAfter));
-    EXPECT_LE(memoryAfter - memoryBefore, 8 * 1024) << target.name << "'s memory grew";
+    expectMemoryKept(target, *memoryBefore, 8 * 1024);
 }
 
 // The host's copy, which hosted the game, is the one asked: its game's
@@ -238,49 +326,143 @@ TEST_F(ThreeCopiesStranger, AFloodOfJoinRequestsDropsNoCopyWhetherTheStrangerRea
     ASSERT_TRUE(sameBytes()) << "after the launch";
     Peer& target = peers[0];
     const QString to = profileOf(target)->serverID;
-    const qint64 memoryBefore = residentKiB(target.process);
+    const std::optional<qint64> memoryBefore = residentKiB(target.process);
+    ASSERT_TRUE(memoryBefore);
     int strangers = 0;
     qint64 written = 0;
     for (const bool reading : {true, false}) {
-        std::unique_ptr<Stranger> stranger;
-        QByteArray batch;
-        // As fast as loopback takes them: the stranger's connection always
-        // has a megabyte of requests on its way. One that stops reading is
-        // soon dropped by the server; another takes its place.
-        QTimer flood;
-        QObject::connect(&flood, &QTimer::timeout, [&] {
-            if (!stranger || !stranger->client.connected()) {
-                stranger = std::make_unique<Stranger>(server.port, "Mallory" + QByteArray::number(++strangers));
-                if (stranger->id.isEmpty()) return;
-                if (!reading) stranger->stopReading();
-                batch = stranger->joinRequest(to).repeated(4096);
-            }
-            while (stranger->client.connected() && stranger->client.socket.bytesToWrite() < 1024 * 1024) {
-                stranger->client.socket.write(batch);
-                written += batch.size();
-            }
-        });
-        // Every millisecond: the stranger's own copy takes no more of the
-        // processors than its writing needs.
-        flood.start(1);
+        // One that stops reading is soon dropped by the server; another
+        // takes its place.
+        Flood flood(server.port, reading ? "Mallory" : "Mallet", to, GM::joinRequest, "1", reading);
         QElapsedTimer spell;
         spell.start();
         for (int i = 1; i <= 4; ++i) {
             waitFor([&] { return spell.elapsed() >= i * spellMs / 5; }, spellMs);
             // The game goes on; how soon each phase arrives is not asked
             // here, only that it does.
-            if (const std::optional<QByteArray> entered = enterNextPhase())
+            if (const std::optional<QByteArray> entered = enterNextPhase()) {
                 for (Peer& peer : peers) EXPECT_TRUE(peerShows(peer, "phase", QString::fromLatin1(*entered))) << peer.name;
+            }
             ASSERT_TRUE(gameGoesOn());
         }
         waitFor([&] { return spell.elapsed() >= spellMs; }, spellMs);
-        flood.stop();
+        strangers += flood.strangers;
+        written += flood.written;
     }
     std::fprintf(stderr, "%d strangers wrote %lld MiB of join requests\n", strangers,
                  static_cast<long long>(written >> 20));
     expectEveryCopyPlaysOn();
-    const qint64 memoryAfter = residentKiB(target.process);
-    std::fprintf(stderr, "%s's memory: %lld KiB before, %lld KiB after\n", target.name,
-                 static_cast<long long>(memoryBefore), static_cast<long long>(memoryAfter));
-    EXPECT_LE(memoryAfter - memoryBefore, 16 * 1024) << target.name << "'s memory grew";
+    expectMemoryKept(target, *memoryBefore, 16 * 1024);
+}
+
+// One stranger floods the host, another a second player, with chats as fast
+// as loopback takes them, then with join requests, then with over-long chats.
+// Meanwhile the host's player clicks through its phases and chats with the
+// flooded player, whose answers arrive.
+TEST_F(ThreeCopiesStranger, FloodsOfChatsAndJoinRequestsAtTwoPlayersCostNoClickPhaseOrAnswer) {
+    launch();
+    ASSERT_TRUE(sameBytes()) << "after the launch";
+    Peer& other = peers[0];
+    const QString hostID = NetworkingGlobals::user->serverID, otherID = profileOf(other)->serverID;
+    const std::optional<qint64> otherBefore = residentKiB(other.process);
+    const std::optional<qint64> hostBefore = residentKiB(QCoreApplication::applicationPid());
+    ASSERT_TRUE(otherBefore && hostBefore);
+    struct Attack {
+        const char* what;
+        int kind;
+        QByteArray body;
+        int ms;
+    };
+    const Attack attacks[] = {
+        {"chats", GM::chat, "are you there? answer me!", fullScale() ? 60000 : 3000},
+        {"join requests", GM::joinRequest, "1", fullScale() ? 60000 : 3000},
+        {"over-long chats", GM::chat, QByteArray(64 * 1024, 'x'), fullScale() ? 30000 : 2500},
+    };
+    int asked = 0;
+    for (const Attack& attack : attacks) {
+        Flood atHost(server.port, QByteArray("Host") + attack.what[0], hostID, attack.kind, attack.body);
+        Flood atOther(server.port, QByteArray("Other") + attack.what[0], otherID, attack.kind, attack.body);
+        QElapsedTimer spell;
+        spell.start();
+        waitFor([] { return false; }, 500); // the floods under way
+        do {
+            // A click on the next phase (End Turn among them) reaches every copy.
+            EXPECT_TRUE(playNextPhase()) << "under a flood of " << attack.what;
+            ASSERT_TRUE(gameGoesOn()) << "under a flood of " << attack.what;
+            // A chat, and the flooded player's answer.
+            const QString question = QStringLiteral("question %1").arg(++asked);
+            QElapsedTimer answer;
+            answer.start();
+            tell(other, question.toUtf8());
+            const QString heard = QString::fromLatin1(other.name) + QStringLiteral(": heard: ") + question;
+            EXPECT_TRUE(waitFor([&] { return windows.chats.contains(heard); }, int(reachMs())))
+                << "no answer under a flood of " << attack.what;
+            std::fprintf(stderr, "under %s: an answer in %lld ms\n", attack.what, static_cast<long long>(answer.elapsed()));
+            waitFor([&] { return spell.elapsed() >= attack.ms - 1500 || answer.elapsed() >= 1500; }, attack.ms);
+        } while (spell.elapsed() < attack.ms - 1500);
+        waitFor([&] { return spell.elapsed() >= attack.ms; }, attack.ms);
+        std::fprintf(stderr, "%s: %lld MiB at the host, %lld MiB at %s, by %d and %d strangers\n", attack.what,
+                     static_cast<long long>(atHost.written >> 20), static_cast<long long>(atOther.written >> 20),
+                     other.name, atHost.strangers, atOther.strangers);
+    }
+    std::fprintf(stderr, "%d phases, slowest reached another copy in %lld ms\n", presses, static_cast<long long>(slowest));
+    EXPECT_GE(presses, 3);
+    expectEveryCopyPlaysOn();
+    expectMemoryKept(other, *otherBefore, mostGrowthKiB);
+    const std::optional<qint64> hostAfter = residentKiB(QCoreApplication::applicationPid());
+    ASSERT_TRUE(hostAfter);
+    std::fprintf(stderr, "the host's memory (with the strangers): %lld KiB before, %lld KiB after\n",
+                 static_cast<long long>(*hostBefore), static_cast<long long>(*hostAfter));
+    EXPECT_LE(*hostAfter - *hostBefore, mostGrowthKiB) << "the host's memory grew";
+}
+
+// A crowd of strangers from five addresses, each chatting a player every
+// 3.1 seconds: that player and the others enter their phases at once.
+TEST_F(ThreeCopiesStranger, ACrowdOfStrangersChattingAPlayerCostsNoPhaseOrMemory) {
+    launch();
+    ASSERT_TRUE(sameBytes()) << "after the launch";
+    Peer& target = peers[0];
+    const QString targetID = profileOf(target)->serverID;
+    const int crowdSize = fullScale() ? 100 : 20;
+    const int crowdMs = fullScale() ? 60000 : 4000;
+    std::vector<std::unique_ptr<Stranger>> crowd;
+    for (int i = 0; i < crowdSize; ++i) {
+        const QString from = QStringLiteral("127.0.0.%1").arg(2 + i % 5);
+        // Log-ins from one address may be held back a while.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            auto s = std::make_unique<Stranger>(server.port, "Crowd" + QByteArray::number(i), from);
+            if (!s->id.isEmpty()) {
+                crowd.push_back(std::move(s));
+                break;
+            }
+            waitFor([] { return false; }, 500);
+        }
+        ASSERT_EQ(std::ssize(crowd), i + 1) << "stranger " << i << " could not log in";
+    }
+    const std::optional<qint64> memoryBefore = residentKiB(target.process);
+    ASSERT_TRUE(memoryBefore);
+    // Each stranger in turn, so that each chats every 3.1 seconds.
+    qsizetype next = 0;
+    int chats = 0;
+    QTimer chatter;
+    QObject::connect(&chatter, &QTimer::timeout, [&] {
+        Stranger& s = *crowd[std::size_t(next++ % crowd.size())];
+        s.client.sendRaw(s.relay(targetID, GM::chat, "hello, want to play a game with me?"));
+        ++chats;
+    });
+    chatter.start(std::max(1, 3100 / crowdSize));
+    QElapsedTimer spell;
+    spell.start();
+    waitFor([&] { return spell.elapsed() >= 3100; }, 5000); // every stranger has chatted
+    do {
+        EXPECT_TRUE(playNextPhase());
+        ASSERT_TRUE(gameGoesOn());
+        waitFor([] { return false; }, 600);
+    } while (spell.elapsed() < 3100 + crowdMs);
+    chatter.stop();
+    std::fprintf(stderr, "%d strangers chatted %d times; %d phases, slowest reached another copy in %lld ms\n",
+                 crowdSize, chats, presses, static_cast<long long>(slowest));
+    EXPECT_GE(presses, 3);
+    expectEveryCopyPlaysOn();
+    expectMemoryKept(target, *memoryBefore, mostGrowthKiB);
 }
