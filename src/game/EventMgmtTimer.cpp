@@ -58,8 +58,7 @@ bool EventMgmtTimer::nothingWaits() const {
 }
 
 bool EventMgmtTimer::fromStranger(const std::shared_ptr<GamerProfile>& sender) const {
-    const auto& game = BrimholtGlobals::game;
-    return sender && game && game->status != GS::notStarted && !MessageSender::isPlayer(sender, game.get());
+    return MessageSender::isStranger(sender, BrimholtGlobals::game.get());
 }
 
 bool EventMgmtTimer::joinAskedTooSoon(const std::shared_ptr<GamerProfile>& sender) const {
