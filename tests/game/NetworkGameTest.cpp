@@ -710,7 +710,9 @@ TEST_F(EventQueue, AStrangersMessagesNeverWaitAheadOfThePlayers) {
 TEST_F(EventQueue, AJoinRequestIsTakenOnceARequesterInAFewSecondsAndRepeatsCostTheLogAFewLines) {
     auto dana = online("4", "Dana");
     game->players = {NetworkingGlobals::user};
-    EventMgmtTimer::joinAnswerGapMs = 300;
+    // A gap no busy machine can outlast in the flood below; the time on is
+    // made by shortening it.
+    EventMgmtTimer::joinAnswerGapMs = 60'000;
     struct Restore {
         ~Restore() { EventMgmtTimer::joinAnswerGapMs = EventMgmtTimer::joinAnswerGapDefaultMs; }
     } restore;
@@ -731,10 +733,13 @@ TEST_F(EventQueue, AJoinRequestIsTakenOnceARequesterInAFewSecondsAndRepeatsCostT
     // Another requester is answered all the same.
     auto erin = online("5", "Erin");
     EXPECT_TRUE(queue.takesIn(erin, GM::joinRequest, std::nullopt));
-    // Some time on, Dana may ask again.
+    // Some time on, with the share given back and the gap passed, Dana may
+    // ask again, and a repeat then is dropped again.
     QThread::msleep(StrangerShare::msPerMessage + 100);
+    EventMgmtTimer::joinAnswerGapMs = 0;
     ASSERT_TRUE(queue.takesIn(dana, GM::joinRequest, std::nullopt));
     queue.queueGamerMsg(dana, GM::joinRequest, "1");
+    EventMgmtTimer::joinAnswerGapMs = 60'000;
     ASSERT_FALSE(queue.takesIn(dana, GM::joinRequest, std::nullopt));
 
     // A set-up hosted here that can take a player: the request waits its
