@@ -276,8 +276,10 @@ TEST(GamesServerLoad, ListsCostALineForEachUserToldOfEachChangeAndStayRight) {
     // line and an id for the few online while the changes go out: the lists
     // stay within twice what the titles alone must cost. One user sends
     // another a move four times a second throughout, and none is lost.
-    const int count = fullScale() ? 996 : 100;
-    const qint64 periodMs = fullScale() ? 30'000 : 1000;
+    // Scaled down, as at full scale, far fewer users change in a list's
+    // time than are online.
+    const int count = fullScale() ? 996 : 200;
+    const qint64 periodMs = fullScale() ? 30'000 : 10'000;
     const qint64 runMs = fullScale() ? 60'000 : 3000;
     for (const bool churning : {false, true}) {
         SCOPED_TRACE(churning ? "with log-ins and leavings" : "titles alone");
