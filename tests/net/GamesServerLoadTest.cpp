@@ -258,6 +258,70 @@ TEST(GamesServerLoad, LogInsFromOneAddressAreThrottledBeyondTheirBurstAndNoOneEl
     EXPECT_TRUE(waits.connected());
 }
 
+// Two players on threads of their own, one sending the other a move of a
+// game's real size four times a second: how long the slowest took, away
+// from the test's busy event loop.
+class Moves {
+public:
+    explicit Moves(uint16_t port) {
+        for (int i = 0; i < 2; ++i) {
+            fds[i] = BlockingUser::connectTo(port);
+            ids[i] = BlockingUser::logIn(fds[i], "Player " + QByteArray::number(i), readers[i]);
+        }
+        timeval wait{0, 100'000};
+        setsockopt(fds[1], SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        clock.start();
+        sender = std::thread([this] {
+            char buffer[64 * 1024];
+            for (int n = 0; !stopping; ++n) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(250 * n));
+                const QByteArray sent = QByteArray::number(clock.elapsed()).leftJustified(37, ' ');
+                BlockingUser::sendAll(fds[0], encodeFrame(SM::relay, encodeRelayEnvelope({ids[1], ids[0], GM::chat, std::nullopt, sent})));
+                ++moves;
+                while (::recv(fds[0], buffer, sizeof buffer, MSG_DONTWAIT) > 0) {}
+            }
+        });
+        receiver = std::thread([this] {
+            char buffer[64 * 1024];
+            while (!sent || came < moves) {
+                const ssize_t n = ::recv(fds[1], buffer, sizeof buffer, 0);
+                if (n == 0 || (n < 0 && sent && clock.elapsed() > stoppedAt + 30'000)) break;
+                if (n < 0) continue;
+                readers[1].append(QByteArray(buffer, int(n)));
+                while (const auto frame = readers[1].next())
+                    if (frame->kind == SM::relay) {
+                        slowestMs = std::max<qint64>(slowestMs, clock.elapsed() - decodeRelayEnvelope(frame->body).body.trimmed().toLongLong());
+                        ++came;
+                    }
+            }
+        });
+    }
+    // Stops sending and waits for the moves under way.
+    void stop() {
+        stoppedAt = clock.elapsed();
+        stopping = true;
+        sender.join();
+        sent = true;
+        receiver.join();
+    }
+    ~Moves() {
+        if (!stopping) stop();
+        for (int fd : fds) ::close(fd);
+    }
+    QByteArray ids[2];
+    std::atomic<int> moves{0}, came{0};
+    std::atomic<qint64> slowestMs{0};
+
+private:
+    int fds[2];
+    Wire::FrameReader readers[2];
+    QElapsedTimer clock;
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::atomic<qint64> stoppedAt{0};
+    std::atomic<bool> stopping{false}, sent{false};
+    std::thread sender, receiver;
+};
+
 // The processor time the process has used, in seconds.
 double processorSeconds(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -274,8 +338,8 @@ TEST(GamesServerLoad, ListsCostALineForEachUserToldOfEachChangeAndStayRight) {
     // from another address logging in and leaving as fast as the server
     // lets them. Those who come and go are no change to the users, or a
     // line and an id for the few online while the changes go out: the lists
-    // stay within twice what the titles alone must cost. One user sends
-    // another a move four times a second throughout, and none is lost.
+    // stay within twice what the titles alone must cost. Two players beside
+    // them exchange moves throughout, and none is lost.
     // Scaled down, as at full scale, far fewer users change in a list's
     // time than are online.
     const int count = fullScale() ? 996 : 200;
@@ -292,9 +356,11 @@ TEST(GamesServerLoad, ListsCostALineForEachUserToldOfEachChangeAndStayRight) {
             ASSERT_FALSE(users.back()->logIn(QByteArray::number(i).leftJustified(maxUserNameBytes, 'n')).isEmpty()) << i;
             users.back()->sendFrame(SM::gameStatus, title(i, 0));
         }
+        Moves moves(server.port);
+        ASSERT_FALSE(moves.ids[1].isEmpty());
         const auto everyoneSeesEveryone = [&] {
             for (const auto& u : users)
-                if (u->listedUsers().size() != count || u->listedUsers().back().title.isEmpty()) return false;
+                if (u->listedUsers().size() != count + 2 || u->listedUsers()[count - 1].title.isEmpty()) return false;
             return true;
         };
         ASSERT_TRUE(waitFor(everyoneSeesEveryone, 30000));
@@ -311,15 +377,6 @@ TEST(GamesServerLoad, ListsCostALineForEachUserToldOfEachChangeAndStayRight) {
         clock.start();
         std::vector<int> changes(count, 0);
         qint64 changed = 0;
-        // A move of a game's real size, carrying when it was sent.
-        int moves = 0, movesCame = 0;
-        qint64 slowestMoveMs = 0;
-        const auto takeMoves = [&] {
-            while (const auto frame = users[1]->take(SM::relay, 0)) {
-                slowestMoveMs = std::max(slowestMoveMs, clock.elapsed() - decodeRelayEnvelope(frame->body).body.left(12).trimmed().toLongLong());
-                ++movesCame;
-            }
-        };
         while (clock.elapsed() < runMs) {
             const qint64 now = clock.elapsed();
             for (int i = 0; i < count; ++i)
@@ -328,26 +385,22 @@ TEST(GamesServerLoad, ListsCostALineForEachUserToldOfEachChangeAndStayRight) {
                     users[i]->sendFrame(SM::gameStatus, title(i, ++changes[i]));
                     ++changed;
                 }
-            if (now >= moves * 250) {
-                ++moves;
-                users[0]->sendFrame(SM::relay, encodeRelayEnvelope({users[1]->serverID, users[0]->serverID, GM::chat, std::nullopt,
-                                                                    QByteArray::number(now).leftJustified(37, ' ')}));
-            }
-            takeMoves();
             waitFor([] { return false; }, 5);
         }
         const double seconds = double(clock.elapsed()) / 1000;
         const qint64 logIns = churn ? churn->logIns.load() : 0;
         churn.reset();
+        moves.stop();
+        EXPECT_EQ(moves.came, moves.moves);
         const double processor = processorSeconds(server.process.processId()) - processorBefore;
         // Every user's list comes to name every user with its last title.
         QList<ListedUser> truth;
         for (int i = 0; i < count; ++i)
             truth.append({applicationID, users[i]->serverID, QByteArray::number(i).leftJustified(maxUserNameBytes, 'n'), title(i, changes[i])});
+        for (int i = 0; i < 2; ++i) truth.append({applicationID, moves.ids[i], "Player " + QByteArray::number(i), QByteArray()});
         EXPECT_TRUE(waitFor([&] {
-            takeMoves();
-            return movesCame == moves && std::all_of(users.begin(), users.end(), [&](const auto& u) { return u->listedUsers() == truth; });
-        }, 30000)) << movesCame << " of " << moves << " moves came";
+            return std::all_of(users.begin(), users.end(), [&](const auto& u) { return u->listedUsers() == truth; });
+        }, 30000));
         qint64 after = 0;
         for (const auto& u : users) after += u->listBytes;
         const qint64 floor = changed * count * lineBytes;
@@ -355,7 +408,7 @@ TEST(GamesServerLoad, ListsCostALineForEachUserToldOfEachChangeAndStayRight) {
         if (fullScale())
             std::cout << count << " users, " << changed << " titles, " << logIns << " log-ins in " << seconds << " s: "
                       << double(after - before) / seconds / 1e6 << " MB/s of lists against a floor of " << double(floor) / seconds / 1e6
-                      << " MB/s; server processor " << 100 * processor / seconds << " %; slowest move " << slowestMoveMs << " ms"
+                      << " MB/s; server processor " << 100 * processor / seconds << " %; slowest move " << moves.slowestMs << " ms"
                       << std::endl;
     }
 }
