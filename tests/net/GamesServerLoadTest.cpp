@@ -345,9 +345,21 @@ TEST(GamesServerLoad, ListsCostALineForEachUserToldOfEachChangeAndStayRight) {
     const int count = fullScale() ? 996 : 200;
     const qint64 periodMs = fullScale() ? 30'000 : 10'000;
     const qint64 runMs = fullScale() ? 60'000 : 3000;
-    for (const bool churning : {false, true}) {
-        SCOPED_TRACE(churning ? "with log-ins and leavings" : "titles alone");
-        LoopbackServer server({QStringLiteral("--max-connections-per-address"), QStringLiteral("1000")});
+    struct Load {
+        const char* what;
+        bool churning;
+        QStringList options;
+    };
+    const QStringList manyLogIns{QStringLiteral("--max-connections-per-address"), QStringLiteral("1000")};
+    const Load loads[] = {
+        {"titles alone", false, manyLogIns},
+        {"with log-ins and leavings", true, manyLogIns},
+        // The net changes alone keep the lists down, whatever the throttle.
+        {"with log-ins and leavings unthrottled", true, manyLogIns + QStringList{QStringLiteral("--log-ins-per-minute"), QStringLiteral("1000000000")}},
+    };
+    for (const auto& [what, churning, options] : loads) {
+        SCOPED_TRACE(what);
+        LoopbackServer server(options);
         ASSERT_TRUE(server.running());
         std::vector<std::unique_ptr<BareClient>> users;
         const auto title = [](int user, int n) { return (QByteArray::number(user) + " " + QByteArray::number(n) + " ").leftJustified(maxTitleBytes, 't'); };
@@ -406,7 +418,7 @@ TEST(GamesServerLoad, ListsCostALineForEachUserToldOfEachChangeAndStayRight) {
         const qint64 floor = changed * count * lineBytes;
         EXPECT_LE(after - before, 2 * floor);
         if (fullScale())
-            std::cout << count << " users, " << changed << " titles, " << logIns << " log-ins in " << seconds << " s: "
+            std::cout << what << ": " << count << " users, " << changed << " titles, " << logIns << " log-ins in " << seconds << " s: "
                       << double(after - before) / seconds / 1e6 << " MB/s of lists against a floor of " << double(floor) / seconds / 1e6
                       << " MB/s; server processor " << 100 * processor / seconds << " %; slowest move " << moves.slowestMs << " ms"
                       << std::endl;
