@@ -107,6 +107,7 @@ GamesServer::GamesServer(ServerSettings settings) : settings(settings) {
     connect(&stallCheck, &QTimer::timeout, this, [this] {
         judgeStalled();
         sendWritten();
+        if (idleGroups > 0) forgetIdleGroups(false);
     });
     stallCheck.start();
     // The lines left out go in one summary a period after the first of them.
@@ -131,13 +132,22 @@ void GamesServer::writeLog(const QString& line) {
 }
 
 void GamesServer::log(const Client& client, LogBudget::Kind kind, const QString& what, bool always) const {
-    log(&client.logShare, kind, QStringLiteral("connection %1: %2").arg(client.number).arg(what), always);
+    // A connection's lines come out of its address's share, so that many
+    // connections from one place hide no one else's; how a connection ends
+    // passes the share only when a line of it is in the log already.
+    const auto g = groups.find(client.group);
+    LogBudget::Share* share = g == groups.end() ? &refusedShare : &g->second.logShare;
+    if (log(share, kind, QStringLiteral("connection %1: %2").arg(client.number).arg(what), always && client.heard)) client.heard = true;
 }
 
-void GamesServer::log(LogBudget::Share* share, LogBudget::Kind kind, const QString& line, bool always) const {
+bool GamesServer::log(LogBudget::Share* share, LogBudget::Kind kind, const QString& line, bool always) const {
     // The line's bytes as written, with its line end.
-    if (logBudget.take(share, kind, line.toUtf8().size() + 1, clock.elapsed(), always)) writeLog(line);
-    else if (!logSummary.isActive()) logSummary.start();
+    if (logBudget.take(share, kind, line.toUtf8().size() + 1, clock.elapsed(), always)) {
+        writeLog(line);
+        return true;
+    }
+    if (!logSummary.isActive()) logSummary.start();
+    return false;
 }
 
 void GamesServer::accept() {
@@ -168,7 +178,9 @@ void GamesServer::accept() {
         clients.emplace(socket, std::move(client));
         byNumber.emplace(c.number, &c);
         strangers.emplace(c.number, &c);
-        Group& g = groups[group];
+        const auto [at, fresh] = groups.try_emplace(group);
+        Group& g = at->second;
+        if (!fresh && g.connections == 0) --idleGroups;
         ++g.connections;
         ++g.strangers;
         log(c, LogBudget::opened, QStringLiteral("opened from %1 port %2").arg(address).arg(socket->peerPort()));
@@ -191,7 +203,9 @@ void GamesServer::accept() {
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { gone(socket); });
         QTimer::singleShot(settings.logInDeadlineMs, socket, [this, socket] {
             const auto it = clients.find(socket);
-            if (it != clients.end() && it->second->serverID.isEmpty()) refuse(*it->second, QStringLiteral("no log-in in time"));
+            if (it != clients.end() && it->second->serverID.isEmpty())
+                refuse(*it->second, it->second->heldLogIn.kind != 0 ? QStringLiteral("its address logged in more often than the server takes")
+                                                                    : QStringLiteral("no log-in in time"));
         });
         send(c, SM::hello, QByteArray());
     }
@@ -255,7 +269,7 @@ void GamesServer::readFrom(Client& client) {
         if (client.closing) return;
         client.reader.append(bytes);
         // Frames read before it was held back wait in the reader.
-        while (!client.heldBack) {
+        while (!client.heldBack && client.heldLogIn.kind == 0) {
             const auto frame = client.reader.next();
             if (!frame) break;
             handle(client, *frame);
@@ -296,7 +310,7 @@ void GamesServer::growAllowance(Client& client) const {
 }
 
 bool GamesServer::mayRead(Client& client) {
-    if (client.heldBack) return false;
+    if (client.heldBack || client.heldLogIn.kind != 0) return false;
     // Before the log-in only short frames are taken, within a deadline.
     if (client.serverID.isEmpty()) return true;
     // All that waits in the socket is read at once, once it is allowed (or
@@ -335,36 +349,10 @@ void GamesServer::handle(Client& client, const Wire::Frame& frame) {
     case SM::ping:
         send(client, SM::pingReply, QByteArray());
         return;
-    case SM::logIn: {
+    case SM::logIn:
         if (loggedIn) throw ReadError("a second log-in");
-        const Wire::LogIn logIn = Wire::decodeLogIn(frame.body);
-        // Two users of names that show alike, in any case ("Host", "HOST",
-        // Cyrillic "Ноst"), would make chat and the lists ambiguous.
-        const QString nameKey = UserName::key(QString::fromUtf8(logIn.userName));
-        if (namesOnline.contains(nameKey)) {
-            refuseWith(client, QStringLiteral("a log-in under a name already online"), SM::logInRefused,
-                       Wire::encodeLogInRefused(logIn.userName));
-            return;
-        }
-        namesOnline.insert(nameKey);
-        strangers.erase(client.number);
-        --groups[client.group].strangers;
-        client.serverID = serverIDOf(client.number);
-        client.appID = logIn.appID;
-        client.userName = logIn.userName;
-        client.nameKey = nameKey;
-        client.reader.setMaxLength(settings.maxRelay);
-        client.allowance = double(settings.waitingBudget());
-        client.allowanceAt.start();
-        byServerID[client.serverID] = &client;
-        loggedInOrder[client.number] = &client;
-        // In one pass, so a "%2" in the name stays as it is.
-        log(client, LogBudget::loggedIn, QStringLiteral("logged in as %1 (application %2)")
-                        .arg(PlainText::forLog(QByteArrayView(client.userName)), QString::number(client.appID)));
-        send(client, SM::logInConfirmed, Wire::encodeLogInConfirmed({client.appID, client.serverID, client.userName}));
-        userListChanged(client.number);
+        logIn(client, frame);
         return;
-    }
     default:
         break;
     }
@@ -379,7 +367,8 @@ void GamesServer::handle(Client& client, const Wire::Frame& frame) {
         QByteArray title = Wire::decodeGameStatus(frame.body);
         if (title == client.title) return;
         client.title = std::move(title);
-        userListChanged(client.number);
+        userList.changed(client.number, listedAs(client));
+        userListChanged();
         return;
     }
     case SM::relay:
@@ -387,6 +376,87 @@ void GamesServer::handle(Client& client, const Wire::Frame& frame) {
         return;
     default:
         throw ReadError("a kind of message no client sends");
+    }
+}
+
+void GamesServer::logIn(Client& client, const Wire::Frame& frame) {
+    const Wire::LogIn request = Wire::decodeLogIn(frame.body);
+    // Log-ins from one address are throttled as its connections are capped:
+    // past its allowance the log-in, and what the connection sent after it,
+    // waits (within the log-in deadline) until the address may log in again.
+    if (!mayLogIn(client.group)) {
+        client.heldLogIn = frame;
+        const Group& g = groups.at(client.group);
+        const int ms = int((1 - g.logIns) * 60'000 / settings.logInsPerMinute) + 1;
+        QTcpSocket* socket = client.socket;
+        QTimer::singleShot(ms, socket, [this, socket] {
+            const auto it = clients.find(socket);
+            if (it == clients.end() || it->second->closing) return;
+            Client& c = *it->second;
+            logIn(c, std::exchange(c.heldLogIn, {}));
+            if (const auto again = clients.find(socket); again != clients.end() && again->second->heldLogIn.kind == 0) readFrom(c);
+            sendWritten();
+        });
+        return;
+    }
+    // Two users of names that show alike, in any case ("Host", "HOST",
+    // Cyrillic "Ноst"), would make chat and the lists ambiguous.
+    const QString nameKey = UserName::key(QString::fromUtf8(request.userName));
+    if (namesOnline.contains(nameKey)) {
+        refuseWith(client, QStringLiteral("a log-in under a name already online"), SM::logInRefused,
+                   Wire::encodeLogInRefused(request.userName));
+        return;
+    }
+    namesOnline.insert(nameKey);
+    strangers.erase(client.number);
+    --groups[client.group].strangers;
+    client.serverID = serverIDOf(client.number);
+    client.appID = request.appID;
+    client.userName = request.userName;
+    client.nameKey = nameKey;
+    client.reader.setMaxLength(settings.maxRelay);
+    client.allowance = double(settings.waitingBudget());
+    client.allowanceAt.start();
+    byServerID[client.serverID] = &client;
+    loggedInOrder[client.number] = &client;
+    // In one pass, so a "%2" in the name stays as it is.
+    log(client, LogBudget::loggedIn, QStringLiteral("logged in as %1 (application %2)")
+                    .arg(PlainText::forLog(QByteArrayView(client.userName)), QString::number(client.appID)));
+    send(client, SM::logInConfirmed, Wire::encodeLogInConfirmed({client.appID, client.serverID, client.userName}));
+    userList.joined(client.number, listedAs(client));
+    userListChanged();
+}
+
+bool GamesServer::mayLogIn(const QString& group) {
+    Group& g = groups.at(group);
+    const double burst = settings.maxConnectionsPerAddress;
+    const int64_t now = clock.elapsed();
+    g.logIns = g.logIns < 0 ? burst : std::min(burst, g.logIns + double(now - g.logInsAt) * settings.logInsPerMinute / 60'000);
+    g.logInsAt = now;
+    if (g.logIns < 1) return false;
+    g.logIns -= 1;
+    return true;
+}
+
+void GamesServer::forgetIdleGroups(bool pastCap) {
+    // Forgetting an address renews its log share and log-ins: only those
+    // grown back whole go, unless more addresses wait than connections may
+    // be open, when the rest go too until half as many are left.
+    const int64_t now = clock.elapsed();
+    const auto whole = [&](const Group& g) {
+        return LogBudget::whole(g.logShare, now) &&
+               (g.logIns < 0 || g.logIns + double(now - g.logInsAt) * settings.logInsPerMinute / 60'000 >= settings.maxConnectionsPerAddress);
+    };
+    for (bool any : {false, true}) {
+        if (any && !pastCap) break;
+        for (auto it = groups.begin(); it != groups.end() && idleGroups > (any ? settings.maxConnections / 2 : 0);) {
+            if (it->second.connections == 0 && (any || whole(it->second))) {
+                it = groups.erase(it);
+                --idleGroups;
+            } else {
+                ++it;
+            }
+        }
     }
 }
 
@@ -431,11 +501,7 @@ void GamesServer::deliver(Client& recipient, Client& sender, const QByteArray& e
     // output: the recipient, or the sender, whose relay then goes with it.
     if (behind(recipient)) {
         const int number = sender.number;
-        // Told of the users as they are before the write, which may change
-        // them (by dropping someone) for the next changes to tell.
-        const QByteArray list = listFrameFor(recipient);
-        recipient.listSent = listVersion;
-        if (!write(recipient, nullptr, list) || !(from = numbered(number))) return;
+        if (!bringUpToDate(recipient) || !(from = numbered(number))) return;
     }
     // The envelope goes on as it came: only the frame's head is new.
     write(recipient, from, Wire::frameHead(SM::relay, envelope.size()), envelope);
@@ -734,8 +800,9 @@ void GamesServer::gone(QTcpSocket* socket) {
     Group& g = groups[client->group];
     --g.connections;
     if (!wasListed) --g.strangers;
-    if (g.connections == 0) groups.erase(client->group);
     log(*client, LogBudget::gone, QStringLiteral("gone"), true);
+    // Its address is remembered while its log share and log-ins grow back.
+    if (g.connections == 0 && ++idleGroups > settings.maxConnections) forgetIdleGroups(true);
     if (wasListed) {
         byServerID.erase(client->serverID);
         namesOnline.erase(client->nameKey);
@@ -745,20 +812,17 @@ void GamesServer::gone(QTcpSocket* socket) {
     }
     socket->disconnect(this);
     socket->deleteLater();
-    if (wasListed) userListChanged(client->number);
+    if (wasListed) {
+        userList.left(client->number);
+        userListChanged();
+    }
 }
 
 QByteArray GamesServer::serverIDOf(int number) { return QByteArray::number(number); }
 
-void GamesServer::userListChanged(int number) {
-    ++listVersion;
-    listChanges.push_back(number);
-    // A user behind by more changes than there are users online is sent the
-    // whole list, no longer than the changes: no more changes are kept.
-    while (listChanges.size() > loggedInOrder.size() + 1) {
-        listChanges.pop_front();
-        ++listChangesFrom;
-    }
+Wire::ListedUser GamesServer::listedAs(const Client& client) { return {client.appID, client.serverID, client.userName, client.title}; }
+
+void GamesServer::userListChanged() {
     if (changesWaiting++ == 0) firstChangeWaiting.start();
     lastChange.start();
     // The timer is armed, not moved: moving it for each of a crowd's log-ins
@@ -777,48 +841,15 @@ int GamesServer::userListWait() const {
     return int(std::max<qint64>(0, std::min(quiet, latest)));
 }
 
-bool GamesServer::behind(const Client& client) const { return !client.serverID.isEmpty() && client.listSent != listVersion; }
+bool GamesServer::behind(const Client& client) const { return !client.serverID.isEmpty() && client.listSent != userList.version(); }
 
-const QByteArray& GamesServer::userListFrame() {
-    if (listFrameVersion != listVersion) {
-        QList<Wire::ListedUser> users;
-        for (const auto& [number, c] : loggedInOrder) users.append({c->appID, c->serverID, c->userName, c->title});
-        listFrame = Wire::encodeFrame(SM::userList, Wire::encodeUserList(users));
-        listFrameVersion = listVersion;
-    }
-    return listFrame;
-}
-
-QByteArray GamesServer::listFrameFor(const Client& client, bool forEveryone) {
-    // A user told of no list yet, or behind by more changes than the list
-    // has lines, is sent the whole list.
-    const int64_t since = client.listSent;
-    if (since < listChangesFrom || listVersion - since > int64_t(loggedInOrder.size())) return userListFrame();
-    // Most users are told of the same changes at once: each body is made
-    // once for them.
-    if (changesFramesVersion != listVersion) {
-        changesFrames.clear();
-        changesFramesVersion = listVersion;
-    }
-    QByteArray made;
-    QByteArray& frame = forEveryone ? changesFrames[since] : made;
-    if (frame.isEmpty()) {
-        std::vector<int> numbers(listChanges.begin() + (since - listChangesFrom), listChanges.end());
-        std::sort(numbers.begin(), numbers.end());
-        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-        QList<Wire::UserChange> changes;
-        for (int number : numbers) {
-            const auto it = loggedInOrder.find(number);
-            if (it == loggedInOrder.end()) {
-                changes.append({serverIDOf(number), std::nullopt});
-            } else {
-                const Client& c = *it->second;
-                changes.append({c.serverID, Wire::ListedUser{c.appID, c.serverID, c.userName, c.title}});
-            }
-        }
-        frame = Wire::encodeFrame(SM::userChanges, Wire::encodeUserChanges(changes));
-    }
-    return frame;
+bool GamesServer::bringUpToDate(Client& client) {
+    // Told of the users as they are before the write, which may change them
+    // (by dropping someone) for the next changes to tell.
+    const QByteArray frame = userList.frameFor(client.listSent);
+    client.listSent = userList.version();
+    userList.sent();
+    return frame.isEmpty() || write(client, nullptr, frame);
 }
 
 void GamesServer::sendUserList() {
@@ -834,12 +865,15 @@ void GamesServer::sendUserList() {
     for (int number : recipients) {
         const auto it = loggedInOrder.find(number);
         if (it == loggedInOrder.end() || !behind(*it->second)) continue;
-        const QByteArray frame = listFrameFor(*it->second, true);
-        it->second->listSent = listVersion;
-        write(*it->second, nullptr, frame);
+        bringUpToDate(*it->second);
     }
+    // The leavings every user online has been told of are no news to anyone.
+    int64_t oldest = userList.version();
+    for (const auto& [number, c] : loggedInOrder)
+        if (c->listSent >= 0) oldest = std::min(oldest, c->listSent);
+    userList.everyoneToldOf(oldest);
     // Kept no longer than the turn: the clients still behind are each behind
     // by changes of their own.
-    changesFrames.clear();
+    userList.dropFrames();
     sendWritten();
 }

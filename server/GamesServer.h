@@ -5,7 +5,8 @@
 // leavings and title changes; it relays envelopes
 // unchanged and in order, and answers pings at once. A newcomer is sent the
 // whole list, and everyone is told of each change after as a line of its own
-// (SM::userChanges), so a change costs a line for each user online.
+// (SM::userChanges), so a change costs a line for each user told of it, and
+// a user who came and went unheard of costs nothing (UserListChanges).
 //
 // A connection that breaks the protocol is closed: a bad frame, a name the
 // server does not take, anything before the log-in but the log-in, a ping
@@ -37,7 +38,8 @@
 // frames as short as a log-in or a title, and must log in within a deadline;
 // connections not logged in have a budget of their own, below the cap on all
 // connections, and a newcomer beyond a cap takes the place of a stranger, so
-// players are never locked out by connections that do not log in. Output
+// players are never locked out by connections that do not log in; log-ins
+// from one address are throttled beyond a burst of its connections. Output
 // waiting to go out is capped per connection and in all, unfinished frames in
 // all; connections are capped in all and per address (an IPv6 /64 counting
 // as one).
@@ -46,6 +48,7 @@
 // most a chunk from each, and a large message passes on without being copied.
 #include "LogBudget.h"
 #include "RelayLanes.h"
+#include "UserListChanges.h"
 #include "wire/GamesServerFrame.h"
 
 #include <QByteArray>
@@ -101,6 +104,10 @@ struct ServerSettings {
     int strangerCap() const { return maxStrangers > 0 ? maxStrangers : std::max(1, maxConnections / 2); }
     // The time a new connection has to log in.
     int logInDeadlineMs = 10'000;
+    // Log-ins from one address (as the caps on connections count it) a
+    // minute, beyond a burst of maxConnectionsPerAddress; a log-in past them
+    // waits, within the deadline, until its address may log in again.
+    int logInsPerMinute = 60;
     // How long after a line is left out of the log the summary of the lines
     // left out is written: at most one summary a period.
     int logSummaryMs = 60'000;
@@ -139,7 +146,8 @@ private:
         QByteArray title;
         int number = 0;
         int64_t listSent = -1; // the version of the user list it was last told of; -1 before its first list
-        mutable LogBudget::Share logShare; // its share of the log
+        mutable bool heard = false; // a line of it is in the log: how it ends goes in too
+        Wire::Frame heldLogIn; // a log-in waiting until its address may log in (kind 0: none)
 
         // As a recipient. What was written to its socket, in order, with the
         // sender of each relay (0 for the server's own, -1 for a relay whose
@@ -236,10 +244,10 @@ private:
     // Tells the client why with one message, then closes once it has gone out.
     void refuseWith(Client& client, const QString& why, int kind, const QByteArray& body);
     void gone(QTcpSocket* socket);
-    // The users' lines changed: the user of the connection number given
-    // logged in, left or announced a new title.
-    void userListChanged(int number);
+    // The users' lines changed (userList): the changes go out together.
+    void userListChanged();
     static QByteArray serverIDOf(int number);
+    static Wire::ListedUser listedAs(const Client& client);
     void scheduleUserList();
     // Milliseconds until the list is due: still for a moment, or the bound
     // after the first change reached.
@@ -247,19 +255,25 @@ private:
     void sendUserList();
     // Logged in, and not yet sent the newest list.
     bool behind(const Client& client) const;
-    const QByteArray& userListFrame();
-    // What tells the client of the users as they are now: the changes since
-    // it was last told, or the whole list when it has had none or the
-    // changes would be longer. Changes made for everyone are kept for the
-    // others at the same version until the list is sent.
-    QByteArray listFrameFor(const Client& client, bool forEveryone = false);
+    // Tells the client of the users as they are now (userList.frameFor), if
+    // anything it knows of changed; false when writing dropped it.
+    bool bringUpToDate(Client& client);
+    // Takes the log-in of the frame given now, or holds it (and the frames
+    // after it) until its address may log in again.
+    void logIn(Client& client, const Wire::Frame& frame);
+    // Whether the address group may log in another user now; if so, counts it.
+    bool mayLogIn(const QString& group);
+    // Forgets the addresses with no connection whose log share and log-ins
+    // have grown back whole, or the oldest of them past a cap.
+    void forgetIdleGroups(bool pastCap);
     // A line about the client, within its share of the log unless it is
     // one of the few a connection has once (how it ended), and within the
     // log's budget.
     void log(const Client& client, LogBudget::Kind kind, const QString& what, bool always = false) const;
     // A line from the source given (none for the server's own), within the
-    // log's budget; a line left out is summed in the next summary.
-    void log(LogBudget::Share* share, LogBudget::Kind kind, const QString& line, bool always = false) const;
+    // log's budget; a line left out is summed in the next summary. Whether
+    // it was written.
+    bool log(LogBudget::Share* share, LogBudget::Kind kind, const QString& line, bool always = false) const;
     static void writeLog(const QString& line);
 
     ServerSettings settings;
@@ -270,10 +284,18 @@ private:
     std::set<QString> namesOnline; // by nameKey
     std::map<int, Client*> loggedInOrder; // by connection number: the user list's order
     std::map<int, Client*> strangers;     // not logged in, by connection number: oldest first
+    // An address group's connections, and what it may still do: its
+    // connections share one share of the log and one allowance of log-ins,
+    // kept a while after the last has gone so that coming back renews
+    // neither.
     struct Group {
         int connections = 0, strangers = 0;
+        mutable LogBudget::Share logShare;
+        double logIns = -1; // -1: a burst whole
+        int64_t logInsAt = 0;
     };
     std::map<QString, Group> groups; // by address group
+    int idleGroups = 0;              // of them, those with no connection
     std::set<QTcpSocket*> written; // connections written to and not yet sent on
     std::set<Client*> serveDue;    // recipients whose socket has drained
     std::map<int, Client*> byNumber;
@@ -295,15 +317,6 @@ private:
     QTimer userListDue;
     QElapsedTimer firstChangeWaiting, lastChange;
     int changesWaiting = 0;
-    int64_t listVersion = 0; // counts the changes
-    QByteArray listFrame;    // the newest list, framed, once per version
-    int64_t listFrameVersion = -1;
-    // The connection numbers of the users changed, one for each version
-    // after listChangesFrom, and at most one more than the users online.
-    std::deque<int> listChanges;
-    int64_t listChangesFrom = 0;
-    // Framed changes since a version, made once for everyone at it.
-    std::map<int64_t, QByteArray> changesFrames;
-    int64_t changesFramesVersion = -1;
+    UserListChanges userList;
     int nextNumber = 1;
 };

@@ -1,10 +1,11 @@
 #pragma once
 // How much the server writes to its log: a few MB an hour at most in all,
 // however many clients come and go. The log has a budget of bytes shared by
-// everyone, refilled at a steady rate beyond a burst; and each source (a
-// client, or the connections refused at once) a small share of lines of its
-// own, so that one noisy client can take only a sliver of the log and never
-// hide the lines of others. Lines left out are counted by kind and summed in
+// everyone, refilled at a steady rate beyond a burst; and each source (the
+// connections from one address together, or the connections refused at
+// once) a small share of lines of its own, so that one noisy address can
+// take only a sliver of the log however many connections it opens, and
+// never hide the lines of others. Lines left out are counted by kind and summed in
 // one line now and then.
 #include <QString>
 #include <array>
@@ -34,6 +35,10 @@ public:
     // one that is always written, such as how a connection ended), or that
     // the log's budget does not hold, is left out and counted.
     bool take(Share* share, Kind kind, int64_t bytes, int64_t nowMs, bool always = false);
+    // Whether the share has grown back to its burst by the time given.
+    static bool whole(const Share& share, int64_t nowMs) {
+        return share.at == INT64_MIN || share.lines + double(nowMs - share.at) / double(sourceMsPerLine) >= sourceBurstLines;
+    }
     bool hasLeftOut() const { return leftOutLines > 0; }
     // "… and N more lines left out: n opened, n gone", by kind, for the lines
     // left out since the last summary; empty when there are none.

@@ -3,7 +3,7 @@
 //                   [--max-relay-rate BYTES] [--min-read-rate BYTES] [--max-output BYTES]
 //                   [--max-total-output BYTES] [--max-total-input BYTES] [--max-connections N]
 //                   [--max-connections-per-address N] [--max-strangers N] [--log-in-deadline MS]
-//                   [--log-summary MS]
+//                   [--log-ins-per-minute N] [--log-summary MS]
 // It listens on every address, port 1844, unless told otherwise, prints
 // "listening on ADDRESS port PORT" and logs one line per connection event,
 // a few MB an hour at most, with a summary of the lines it left out.
@@ -107,6 +107,9 @@ int main(int argc, char** argv) {
                      1'000'000, &ServerSettings::maxStrangers),
         numberOption("log-in-deadline", "Milliseconds a new connection has to log in (%1).", "ms", 1, 3'600'000,
                      &ServerSettings::logInDeadlineMs),
+        numberOption("log-ins-per-minute",
+                     "Log-ins from one address a minute, beyond a burst of --max-connections-per-address; one past them waits (%1).", "count",
+                     1, 1'000'000'000, &ServerSettings::logInsPerMinute),
         numberOption("log-summary", "Milliseconds after a line is left out of the log until the lines left out are summed (%1).", "ms", 100,
                      3'600'000, &ServerSettings::logSummaryMs),
     };

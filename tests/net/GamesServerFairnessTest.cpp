@@ -423,8 +423,9 @@ TEST(GamesServerFairness, ANoisyClientTakesOnlyItsShareOfTheLogAndEveryLineLeftO
     flooder.sendRaw(nowhere.repeated(relays));
     flooder.sendFrame(SM::ping, QByteArray());
     ASSERT_TRUE(flooder.take(SM::pingReply, 10000));
-    // A user who comes after the flood still has its lines written.
-    BareClient quiet(server.port);
+    // A user from elsewhere who comes after the flood still has its lines
+    // written (one from the flooder's address shares its share).
+    BareClient quiet(server.port, QStringLiteral("127.0.0.2"));
     const QByteArray q = quiet.logIn("Quiet");
     flooder.socket.disconnectFromHost();
     QByteArray log;
