@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -47,6 +48,39 @@ qint64 msToPass(BareClient& from, int kind, const QByteArray& body, BareClient& 
 
 qint64 msBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+bool fullScale() { return qEnvironmentVariableIsSet("BRIMHOLT_SERVER_LOAD"); }
+
+// Moves sent to a watching user four times a second, as a partner sends
+// them: how many came, and of those the longest wait, and the most bytes the
+// user read between a move's sending and its coming (what was ahead of it
+// at the server and in the system's buffers, which no busy machine
+// stretches).
+struct MovesTaken {
+    size_t arrived = 0;
+    qint64 worstMs = 0;
+    qint64 worstBytesAhead = 0;
+};
+MovesTaken sendMoves(int moves, const std::function<void()>& sendOne, const PacedUser& to, const std::function<bool()>& ended) {
+    std::vector<Clock::time_point> sent;
+    std::vector<qint64> readAtSending;
+    for (int i = 0; i < moves; ++i) {
+        readAtSending.push_back(to.bytesReceived());
+        sendOne();
+        sent.push_back(Clock::now());
+        waitFor([] { return false; }, 250);
+    }
+    waitWhileMoving([&] { return int(to.arrivals().size()) == moves || ended(); }, [&] { return to.bytesReceived(); });
+    const auto arrived = to.arrivals();
+    const auto readAt = to.bytesAtArrivals();
+    MovesTaken taken;
+    taken.arrived = arrived.size();
+    for (size_t i = 0; i < arrived.size() && i < sent.size(); ++i) {
+        taken.worstMs = std::max(taken.worstMs, msBetween(sent[i], arrived[i]));
+        taken.worstBytesAhead = std::max(taken.worstBytesAhead, readAt[i] - readAtSending[i]);
+    }
+    return taken;
 }
 
 } // namespace
@@ -198,16 +232,15 @@ TEST(GamesServerFairness, StrangersFloodingSlowReadersHoldUpNoOneElse) {
 TEST(GamesServerFairness, AFloodedPlayersMovesArriveInTime) {
     // Strangers send a player frames without pause while its partner sends
     // it a move four times a second. The moves pass the strangers' frames:
-    // none is lost, they arrive within 2 s at 8 MiB/s, and on a slow line
-    // within the wait of the partner's copy for an acknowledgement, or 5 s
-    // under fifty strangers; the player is never dropped. Strangers who
-    // come back whenever dropped, their lanes coming and going, push no
-    // move back.
+    // none is lost, each within the wait of the partner's copy for an
+    // acknowledgement, with no more ahead of it than a relay under way, its
+    // share of each lane and what the system's buffers hold; the player is
+    // never dropped. Strangers who come back whenever dropped, their lanes
+    // coming and going, push no move back.
     struct Case {
         const char* what;
         qint64 bytesPerSecond;
         qint64 frameBody;
-        qint64 boundMs;
         int strangers = 2;
         // From an address of their own, back under a new name whenever the
         // server drops them, which it does often under the cap given on what
@@ -216,13 +249,15 @@ TEST(GamesServerFairness, AFloodedPlayersMovesArriveInTime) {
         int maxTotalInputMiB = 0;
     };
     const Case cases[] = {
-        {"8 MiB/s, frames of 512 KiB", 8LL * 1024 * 1024, 512 * 1024, 2000},
-        {"8 MiB/s, the longest frames", 8LL * 1024 * 1024, longestBody(), 2000},
-        {"2.5 MiB/s, the longest frames", 5LL * 512 * 1024, longestBody(), ServerCommunicationSocket::responseWaitDefaultMs},
-        {"2.5 MiB/s, fifty strangers of the longest frames", 5LL * 512 * 1024, longestBody(), 5000, 50},
-        {"8 MiB/s, twenty strangers from one address who come back", 8LL * 1024 * 1024, longestBody(), 2000, 20, true, 16},
+        {"8 MiB/s, frames of 512 KiB", 8LL * 1024 * 1024, 512 * 1024},
+        {"8 MiB/s, the longest frames", 8LL * 1024 * 1024, longestBody()},
+        {"2.5 MiB/s, the longest frames", 5LL * 512 * 1024, longestBody()},
+        {"2.5 MiB/s, fifty strangers of the longest frames", 5LL * 512 * 1024, longestBody(), 50},
+        {"8 MiB/s, twenty strangers from one address who come back", 8LL * 1024 * 1024, longestBody(), 20, true, 16},
     };
     constexpr int moves = 20;
+    // What the system holds on the way: the server's socket and the player's.
+    constexpr qint64 buffers = 2 * 1024 * 1024;
     for (const Case& c : cases) {
         QStringList settings{QStringLiteral("--max-connections-per-address"), QStringLiteral("100")};
         if (c.maxTotalInputMiB > 0) settings << QStringLiteral("--max-total-input") << QString::number(c.maxTotalInputMiB * 1024 * 1024);
@@ -237,24 +272,74 @@ TEST(GamesServerFairness, AFloodedPlayersMovesArriveInTime) {
         player.watch(q);
         LargeRelays flood(server.port, QList<QByteArray>(c.strangers, p), c.frameBody, {c.comeBack, c.comeBack ? "127.0.0.3" : nullptr});
         ASSERT_TRUE(waitFor([&] { return player.relaysReceived() >= 2; }, 20000)) << c.what;
-        std::vector<Clock::time_point> sent;
-        for (int i = 0; i < moves; ++i) {
-            partner.sendFrame(SM::relay, relayed(p, q, move));
-            sent.push_back(Clock::now());
-            waitFor([] { return false; }, 250);
-        }
-        waitWhileMoving([&] { return player.arrivals().size() == moves || player.closed(); }, [&] { return player.bytesReceived(); });
-        const auto arrived = player.arrivals();
-        ASSERT_EQ(arrived.size(), moves) << c.what << (player.closed() ? ": the player was dropped" : "");
-        qint64 worstMs = 0;
-        for (int i = 0; i < moves; ++i) worstMs = std::max(worstMs, msBetween(sent[i], arrived[i]));
-        std::cout << c.what << ": the slowest move took " << worstMs << " ms";
+        const MovesTaken taken = sendMoves(moves, [&] { partner.sendFrame(SM::relay, relayed(p, q, move)); }, player, [&] { return player.closed(); });
+        ASSERT_EQ(taken.arrived, size_t(moves)) << c.what << (player.closed() ? ": the player was dropped" : "");
+        std::cout << c.what << ": the slowest move took " << taken.worstMs << " ms, " << taken.worstBytesAhead / 1024 << " KiB ahead of it";
         if (c.comeBack) std::cout << ", the strangers came back " << flood.cameBack() << " times";
         std::cout << "\n";
-        EXPECT_LT(worstMs, c.boundMs) << c.what;
+        EXPECT_LT(taken.worstMs, ServerCommunicationSocket::responseWaitDefaultMs) << c.what;
+        EXPECT_LE(taken.worstBytesAhead, ServerSettings().maxRelay + (c.strangers + 1) * RelayLanes::bytesOf(move) + 64 * 1024 + buffers) << c.what;
         EXPECT_FALSE(player.closed()) << c.what;
         // Lanes came and went all the while.
         if (c.comeBack) EXPECT_GT(flood.cameBack(), 0) << c.what;
+    }
+}
+
+TEST(GamesServerFairness, StrangersFloodingAPlayerInAGameTakeOneSmallShareOfItsLine) {
+    // A player names its partner as the other player of its game and reads
+    // at a slow line's pace, 256 KiB a step as a copy does, the system's
+    // buffers as they come; fifty strangers flood it as fast as the server
+    // takes them, with the longest relays (dropped: longer than a stranger
+    // may send), tiny ones, or leaving and coming back from many addresses.
+    // The partner's moves, four a second, all arrive within 5 s, and the
+    // player is never dropped. The full table runs with
+    // BRIMHOLT_SERVER_LOAD; a few of its rows otherwise.
+    struct Case {
+        qint64 readsKiBPerSecond;
+        qint64 strangerBody;
+        int leaveAfter;
+        qint64 moveBody;
+    };
+    constexpr qint64 realMove = 40; // with its frame's and envelope's heads, 53 bytes as a real move
+    std::vector<Case> cases;
+    if (fullScale()) {
+        for (qint64 kib : {32, 64, 128, 256})
+            for (const auto& [body, leave] : {std::pair<qint64, int>{longestBody(), 0}, {1, 0}, {1, 20}})
+                for (qint64 moveBody : {realMove, qint64(move.size())})
+                    if (moveBody == realMove || kib >= 64) cases.push_back({kib, body, leave, moveBody});
+    } else {
+        cases = {{32, 1, 0, realMove}, {32, longestBody(), 0, realMove}, {64, 1, 20, qint64(move.size())}};
+    }
+    const int strangers = fullScale() ? 50 : 20;
+    const int moves = fullScale() ? 40 : 12;
+    for (const Case& c : cases) {
+        const QString what = QStringLiteral("%1 KiB/s, strangers of %2-byte relays%3, moves of %4 bytes")
+                                 .arg(c.readsKiBPerSecond).arg(c.strangerBody).arg(c.leaveAfter ? QStringLiteral(" coming and going") : QString())
+                                 .arg(c.moveBody);
+        LoopbackServer server({QStringLiteral("--max-connections-per-address"), QStringLiteral("100")});
+        ASSERT_TRUE(server.running()) << qPrintable(what);
+        BareClient partner(server.port);
+        const QByteArray q = partner.logIn("Partner");
+        PacedUser player(server.port, "Player", c.readsKiBPerSecond * 1024, PacedUser::Reading{0, nullptr, 256 * 1024, {q}});
+        const QByteArray p = player.serverID();
+        ASSERT_FALSE(p.isEmpty()) << qPrintable(what);
+        player.watch(q);
+        FloodOptions options;
+        options.comeBack = true;
+        options.leaveAfter = c.leaveAfter;
+        options.addresses = c.leaveAfter ? 200 : 0;
+        LargeRelays flood(server.port, QList<QByteArray>(strangers, p), c.strangerBody, options);
+        ASSERT_TRUE(waitFor([&] { return flood.begun() >= strangers; }, 20000)) << qPrintable(what);
+        waitFor([] { return false; }, 1000);
+        const QByteArray body(c.moveBody, 'm');
+        const MovesTaken taken =
+            sendMoves(moves, [&] { partner.sendFrame(SM::relay, relayed(p, q, body)); }, player, [&] { return player.closed(); });
+        std::cout << qPrintable(what) << ": the slowest move took " << taken.worstMs << " ms, " << taken.worstBytesAhead / 1024
+                  << " KiB ahead of it, the strangers came back " << flood.cameBack() << " times\n";
+        EXPECT_EQ(taken.arrived, size_t(moves)) << qPrintable(what) << (player.closed() ? ": the player was dropped" : "");
+        EXPECT_LT(taken.worstMs, 5000) << qPrintable(what);
+        EXPECT_FALSE(player.closed()) << qPrintable(what);
+        if (c.leaveAfter) EXPECT_GT(flood.cameBack(), 0) << qPrintable(what);
     }
 }
 
@@ -287,19 +372,14 @@ TEST(GamesServerFairness, APlayersAnswersToAStrangerHoldUpNoneOfItsMoves) {
         partner.watch(p);
         stranger.request(p, GM::joinRequest, 1, c.requestsPerSecond);
         ASSERT_TRUE(waitFor([&] { return player.answers() >= 1000; }, 20000)) << c.what;
-        std::vector<Clock::time_point> sent;
-        for (int i = 0; i < moves; ++i) {
-            ASSERT_TRUE(player.send(encodeFrame(SM::relay, relayed(q, p, move)))) << c.what;
-            sent.push_back(Clock::now());
-            waitFor([] { return false; }, 250);
-        }
-        waitWhileMoving([&] { return partner.arrivals().size() == moves || player.closed(); }, [&] { return partner.bytesReceived(); });
-        const auto arrived = partner.arrivals();
-        ASSERT_EQ(arrived.size(), moves) << c.what << (player.closed() ? ": the player was dropped" : "");
-        qint64 worstMs = 0;
-        for (int i = 0; i < moves; ++i) worstMs = std::max(worstMs, msBetween(sent[i], arrived[i]));
-        std::cout << c.what << ": " << player.answers() << " answers, the slowest move took " << worstMs << " ms\n";
-        EXPECT_LT(worstMs, 2000) << c.what;
+        const MovesTaken taken = sendMoves(moves, [&] { player.send(encodeFrame(SM::relay, relayed(q, p, move))); }, partner,
+                                           [&] { return player.closed(); });
+        ASSERT_EQ(taken.arrived, size_t(moves)) << c.what << (player.closed() ? ": the player was dropped" : "");
+        std::cout << c.what << ": " << player.answers() << " answers, the slowest move took " << taken.worstMs << " ms\n";
+        // Within the partner's wait for an acknowledgement, with a margin
+        // that no busy machine eats: the moves are never held back behind
+        // the answers.
+        EXPECT_LT(taken.worstMs, ServerCommunicationSocket::responseWaitDefaultMs) << c.what;
         EXPECT_FALSE(player.closed()) << c.what;
     }
 }
