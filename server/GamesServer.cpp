@@ -60,9 +60,10 @@ constexpr int stallCheckMs = 500;
 // acknowledges in bursts: while a slow reader's window is closed nothing is
 // acknowledged for seconds, and a reader that takes a step at a time
 // acknowledges nothing between its steps (a copy's 256 KiB at the floor is 8
-// seconds). A reader that keeps the floor never owes more than its longest
-// gap; it reads again once it owes half as much.
-constexpr double secondsOwedToSlow = 12;
+// seconds, where its system holds that much). A reader that keeps the floor never owes more than its longest
+// gap; it reads again once it owes half as much. A reader of half the floor
+// is judged in twice the time, and meanwhile its senders wait for it.
+constexpr double secondsOwedToSlow = 5;
 
 // The senders of what is written to a client that no sender pays for.
 constexpr int serverItself = 0;
@@ -686,8 +687,13 @@ void GamesServer::judgeReading(Client& client) {
     }
     const int64_t acknowledged = acknowledgedOf(client.socket, client.taken);
     const int64_t before = std::exchange(client.acknowledgedAtLook, acknowledged);
-    if (before < 0) return; // relays have just begun to wait: from here on
-    const double floorPerLook = double(settings.minReadRate) * stallCheckMs / 1000;
+    if (before < 0) {
+        client.lookedAt.start(); // relays have just begun to wait: from here on
+        return;
+    }
+    // The floor over the time since the last look, as it passed: a server
+    // that looks late owes its clients no more for it.
+    const double floorPerLook = double(settings.minReadRate) * double(client.lookedAt.restart()) / 1000;
     // Only a peer that leaves the system holding what it is sent owes for
     // what it did not take: one the server itself gave little (busy, it
     // served others first) is not to blame.

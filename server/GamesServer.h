@@ -196,6 +196,7 @@ private:
         // and what its peer had acknowledged at the last look.
         double readDebt = 0;
         int64_t acknowledgedAtLook = -1; // none while nothing waits
+        QElapsedTimer lookedAt;
         // Of what it has taken, the bytes its peer had acknowledged at the
         // last look, and the time since it last took any.
         int64_t acknowledged = 0;
