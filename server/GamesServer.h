@@ -33,6 +33,11 @@
 // for it for a while, or reads too slowly for what waits for it, is dropped,
 // and the senders held back on it are read again at once.
 //
+// A user in a launched game names its game's other players
+// (SM::gamePlayers); to it anyone else is a stranger, relayed only short
+// messages, all strangers' in one lane at a small rate, held back at their
+// end while that lane is full, and never counted against the player.
+//
 // Strangers cannot exhaust it: before the log-in a connection may send only
 // frames as short as a log-in or a title, and must log in within a deadline;
 // connections not logged in have a budget of their own, below the cap on all
