@@ -430,10 +430,15 @@ TEST(GamesServerFairness, MemoryForTinyRelaysIsCountedAsUsed) {
     // Forty strangers flood a slow reader with relays of one byte each, as
     // many to a send as fit, their budgets together far past the cap on
     // what the server holds for all. It counts each relay's upkeep: its
-    // memory grows by at most one and a half times the cap.
-    constexpr qint64 capMiB = 128;
-    LoopbackServer server({QStringLiteral("--max-connections-per-address"), QStringLiteral("100"), QStringLiteral("--max-total-input"),
-                           QString::number(capMiB * 1024 * 1024), QStringLiteral("--max-waiting"), QString::number(8 * 1024 * 1024)});
+    // memory grows by at most one and a half times the cap. Scaled down
+    // (a cap of 128 MiB, budgets of 8 MiB, 6 s); with BRIMHOLT_SERVER_LOAD
+    // the server's own settings for 30 s.
+    const qint64 capMiB = fullScale() ? ServerSettings().maxTotalInput / (1024 * 1024) : 128;
+    QStringList settings{QStringLiteral("--max-connections-per-address"), QStringLiteral("100")};
+    if (!fullScale())
+        settings << QStringLiteral("--max-total-input") << QString::number(capMiB * 1024 * 1024) << QStringLiteral("--max-waiting")
+                 << QString::number(8 * 1024 * 1024);
+    LoopbackServer server(settings);
     ASSERT_TRUE(server.running());
     PacedUser reader(server.port, "Reader", 100 * 1000, 64 * 1024);
     ASSERT_FALSE(reader.serverID().isEmpty());
@@ -442,11 +447,34 @@ TEST(GamesServerFairness, MemoryForTinyRelaysIsCountedAsUsed) {
     {
         LargeRelays flood(server.port, QList<QByteArray>(40, reader.serverID()), 1);
         ASSERT_TRUE(waitFor([&] { return flood.loggedIn() == 40; }, 20000));
-        waitFor([] { return false; }, 6000);
+        waitFor([] { return false; }, fullScale() ? 30000 : 6000);
     }
     const qint64 grewKiB = server.statusKiB("VmHWM:") - beforeKiB;
     std::cout << "forty floods of tiny relays: the server grew by " << grewKiB / 1024 << " MiB under a cap of " << capMiB << " MiB\n";
     EXPECT_LE(grewKiB, capMiB * 1024 * 3 / 2);
+    EXPECT_FALSE(reader.closed());
+}
+
+TEST(GamesServerFairness, ASenderOfTinyRelaysHeldByItsRateHoldsNoMoreThanItsBudget) {
+    // One sender relays one byte at a time, as many to a send as fit, to a
+    // reader that takes all it is sent: its rate holds it back, and the
+    // server holds no more of its relays than its budget.
+    LoopbackServer server;
+    ASSERT_TRUE(server.running());
+    PacedUser reader(server.port, "Reader", PacedUser::asFastAsItCan);
+    ASSERT_FALSE(reader.serverID().isEmpty());
+    const qint64 beforeKiB = server.statusKiB("VmRSS:");
+    ASSERT_GT(beforeKiB, 0);
+    {
+        LargeRelays flood(server.port, {reader.serverID()}, 1);
+        ASSERT_TRUE(waitFor([&] { return flood.loggedIn() == 1; }));
+        waitFor([] { return false; }, 5000);
+    }
+    const qint64 grewKiB = server.statusKiB("VmHWM:") - beforeKiB;
+    const qint64 budgetKiB = ServerSettings().waitingBudget() / 1024;
+    std::cout << "a sender of tiny relays held by its rate: the server grew by " << grewKiB << " KiB, its budget " << budgetKiB
+              << " KiB; " << reader.relaysReceived() << " relays\n";
+    EXPECT_LE(grewKiB, budgetKiB * 3 / 2);
     EXPECT_FALSE(reader.closed());
 }
 

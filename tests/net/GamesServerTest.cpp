@@ -966,6 +966,9 @@ TEST_F(ProgramLink, ACopyTellsTheServerWhoPlaysItsLaunchedGameAndStrangersLongMe
     }
     const QByteArray longChat(ServerSettings().maxStrangerRelay, 'x');
     const auto chatsHeard = [&] {
+        // A chat from the copy after its players reaches Cat once the server has them.
+        link->sendToGamer(profileOf(c), GM::chat, "now");
+        EXPECT_TRUE(cat.take(SM::relay));
         cat.sendFrame(SM::relay, relayed(a, c, GM::chat, longChat));
         bob.sendFrame(SM::relay, relayed(a, b, GM::chat, "after"));
         waitFor([&] { return ui.dispatched.size() >= 2; }, 1000);
