@@ -50,8 +50,12 @@ constexpr qint64 writeChunk = 256 * 1024;
 constexpr qint64 servedAhead = 64 * 1024;
 // A client that takes nothing of what waits for it for this long, while
 // relays wait for it, does not read: it is dropped. Any byte its peer
-// acknowledges counts, so a slow line is never taken for a dead reader.
-constexpr qint64 stallMs = 5000;
+// acknowledges counts, so a slow line is never taken for a dead reader. A
+// reader whose receive buffer is full acknowledges nothing until half of it
+// is free and the system's probe of its window (backing off, 0.2 s doubling)
+// finds it open: 6.2 s for a buffer of 256 KiB at the floor, 12.6 s for
+// one of 512 KiB.
+constexpr qint64 stallMs = 15'000;
 constexpr int stallCheckMs = 500;
 // A client with relays waiting for it reads too slowly for them once it owes
 // this many seconds of the floor (minReadRate): each look while its line is
@@ -63,7 +67,7 @@ constexpr int stallCheckMs = 500;
 // seconds, where its system holds that much). A reader that keeps the floor never owes more than its longest
 // gap; it reads again once it owes half as much. A reader of half the floor
 // is judged in twice the time, and meanwhile its senders wait for it.
-constexpr double secondsOwedToSlow = 5;
+constexpr double secondsOwedToSlow = 8;
 
 // The senders of what is written to a client that no sender pays for.
 constexpr int serverItself = 0;
@@ -420,6 +424,17 @@ void GamesServer::relay(Client& client, const QByteArray& envelope) {
         if (Client* sender = numbered(number)) countHeld(*sender);
         if (Client* r = numbered(toNumber)) countHeld(*r);
         return;
+    }
+    // A player's relays waiting for a user not in its game are as few as
+    // strangers' for it: past that they are dropped, so one that reads
+    // slowly never holds the player back from its partners.
+    if (!client.players.empty() && !client.players.contains(recipient.serverID)) {
+        const auto waiting = recipient.lanes.costBySender().find(number);
+        if (waiting != recipient.lanes.costBySender().end() && waiting->second + RelayLanes::costOf(envelope) > settings.strangerLaneBudget()) {
+            log(client, LogBudget::relayDropped,
+                QStringLiteral("relay to %1 dropped: too much waits for one not in its game").arg(QString::fromLatin1(recipient.serverID)));
+            return;
+        }
     }
     // It waits at the recipient in its sender's lane, and counts against its
     // sender meanwhile, or against a recipient that reads too slowly.

@@ -347,11 +347,50 @@ TEST(GamesServerFairness, StrangersFloodingAPlayerInAGameTakeOneSmallShareOfItsL
     }
 }
 
+TEST(GamesServerFairness, AReaderThatKeepsTheFloorIsNeverJudgedSlowHoweverTCPAcknowledges) {
+    // A user in the lobby reads a little above the floor (32 KiB/s) while
+    // strangers flood it: in 256 KiB steps with the system's buffers, or a
+    // chunk at a time with a receive buffer of 256 KiB, whose window TCP
+    // closes and opens in bursts. Its reading is never judged slow, and it
+    // stays. Two cases for 7 s; with BRIMHOLT_SERVER_LOAD all for a minute.
+    struct Case {
+        const char* what;
+        qint64 bytesPerSecond;
+        PacedUser::Reading reading;
+        qint64 strangerBody;
+    };
+    const Case cases[] = {
+        {"36 KiB/s, the system's buffers, the longest relays", 36 * 1024, {0, nullptr, 64 * 1024}, longestBody()},
+        {"36 KiB/s, a buffer of 128 KiB, relays of one byte", 36 * 1024, {128 * 1024, nullptr, 64 * 1024}, 1},
+        {"40 KiB/s in 256 KiB steps, the system's buffers, relays of one byte", 40 * 1024, {0, nullptr, 256 * 1024}, 1},
+    };
+    for (const Case& c : cases) {
+        if (!fullScale() && c.strangerBody != 1) continue;
+        QTemporaryDir dir;
+        const QString logFile = dir.filePath(QStringLiteral("server.log"));
+        LoopbackServer server({}, 0, logFile);
+        ASSERT_TRUE(server.running()) << c.what;
+        PacedUser reader(server.port, "Reader", c.bytesPerSecond, c.reading);
+        ASSERT_FALSE(reader.serverID().isEmpty()) << c.what;
+        {
+            LargeRelays flood(server.port, QList<QByteArray>(2, reader.serverID()), c.strangerBody);
+            waitFor([&] { return reader.closed(); }, fullScale() ? 60000 : 7000);
+        }
+        QFile file(logFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.what;
+        const QByteArray log = file.readAll();
+        EXPECT_FALSE(log.contains("reads too slowly")) << c.what;
+        EXPECT_FALSE(reader.closed()) << c.what;
+        std::cout << c.what << ": read " << reader.bytesReceived() / 1024 << " KiB\n";
+    }
+}
+
 TEST(GamesServerFairness, APlayersAnswersToAStrangerHoldUpNoneOfItsMoves) {
-    // A stranger sends a player join requests, which the player's copy
-    // answers at once, and reads the answers a trickle at a time, or all of
-    // them while it asks at 1.5 MB/s. The player's moves to its partner,
-    // four a second, arrive within 2 s, none lost, and the player stays.
+    // A stranger sends a player in a game join requests, which the
+    // player's copy answers at once, and reads the answers a trickle at a
+    // time, or all of them while it asks at 1.5 MB/s. The player's moves to
+    // its partner, four a second, all arrive within the partner's wait, and
+    // the player stays.
     struct Case {
         const char* what;
         qint64 readsPerSecond;
@@ -368,8 +407,8 @@ TEST(GamesServerFairness, APlayersAnswersToAStrangerHoldUpNoneOfItsMoves) {
     for (const Case& c : cases) {
         LoopbackServer server;
         ASSERT_TRUE(server.running()) << c.what;
-        Answering player(server.port, "Player", GM::joinRequest, GM::joinReply, c.answerBody);
         PacedUser partner(server.port, "Partner", PacedUser::asFastAsItCan);
+        Answering player(server.port, "Player", GM::joinRequest, GM::joinReply, c.answerBody, nullptr, {partner.serverID()});
         PacedUser stranger(server.port, "Stranger", c.readsPerSecond, c.receiveBuffer);
         const QByteArray p = player.serverID(), q = partner.serverID();
         ASSERT_FALSE(p.isEmpty() || q.isEmpty() || stranger.serverID().isEmpty()) << c.what;

@@ -366,12 +366,18 @@ public:
     // Logs in as name (from the loopback address given) and reads all it is
     // sent as fast as it can, answering each relay of the kind asked with a
     // relay of answerBody bytes at once, as a copy answers a join request.
-    Answering(uint16_t port, const QByteArray& name, int asked, int answered, qint64 answerBody, const char* from = nullptr) {
+    // With the other players of a game given, it names them to the server first.
+    Answering(uint16_t port, const QByteArray& name, int asked, int answered, qint64 answerBody, const char* from = nullptr,
+              const QList<QByteArray>& gamePlayers = {}) {
         fd = BlockingUser::connectTo(port, 0, from);
         if (fd < 0) return;
         Wire::FrameReader reader;
         id = BlockingUser::logIn(fd, name, reader);
         if (id.isEmpty()) return;
+        if (!gamePlayers.isEmpty() && !send(Wire::encodeFrame(SM::gamePlayers, Wire::encodeGamePlayers(gamePlayers)))) {
+            id.clear();
+            return;
+        }
         threads.emplace_back([this, asked, answered, answerBody, reader = std::move(reader)]() mutable {
             const QByteArray body(answerBody, 'a');
             // The answers to all that came in one read go in one send.
