@@ -74,7 +74,6 @@ void GameInstance::beginPlay() {
 
 void GameInstance::terminate(bool closeMap) {
     status = GS::terminated;
-    BrimholtGlobals::ui().announceGameStatus();
     BrimholtGlobals::ui().closeFloatingWindows();
     combatStatus = CS::noBattle; // the battle board is closed with them
     battle.reset();
@@ -328,7 +327,6 @@ bool GameInstance::victoryConditionsMet() {
     const int kind = victoryKind();
     if (kind == VicTypes::none) return false;
     status = GS::gameOver;
-    BrimholtGlobals::ui().announceGameStatus();
     BrimholtGlobals::ui().hidePhaseButtons();
     BrimholtGlobals::ui().showGameOverField();
     BrimholtGlobals::ui().announceVictory(kind);

@@ -93,8 +93,9 @@ private:
     // The server's list as it was last sent, whole or changed since, which
     // the next changes apply to.
     QList<Wire::ListedUser> listed;
-    // The players the server was last told of on this connection; a look a
-    // second sends them again should any path change them without telling.
+    // The players the server was last told of on this connection. The game
+    // on screen announces them (mapWindow); a look a second catches every
+    // other change, the game's end among them.
     QByteArray playersSent;
     QTimer playersCheck;
 };
