@@ -50,16 +50,24 @@ constexpr qint64 writeChunk = 256 * 1024;
 constexpr qint64 servedAhead = 64 * 1024;
 // A client that takes nothing of what waits for it for this long, while
 // relays wait for it, does not read: it is dropped. Any byte its peer
-// acknowledges counts, so a slow line is never taken for a dead reader.
-constexpr qint64 stallMs = 5000;
+// acknowledges counts, so a slow line is never taken for a dead reader. A
+// reader whose receive buffer is full acknowledges nothing until half of it
+// is free and the system's probe of its window (backing off, 0.2 s doubling)
+// finds it open: 6.2 s for a buffer of 256 KiB at the floor, 12.6 s for
+// one of 512 KiB.
+constexpr qint64 stallMs = 15'000;
 constexpr int stallCheckMs = 500;
-// A client with relays waiting for it that takes less than the floor a
-// second (minReadRate) in this many looks in a row reads too slowly for
-// them; it reads again once it takes more in the longer count of looks. A
-// reader that takes a burst and then waits, as one that reads a chunk at a
-// time does, is judged over two seconds.
-constexpr int looksToSlow = 4;
-constexpr size_t looksToRead = 8;
+// A client with relays waiting for it reads too slowly for them once it owes
+// this many seconds of the floor (minReadRate): each look while its line is
+// full adds what the floor would have taken since the last and takes off what
+// its peer acknowledged, and it never owes less than nothing. TCP
+// acknowledges in bursts: while a slow reader's window is closed nothing is
+// acknowledged for seconds, and a reader that takes a step at a time
+// acknowledges nothing between its steps (a copy's 256 KiB at the floor is 8
+// seconds, where its system holds that much). A reader that keeps the floor never owes more than its longest
+// gap; it reads again once it owes half as much. A reader of half the floor
+// is judged in twice the time, and meanwhile its senders wait for it.
+constexpr double secondsOwedToSlow = 8;
 
 // The senders of what is written to a client that no sender pays for.
 constexpr int serverItself = 0;
@@ -195,7 +203,7 @@ void GamesServer::accept() {
             // Nothing is written here: what is written while the socket
             // tells of bytes sent is not told of in turn.
             countTaken(c);
-            if (!c.lanes.empty() && socket->bytesToWrite() < servedAhead) serveLater(c);
+            if ((!c.lanes.empty() || !c.strangerLane.empty()) && socket->bytesToWrite() < servedAhead) serveLater(c);
             // A list held back while the client lagged goes now that its
             // output has drained, with the next list that is due.
             if (behind(c) && socket->bytesToWrite() == 0 && !userListDue.isActive()) scheduleUserList();
@@ -269,7 +277,7 @@ void GamesServer::readFrom(Client& client) {
         if (client.closing) return;
         client.reader.append(bytes);
         // Frames read before it was held back wait in the reader.
-        while (!client.heldBack && client.heldLogIn.kind == 0) {
+        while (!client.heldBack && !client.waitsForRoom && client.heldLogIn.kind == 0) {
             const auto frame = client.reader.next();
             if (!frame) break;
             handle(client, *frame);
@@ -310,7 +318,7 @@ void GamesServer::growAllowance(Client& client) const {
 }
 
 bool GamesServer::mayRead(Client& client) {
-    if (client.heldBack || client.heldLogIn.kind != 0) return false;
+    if (client.heldBack || client.waitsForRoom || client.heldLogIn.kind != 0) return false;
     // Before the log-in only short frames are taken, within a deadline.
     if (client.serverID.isEmpty()) return true;
     // All that waits in the socket is read at once, once it is allowed (or
@@ -358,7 +366,7 @@ void GamesServer::handle(Client& client, const Wire::Frame& frame) {
     }
     // A title announced before the log-in is confirmed has no user to go
     // with: the client announces it again once logged in.
-    if (frame.kind == SM::gameStatus && !loggedIn) return;
+    if ((frame.kind == SM::gameStatus || frame.kind == SM::gamePlayers) && !loggedIn) return;
     if (!loggedIn) throw ReadError("a message before the log-in");
     switch (frame.kind) {
     case SM::gameStatus: {
@@ -373,6 +381,9 @@ void GamesServer::handle(Client& client, const Wire::Frame& frame) {
     }
     case SM::relay:
         relay(client, frame.body);
+        return;
+    case SM::gamePlayers:
+        setPlayers(client, frame.body);
         return;
     default:
         throw ReadError("a kind of message no client sends");
@@ -472,6 +483,10 @@ void GamesServer::relay(Client& client, const QByteArray& envelope) {
         return;
     }
     Client& recipient = *to->second;
+    if (stranger(recipient, client)) {
+        relayFromStranger(recipient, client, envelope);
+        return;
+    }
     const int toNumber = recipient.number;
     if (recipient.lanes.empty() && recipient.socket->bytesToWrite() < servedAhead) {
         // Only a list written first can drop anyone, the sender too.
@@ -479,6 +494,17 @@ void GamesServer::relay(Client& client, const QByteArray& envelope) {
         if (Client* sender = numbered(number)) countHeld(*sender);
         if (Client* r = numbered(toNumber)) countHeld(*r);
         return;
+    }
+    // A player's relays waiting for a user not in its game are as few as
+    // strangers' for it: past that they are dropped, so one that reads
+    // slowly never holds the player back from its partners.
+    if (!client.players.empty() && !client.players.contains(recipient.serverID)) {
+        const auto waiting = recipient.lanes.costBySender().find(number);
+        if (waiting != recipient.lanes.costBySender().end() && waiting->second + RelayLanes::costOf(envelope) > settings.strangerLaneBudget()) {
+            log(client, LogBudget::relayDropped,
+                QStringLiteral("relay to %1 dropped: too much waits for one not in its game").arg(QString::fromLatin1(recipient.serverID)));
+            return;
+        }
     }
     // It waits at the recipient in its sender's lane, and counts against its
     // sender meanwhile, or against a recipient that reads too slowly.
@@ -488,13 +514,141 @@ void GamesServer::relay(Client& client, const QByteArray& envelope) {
     countHeld(recipient.slow ? recipient : client);
 }
 
-void GamesServer::charge(Client& recipient, Client& sender, int64_t bytes, bool underWay) {
-    if (recipient.slow) recipient.backlog += bytes;
+void GamesServer::setPlayers(Client& client, const QByteArray& body) {
+    // A copy lists only players that the server gave ids, never itself.
+    const auto ids = Wire::decodeGamePlayers(body);
+    if (!ids || ids->contains(client.serverID)) throw ReadError("a list of the game's players the server does not take");
+    std::set<QByteArray> players(ids->begin(), ids->end());
+    if (players == client.players) return;
+    if (client.players.empty()) {
+        // A game's strangers begin with a burst's allowance.
+        client.strangerAllowance = double(settings.strangerLaneBudget());
+        client.strangerAllowanceAt.start();
+    }
+    client.players = std::move(players);
+    // The relays of senders that are no longer strangers go on in their
+    // fair lanes, in the order they came; the others stay.
+    std::deque<Client::StrangerRelay> kept;
+    std::set<Client*> moved;
+    for (Client::StrangerRelay& r : client.strangerLane) {
+        Client& from = *numbered(r.sender);
+        if (!client.players.empty() && !client.players.contains(from.serverID)) {
+            kept.push_back(std::move(r));
+            continue;
+        }
+        client.strangerHeld -= r.cost;
+        from.waiting -= r.cost;
+        from.strangerAt.erase(&client);
+        client.strangerRelaysOf.erase(r.sender);
+        const int64_t cost = client.lanes.push(r.sender, r.envelope);
+        from.waitingAt.insert(&client);
+        charge(client, from, cost, false);
+        moved.insert(&from);
+    }
+    client.strangerLane = std::move(kept);
+    std::erase_if(client.strangersHeld, [&](int number) {
+        Client* s = numbered(number);
+        if (!s || client.players.empty() || client.players.contains(s->serverID)) {
+            if (s && std::exchange(s->waitsForRoom, false)) readAgainLater(*s);
+            return true;
+        }
+        return false;
+    });
+    for (Client* from : moved) countHeld(*from);
+    countHeld(client);
+    releaseStrangers(client);
+    if (!client.lanes.empty() || !client.strangerLane.empty()) serveLater(client);
+}
+
+bool GamesServer::stranger(const Client& recipient, const Client& sender) const {
+    if (recipient.strangerRelaysOf.contains(sender.number)) return true;
+    if (recipient.players.empty() || recipient.players.contains(sender.serverID)) return false;
+    return !recipient.lanes.costBySender().contains(sender.number);
+}
+
+void GamesServer::relayFromStranger(Client& recipient, Client& sender, const QByteArray& envelope) {
+    if (Wire::kindBytes + envelope.size() > settings.maxStrangerRelay) {
+        log(sender, LogBudget::relayDropped,
+            QStringLiteral("relay to %1 dropped: longer than one not in its game may send").arg(QString::fromLatin1(recipient.serverID)));
+        return;
+    }
+    // It waits in the strangers' lane, counted against its sender alone.
+    // The relay that finds the lane past its budget is taken, and its
+    // sender read no more until there is room: the lane holds at most a
+    // relay more than its budget for each stranger.
+    const int64_t cost = RelayLanes::costOf(envelope);
+    recipient.strangerLane.push_back({sender.number, envelope, cost});
+    ++recipient.strangerRelaysOf[sender.number];
+    recipient.strangerHeld += cost;
+    sender.waiting += cost;
+    sender.strangerAt.insert(&recipient);
+    if (recipient.strangerHeld > settings.strangerLaneBudget()) {
+        sender.waitsForRoom = true;
+        recipient.strangersHeld.push_back(sender.number);
+    }
+    countHeld(sender);
+    serveStrangers(recipient);
+}
+
+void GamesServer::serveStrangers(Client& recipient) {
+    QTcpSocket* socket = recipient.socket;
+    // The burst the allowance grows to takes the longest relay a stranger sends.
+    const double burst = double(std::max<int64_t>(settings.strangerLaneBudget(), Wire::lengthBytes + settings.maxStrangerRelay));
+    while (!recipient.strangerLane.empty() && socket->bytesToWrite() < servedAhead) {
+        const int64_t bytes = RelayLanes::bytesOf(recipient.strangerLane.front().envelope);
+        if (recipient.strangerAllowance < double(bytes)) {
+            recipient.strangerAllowance = std::min(burst, recipient.strangerAllowance
+                                                              + double(recipient.strangerAllowanceAt.nsecsElapsed()) * double(settings.strangerRate) / 1e9);
+            recipient.strangerAllowanceAt.start();
+        }
+        if (recipient.strangerAllowance < double(bytes)) {
+            if (!std::exchange(recipient.strangerTimer, true)) {
+                const int ms = int((double(bytes) - recipient.strangerAllowance) * 1000 / double(settings.strangerRate)) + 1;
+                QTimer::singleShot(ms, socket, [this, socket] {
+                    const auto it = clients.find(socket);
+                    if (it == clients.end()) return;
+                    it->second->strangerTimer = false;
+                    serveStrangers(*it->second);
+                    sendWritten();
+                });
+            }
+            break;
+        }
+        recipient.strangerAllowance -= double(bytes);
+        Client::StrangerRelay next = std::move(recipient.strangerLane.front());
+        recipient.strangerLane.pop_front();
+        recipient.strangerHeld -= next.cost;
+        const int sender = next.sender;
+        // A sender's relays go with it, so the sender of one is here.
+        Client& from = *numbered(sender);
+        from.waiting -= next.cost;
+        if (--recipient.strangerRelaysOf[sender] == 0) {
+            recipient.strangerRelaysOf.erase(sender);
+            from.strangerAt.erase(&recipient);
+        }
+        deliver(recipient, from, next.envelope, true);
+        // Writing may have dropped the recipient, or others for their output.
+        if (Client* f = numbered(sender)) countHeld(*f);
+        if (!clients.contains(socket)) return;
+    }
+    releaseStrangers(recipient);
+}
+
+void GamesServer::releaseStrangers(Client& recipient) {
+    while (!recipient.strangersHeld.empty() && recipient.strangerHeld <= settings.strangerLaneBudget()) {
+        const int number = recipient.strangersHeld.front();
+        recipient.strangersHeld.pop_front();
+        if (Client* s = numbered(number); s && std::exchange(s->waitsForRoom, false)) readAgainLater(*s);
+    }
+}
+
+void GamesServer::charge(Client& recipient, Client& sender, int64_t bytes, bool underWay, bool fromStranger) {
+    if (recipient.slow && !fromStranger) recipient.backlog += bytes;
     else if (underWay) sender.underWay += bytes;
     else sender.waiting += bytes;
 }
 
-void GamesServer::deliver(Client& recipient, Client& sender, const QByteArray& envelope) {
+void GamesServer::deliver(Client& recipient, Client& sender, const QByteArray& envelope, bool fromStranger) {
     Client* from = &sender;
     // A recipient whose list is held back gets it first, so that it knows
     // every sender it hears from. Writing it may drop clients for their
@@ -504,7 +658,7 @@ void GamesServer::deliver(Client& recipient, Client& sender, const QByteArray& e
         if (!bringUpToDate(recipient) || !(from = numbered(number))) return;
     }
     // The envelope goes on as it came: only the frame's head is new.
-    write(recipient, from, Wire::frameHead(SM::relay, envelope.size()), envelope);
+    write(recipient, from, Wire::frameHead(SM::relay, envelope.size()), envelope, fromStranger);
 }
 
 void GamesServer::serve(Client& recipient) {
@@ -522,6 +676,7 @@ void GamesServer::serve(Client& recipient) {
         if (!clients.contains(socket)) return;
         countHeld(recipient);
     }
+    serveStrangers(recipient);
 }
 
 void GamesServer::serveLater(Client& recipient) {
@@ -548,13 +703,14 @@ void GamesServer::countTaken(Client& client) {
         const int64_t part = std::min(n, o.bytes);
         o.bytes -= part;
         n -= part;
+        if (o.stranger) client.strangerOut -= part;
         if (o.sender == serverItself) {
             client.own -= part;
             ownOutput -= part;
         } else if (o.sender == senderGone) {
-            client.orphans -= part;
+            if (!o.stranger) client.orphans -= part;
         } else if (Client* from = numbered(o.sender)) {
-            charge(client, *from, -part, true);
+            charge(client, *from, -part, true, o.stranger);
             if (senders.empty() || senders.back() != o.sender) senders.push_back(o.sender);
         }
         if (o.bytes == 0) client.outgoing.pop_front();
@@ -583,7 +739,8 @@ void GamesServer::judgeStalled() {
     for (const auto& [socket, c] : clients) {
         countTaken(*c);
         judgeReading(*c);
-        const bool relaysWait = !c->lanes.empty() || c->pushed - c->taken > c->own;
+        // Strangers' relays make no judgement of a player's reading.
+        const bool relaysWait = !c->lanes.empty() || c->pushed - c->taken > c->own + c->strangerOut;
         if (!relaysWait) continue;
         if (const int64_t acknowledged = acknowledgedOf(socket, c->taken); acknowledged > c->acknowledged) {
             c->acknowledged = acknowledged;
@@ -591,7 +748,7 @@ void GamesServer::judgeStalled() {
         }
         if (c->lastTaken.elapsed() >= stallMs) stalled.push_back(socket);
         else if (c->slow && c->backlog + c->orphans + c->own > settings.maxOutput) tooSlow.push_back(socket);
-        else if (!c->lanes.empty() && socket->bytesToWrite() < servedAhead) serveLater(*c);
+        else if ((!c->lanes.empty() || !c->strangerLane.empty()) && socket->bytesToWrite() < servedAhead) serveLater(*c);
     }
     for (QTcpSocket* socket : stalled)
         if (const auto it = clients.find(socket); it != clients.end())
@@ -603,31 +760,30 @@ void GamesServer::judgeStalled() {
 
 void GamesServer::judgeReading(Client& client) {
     // Only what it takes while relays wait for it tells how it reads.
-    if (client.lanes.empty() && client.pushed - client.taken <= client.own) {
-        client.takenPerLook.clear();
+    if (client.lanes.empty() && client.pushed - client.taken <= client.own + client.strangerOut) {
+        client.readDebt = 0;
         client.acknowledgedAtLook = -1;
         setSlow(client, false);
         return;
     }
     const int64_t acknowledged = acknowledgedOf(client.socket, client.taken);
     const int64_t before = std::exchange(client.acknowledgedAtLook, acknowledged);
-    if (before < 0) return; // relays have just begun to wait: from here on
-    const double floorPerLook = double(settings.minReadRate) * stallCheckMs / 1000;
-    // Only a peer that leaves the system holding what it is sent is judged
-    // by what it took: one the server itself gave little (busy, it served
-    // others first) is not to blame.
+    if (before < 0) {
+        client.lookedAt.start(); // relays have just begun to wait: from here on
+        return;
+    }
+    // The floor over the time since the last look, as it passed: a server
+    // that looks late owes its clients no more for it.
+    const double floorPerLook = double(settings.minReadRate) * double(client.lookedAt.restart()) / 1000;
+    // Only a peer that leaves the system holding what it is sent owes for
+    // what it did not take: one the server itself gave little (busy, it
+    // served others first) is not to blame.
+    const int64_t took = acknowledged - before;
     const bool lineFull = client.taken - acknowledged >= servedAhead;
-    client.takenPerLook.push_back(lineFull ? acknowledged - before : std::max<int64_t>(acknowledged - before, int64_t(floorPerLook)));
-    if (client.takenPerLook.size() > looksToRead) client.takenPerLook.pop_front();
-    const auto tookIn = [&](size_t looks) {
-        int64_t sum = 0;
-        for (auto it = client.takenPerLook.rbegin(); it != client.takenPerLook.rend() && looks > 0; ++it, --looks) sum += *it;
-        return double(sum);
-    };
-    if (!client.slow && client.takenPerLook.size() >= looksToSlow && tookIn(looksToSlow) < floorPerLook * looksToSlow)
-        setSlow(client, true);
-    else if (client.slow && client.takenPerLook.size() >= looksToRead && tookIn(looksToRead) >= floorPerLook * looksToRead)
-        setSlow(client, false);
+    client.readDebt = std::max(0.0, client.readDebt + (lineFull ? floorPerLook : 0) - double(took));
+    const double owedToSlow = double(settings.minReadRate) * secondsOwedToSlow;
+    if (!client.slow && client.readDebt > owedToSlow) setSlow(client, true);
+    else if (client.slow && client.readDebt <= owedToSlow / 2) setSlow(client, false);
 }
 
 void GamesServer::setSlow(Client& client, bool slow) {
@@ -644,7 +800,7 @@ void GamesServer::setSlow(Client& client, bool slow) {
                 senders.insert(s);
             }
         for (const Client::Outgoing& o : client.outgoing)
-            if (Client* s = o.sender > 0 ? numbered(o.sender) : nullptr) {
+            if (Client* s = o.sender > 0 && !o.stranger ? numbered(o.sender) : nullptr) {
                 charge(client, *s, sign * o.bytes, true);
                 senders.insert(s);
             }
@@ -672,7 +828,7 @@ GamesServer::Client* GamesServer::numbered(int number) const {
 
 void GamesServer::send(Client& client, int kind, const QByteArray& body) { write(client, nullptr, Wire::encodeFrame(kind, body)); }
 
-bool GamesServer::write(Client& client, Client* sender, const QByteArray& bytes, const QByteArray& more) {
+bool GamesServer::write(Client& client, Client* sender, const QByteArray& bytes, const QByteArray& more, bool fromStranger) {
     QTcpSocket* socket = client.socket;
     if (socket->state() != QAbstractSocket::ConnectedState) return false;
     // Waiting begins now for a client that had taken all it was sent.
@@ -682,10 +838,13 @@ bool GamesServer::write(Client& client, Client* sender, const QByteArray& bytes,
         const qint64 n = part->isEmpty() ? 0 : socket->write(*part);
         if (n <= 0) continue;
         client.pushed += n;
-        if (!client.outgoing.empty() && client.outgoing.back().sender == number) client.outgoing.back().bytes += n;
-        else client.outgoing.push_back({number, n});
+        if (!client.outgoing.empty() && client.outgoing.back().sender == number && client.outgoing.back().stranger == fromStranger)
+            client.outgoing.back().bytes += n;
+        else
+            client.outgoing.push_back({number, n, fromStranger});
+        if (fromStranger) client.strangerOut += n;
         if (sender) {
-            charge(client, *sender, n, true);
+            charge(client, *sender, n, true, fromStranger);
         } else {
             client.own += n;
             ownOutput += n;
@@ -770,9 +929,17 @@ void GamesServer::gone(QTcpSocket* socket) {
         }
     for (const Client::Outgoing& o : client->outgoing)
         if (Client* sender = o.sender > 0 ? numbered(o.sender) : nullptr) {
-            if (!client->slow) sender->underWay -= o.bytes;
+            if (!client->slow || o.stranger) sender->underWay -= o.bytes;
             countHeld(*sender);
         }
+    for (const Client::StrangerRelay& r : client->strangerLane)
+        if (Client* sender = numbered(r.sender)) {
+            sender->waiting -= r.cost;
+            sender->strangerAt.erase(client.get());
+            countHeld(*sender);
+        }
+    for (int number : client->strangersHeld)
+        if (Client* sender = numbered(number); sender && std::exchange(sender->waitsForRoom, false)) readAgainLater(*sender);
     // As a sender: its relays waiting go with it; those under way go on to
     // the end, for a frame is never cut short, paid for by no one: the
     // recipient is judged by its reading alone, and one that reads too
@@ -784,12 +951,23 @@ void GamesServer::gone(QTcpSocket* socket) {
             countHeld(*recipient);
         }
     }
+    for (Client* recipient : client->strangerAt) {
+        const int number = client->number;
+        std::erase_if(recipient->strangerLane, [&](const Client::StrangerRelay& r) {
+            if (r.sender == number) recipient->strangerHeld -= r.cost;
+            return r.sender == number;
+        });
+        recipient->strangerRelaysOf.erase(number);
+        std::erase(recipient->strangersHeld, number);
+        releaseStrangers(*recipient);
+    }
     if (!client->serverID.isEmpty())
         for (const auto& [s, c] : clients) {
             bool orphaned = false;
             for (Client::Outgoing& o : c->outgoing)
                 if (o.sender == client->number) {
                     o.sender = senderGone;
+                    if (o.stranger) continue;
                     if (c->slow) c->backlog -= o.bytes;
                     c->orphans += o.bytes;
                     orphaned = true;

@@ -34,6 +34,11 @@
 // for it for a while, or reads too slowly for what waits for it, is dropped,
 // and the senders held back on it are read again at once.
 //
+// A user in a launched game names its game's other players
+// (SM::gamePlayers); to it anyone else is a stranger, relayed only short
+// messages, all strangers' in one lane at a small rate, held back at their
+// end while that lane is full, and never counted against the player.
+//
 // Strangers cannot exhaust it: before the log-in a connection may send only
 // frames as short as a log-in or a title, and must log in within a deadline;
 // connections not logged in have a budget of their own, below the cap on all
@@ -79,6 +84,16 @@ struct ServerSettings {
     int64_t waitingBudget() const { return maxWaiting > 0 ? maxWaiting : 2 * maxRelay + 64 * 1024; }
     // Bytes one sender may relay a second, beyond a burst of its budget.
     int64_t maxRelayRate = 16LL * 1024 * 1024;
+    // To a user that named the players of its game (SM::gamePlayers), anyone
+    // else is a stranger: its relays up to this frame length are taken (the
+    // longest chat or join request, with room) and longer ones dropped, and
+    // all strangers' relays to that user share one lane served at
+    // strangerRate, beyond a burst of strangerBudget. A stranger whose relay
+    // finds the lane holding its budget is read no more until there is room.
+    int64_t maxStrangerRelay = 8 * 1024;
+    int64_t strangerRate = 8 * 1024;
+    int64_t strangerBudget = 0; // 0 for two of the longest a stranger sends
+    int64_t strangerLaneBudget() const { return strangerBudget > 0 ? strangerBudget : 2 * maxStrangerRelay; }
     // Bytes a second a client that has relays waiting for it must take to
     // count as reading them: below it, what waits for it counts against it
     // rather than its senders, and past maxOutput it is dropped.
@@ -153,9 +168,12 @@ private:
         // sender of each relay (0 for the server's own, -1 for a relay whose
         // sender has gone), until the system has taken it;
         // bytes written in all and taken of them.
+        // A stranger's relay (to a recipient in a game it does not play in)
+        // counts against its sender alone, whatever the recipient's reading.
         struct Outgoing {
             int sender;
             int64_t bytes;
+            bool stranger = false;
         };
         std::deque<Outgoing> outgoing;
         int64_t pushed = 0;
@@ -163,17 +181,35 @@ private:
         int64_t own = 0; // of what waits in its socket, the server's own
         int64_t orphans = 0; // of what waits in its socket, relays whose senders have gone
         RelayLanes lanes; // relays waiting for room in its socket
+        // The other players of the game it plays (SM::gamePlayers); empty in
+        // the lobby, where every sender is served alike.
+        std::set<QByteArray> players;
+        // Strangers' relays waiting for it, all in one lane in the order
+        // they came, served at the strangers' rate; what they hold; the
+        // senders read no more until the lane has room, first held first;
+        // the rate's allowance; strangers' bytes in its socket.
+        struct StrangerRelay {
+            int sender;
+            QByteArray envelope;
+            int64_t cost;
+        };
+        std::deque<StrangerRelay> strangerLane;
+        std::map<int, int> strangerRelaysOf; // by sender: its relays in the lane
+        int64_t strangerHeld = 0;
+        std::deque<int> strangersHeld;
+        double strangerAllowance = 0;
+        QElapsedTimer strangerAllowanceAt;
+        bool strangerTimer = false;
+        int64_t strangerOut = 0;
         // It reads too slowly for what waits for it: its lanes and the relays
         // under way to it count against it (backlog), not their senders.
         bool slow = false;
         int64_t backlog = 0;
-        // What its peer acknowledged at each look of late while relays
-        // waited for it, the newest last, and had acknowledged in all at the
-        // last look. The peer's acknowledgements follow its reading; what
-        // the system takes from the socket comes in bursts as its buffer
-        // empties by half.
-        std::deque<int64_t> takenPerLook;
+        // Bytes of the floor it owes while relays wait for it (judgeReading),
+        // and what its peer had acknowledged at the last look.
+        double readDebt = 0;
         int64_t acknowledgedAtLook = -1; // none while nothing waits
+        QElapsedTimer lookedAt;
         // Of what it has taken, the bytes its peer had acknowledged at the
         // last look, and the time since it last took any.
         int64_t acknowledged = 0;
@@ -187,6 +223,8 @@ private:
         int64_t held = 0;
         std::set<Client*> waitingAt; // recipients with a lane of its relays
         bool heldBack = false;       // past its budget: not read meanwhile
+        std::set<Client*> strangerAt; // recipients with its relays in their strangers' lane
+        bool waitsForRoom = false;    // held until a strangers' lane has room
         // Bytes it may send now; it is read again once they are above 0.
         double allowance = 0;
         QElapsedTimer allowanceAt;
@@ -204,9 +242,21 @@ private:
     void readFrom(Client& client);
     void handle(Client& client, const Wire::Frame& frame);
     void relay(Client& client, const QByteArray& envelope);
+    // The user names the other players of its game.
+    void setPlayers(Client& client, const QByteArray& body);
+    // Whether the sender's relays to the recipient go in its strangers'
+    // lane: the recipient plays a game the sender does not, and no earlier
+    // relay of the sender waits in its fair lanes (a sender's relays keep
+    // their order).
+    bool stranger(const Client& recipient, const Client& sender) const;
+    void relayFromStranger(Client& recipient, Client& sender, const QByteArray& envelope);
+    // Writes strangers' relays while the socket holds little and their rate
+    // allows, and reads again the strangers held for room once there is.
+    void serveStrangers(Client& recipient);
+    void releaseStrangers(Client& recipient);
     // Writes a relay to its recipient's socket, with the list first when the
     // recipient has not yet been sent the newest.
-    void deliver(Client& recipient, Client& sender, const QByteArray& envelope);
+    void deliver(Client& recipient, Client& sender, const QByteArray& envelope, bool fromStranger = false);
     // Writes the relays waiting for the recipient in turn while its socket
     // holds little.
     void serve(Client& recipient);
@@ -217,14 +267,14 @@ private:
     // Whether the sender may be read: within its budget and its rate.
     bool mayRead(Client& client);
     // Judges whether the client reads too slowly for what waits for it,
-    // from what it took at the looks of late.
+    // from what its peer acknowledged against the floor over time.
     void judgeReading(Client& client);
     // Moves what waits for the client, and what is under way to it, between
     // its senders' count and its own.
     void setSlow(Client& client, bool slow);
     // Counts bytes waiting for, or under way to, the recipient from the
     // sender: against the sender, or the recipient that reads too slowly.
-    void charge(Client& recipient, Client& sender, int64_t bytes, bool underWay);
+    void charge(Client& recipient, Client& sender, int64_t bytes, bool underWay, bool fromStranger = false);
     void growAllowance(Client& client) const;
     // Counts what the client holds, and reads it again once it is back
     // within its budget.
@@ -238,7 +288,7 @@ private:
     // or at once with all written before it while the server's output is past
     // its cap; false when this dropped the client.
     // A relay's bytes are written for its sender, the server's own for none.
-    bool write(Client& client, Client* sender, const QByteArray& bytes, const QByteArray& more = QByteArray());
+    bool write(Client& client, Client* sender, const QByteArray& bytes, const QByteArray& more = QByteArray(), bool fromStranger = false);
     void sendWritten();
     void refuse(Client& client, const QString& why);
     // Tells the client why with one message, then closes once it has gone out.

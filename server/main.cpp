@@ -1,6 +1,7 @@
 // brimholt-server: the games server that copies of Brimholt meet through.
 //   brimholt-server [--address ADDRESS] [--port PORT] [--max-relay BYTES] [--max-waiting BYTES]
-//                   [--max-relay-rate BYTES] [--min-read-rate BYTES] [--max-output BYTES]
+//                   [--max-relay-rate BYTES] [--max-stranger-relay BYTES] [--stranger-rate BYTES]
+//                   [--stranger-budget BYTES] [--min-read-rate BYTES] [--max-output BYTES]
 //                   [--max-total-output BYTES] [--max-total-input BYTES] [--max-connections N]
 //                   [--max-connections-per-address N] [--max-strangers N] [--log-in-deadline MS]
 //                   [--log-ins-per-minute N] [--log-summary MS]
@@ -87,6 +88,15 @@ int main(int argc, char** argv) {
                      "bytes", 0, manyBytes, &ServerSettings::maxWaiting),
         numberOption("max-relay-rate", "Bytes one sender may relay a second, beyond a burst of its waiting budget (%1).", "bytes", 1024, manyBytes,
                      &ServerSettings::maxRelayRate),
+        numberOption("max-stranger-relay",
+                     "The longest relay taken, in bytes of its frame, for a user in a game from one not in it (%1); a longer one is dropped.",
+                     "bytes", 64, Wire::maxFrameLength, &ServerSettings::maxStrangerRelay),
+        numberOption("stranger-rate", "Bytes a second of the relays to a user in a game from all those not in it together (%1).", "bytes",
+                     256, manyBytes, &ServerSettings::strangerRate),
+        numberOption("stranger-budget",
+                     "Bytes of the relays to a user in a game from those not in it that wait before their senders are read no more; 0 for "
+                     "two of the longest they may send (%1).",
+                     "bytes", 0, manyBytes, &ServerSettings::strangerBudget),
         numberOption("min-read-rate",
                      "Bytes a second a client with relays waiting for it must take to count as reading them; below it, what waits for it "
                      "counts against it, and past --max-output it is dropped (%1).",

@@ -334,6 +334,8 @@ void mapWindow::displayGame(bool keepView) {
         weapDevButton->visiblyPress();
     if (game.get() != g) return;
     g->status = GS::inProgress;
+    // Launched, reverted or restarted: the server hears who plays here.
+    BrimholtGlobals::ui().announceGameStatus();
     QTimer::singleShot(snapshotAheadDelay, this, [] { BrimholtGlobals::prepareUndoSnapshots(); });
     // A battle under way comes back with the game: board, palette, log.
     if (g->combatStatus != CS::noBattle && Battle::current()) BattleWindows::showWindows();

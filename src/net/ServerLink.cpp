@@ -6,6 +6,7 @@
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
+#include "wire/RelayEnvelope.h"
 #include "wire/PlainText.h"
 #include "wire/ServerMessages.h"
 
@@ -25,6 +26,9 @@ ServerLink::ServerLink(QObject* parent) : QObject(parent) {
     connect(&serverSock, &ServerCommunicationSocket::connectionBroken, this, [this] {
         if (!alreadyHandling) handleConnectionFailure(lost);
     });
+    playersCheck.setInterval(1000);
+    connect(&playersCheck, &QTimer::timeout, this, &ServerLink::updateGamePlayers);
+    playersCheck.start();
 }
 
 const QString ServerLink::serverName = NetworkingGlobals::serverName();
@@ -141,6 +145,8 @@ void ServerLink::confirmLogIn(const QByteArray& body) {
     user->serverID = QString::fromLatin1(c.serverID);
     connectionTimer.stop();
     trying = false;
+    // A new connection: the server knows of no players yet.
+    playersSent.clear();
     updateGameStatus();
     Q_EMIT loggedIn();
 }
@@ -158,6 +164,29 @@ void ServerLink::updateGameStatus() {
     if (!NetworkingGlobals::loggedIn()) return;
     const QByteArray title = game && game->networked && game->isJoinable() ? Wire::announceableTitle(game->title) : QByteArray();
     serverSock.sendServerMsg(SM::gameStatus, title);
+    updateGamePlayers();
+}
+
+QList<QByteArray> ServerLink::gamePartners(const GameInstance* game) {
+    QList<QByteArray> ids;
+    // Launched: past the set-up, and not over.
+    if (!game || !game->networked || game->status == GS::notStarted || game->status == GS::gameOver || game->status == GS::terminated)
+        return ids;
+    const auto& user = NetworkingGlobals::user;
+    for (const auto& p : game->players)
+        if (p && p != user && (!user || p->serverID != user->serverID) && !ids.contains(p->serverID.toLatin1())) ids.append(p->serverID.toLatin1());
+    return ids;
+}
+
+void ServerLink::updateGamePlayers() {
+    if (!NetworkingGlobals::loggedIn()) return;
+    QList<QByteArray> ids = gamePartners(BrimholtGlobals::game.get());
+    // The server takes a bounded list of plain ids; a game holds no more.
+    ids.removeIf([](const QByteArray& id) { return !Wire::validServerID(id); });
+    const QByteArray body = Wire::encodeGamePlayers(ids.mid(0, Wire::maxGamePlayers));
+    if (body == playersSent) return;
+    playersSent = body;
+    serverSock.sendServerMsg(SM::gamePlayers, body);
 }
 
 void ServerLink::updateProfiles(const QList<Wire::ListedUser>& users) {

@@ -10,10 +10,12 @@
 
 #include <QList>
 #include <QObject>
+#include <QTimer>
 #include <QVector>
 #include <memory>
 
 class GamerProfile;
+class GameInstance;
 
 class ServerLink : public QObject {
     Q_OBJECT
@@ -51,8 +53,17 @@ public:
     // Replaces the users online with a list from the server: a whole list,
     // or the last one with the changes since applied.
     void updateProfiles(const QList<Wire::ListedUser>& users);
-    // Announces the title of the game the local user hosts while joinable.
+    // Announces the title of the game the local user hosts while joinable,
+    // and the other players of the game launched here (updateGamePlayers).
     void updateGameStatus();
+    // Tells the server the other players of the game launched here, when they
+    // changed since it was last told on this connection: from anyone else it
+    // then relays only a small share. None in set-up, after the game's end,
+    // or without a game (the lobby's behaviour).
+    void updateGamePlayers();
+    // The server ids of the game's players but the local user's, while the
+    // game is launched; empty otherwise.
+    static QList<QByteArray> gamePartners(const GameInstance* game);
 
     void handleConnectionFailure(int type);
     // The failure alert's message and explanation; a name refused names
@@ -82,4 +93,9 @@ private:
     // The server's list as it was last sent, whole or changed since, which
     // the next changes apply to.
     QList<Wire::ListedUser> listed;
+    // The players the server was last told of on this connection. The game
+    // on screen announces them (mapWindow); a look a second catches every
+    // other change, the game's end among them.
+    QByteArray playersSent;
+    QTimer playersCheck;
 };

@@ -180,4 +180,19 @@ void applyUserChanges(QList<ListedUser>& users, const QList<UserChange>& changes
 
 QByteArray decodeGameStatus(const QByteArray& body) { return announceableTitle(QString::fromUtf8(body)); }
 
+QByteArray encodeGamePlayers(const QList<QByteArray>& serverIDs) { return MessageFields::join(serverIDs); }
+
+std::optional<QList<QByteArray>> decodeGamePlayers(const QByteArray& body) {
+    if (body.isEmpty()) return QList<QByteArray>();
+    // Counted before it is split: a long body costs no list of its pieces.
+    if (body.count(',') >= maxGamePlayers) return std::nullopt;
+    const QList<QByteArray> ids = body.split(',');
+    QSet<QByteArray> seen;
+    for (const QByteArray& id : ids) {
+        if (!validServerID(id) || seen.contains(id)) return std::nullopt;
+        seen.insert(id);
+    }
+    return ids;
+}
+
 } // namespace Wire

@@ -19,6 +19,7 @@ enum Value : int {
     logInRefused = 55,   // server to client: the name asked for is already online; the connection closes
     hello = 50,          // server to client, at once after the connection is made
     gameStatus = 60,     // client to server: the title of the game it hosts while joinable
+    gamePlayers = 65,    // client to server: the server ids of the other players of its launched game
     relay = 70,          // both ways: a relay envelope
     ping = 80,           // client to server
     pingReply = 85       // server to client
@@ -115,5 +116,15 @@ void applyUserChanges(QList<ListedUser>& users, const QList<UserChange>& changes
 // SM::gameStatus as the server lists it: a title or nothing, never refused.
 // Bytes that are not UTF-8 become U+FFFD; the rest is announceableTitle's.
 QByteArray decodeGameStatus(const QByteArray& body);
+
+// SM::gamePlayers: the server ids of the other players of the game launched
+// at the copy, in decimal, joined by ","; empty when it is in no launched
+// game. The server relays to it from anyone else only a small share.
+inline constexpr int maxGamePlayers = 8;
+QByteArray encodeGamePlayers(const QList<QByteArray>& serverIDs);
+// None for a body the server does not take: more than maxGamePlayers ids, an
+// id that is not a server id (validServerID), or one named twice.
+// Whether an id is the sender's own is the server's to check.
+std::optional<QList<QByteArray>> decodeGamePlayers(const QByteArray& body);
 
 } // namespace Wire

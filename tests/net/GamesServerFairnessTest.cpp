@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -47,6 +48,39 @@ qint64 msToPass(BareClient& from, int kind, const QByteArray& body, BareClient& 
 
 qint64 msBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+bool fullScale() { return qEnvironmentVariableIsSet("BRIMHOLT_SERVER_LOAD"); }
+
+// Moves sent to a watching user four times a second, as a partner sends
+// them: how many came, and of those the longest wait, and the most bytes the
+// user read between a move's sending and its coming (what was ahead of it
+// at the server and in the system's buffers, which no busy machine
+// stretches).
+struct MovesTaken {
+    size_t arrived = 0;
+    qint64 worstMs = 0;
+    qint64 worstBytesAhead = 0;
+};
+MovesTaken sendMoves(int moves, const std::function<void()>& sendOne, const PacedUser& to, const std::function<bool()>& ended) {
+    std::vector<Clock::time_point> sent;
+    std::vector<qint64> readAtSending;
+    for (int i = 0; i < moves; ++i) {
+        readAtSending.push_back(to.bytesReceived());
+        sendOne();
+        sent.push_back(Clock::now());
+        waitFor([] { return false; }, 250);
+    }
+    waitWhileMoving([&] { return int(to.arrivals().size()) == moves || ended(); }, [&] { return to.bytesReceived(); });
+    const auto arrived = to.arrivals();
+    const auto readAt = to.bytesAtArrivals();
+    MovesTaken taken;
+    taken.arrived = arrived.size();
+    for (size_t i = 0; i < arrived.size() && i < sent.size(); ++i) {
+        taken.worstMs = std::max(taken.worstMs, msBetween(sent[i], arrived[i]));
+        taken.worstBytesAhead = std::max(taken.worstBytesAhead, readAt[i] - readAtSending[i]);
+    }
+    return taken;
 }
 
 } // namespace
@@ -198,16 +232,15 @@ TEST(GamesServerFairness, StrangersFloodingSlowReadersHoldUpNoOneElse) {
 TEST(GamesServerFairness, AFloodedPlayersMovesArriveInTime) {
     // Strangers send a player frames without pause while its partner sends
     // it a move four times a second. The moves pass the strangers' frames:
-    // none is lost, they arrive within 2 s at 8 MiB/s, and on a slow line
-    // within the wait of the partner's copy for an acknowledgement, or 5 s
-    // under fifty strangers; the player is never dropped. Strangers who
-    // come back whenever dropped, their lanes coming and going, push no
-    // move back.
+    // none is lost, each within the wait of the partner's copy for an
+    // acknowledgement, with no more ahead of it than a relay under way, its
+    // share of each lane and what the system's buffers hold; the player is
+    // never dropped. Strangers who come back whenever dropped, their lanes
+    // coming and going, push no move back.
     struct Case {
         const char* what;
         qint64 bytesPerSecond;
         qint64 frameBody;
-        qint64 boundMs;
         int strangers = 2;
         // From an address of their own, back under a new name whenever the
         // server drops them, which it does often under the cap given on what
@@ -216,13 +249,15 @@ TEST(GamesServerFairness, AFloodedPlayersMovesArriveInTime) {
         int maxTotalInputMiB = 0;
     };
     const Case cases[] = {
-        {"8 MiB/s, frames of 512 KiB", 8LL * 1024 * 1024, 512 * 1024, 2000},
-        {"8 MiB/s, the longest frames", 8LL * 1024 * 1024, longestBody(), 2000},
-        {"2.5 MiB/s, the longest frames", 5LL * 512 * 1024, longestBody(), ServerCommunicationSocket::responseWaitDefaultMs},
-        {"2.5 MiB/s, fifty strangers of the longest frames", 5LL * 512 * 1024, longestBody(), 5000, 50},
-        {"8 MiB/s, twenty strangers from one address who come back", 8LL * 1024 * 1024, longestBody(), 2000, 20, true, 16},
+        {"8 MiB/s, frames of 512 KiB", 8LL * 1024 * 1024, 512 * 1024},
+        {"8 MiB/s, the longest frames", 8LL * 1024 * 1024, longestBody()},
+        {"2.5 MiB/s, the longest frames", 5LL * 512 * 1024, longestBody()},
+        {"2.5 MiB/s, fifty strangers of the longest frames", 5LL * 512 * 1024, longestBody(), 50},
+        {"8 MiB/s, twenty strangers from one address who come back", 8LL * 1024 * 1024, longestBody(), 20, true, 16},
     };
     constexpr int moves = 20;
+    // What the system holds on the way: the server's socket and the player's.
+    constexpr qint64 buffers = 2 * 1024 * 1024;
     for (const Case& c : cases) {
         QStringList settings{QStringLiteral("--max-connections-per-address"), QStringLiteral("100")};
         if (c.maxTotalInputMiB > 0) settings << QStringLiteral("--max-total-input") << QString::number(c.maxTotalInputMiB * 1024 * 1024);
@@ -237,32 +272,125 @@ TEST(GamesServerFairness, AFloodedPlayersMovesArriveInTime) {
         player.watch(q);
         LargeRelays flood(server.port, QList<QByteArray>(c.strangers, p), c.frameBody, {c.comeBack, c.comeBack ? "127.0.0.3" : nullptr});
         ASSERT_TRUE(waitFor([&] { return player.relaysReceived() >= 2; }, 20000)) << c.what;
-        std::vector<Clock::time_point> sent;
-        for (int i = 0; i < moves; ++i) {
-            partner.sendFrame(SM::relay, relayed(p, q, move));
-            sent.push_back(Clock::now());
-            waitFor([] { return false; }, 250);
-        }
-        waitWhileMoving([&] { return player.arrivals().size() == moves || player.closed(); }, [&] { return player.bytesReceived(); });
-        const auto arrived = player.arrivals();
-        ASSERT_EQ(arrived.size(), moves) << c.what << (player.closed() ? ": the player was dropped" : "");
-        qint64 worstMs = 0;
-        for (int i = 0; i < moves; ++i) worstMs = std::max(worstMs, msBetween(sent[i], arrived[i]));
-        std::cout << c.what << ": the slowest move took " << worstMs << " ms";
+        const MovesTaken taken = sendMoves(moves, [&] { partner.sendFrame(SM::relay, relayed(p, q, move)); }, player, [&] { return player.closed(); });
+        ASSERT_EQ(taken.arrived, size_t(moves)) << c.what << (player.closed() ? ": the player was dropped" : "");
+        std::cout << c.what << ": the slowest move took " << taken.worstMs << " ms, " << taken.worstBytesAhead / 1024 << " KiB ahead of it";
         if (c.comeBack) std::cout << ", the strangers came back " << flood.cameBack() << " times";
         std::cout << "\n";
-        EXPECT_LT(worstMs, c.boundMs) << c.what;
+        EXPECT_LT(taken.worstMs, ServerCommunicationSocket::responseWaitDefaultMs) << c.what;
+        // Strangers who come back keep the server busy with their log-ins:
+        // what goes out meanwhile is ahead of a move not yet read.
+        if (!c.comeBack)
+            EXPECT_LE(taken.worstBytesAhead, ServerSettings().maxRelay + (c.strangers + 1) * RelayLanes::bytesOf(move) + 64 * 1024 + buffers)
+                << c.what;
         EXPECT_FALSE(player.closed()) << c.what;
         // Lanes came and went all the while.
         if (c.comeBack) EXPECT_GT(flood.cameBack(), 0) << c.what;
     }
 }
 
+TEST(GamesServerFairness, StrangersFloodingAPlayerInAGameTakeOneSmallShareOfItsLine) {
+    // A player names its partner as the other player of its game and reads
+    // at a slow line's pace, 256 KiB a step as a copy does, the system's
+    // buffers as they come; fifty strangers flood it as fast as the server
+    // takes them, with the longest relays (dropped: longer than a stranger
+    // may send), tiny ones, or leaving and coming back from many addresses.
+    // The partner's moves, four a second, all arrive within 5 s, and the
+    // player is never dropped. The full table runs with
+    // BRIMHOLT_SERVER_LOAD; a few of its rows otherwise.
+    struct Case {
+        qint64 readsKiBPerSecond;
+        qint64 strangerBody;
+        int leaveAfter;
+        qint64 moveBody;
+    };
+    constexpr qint64 realMove = 40; // with its frame's and envelope's heads, 53 bytes as a real move
+    std::vector<Case> cases;
+    if (fullScale()) {
+        for (qint64 kib : {32, 64, 128, 256})
+            for (const auto& [body, leave] : {std::pair<qint64, int>{longestBody(), 0}, {1, 0}, {1, 20}})
+                for (qint64 moveBody : {realMove, qint64(move.size())})
+                    if (moveBody == realMove || kib >= 64) cases.push_back({kib, body, leave, moveBody});
+    } else {
+        cases = {{32, 1, 0, realMove}, {32, longestBody(), 0, realMove}, {64, 1, 20, qint64(move.size())}};
+    }
+    const int strangers = fullScale() ? 50 : 20;
+    const int moves = fullScale() ? 40 : 12;
+    for (const Case& c : cases) {
+        const QString what = QStringLiteral("%1 KiB/s, strangers of %2-byte relays%3, moves of %4 bytes")
+                                 .arg(c.readsKiBPerSecond).arg(c.strangerBody).arg(c.leaveAfter ? QStringLiteral(" coming and going") : QString())
+                                 .arg(c.moveBody);
+        LoopbackServer server({QStringLiteral("--max-connections-per-address"), QStringLiteral("100")});
+        ASSERT_TRUE(server.running()) << qPrintable(what);
+        BareClient partner(server.port);
+        const QByteArray q = partner.logIn("Partner");
+        PacedUser player(server.port, "Player", c.readsKiBPerSecond * 1024, PacedUser::Reading{0, nullptr, 256 * 1024, {q}});
+        const QByteArray p = player.serverID();
+        ASSERT_FALSE(p.isEmpty()) << qPrintable(what);
+        player.watch(q);
+        FloodOptions options;
+        options.comeBack = true;
+        options.leaveAfter = c.leaveAfter;
+        options.addresses = c.leaveAfter ? 200 : 0;
+        LargeRelays flood(server.port, QList<QByteArray>(strangers, p), c.strangerBody, options);
+        ASSERT_TRUE(waitFor([&] { return flood.begun() >= strangers; }, 20000)) << qPrintable(what);
+        waitFor([] { return false; }, 1000);
+        const QByteArray body(c.moveBody, 'm');
+        const MovesTaken taken =
+            sendMoves(moves, [&] { partner.sendFrame(SM::relay, relayed(p, q, body)); }, player, [&] { return player.closed(); });
+        std::cout << qPrintable(what) << ": the slowest move took " << taken.worstMs << " ms, " << taken.worstBytesAhead / 1024
+                  << " KiB ahead of it, the strangers came back " << flood.cameBack() << " times\n";
+        EXPECT_EQ(taken.arrived, size_t(moves)) << qPrintable(what) << (player.closed() ? ": the player was dropped" : "");
+        EXPECT_LT(taken.worstMs, 5000) << qPrintable(what);
+        EXPECT_FALSE(player.closed()) << qPrintable(what);
+        if (c.leaveAfter) EXPECT_GT(flood.cameBack(), 0) << qPrintable(what);
+    }
+}
+
+TEST(GamesServerFairness, AReaderThatKeepsTheFloorIsNeverJudgedSlowHoweverTCPAcknowledges) {
+    // A user in the lobby reads a little above the floor (32 KiB/s) while
+    // strangers flood it: in 256 KiB steps with the system's buffers, or a
+    // chunk at a time with a receive buffer of 256 KiB, whose window TCP
+    // closes and opens in bursts. Its reading is never judged slow, and it
+    // stays. Two cases for 7 s; with BRIMHOLT_SERVER_LOAD all for a minute.
+    struct Case {
+        const char* what;
+        qint64 bytesPerSecond;
+        PacedUser::Reading reading;
+        qint64 strangerBody;
+    };
+    const Case cases[] = {
+        {"36 KiB/s, the system's buffers, the longest relays", 36 * 1024, {0, nullptr, 64 * 1024}, longestBody()},
+        {"36 KiB/s, a buffer of 128 KiB, relays of one byte", 36 * 1024, {128 * 1024, nullptr, 64 * 1024}, 1},
+        {"40 KiB/s in 256 KiB steps, the system's buffers, relays of one byte", 40 * 1024, {0, nullptr, 256 * 1024}, 1},
+    };
+    for (const Case& c : cases) {
+        if (!fullScale() && c.strangerBody != 1) continue;
+        QTemporaryDir dir;
+        const QString logFile = dir.filePath(QStringLiteral("server.log"));
+        LoopbackServer server({}, 0, logFile);
+        ASSERT_TRUE(server.running()) << c.what;
+        PacedUser reader(server.port, "Reader", c.bytesPerSecond, c.reading);
+        ASSERT_FALSE(reader.serverID().isEmpty()) << c.what;
+        {
+            LargeRelays flood(server.port, QList<QByteArray>(2, reader.serverID()), c.strangerBody);
+            waitFor([&] { return reader.closed(); }, fullScale() ? 60000 : 7000);
+        }
+        QFile file(logFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.what;
+        const QByteArray log = file.readAll();
+        EXPECT_FALSE(log.contains("reads too slowly")) << c.what;
+        EXPECT_FALSE(reader.closed()) << c.what;
+        std::cout << c.what << ": read " << reader.bytesReceived() / 1024 << " KiB\n";
+    }
+}
+
 TEST(GamesServerFairness, APlayersAnswersToAStrangerHoldUpNoneOfItsMoves) {
-    // A stranger sends a player join requests, which the player's copy
-    // answers at once, and reads the answers a trickle at a time, or all of
-    // them while it asks at 1.5 MB/s. The player's moves to its partner,
-    // four a second, arrive within 2 s, none lost, and the player stays.
+    // A stranger sends a player in a game join requests, which the
+    // player's copy answers at once, and reads the answers a trickle at a
+    // time, or all of them while it asks at 1.5 MB/s. The player's moves to
+    // its partner, four a second, all arrive within the partner's wait, and
+    // the player stays.
     struct Case {
         const char* what;
         qint64 readsPerSecond;
@@ -279,27 +407,22 @@ TEST(GamesServerFairness, APlayersAnswersToAStrangerHoldUpNoneOfItsMoves) {
     for (const Case& c : cases) {
         LoopbackServer server;
         ASSERT_TRUE(server.running()) << c.what;
-        Answering player(server.port, "Player", GM::joinRequest, GM::joinReply, c.answerBody);
         PacedUser partner(server.port, "Partner", PacedUser::asFastAsItCan);
+        Answering player(server.port, "Player", GM::joinRequest, GM::joinReply, c.answerBody, nullptr, {partner.serverID()});
         PacedUser stranger(server.port, "Stranger", c.readsPerSecond, c.receiveBuffer);
         const QByteArray p = player.serverID(), q = partner.serverID();
         ASSERT_FALSE(p.isEmpty() || q.isEmpty() || stranger.serverID().isEmpty()) << c.what;
         partner.watch(p);
         stranger.request(p, GM::joinRequest, 1, c.requestsPerSecond);
         ASSERT_TRUE(waitFor([&] { return player.answers() >= 1000; }, 20000)) << c.what;
-        std::vector<Clock::time_point> sent;
-        for (int i = 0; i < moves; ++i) {
-            ASSERT_TRUE(player.send(encodeFrame(SM::relay, relayed(q, p, move)))) << c.what;
-            sent.push_back(Clock::now());
-            waitFor([] { return false; }, 250);
-        }
-        waitWhileMoving([&] { return partner.arrivals().size() == moves || player.closed(); }, [&] { return partner.bytesReceived(); });
-        const auto arrived = partner.arrivals();
-        ASSERT_EQ(arrived.size(), moves) << c.what << (player.closed() ? ": the player was dropped" : "");
-        qint64 worstMs = 0;
-        for (int i = 0; i < moves; ++i) worstMs = std::max(worstMs, msBetween(sent[i], arrived[i]));
-        std::cout << c.what << ": " << player.answers() << " answers, the slowest move took " << worstMs << " ms\n";
-        EXPECT_LT(worstMs, 2000) << c.what;
+        const MovesTaken taken = sendMoves(moves, [&] { player.send(encodeFrame(SM::relay, relayed(q, p, move))); }, partner,
+                                           [&] { return player.closed(); });
+        ASSERT_EQ(taken.arrived, size_t(moves)) << c.what << (player.closed() ? ": the player was dropped" : "");
+        std::cout << c.what << ": " << player.answers() << " answers, the slowest move took " << taken.worstMs << " ms\n";
+        // Within the partner's wait for an acknowledgement, with a margin
+        // that no busy machine eats: the moves are never held back behind
+        // the answers.
+        EXPECT_LT(taken.worstMs, ServerCommunicationSocket::responseWaitDefaultMs) << c.what;
         EXPECT_FALSE(player.closed()) << c.what;
     }
 }
@@ -346,10 +469,15 @@ TEST(GamesServerFairness, MemoryForTinyRelaysIsCountedAsUsed) {
     // Forty strangers flood a slow reader with relays of one byte each, as
     // many to a send as fit, their budgets together far past the cap on
     // what the server holds for all. It counts each relay's upkeep: its
-    // memory grows by at most one and a half times the cap.
-    constexpr qint64 capMiB = 128;
-    LoopbackServer server({QStringLiteral("--max-connections-per-address"), QStringLiteral("100"), QStringLiteral("--max-total-input"),
-                           QString::number(capMiB * 1024 * 1024), QStringLiteral("--max-waiting"), QString::number(8 * 1024 * 1024)});
+    // memory grows by at most one and a half times the cap. Scaled down
+    // (a cap of 128 MiB, budgets of 8 MiB, 6 s); with BRIMHOLT_SERVER_LOAD
+    // the server's own settings for 30 s.
+    const qint64 capMiB = fullScale() ? ServerSettings().maxTotalInput / (1024 * 1024) : 128;
+    QStringList settings{QStringLiteral("--max-connections-per-address"), QStringLiteral("100")};
+    if (!fullScale())
+        settings << QStringLiteral("--max-total-input") << QString::number(capMiB * 1024 * 1024) << QStringLiteral("--max-waiting")
+                 << QString::number(8 * 1024 * 1024);
+    LoopbackServer server(settings);
     ASSERT_TRUE(server.running());
     PacedUser reader(server.port, "Reader", 100 * 1000, 64 * 1024);
     ASSERT_FALSE(reader.serverID().isEmpty());
@@ -358,11 +486,34 @@ TEST(GamesServerFairness, MemoryForTinyRelaysIsCountedAsUsed) {
     {
         LargeRelays flood(server.port, QList<QByteArray>(40, reader.serverID()), 1);
         ASSERT_TRUE(waitFor([&] { return flood.loggedIn() == 40; }, 20000));
-        waitFor([] { return false; }, 6000);
+        waitFor([] { return false; }, fullScale() ? 30000 : 6000);
     }
     const qint64 grewKiB = server.statusKiB("VmHWM:") - beforeKiB;
     std::cout << "forty floods of tiny relays: the server grew by " << grewKiB / 1024 << " MiB under a cap of " << capMiB << " MiB\n";
     EXPECT_LE(grewKiB, capMiB * 1024 * 3 / 2);
+    EXPECT_FALSE(reader.closed());
+}
+
+TEST(GamesServerFairness, ASenderOfTinyRelaysHeldByItsRateHoldsNoMoreThanItsBudget) {
+    // One sender relays one byte at a time, as many to a send as fit, to a
+    // reader that takes all it is sent: its rate holds it back, and the
+    // server holds no more of its relays than its budget.
+    LoopbackServer server;
+    ASSERT_TRUE(server.running());
+    PacedUser reader(server.port, "Reader", PacedUser::asFastAsItCan);
+    ASSERT_FALSE(reader.serverID().isEmpty());
+    const qint64 beforeKiB = server.statusKiB("VmRSS:");
+    ASSERT_GT(beforeKiB, 0);
+    {
+        LargeRelays flood(server.port, {reader.serverID()}, 1);
+        ASSERT_TRUE(waitFor([&] { return flood.loggedIn() == 1; }));
+        waitFor([] { return false; }, 5000);
+    }
+    const qint64 grewKiB = server.statusKiB("VmHWM:") - beforeKiB;
+    const qint64 budgetKiB = ServerSettings().waitingBudget() / 1024;
+    std::cout << "a sender of tiny relays held by its rate: the server grew by " << grewKiB << " KiB, its budget " << budgetKiB
+              << " KiB; " << reader.relaysReceived() << " relays\n";
+    EXPECT_LE(grewKiB, budgetKiB * 3 / 2);
     EXPECT_FALSE(reader.closed());
 }
 

@@ -194,18 +194,68 @@ TEST_F(GamesServerTest, ConnectionsThatBreakTheProtocolAreClosed) {
         {"a second log-in", true, encodeFrame(SM::logIn, "2,Again")},
         {"a malformed relay", true, encodeFrame(SM::relay, "no commas")},
         {"a relay longer than the server takes", true, frameOf(int32_t(largestRelay + 1), "70")},
+        {"a game of nine other players", true, encodeFrame(SM::gamePlayers, "1,2,3,4,5,6,7,8,9")},
+        {"a game's player named twice", true, encodeFrame(SM::gamePlayers, "1,2,1")},
+        {"a game's player that is no server id", true, encodeFrame(SM::gamePlayers, "1,02")},
+        {"the sender as a player of its own game", true, QByteArray()},
     };
     for (const Case& c : cases) {
         BareClient client(server.port);
         if (c.logInFirst) {
             ASSERT_FALSE(client.logIn("Tester").isEmpty()) << c.what;
         }
-        client.sendRaw(c.bytes);
+        client.sendRaw(c.bytes.isEmpty() ? encodeFrame(SM::gamePlayers, "1," + client.serverID) : c.bytes);
         EXPECT_TRUE(client.closedByServer()) << c.what;
     }
     // The server itself carries on.
     BareClient after(server.port);
     EXPECT_FALSE(after.logIn("After").isEmpty());
+}
+
+TEST(GamePlayers, TheListOfAGamesOtherPlayersIsReadOnlyAsACopyWritesIt) {
+    const QList<QByteArray> eight{"1", "22", "333", "4444", "55555", "666666", "7777777", "4294967295"};
+    EXPECT_EQ(encodeGamePlayers(eight), "1,22,333,4444,55555,666666,7777777,4294967295");
+    EXPECT_EQ(decodeGamePlayers(encodeGamePlayers(eight)), eight);
+    EXPECT_EQ(decodeGamePlayers(QByteArray()), QList<QByteArray>()); // in no game
+    const char* refused[] = {"1,2,3,4,5,6,7,8,9", "1,1", "01", "1,,2", "1,", ",1", "12345678901", "-1", "1 ", "a"};
+    for (const char* body : refused) EXPECT_EQ(decodeGamePlayers(body), std::nullopt) << body;
+}
+
+TEST_F(GamesServerTest, StrangersToAUserInAGameAreRelayedOnlySmallMessagesInTheirOrder) {
+    // Ann names Bob as the other player of her game: Cat, not in it, is
+    // relayed only messages as short as a chat or a join request, and Ann
+    // hears from everyone in the order they sent; the long one is dropped
+    // and costs Cat nothing more. Back in the lobby Ann hears Cat's long ones.
+    BareClient ann(server.port), bob(server.port), cat(server.port);
+    const QByteArray a = ann.logIn("Ann"), b = bob.logIn("Bob"), c = cat.logIn("Cat");
+    const QByteArray longer(ServerSettings().maxStrangerRelay, 'l'), chat(6000, 'c');
+    ann.sendFrame(SM::gamePlayers, encodeGamePlayers({b}));
+    ann.sendFrame(SM::ping, QByteArray());
+    ASSERT_TRUE(ann.take(SM::pingReply));
+    cat.sendFrame(SM::relay, relayed(a, c, GM::chat, "1"));
+    cat.sendFrame(SM::relay, relayed(a, c, GM::chat, longer));
+    cat.sendFrame(SM::relay, relayed(a, c, GM::chat, chat));
+    bob.sendFrame(SM::relay, relayed(a, b, GM::chat, QByteArray(largestRelay / 2, 'b')));
+    QList<QByteArray> heard;
+    for (int i = 0; i < 3; ++i) {
+        const auto frame = ann.take(SM::relay);
+        ASSERT_TRUE(frame) << i;
+        const RelayEnvelope e = decodeRelayEnvelope(frame->body);
+        heard << e.sender + ":" + QByteArray::number(e.body.size());
+    }
+    EXPECT_TRUE(heard.indexOf(c + ":1") < heard.indexOf(c + ":6000")) << heard.join(' ').constData();
+    EXPECT_TRUE(heard.contains(b + ":" + QByteArray::number(largestRelay / 2))) << heard.join(' ').constData();
+    EXPECT_FALSE(ann.take(SM::relay, 300));
+    cat.sendFrame(SM::ping, QByteArray());
+    EXPECT_TRUE(cat.take(SM::pingReply));
+    // The game over: the lobby's way again.
+    ann.sendFrame(SM::gamePlayers, QByteArray());
+    ann.sendFrame(SM::ping, QByteArray());
+    ASSERT_TRUE(ann.take(SM::pingReply));
+    cat.sendFrame(SM::relay, relayed(a, c, GM::chat, longer));
+    const auto frame = ann.take(SM::relay);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(decodeRelayEnvelope(frame->body).body, longer);
 }
 
 TEST_F(GamesServerTest, TitlesAreListedAsTheUserListCanCarryThem) {
@@ -897,6 +947,42 @@ TEST_F(ProgramLink, ChatTravelsBothWaysUnacknowledged) {
     ASSERT_TRUE(waitFor([&] { return !ui.dispatched.isEmpty(); }));
     EXPECT_EQ(ui.dispatched, QStringList({QStringLiteral("Bob 46 Grüße, ok")}));
     EXPECT_TRUE(bob.take(SM::relay, 200) == std::nullopt); // no acknowledgement of a chat
+}
+
+TEST_F(ProgramLink, ACopyTellsTheServerWhoPlaysItsLaunchedGameAndStrangersLongMessagesStayAway) {
+    BareClient bob(server.port), cat(server.port);
+    const QByteArray b = bob.logIn("Bob"), c = cat.logIn("Cat");
+    ASSERT_TRUE(waitFor([&] { return profileOf(b) && profileOf(c); }));
+    const QByteArray a = NetworkingGlobals::user->serverID.toLatin1();
+    auto game = std::make_shared<GameInstance>(true);
+    game->players = {NetworkingGlobals::user, profileOf(b)};
+    BrimholtGlobals::game = game;
+    // Only a launched game names players: in set-up, or once over, none.
+    const std::pair<int, QList<QByteArray>> cases[] = {
+        {GS::notStarted, {}}, {GS::inProgress, {b}}, {GS::interrupted, {b}}, {GS::gameOver, {}}, {GS::terminated, {}}};
+    for (const auto& [status, players] : cases) {
+        game->status = status;
+        EXPECT_EQ(ServerLink::gamePartners(game.get()), players) << status;
+    }
+    const QByteArray longChat(ServerSettings().maxStrangerRelay, 'x');
+    const auto chatsHeard = [&] {
+        // A chat from the copy after its players reaches Cat once the server has them.
+        link->sendToGamer(profileOf(c), GM::chat, "now");
+        EXPECT_TRUE(cat.take(SM::relay));
+        cat.sendFrame(SM::relay, relayed(a, c, GM::chat, longChat));
+        bob.sendFrame(SM::relay, relayed(a, b, GM::chat, "after"));
+        waitFor([&] { return ui.dispatched.size() >= 2; }, 1000);
+        QStringList heard = std::exchange(ui.dispatched, {});
+        heard.sort();
+        return heard;
+    };
+    game->status = GS::inProgress;
+    link->updateGamePlayers();
+    EXPECT_EQ(chatsHeard(), QStringList({"Bob 46 after"}));
+    // At the game's end the copy is back in the lobby, to the server too.
+    game->status = GS::gameOver;
+    link->updateGamePlayers();
+    EXPECT_EQ(chatsHeard(), QStringList({"Bob 46 after", "Cat 46 " + QString::fromLatin1(longChat)}));
 }
 
 TEST_F(ProgramLink, AnAcknowledgementCountsOnlyForTheMessageItAnswers) {

@@ -25,6 +25,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -103,6 +104,11 @@ struct FloodOptions {
     // Back under a new name, from the same address, whenever dropped.
     bool comeBack = false;
     const char* from = nullptr;
+    // Leaves after this many sends and comes back under a new name (0:
+    // stays), each time from the next of this many loopback addresses
+    // (127.0.1.1 on; 0: from as given).
+    int leaveAfter = 0;
+    int addresses = 0;
 };
 
 class LargeRelays {
@@ -114,7 +120,7 @@ public:
         : port(port), options(options), fds(recipients.size()) {
         body = std::make_shared<const QByteArray>(bodyBytes, 'r');
         for (int i = 0; i < recipients.size(); ++i) {
-            fds[i] = BlockingUser::connectTo(port, 0, options.from);
+            fds[i] = BlockingUser::connectTo(port, 0, nextAddress());
             if (fds[i] < 0) continue;
             threads.emplace_back([this, i, recipient = recipients[i]] {
                 for (int round = 0; push(fds[i], "Sender " + QByteArray::number(i) + "." + QByteArray::number(round), recipient);
@@ -122,7 +128,7 @@ public:
                     // Dropped: back at once under a new name.
                     const std::lock_guard<std::mutex> lock(fdsLock);
                     ::close(fds[i]);
-                    fds[i] = stopping ? -1 : BlockingUser::connectTo(this->port, 0, this->options.from);
+                    fds[i] = stopping ? -1 : BlockingUser::connectTo(this->port, 0, nextAddress());
                     if (fds[i] < 0) return;
                     ++returns;
                 }
@@ -150,7 +156,14 @@ public:
     int cameBack() const { return returns; }
 
 private:
-    // Whether it should come back: it was dropped, and is to come back.
+    const char* nextAddress() {
+        if (options.addresses <= 0) return options.from;
+        const int n = connections++ % options.addresses;
+        thread_local std::string address;
+        address = "127.0." + std::to_string(1 + n / 250) + "." + std::to_string(1 + n % 250);
+        return address.c_str();
+    }
+    // Whether it should come back: it was dropped, or left, and is to come back.
     bool push(int fd, const QByteArray& name, const QByteArray& recipient) {
         Wire::FrameReader reader;
         const QByteArray serverID = BlockingUser::logIn(fd, name, reader);
@@ -164,7 +177,8 @@ private:
         if (batch > 1) relay = relay.repeated(batch);
         // What the server sends back (lists) is never read: a sender reads
         // nothing while it sends.
-        while (!stopping) {
+        for (int sends = 0; !stopping; ++sends) {
+            if (options.leaveAfter > 0 && sends == options.leaveAfter) return true;
             relays += batch;
             if (batch > 1 ? !BlockingUser::sendAll(fd, relay) : !BlockingUser::sendAll(fd, head) || !BlockingUser::sendAll(fd, *body))
                 return options.comeBack && !stopping;
@@ -179,6 +193,7 @@ private:
     std::atomic<int> senders{0};
     std::atomic<int> relays{0};
     std::atomic<int> returns{0};
+    std::atomic<int> connections{0};
     std::mutex fdsLock;
     std::vector<int> fds;
     std::vector<std::thread> threads;
@@ -202,8 +217,31 @@ protected:
         if (fd >= 0) ::close(fd);
     }
 
+    // Reads what the server sends, at most step bytes at a time, counts them
+    // (bytes) and hands each whole frame to the callback, then calls
+    // afterRead before the next read; returns once the connection ends, with
+    // ended set unless it was stopped.
+    template <typename OnFrame, typename AfterRead>
+    void readFrames(Wire::FrameReader& reader, qint64 step, OnFrame onFrame, AfterRead afterRead) {
+        std::vector<char> buffer(static_cast<size_t>(step));
+        while (!stopping) {
+            const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ended = !stopping;
+                return;
+            }
+            bytes += n;
+            reader.append(QByteArray(buffer.data(), int(n)));
+            while (auto frame = reader.next()) onFrame(*frame);
+            afterRead();
+        }
+    }
+
     int fd = -1;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> ended{false};
+    std::atomic<qint64> bytes{0};
     std::vector<std::thread> threads;
 };
 
@@ -215,14 +253,29 @@ public:
     // Logs in as name and then reads at most bytesPerSecond; one that never
     // reads lets the system hold little for it, so what is sent to it waits
     // in the server. A receive buffer given (bytes) bounds what the system
-    // holds for it, as a slow line's does.
-    PacedUser(uint16_t port, const QByteArray& name, qint64 bytesPerSecond, int receiveBuffer = 0, const char* from = nullptr) {
-        fd = BlockingUser::connectTo(port, bytesPerSecond == neverReads ? 4096 : receiveBuffer, from);
+    // holds for it, as a slow line's does; it reads at most step bytes at a
+    // time, as a copy reads its connection. With the other players of a game
+    // given, it names them to the server first (SM::gamePlayers).
+    struct Reading {
+        int receiveBuffer = 0;
+        const char* from = nullptr;
+        qint64 step = 64 * 1024;
+        QList<QByteArray> gamePlayers;
+    };
+    PacedUser(uint16_t port, const QByteArray& name, qint64 bytesPerSecond, int receiveBuffer = 0, const char* from = nullptr)
+        : PacedUser(port, name, bytesPerSecond, Reading{receiveBuffer, from}) {}
+    PacedUser(uint16_t port, const QByteArray& name, qint64 bytesPerSecond, const Reading& how) {
+        fd = BlockingUser::connectTo(port, bytesPerSecond == neverReads ? 4096 : how.receiveBuffer, how.from);
         if (fd < 0) return;
         Wire::FrameReader reader;
         id = BlockingUser::logIn(fd, name, reader);
-        if (id.isEmpty() || bytesPerSecond == neverReads) return;
-        threads.emplace_back([this, bytesPerSecond, reader = std::move(reader)]() mutable { read(bytesPerSecond, reader); });
+        if (id.isEmpty()) return;
+        if (!how.gamePlayers.isEmpty() && !BlockingUser::sendAll(fd, Wire::encodeFrame(SM::gamePlayers, Wire::encodeGamePlayers(how.gamePlayers)))) {
+            id.clear();
+            return;
+        }
+        if (bytesPerSecond == neverReads) return;
+        threads.emplace_back([this, bytesPerSecond, step = how.step, reader = std::move(reader)]() mutable { read(bytesPerSecond, step, reader); });
     }
     ~PacedUser() { stop(); }
 
@@ -266,6 +319,11 @@ public:
         const std::lock_guard<std::mutex> lock(arrivalsLock);
         return arrived;
     }
+    // The bytes it had read when each of them came.
+    std::vector<qint64> bytesAtArrivals() const {
+        const std::lock_guard<std::mutex> lock(arrivalsLock);
+        return arrivedAt;
+    }
     int relaysSent() const { return sent; }
     int relaysReceived() const { return received; }
     qint64 bytesReceived() const { return bytes; }
@@ -273,40 +331,34 @@ public:
     bool closed() const { return ended; }
 
 private:
-    void read(qint64 bytesPerSecond, Wire::FrameReader& reader) {
+    void read(qint64 bytesPerSecond, qint64 step, Wire::FrameReader& reader) {
         const auto start = std::chrono::steady_clock::now();
-        std::vector<char> buffer(64 * 1024);
-        while (!stopping) {
-            const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ended = !stopping;
-                return;
-            }
-            bytes += n;
-            reader.append(QByteArray(buffer.data(), int(n)));
-            while (auto frame = reader.next()) {
-                if (frame->kind != SM::relay) continue;
+        readFrames(
+            reader, step,
+            [&](const Wire::Frame& frame) {
+                if (frame.kind != SM::relay) return;
                 ++received;
                 const std::lock_guard<std::mutex> lock(arrivalsLock);
-                if (!watched.isEmpty() && Wire::relayAddress(frame->body).sender == watched)
+                if (!watched.isEmpty() && Wire::relayAddress(frame.body).sender == watched) {
                     arrived.push_back(std::chrono::steady_clock::now());
-            }
-            // No faster than the rate: the next read waits until the bytes read
-            // so far are due.
-            if (bytesPerSecond != asFastAsItCan)
-                std::this_thread::sleep_until(start + std::chrono::nanoseconds(bytes * 1'000'000'000 / bytesPerSecond));
-        }
+                    arrivedAt.push_back(bytes);
+                }
+            },
+            [&] {
+                // No faster than the rate: the next read waits until the bytes
+                // read so far are due.
+                if (bytesPerSecond != asFastAsItCan)
+                    std::this_thread::sleep_until(start + std::chrono::nanoseconds(bytes * 1'000'000'000 / bytesPerSecond));
+            });
     }
 
     QByteArray id;
-    std::atomic<bool> ended{false};
     std::atomic<int> sent{0};
     std::atomic<int> received{0};
-    std::atomic<qint64> bytes{0};
     mutable std::mutex arrivalsLock;
     QByteArray watched;
     std::vector<std::chrono::steady_clock::time_point> arrived;
+    std::vector<qint64> arrivedAt;
 };
 
 class Answering : public ThreadedUser {
@@ -314,34 +366,34 @@ public:
     // Logs in as name (from the loopback address given) and reads all it is
     // sent as fast as it can, answering each relay of the kind asked with a
     // relay of answerBody bytes at once, as a copy answers a join request.
-    Answering(uint16_t port, const QByteArray& name, int asked, int answered, qint64 answerBody, const char* from = nullptr) {
+    // With the other players of a game given, it names them to the server first.
+    Answering(uint16_t port, const QByteArray& name, int asked, int answered, qint64 answerBody, const char* from = nullptr,
+              const QList<QByteArray>& gamePlayers = {}) {
         fd = BlockingUser::connectTo(port, 0, from);
         if (fd < 0) return;
         Wire::FrameReader reader;
         id = BlockingUser::logIn(fd, name, reader);
         if (id.isEmpty()) return;
+        if (!gamePlayers.isEmpty() && !send(Wire::encodeFrame(SM::gamePlayers, Wire::encodeGamePlayers(gamePlayers)))) {
+            id.clear();
+            return;
+        }
         threads.emplace_back([this, asked, answered, answerBody, reader = std::move(reader)]() mutable {
-            std::vector<char> buffer(64 * 1024);
             const QByteArray body(answerBody, 'a');
-            while (!stopping) {
-                const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) {
-                    ended = !stopping;
-                    return;
-                }
-                reader.append(QByteArray(buffer.data(), int(n)));
-                // The answers to all that came in one read go in one send.
-                QByteArray answers;
-                while (auto frame = reader.next()) {
-                    if (frame->kind != SM::relay) continue;
-                    const Wire::RelayAddress from = Wire::relayAddress(frame->body);
-                    if (Wire::decodeRelayEnvelope(frame->body).kind != asked) continue;
+            // The answers to all that came in one read go in one send.
+            QByteArray answers;
+            readFrames(
+                reader, 64 * 1024,
+                [&](const Wire::Frame& frame) {
+                    if (frame.kind != SM::relay) return;
+                    const Wire::RelayAddress from = Wire::relayAddress(frame.body);
+                    if (Wire::decodeRelayEnvelope(frame.body).kind != asked) return;
                     answers += Wire::encodeFrame(SM::relay, Wire::encodeRelayEnvelope({from.sender, id, answered, std::nullopt, body}));
                     ++answeredCount;
-                }
-                if (!answers.isEmpty() && !send(answers)) return;
-            }
+                },
+                [&] {
+                    if (!answers.isEmpty() && !send(std::exchange(answers, {}))) ::shutdown(fd, SHUT_RDWR);
+                });
         });
     }
     ~Answering() { stop(); }
@@ -359,6 +411,5 @@ public:
 private:
     QByteArray id;
     std::mutex sending;
-    std::atomic<bool> ended{false};
     std::atomic<int> answeredCount{0};
 };
