@@ -258,13 +258,37 @@ void GamesServer::readFrom(Client& client) {
     // is read again once its relays have gone on (countHeld) or its rate
     // allows (mayRead).
     if (!mayRead(client)) return;
-    // At most a chunk: the socket holds no more. Reading all there is takes
-    // the socket's buffer itself, without a copy. A buffer that holds little
-    // (a log-in, a ping) is copied to an array of its size and goes back to
-    // the heap at once, where the next connection's read finds it: left with
-    // each connection, a crowd's log-ins would each take memory the process
-    // has not yet touched, which costs many times the copy.
+    // Frames read before it was held back wait in the reader. They are taken
+    // first, and the system is read only once none of them is left whole: a
+    // sender held back at its budget is never read another chunk each time
+    // one of its relays goes on, so what it holds here stays its budget and
+    // one read.
+    enum class Taken { all, heldBack, gone };
+    const auto takeFrames = [&] {
+        while (!client.heldBack && !client.waitsForRoom && client.heldLogIn.kind == 0) {
+            const auto frame = client.reader.next();
+            if (!frame) return Taken::all;
+            handle(client, *frame);
+            // A frame may have closed this connection.
+            if (clients.find(socket) == clients.end() || socket->state() != QAbstractSocket::ConnectedState) return Taken::gone;
+        }
+        return Taken::heldBack;
+    };
     try {
+        if (client.reader.pending() > 0) {
+            const Taken taken = takeFrames();
+            if (taken == Taken::gone) return;
+            if (taken == Taken::heldBack) {
+                countHeld(client);
+                return;
+            }
+        }
+        // At most a chunk: the socket holds no more. Reading all there is takes
+        // the socket's buffer itself, without a copy. A buffer that holds little
+        // (a log-in, a ping) is copied to an array of its size and goes back to
+        // the heap at once, where the next connection's read finds it: left with
+        // each connection, a crowd's log-ins would each take memory the process
+        // has not yet touched, which costs many times the copy.
         // Past its rate a user is read no further: the rest waits in the
         // system, and TCP slows the sender.
         qint64 most = socket->bytesAvailable();
@@ -276,14 +300,7 @@ void GamesServer::readFrom(Client& client) {
         if (bytes.capacity() >= 2 * bytes.size()) bytes = QByteArray(bytes.constData(), bytes.size());
         if (client.closing) return;
         client.reader.append(bytes);
-        // Frames read before it was held back wait in the reader.
-        while (!client.heldBack && !client.waitsForRoom && client.heldLogIn.kind == 0) {
-            const auto frame = client.reader.next();
-            if (!frame) break;
-            handle(client, *frame);
-            // A frame may have closed this connection.
-            if (clients.find(socket) == clients.end() || socket->state() != QAbstractSocket::ConnectedState) return;
-        }
+        if (takeFrames() == Taken::gone) return;
         // What its rate left unread is read once the rate allows.
         if (socket->bytesAvailable() > 0 && mayRead(client)) readAgainLater(client);
     } catch (const ReadError& e) {

@@ -496,11 +496,13 @@ TEST(GamesServerFairness, MemoryForTinyRelaysIsCountedAsUsed) {
 
 TEST(GamesServerFairness, ASenderOfTinyRelaysHeldByItsRateHoldsNoMoreThanItsBudget) {
     // One sender relays one byte at a time, as many to a send as fit, to a
-    // reader that takes all it is sent: its rate holds it back, and the
-    // server holds no more of its relays than its budget.
+    // reader that takes a steady 1 MiB a second, far above the floor and far
+    // below what the sender sends: its budget holds it back, and the server
+    // holds no more of its relays than its budget, however often one of them
+    // goes on and lets it be read again.
     LoopbackServer server;
     ASSERT_TRUE(server.running());
-    PacedUser reader(server.port, "Reader", PacedUser::asFastAsItCan);
+    PacedUser reader(server.port, "Reader", 1024 * 1024);
     ASSERT_FALSE(reader.serverID().isEmpty());
     const qint64 beforeKiB = server.statusKiB("VmRSS:");
     ASSERT_GT(beforeKiB, 0);
