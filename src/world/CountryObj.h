@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -139,6 +140,11 @@ public:
     QVector<std::weak_ptr<Unit>> airbornes;
     int doomedPlanes = 0;
     int problemPlanes = 0;
+    // How long one carrier catalogue may take, in real time, before it
+    // answers with the best plan it has found; tests shorten or lengthen it.
+    static inline std::chrono::microseconds carrierCatalogueTime{60'000};
+    // Whether the last catalogue ran out of that time.
+    bool carrierCatalogueCutShort = false;
 
     static constexpr int researchDiePrice = 5;
 

@@ -13,7 +13,7 @@
 // carriers are added: it seats the riders first, merges destinations that
 // no count can tell apart, and searches the rest with a bound (see
 // CarrierCatalogue), giving the same fewest count and the same destinations
-// in the same order.
+// in the same order whenever it finishes in the time it has.
 #include "world/CountryObj.h"
 
 #include "core/BrimholtError.h"
@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -63,6 +64,7 @@ class FighterSet {
 public:
     explicit FighterSet(int fighters = 0) : words((fighters + 63) / 64, 0) {}
     void add(int f) { words[f / 64] |= bit(f); }
+    void remove(int f) { words[f / 64] &= ~bit(f); }
     bool has(int f) const { return (words[f / 64] & bit(f)) != 0; }
     bool within(const FighterSet& other) const {
         for (std::size_t i = 0; i < words.size(); ++i)
@@ -72,6 +74,11 @@ public:
     int size() const {
         int n = 0;
         for (std::uint64_t w : words) n += std::popcount(w);
+        return n;
+    }
+    int common(const FighterSet& other) const {
+        int n = 0;
+        for (std::size_t i = 0; i < words.size(); ++i) n += std::popcount(words[i] & other.words[i]);
         return n;
     }
     FighterSet& operator|=(const FighterSet& other) {
@@ -222,10 +229,7 @@ private:
 
 // --- The carrier catalogue.
 
-// How much a catalogue may search, in fighter-deck pairs looked at by its
-// counts: some 40 ms of one 2.1 GHz core, well within what a press may
-// take. Play never comes near it; a position built to be hard can.
-constexpr long long catalogueWork = 30'000'000;
+using CatalogueClock = std::chrono::steady_clock;
 
 // The catalogue's search over plans of destinations of the movable carriers.
 //
@@ -249,23 +253,31 @@ constexpr long long catalogueWork = 30'000'000;
 //   only.
 // - Whether a destination is in a best plan, and where the plans would
 //   first put it, is asked of the same search, which stops at the best count.
-// Nothing is kept from one plan to the next. Where the search would take
-// longer than catalogueWork allows (positions far beyond what play brings),
-// the catalogue keeps the best plan found and offers each carrier only the
-// destinations of plans found to reach it: a carrier may then be offered
-// fewer destinations, and a plane may be doomed that a plan not found would
-// have saved, but every destination offered keeps the count that is set.
+// Nothing is kept from one plan to the next.
+//
+// The search starts from a plan found at once: each carrier in turn goes
+// where it seats most of the fighters still unseated, and then any one
+// carrier changes destination while that seats more. Where the search would
+// take longer than the power's carrierCatalogueTime (positions far beyond
+// what play brings), the catalogue answers with the best plan found, at
+// least as good as that first one: each carrier's first destination is the
+// plan's, and it is offered besides only the destinations that seat as many
+// with every other carrier at the plan's. A plane may then be doomed that a
+// plan not found would have saved, but the carriers at their first
+// destinations keep the count that is set, and so does each one moved alone.
 class CarrierCatalogue {
 public:
-    CarrierCatalogue(int power, const std::vector<std::shared_ptr<Carrier>>& movable);
+    CarrierCatalogue(int power, const std::vector<std::shared_ptr<Carrier>>& movable,
+                     CatalogueClock::duration allowed);
 
+    // Each movable carrier's destinations: those of the best plans, in the
+    // order the plans would be met one destination index after the other,
+    // the last carrier's changing fastest; past the time allowed, those
+    // around the best plan found. Settles fewestStranded.
+    std::vector<QVector<std::weak_ptr<MapZone>>> destinations();
     int fewestStranded() const { return needingCount - ridersSeated - best.seated; }
-    // Carrier k's destinations in the best plans, in the order the plans
-    // would be met one destination index after the other, the last carrier's
-    // changing fastest.
-    QVector<std::weak_ptr<MapZone>> bestDestinations(int k);
-    // Whether the search ran out of work, and its answers are those of the
-    // plans it found.
+    // Whether the search ran out of time, and its answers are those of the
+    // best plan it found.
     bool cutShort() const { return outOfWork; }
 
 private:
@@ -295,6 +307,19 @@ private:
     };
 
     void findTwins();
+    bool timeIsUp() {
+        if (!outOfWork && CatalogueClock::now() >= searchEnds) outOfWork = true;
+        return outOfWork;
+    }
+    // Each carrier in turn to the class that seats most of the fighters
+    // still unseated.
+    Found greedy();
+    // Moves one carrier at a time to another class while that seats more.
+    void improve(int most);
+    QVector<std::weak_ptr<MapZone>> bestDestinations(int k);
+    // The destinations of the best plan found, each carrier's own first, and
+    // those that seat as many with the others at the plan's.
+    std::vector<QVector<std::weak_ptr<MapZone>>> aroundBestPlan();
     // The seats of the assignment with the classes chosen (-1 free).
     int seat(const std::vector<int>& choice);
     // A movable carrier left free whose two fighters share no destination.
@@ -316,11 +341,17 @@ private:
     int needingCount = 0;
     int ridersSeated = 0;
     Found best;
-    long long workLeft = catalogueWork;
+    // The search and the best plans' destinations stop at searchEnds; what
+    // is offered around a plan found is looked for until listsEnd.
+    CatalogueClock::time_point searchEnds, listsEnd;
     bool outOfWork = false;
 };
 
-CarrierCatalogue::CarrierCatalogue(int power, const std::vector<std::shared_ptr<Carrier>>& movable) {
+CarrierCatalogue::CarrierCatalogue(int power, const std::vector<std::shared_ptr<Carrier>>& movable,
+                                   CatalogueClock::duration allowed) {
+    const auto start = CatalogueClock::now();
+    searchEnds = start + allowed * 2 / 3;
+    listsEnd = start + allowed;
     const FlightSearch::ZoneGraph& graph = FlightSearch::ZoneGraph::current();
     const int whoseTurn = game().whoseTurn;
     // Every carrier that is not searched stands where the plan puts it.
@@ -391,12 +422,61 @@ CarrierCatalogue::CarrierCatalogue(int power, const std::vector<std::shared_ptr<
 
     std::vector<int> choice(movables.size(), -1);
     const int most = seat(choice);
+    best = greedy();
+    improve(most);
     search(choice, most, best);
-    brimholtCheck(best.seated >= 0, "the carrier catalogue found no plan");
+}
+
+CarrierCatalogue::Found CarrierCatalogue::greedy() {
+    // The carriers that stay take their fighters first.
+    for (const MovableCarrier& m : movables) decks[m.deck].slots = 0;
+    seating.seat(fighters, decks);
+    FighterSet unseated(fighters);
+    for (int f = 0; f < fighters; ++f) unseated.add(f);
+    for (const auto& seats : seating.seatedAt)
+        for (int f : seats)
+            if (f >= 0) unseated.remove(f);
+    Found found{0, std::vector<int>(movables.size(), 0)};
+    for (int k = 0; k < int(movables.size()); ++k) {
+        const MovableCarrier& m = movables[k];
+        int most = -1;
+        for (int c = 0; c < int(m.classes.size()); ++c) {
+            const int seats = std::min(m.slots, m.classes[c].reachedBy.common(unseated));
+            if (seats > most) {
+                most = seats;
+                found.plan[k] = c;
+            }
+        }
+        const FighterSet& reachedBy = m.classes[found.plan[k]].reachedBy;
+        for (int f = 0; f < fighters && most > 0; ++f)
+            if (unseated.has(f) && reachedBy.has(f)) {
+                unseated.remove(f);
+                --most;
+            }
+    }
+    found.seated = seat(found.plan);
+    return found;
+}
+
+void CarrierCatalogue::improve(int most) {
+    for (bool gained = true; gained && best.seated < most;) {
+        gained = false;
+        for (int k = 0; k < int(movables.size()); ++k)
+            for (int c : movables[k].maximal) {
+                if (c == best.plan[k]) continue;
+                if (timeIsUp()) return;
+                std::vector<int> plan = best.plan;
+                plan[k] = c;
+                const int seated = seat(plan);
+                if (seated > best.seated) {
+                    best = Found{seated, std::move(plan)};
+                    gained = true;
+                }
+            }
+    }
 }
 
 int CarrierCatalogue::seat(const std::vector<int>& choice) {
-    workLeft -= (1 + fighters) * (1 + (long long)decks.size());
     for (int k = 0; k < int(movables.size()); ++k) {
         const MovableCarrier& m = movables[k];
         Deck& deck = decks[m.deck];
@@ -462,11 +542,7 @@ void CarrierCatalogue::findTwins() {
 }
 
 void CarrierCatalogue::search(std::vector<int>& choice, int target, Found& found) {
-    if (found.seated >= target) return;
-    if (workLeft <= 0) {
-        outOfWork = true;
-        return;
-    }
+    if (found.seated >= target || timeIsUp()) return;
     const int seated = seat(choice);
     if (seated <= found.seated) return;
     const int k = conflict(choice);
@@ -535,6 +611,55 @@ QVector<std::weak_ptr<MapZone>> CarrierCatalogue::bestDestinations(int k) {
     QVector<std::weak_ptr<MapZone>> zones;
     for (const auto& [before, i] : firstSeen) zones.append(m.carrier->validDests[i]);
     return zones;
+}
+
+std::vector<QVector<std::weak_ptr<MapZone>>> CarrierCatalogue::destinations() {
+    if (!outOfWork) {
+        std::vector<QVector<std::weak_ptr<MapZone>>> lists;
+        for (int k = 0; k < int(movables.size()) && !outOfWork; ++k) lists.push_back(bestDestinations(k));
+        if (!outOfWork) return lists;
+    }
+    return aroundBestPlan();
+}
+
+std::vector<QVector<std::weak_ptr<MapZone>>> CarrierCatalogue::aroundBestPlan() {
+    const int n = int(movables.size());
+    std::vector<std::vector<int>> keeping(n);
+    for (int k = 0; k < n; ++k) {
+        const MovableCarrier& m = movables[k];
+        keeping[k] = {best.plan[k]};
+        for (int c = 0; c < int(m.classes.size()); ++c) {
+            if (c == best.plan[k]) continue;
+            std::vector<int> plan = best.plan;
+            plan[k] = c;
+            const int seated = seat(plan);
+            if (seated == best.seated) keeping[k].push_back(c);
+            if (seated <= best.seated) continue;
+            // A better plan, which the time did not let the search find:
+            // everything offered is looked for again around it, while there
+            // is time; past it, each carrier is offered its own class only.
+            best = Found{seated, std::move(plan)};
+            for (int j = 0; j < n; ++j) keeping[j] = {best.plan[j]};
+            if (CatalogueClock::now() >= listsEnd) {
+                k = n;
+            } else {
+                k = -1;
+            }
+            break;
+        }
+    }
+    std::vector<QVector<std::weak_ptr<MapZone>>> lists(n);
+    for (int k = 0; k < n; ++k) {
+        const MovableCarrier& m = movables[k];
+        std::vector<int> others;
+        for (std::size_t i = 1; i < keeping[k].size(); ++i)
+            others.insert(others.end(), m.classes[keeping[k][i]].members.begin(),
+                          m.classes[keeping[k][i]].members.end());
+        std::sort(others.begin(), others.end());
+        for (int i : m.classes[keeping[k].front()].members) lists[k].append(m.carrier->validDests[i]);
+        for (int i : others) lists[k].append(m.carrier->validDests[i]);
+    }
+    return lists;
 }
 
 } // namespace
@@ -651,9 +776,9 @@ void CountryObj::catalogLegalCarrierMoves() {
         movable.push_back(carrier);
         carrier->findPossibleDestinations();
     }
-    CarrierCatalogue catalogue(index, movable);
-    std::vector<QVector<std::weak_ptr<MapZone>>> best;
-    for (int k = 0; k < int(movable.size()); ++k) best.push_back(catalogue.bestDestinations(k));
+    CarrierCatalogue catalogue(index, movable, carrierCatalogueTime);
+    const std::vector<QVector<std::weak_ptr<MapZone>>> best = catalogue.destinations();
     for (int k = 0; k < int(movable.size()); ++k) movable[k]->validDests = best[k];
     doomedPlanes = catalogue.fewestStranded();
+    carrierCatalogueCutShort = catalogue.cutShort();
 }

@@ -21,11 +21,18 @@ namespace {
 
 class RandomPositions : public ::testing::Test {
 protected:
+    // The catalogue's answers must not hang on how busy the machine is: it
+    // gets all the time it needs, unless a test takes that time away.
+    void SetUp() override { CountryObj::carrierCatalogueTime = std::chrono::minutes(1); }
     void TearDown() override {
         if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(false);
         BrimholtGlobals::game.reset();
         BrimholtGlobals::turnTaker.reset();
     }
+    ~RandomPositions() override { CountryObj::carrierCatalogueTime = shipped; }
+
+private:
+    const std::chrono::microseconds shipped = CountryObj::carrierCatalogueTime;
 };
 
 // Everything a count may touch for a moment, to see that it was put back.
@@ -134,18 +141,65 @@ void expectTheRulesCatalogue() {
     const QStringList fast = cataloguePlan();
     for (const auto& u : BrimholtGlobals::game->allUnits)
         if (auto c = std::dynamic_pointer_cast<Carrier>(u)) c->validDests.clear();
+    EXPECT_FALSE(power.carrierCatalogueCutShort);
     AirLandingReference::catalogLegalCarrierMoves(power);
     EXPECT_EQ(fast.join(QChar(10)).toStdString(), cataloguePlan().join(QChar(10)).toStdString());
 }
 
-// The count when every carrier goes to the first destination offered.
-int strandedByFirstDestinations() {
-    CountryObj& power = *BrimholtGlobals::turnTaker;
+// The power's carriers that can still move, in drawing order.
+std::vector<std::shared_ptr<Carrier>> movableCarriers() {
+    std::vector<std::shared_ptr<Carrier>> carriers;
     for (const auto& u : BrimholtGlobals::game->allUnits)
-        if (auto c = std::dynamic_pointer_cast<Carrier>(u)) {
-            EXPECT_EQ(c->destIndex, 0);
+        if (auto c = std::dynamic_pointer_cast<Carrier>(u);
+            c && c->owner == BrimholtGlobals::game->whoseTurn && c->movesUsed < c->range)
+            carriers.push_back(c);
+    return carriers;
+}
+
+// The fighters doomed by the plain plan: each carrier in turn to the
+// destination that seats most of the fighters still unseated (the first
+// such destination, the first such fighters). For positions without other
+// carriers or allies' fighters.
+int doomedByGreedyPlan() {
+    std::vector<std::shared_ptr<Fighter>> unseated;
+    for (const auto& u : BrimholtGlobals::game->allUnits)
+        if (auto f = std::dynamic_pointer_cast<Fighter>(u); f && f->requiresCarrierLanding()) unseated.push_back(f);
+    for (const auto& c : movableCarriers()) {
+        c->validDests.clear();
+        c->findPossibleDestinations();
+        std::vector<std::shared_ptr<Fighter>> most;
+        for (const auto& d : c->validDests) {
+            std::vector<std::shared_ptr<Fighter>> reaching;
+            for (const auto& f : unseated)
+                if (f->canGetTo(d.lock()) && reaching.size() < 2) reaching.push_back(f);
+            if (reaching.size() > most.size()) most = reaching;
         }
-    return power.strandedPlanesAfterMove(nullptr, nullptr);
+        for (const auto& f : most) unseated.erase(std::find(unseated.begin(), unseated.end(), f));
+        c->validDests.clear();
+    }
+    return int(unseated.size());
+}
+
+// What a catalogue offers keeps the count it set: every carrier at its
+// first destination, and, where it ran out of time, each one moved alone to
+// any destination it is offered while the others stay at their first.
+void expectWhatIsOfferedKeepsTheCount() {
+    CountryObj& power = *BrimholtGlobals::turnTaker;
+    const auto carriers = movableCarriers();
+    for (const auto& c : carriers) {
+        ASSERT_FALSE(c->validDests.isEmpty()) << c->ID;
+        ASSERT_EQ(c->destIndex, 0) << c->ID;
+    }
+    EXPECT_EQ(power.strandedPlanesAfterMove(nullptr, nullptr), power.doomedPlanes) << "at the first destinations";
+    if (!power.carrierCatalogueCutShort) return;
+    for (const auto& c : carriers) {
+        for (int j = 1; j < c->validDests.size(); ++j) {
+            c->destIndex = j;
+            EXPECT_EQ(power.strandedPlanesAfterMove(nullptr, nullptr), power.doomedPlanes)
+                << "carrier " << c->ID << " to " << c->validDests[j].lock()->ID;
+        }
+        c->destIndex = 0;
+    }
 }
 
 } // namespace
@@ -186,30 +240,64 @@ TEST_F(RandomPositions, CarrierCatalogueGivesTheRulesCountAndDestinationsInTheir
     }
 }
 
-TEST_F(RandomPositions, CarrierCatalogueAnswersAPositionBeyondItsSearchWithAPlanItFound) {
-    // 18 fighters and 9 carriers of 19 destinations each: at best 15 of
-    // the fighters are seated, but every carrier is in reach of every one,
-    // which no bound of the search sees through in the time it has.
-    AirLandingPositions::buildPairPuzzle(6);
-    CountryObj& power = *BrimholtGlobals::turnTaker;
-    power.catalogLegalCarrierMoves();
-    EXPECT_GE(power.doomedPlanes, 3);
-    EXPECT_LE(power.doomedPlanes, 18);
-    for (const auto& u : BrimholtGlobals::game->allUnits)
-        if (auto c = std::dynamic_pointer_cast<Carrier>(u)) {
-            EXPECT_FALSE(c->validDests.isEmpty()) << c->ID;
+TEST_F(RandomPositions, CarrierCatalogueOutOfTimeOffersOnePlanAtLeastAsGoodAsTheGreedyOne) {
+    // Fighters in threes, every carrier in reach of every fighter: no bound
+    // of the search sees through them, and their best is known by counting.
+    // With no time to search, the catalogue answers with the plan it starts
+    // from; with time, the smaller ones are searched to the end.
+    struct Puzzle {
+        int triangles, carriers;
+        bool searched; // given the time to finish
+    };
+    const Puzzle puzzles[] = {{2, 3, true}, {4, 6, true}, {4, 6, false}, {6, 9, false},
+                              {8, 12, false}, {10, 16, false}, {16, 24, false}, {21, 32, false}};
+    for (const Puzzle& p : puzzles) {
+        SCOPED_TRACE(testing::Message() << p.triangles << " threes, " << p.carriers << " carriers, searched "
+                                        << p.searched);
+        CountryObj::carrierCatalogueTime = p.searched ? std::chrono::microseconds(std::chrono::minutes(1))
+                                                      : std::chrono::microseconds(0);
+        AirLandingPositions::buildPairPuzzle(p.triangles, p.carriers);
+        CountryObj& power = *BrimholtGlobals::turnTaker;
+        const int best = AirLandingPositions::pairPuzzleBest(p.triangles, p.carriers);
+        const int greedy = doomedByGreedyPlan();
+        power.catalogLegalCarrierMoves();
+        EXPECT_EQ(power.carrierCatalogueCutShort, !p.searched);
+        if (p.searched) {
+            EXPECT_EQ(power.doomedPlanes, best);
+        } else {
+            EXPECT_GE(power.doomedPlanes, best);
+            EXPECT_LE(power.doomedPlanes, greedy);
         }
-    // What is offered keeps the count set: the carriers at their first
-    // destinations strand no more than the doomed planes.
-    EXPECT_EQ(strandedByFirstDestinations(), power.doomedPlanes);
+        expectWhatIsOfferedKeepsTheCount();
+        TearDown();
+    }
 }
 
-TEST_F(RandomPositions, CarrierCatalogueSeatsAsManyAsThreesOfFightersAllow) {
-    // Four threes and six carriers: 10 of the 12 seated, beyond what the
-    // rules' own search can count in a test's time.
-    AirLandingPositions::buildPairPuzzle(4);
-    CountryObj& power = *BrimholtGlobals::turnTaker;
-    power.catalogLegalCarrierMoves();
-    EXPECT_EQ(power.doomedPlanes, 2);
-    EXPECT_EQ(strandedByFirstDestinations(), 2);
+TEST_F(RandomPositions, CarrierCatalogueOutOfTimeKeepsItsCountWhereEveryDestinationReachesTwoFighters) {
+    // Each destination reached by exactly two fighters drawn at random: one
+    // fighter fewer than the slots, and few destinations to a carrier.
+    CountryObj::carrierCatalogueTime = std::chrono::microseconds(0);
+    bool cutShort = false; // a plan found at once can reach the bound and end the search before it starts
+    for (int carriers : {8, 16, 32})
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE(testing::Message() << carriers << " carriers, seed " << seed);
+            AirLandingPositions::buildSharedPairs(carriers, 2 * carriers - 1, 4, seed);
+            CountryObj& power = *BrimholtGlobals::turnTaker;
+            const int greedy = doomedByGreedyPlan();
+            power.catalogLegalCarrierMoves();
+            cutShort = cutShort || power.carrierCatalogueCutShort;
+            EXPECT_GE(power.doomedPlanes, 1);
+            EXPECT_LE(power.doomedPlanes, greedy);
+            expectWhatIsOfferedKeepsTheCount();
+            TearDown();
+        }
+    EXPECT_TRUE(cutShort);
+    // Small ones searched to the end give the rules' answer.
+    CountryObj::carrierCatalogueTime = std::chrono::minutes(1);
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(testing::Message() << "4 carriers, seed " << seed);
+        AirLandingPositions::buildSharedPairs(4, 7, 3, seed);
+        expectTheRulesCatalogue();
+        TearDown();
+    }
 }
