@@ -14,7 +14,8 @@
 //   carrier beside four zones reached by two fighters drawn at random
 //   ("shared pairs", seeded). There the catalogue runs out of its time and
 //   answers with the best plan found: `cut_short`, and `doomed` beside
-//   `best`.
+//   `greedy` (each carrier in turn to the destination that seats most of
+//   the fighters still unseated) and, for the threes, `best`.
 // The catalogue runs at every press of Non-Combat Movement and after every
 // fighter's landing in it. `peak_kb_grown` is how far the process's peak
 // memory rose while the search ran (the built positions run first, so that
@@ -134,6 +135,9 @@ void threes(int carriers) { AirLandingPositions::buildPairPuzzle(2 * carriers / 
 void threesFamily(benchmark::State& state) {
     const int carriers = int(state.range(0));
     state.counters["best"] = AirLandingPositions::pairPuzzleBest(2 * carriers / 3, carriers);
+    threes(carriers);
+    state.counters["greedy"] = AirLandingReference::doomedByGreedyPlan(*BrimholtGlobals::turnTaker);
+    endGame();
     catalogueOf<threes, false>(state);
 }
 
@@ -143,6 +147,7 @@ void sharedPairs(benchmark::State& state) {
     AirLandingPositions::buildSharedPairs(carriers, 2 * carriers - 1, 4, unsigned(state.range(1)));
     CountryObj& power = *BrimholtGlobals::turnTaker;
     describe(state);
+    state.counters["greedy"] = AirLandingReference::doomedByGreedyPlan(power);
     for (auto _ : state) {
         power.catalogLegalCarrierMoves();
         benchmark::DoNotOptimize(power.doomedPlanes);

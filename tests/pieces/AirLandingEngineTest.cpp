@@ -156,30 +156,6 @@ std::vector<std::shared_ptr<Carrier>> movableCarriers() {
     return carriers;
 }
 
-// The fighters doomed by the plain plan: each carrier in turn to the
-// destination that seats most of the fighters still unseated (the first
-// such destination, the first such fighters). For positions without other
-// carriers or allies' fighters.
-int doomedByGreedyPlan() {
-    std::vector<std::shared_ptr<Fighter>> unseated;
-    for (const auto& u : BrimholtGlobals::game->allUnits)
-        if (auto f = std::dynamic_pointer_cast<Fighter>(u); f && f->requiresCarrierLanding()) unseated.push_back(f);
-    for (const auto& c : movableCarriers()) {
-        c->validDests.clear();
-        c->findPossibleDestinations();
-        std::vector<std::shared_ptr<Fighter>> most;
-        for (const auto& d : c->validDests) {
-            std::vector<std::shared_ptr<Fighter>> reaching;
-            for (const auto& f : unseated)
-                if (f->canGetTo(d.lock()) && reaching.size() < 2) reaching.push_back(f);
-            if (reaching.size() > most.size()) most = reaching;
-        }
-        for (const auto& f : most) unseated.erase(std::find(unseated.begin(), unseated.end(), f));
-        c->validDests.clear();
-    }
-    return int(unseated.size());
-}
-
 // What a catalogue offers keeps the count it set: every carrier at its
 // first destination, and, where it ran out of time, each one moved alone to
 // any destination it is offered while the others stay at their first.
@@ -259,7 +235,7 @@ TEST_F(RandomPositions, CarrierCatalogueOutOfTimeOffersOnePlanAtLeastAsGoodAsThe
         AirLandingPositions::buildPairPuzzle(p.triangles, p.carriers);
         CountryObj& power = *BrimholtGlobals::turnTaker;
         const int best = AirLandingPositions::pairPuzzleBest(p.triangles, p.carriers);
-        const int greedy = doomedByGreedyPlan();
+        const int greedy = AirLandingReference::doomedByGreedyPlan(power);
         power.catalogLegalCarrierMoves();
         EXPECT_EQ(power.carrierCatalogueCutShort, !p.searched);
         if (p.searched) {
@@ -283,7 +259,7 @@ TEST_F(RandomPositions, CarrierCatalogueOutOfTimeKeepsItsCountWhereEveryDestinat
             SCOPED_TRACE(testing::Message() << carriers << " carriers, seed " << seed);
             AirLandingPositions::buildSharedPairs(carriers, 2 * carriers - 1, 4, seed);
             CountryObj& power = *BrimholtGlobals::turnTaker;
-            const int greedy = doomedByGreedyPlan();
+            const int greedy = AirLandingReference::doomedByGreedyPlan(power);
             power.catalogLegalCarrierMoves();
             cutShort = cutShort || power.carrierCatalogueCutShort;
             EXPECT_GE(power.doomedPlanes, 1);
