@@ -60,7 +60,8 @@ public:
     virtual void checkForAirbornePlanes();
     // Non-Combat Movement: keeps as each of the power's carriers' valid
     // destinations those of the carrier plans that leave the fewest fighters
-    // without a landing place, and that fewest as doomedPlanes.
+    // without a landing place, and that fewest as doomedPlanes; past
+    // carrierCatalogueTime, those around the best plan found, the plan's first.
     virtual void catalogLegalCarrierMoves();
     // The landing-match count with the unit (a plane or a carrier) in the
     // zone for a moment and the other carriers where they are going.

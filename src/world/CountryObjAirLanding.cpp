@@ -320,6 +320,10 @@ private:
     // The destinations of the best plan found, each carrier's own first, and
     // those that seat as many with the others at the plan's.
     std::vector<QVector<std::weak_ptr<MapZone>>> aroundBestPlan();
+    // For each carrier, the plan's class and the others that seat as many
+    // with the other carriers at the plan's; false, with the better plan
+    // kept, where one seats more.
+    bool classesAroundBestPlan(std::vector<std::vector<int>>& keeping);
     // The seats of the assignment with the classes chosen (-1 free).
     int seat(const std::vector<int>& choice);
     // A movable carrier left free whose two fighters share no destination.
@@ -622,32 +626,36 @@ std::vector<QVector<std::weak_ptr<MapZone>>> CarrierCatalogue::destinations() {
     return aroundBestPlan();
 }
 
-std::vector<QVector<std::weak_ptr<MapZone>>> CarrierCatalogue::aroundBestPlan() {
-    const int n = int(movables.size());
-    std::vector<std::vector<int>> keeping(n);
-    for (int k = 0; k < n; ++k) {
-        const MovableCarrier& m = movables[k];
+bool CarrierCatalogue::classesAroundBestPlan(std::vector<std::vector<int>>& keeping) {
+    keeping.assign(movables.size(), {});
+    for (int k = 0; k < int(movables.size()); ++k) {
         keeping[k] = {best.plan[k]};
-        for (int c = 0; c < int(m.classes.size()); ++c) {
+        for (int c = 0; c < int(movables[k].classes.size()); ++c) {
             if (c == best.plan[k]) continue;
             std::vector<int> plan = best.plan;
             plan[k] = c;
             const int seated = seat(plan);
-            if (seated == best.seated) keeping[k].push_back(c);
-            if (seated <= best.seated) continue;
-            // A better plan, which the time did not let the search find:
-            // everything offered is looked for again around it, while there
-            // is time; past it, each carrier is offered its own class only.
-            best = Found{seated, std::move(plan)};
-            for (int j = 0; j < n; ++j) keeping[j] = {best.plan[j]};
-            if (CatalogueClock::now() >= listsEnd) {
-                k = n;
-            } else {
-                k = -1;
+            if (seated > best.seated) {
+                best = Found{seated, std::move(plan)};
+                return false;
             }
-            break;
+            if (seated == best.seated) keeping[k].push_back(c);
         }
     }
+    return true;
+}
+
+std::vector<QVector<std::weak_ptr<MapZone>>> CarrierCatalogue::aroundBestPlan() {
+    const int n = int(movables.size());
+    std::vector<std::vector<int>> keeping;
+    // A better plan, which the time did not let the search find, is looked
+    // around again while there is time; past it, each carrier is offered
+    // the plan's class only.
+    while (!classesAroundBestPlan(keeping))
+        if (CatalogueClock::now() >= listsEnd) {
+            for (int k = 0; k < n; ++k) keeping[k] = {best.plan[k]};
+            break;
+        }
     std::vector<QVector<std::weak_ptr<MapZone>>> lists(n);
     for (int k = 0; k < n; ++k) {
         const MovableCarrier& m = movables[k];

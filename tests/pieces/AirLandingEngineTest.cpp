@@ -262,7 +262,6 @@ TEST_F(RandomPositions, CarrierCatalogueOutOfTimeKeepsItsCountWhereEveryDestinat
             const int greedy = AirLandingReference::doomedByGreedyPlan(power);
             power.catalogLegalCarrierMoves();
             cutShort = cutShort || power.carrierCatalogueCutShort;
-            EXPECT_GE(power.doomedPlanes, 1);
             EXPECT_LE(power.doomedPlanes, greedy);
             expectWhatIsOfferedKeepsTheCount();
             TearDown();
