@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -61,7 +61,7 @@ public:
     // Non-Combat Movement: keeps as each of the power's carriers' valid
     // destinations those of the carrier plans that leave the fewest fighters
     // without a landing place, and that fewest as doomedPlanes; past
-    // carrierCatalogueTime, those around the best plan found, the plan's first.
+    // carrierCatalogueSteps, those around the best plan found, the plan's first.
     virtual void catalogLegalCarrierMoves();
     // The landing-match count with the unit (a plane or a carrier) in the
     // zone for a moment and the other carriers where they are going.
@@ -141,10 +141,13 @@ public:
     QVector<std::weak_ptr<Unit>> airbornes;
     int doomedPlanes = 0;
     int problemPlanes = 0;
-    // How long one carrier catalogue may take, in real time, before it
-    // answers with the best plan it has found; tests shorten or lengthen it.
-    static inline std::chrono::microseconds carrierCatalogueTime{60'000};
-    // Whether the last catalogue ran out of that time.
+    // How much work one carrier catalogue may do before it answers with the
+    // best plan it has found, in steps of its assignments (a deck looked at
+    // for a fighter). Counted, not timed, so that every copy of a game gives
+    // the same answer to the same position; about 40 ms of processor time
+    // here. Tests lower or raise it.
+    static inline std::int64_t carrierCatalogueSteps = 40'000'000;
+    // Whether the last catalogue ran out of that work.
     bool carrierCatalogueCutShort = false;
 
     static constexpr int researchDiePrice = 5;

@@ -13,7 +13,7 @@
 // carriers are added: it seats the riders first, merges destinations that
 // no count can tell apart, and searches the rest with a bound (see
 // CarrierCatalogue), giving the same fewest count and the same destinations
-// in the same order whenever it finishes in the time it has.
+// in the same order whenever it finishes within the work it is allowed.
 #include "world/CountryObj.h"
 
 #include "core/BrimholtError.h"
@@ -30,7 +30,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -102,12 +101,15 @@ struct Deck {
 
 // The largest assignment of fighters to decks, by augmenting paths; the
 // fighters each deck took stay in `seatedAt`. Its vectors are kept from one
-// count to the next.
+// count to the next. `steps` counts its work: a deck set up, a deck looked
+// at for a fighter, each of about the same cost whatever the position.
 class Seating {
 public:
     std::vector<std::array<int, 2>> seatedAt;
+    std::int64_t steps = 0;
 
     int seat(int fighters, const std::vector<Deck>& decks) {
+        steps += std::int64_t(decks.size());
         seatedAt.assign(decks.size(), {-1, -1});
         seen.assign(decks.size(), -1);
         this->decks = &decks;
@@ -123,6 +125,7 @@ private:
     bool place(int f) {
         const std::vector<Deck>& all = *decks;
         for (int d = 0; d < int(all.size()); ++d) {
+            ++steps;
             if (all[d].slots <= 0 || seen[d] == round || !all[d].takes.has(f)) continue;
             seen[d] = round;
             for (int s = 0; s < all[d].slots; ++s)
@@ -229,8 +232,6 @@ private:
 
 // --- The carrier catalogue.
 
-using CatalogueClock = std::chrono::steady_clock;
-
 // The catalogue's search over plans of destinations of the movable carriers.
 //
 // It gives what trying every plan in order would give, without trying every
@@ -258,25 +259,27 @@ using CatalogueClock = std::chrono::steady_clock;
 // The search starts from a plan found at once: each carrier in turn goes
 // where it seats most of the fighters still unseated, and then any one
 // carrier changes destination while that seats more. Where the search would
-// take longer than the power's carrierCatalogueTime (positions far beyond
-// what play brings), the catalogue answers with the best plan found, at
+// need more work than the power's carrierCatalogueSteps (positions far
+// beyond what play brings), the catalogue answers with the best plan found, at
 // least as good as that first one: each carrier's first destination is the
 // plan's, and it is offered besides only the destinations that seat as many
 // with every other carrier at the plan's. A plane may then be doomed that a
 // plan not found would have saved, but the carriers at their first
 // destinations keep the count that is set, and so does each one moved alone.
+// The work is counted in the assignments' own steps, never timed, so that
+// every copy of a game gives the same answer however busy its machine.
 class CarrierCatalogue {
 public:
     CarrierCatalogue(int power, const std::vector<std::shared_ptr<Carrier>>& movable,
-                     CatalogueClock::duration allowed);
+                     std::int64_t allowed);
 
     // Each movable carrier's destinations: those of the best plans, in the
     // order the plans would be met one destination index after the other,
-    // the last carrier's changing fastest; past the time allowed, those
+    // the last carrier's changing fastest; past the work allowed, those
     // around the best plan found. Settles fewestStranded.
     std::vector<QVector<std::weak_ptr<MapZone>>> destinations();
     int fewestStranded() const { return needingCount - ridersSeated - best.seated; }
-    // Whether the search ran out of time, and its answers are those of the
+    // Whether the search ran out of work, and its answers are those of the
     // best plan it found.
     bool cutShort() const { return outOfWork; }
 
@@ -308,7 +311,7 @@ private:
 
     void findTwins();
     bool timeIsUp() {
-        if (!outOfWork && CatalogueClock::now() >= searchEnds) outOfWork = true;
+        if (!outOfWork && seating.steps >= searchEnds) outOfWork = true;
         return outOfWork;
     }
     // Each carrier in turn to the class that seats most of the fighters
@@ -345,17 +348,16 @@ private:
     int needingCount = 0;
     int ridersSeated = 0;
     Found best;
-    // The search and the best plans' destinations stop at searchEnds; what
-    // is offered around a plan found is looked for until listsEnd.
-    CatalogueClock::time_point searchEnds, listsEnd;
+    // The search and the best plans' destinations stop after searchEnds
+    // steps; what is offered around a plan found is looked for until listsEnd.
+    std::int64_t searchEnds = 0, listsEnd = 0;
     bool outOfWork = false;
 };
 
 CarrierCatalogue::CarrierCatalogue(int power, const std::vector<std::shared_ptr<Carrier>>& movable,
-                                   CatalogueClock::duration allowed) {
-    const auto start = CatalogueClock::now();
-    searchEnds = start + allowed * 2 / 3;
-    listsEnd = start + allowed;
+                                   std::int64_t allowed) {
+    searchEnds = allowed / 3 * 2;
+    listsEnd = allowed;
     const FlightSearch::ZoneGraph& graph = FlightSearch::ZoneGraph::current();
     const int whoseTurn = game().whoseTurn;
     // Every carrier that is not searched stands where the plan puts it.
@@ -648,11 +650,11 @@ bool CarrierCatalogue::classesAroundBestPlan(std::vector<std::vector<int>>& keep
 std::vector<QVector<std::weak_ptr<MapZone>>> CarrierCatalogue::aroundBestPlan() {
     const int n = int(movables.size());
     std::vector<std::vector<int>> keeping;
-    // A better plan, which the time did not let the search find, is looked
-    // around again while there is time; past it, each carrier is offered
-    // the plan's class only.
+    // A better plan, which the work did not let the search find, is looked
+    // around again while there is work left; past it, each carrier is
+    // offered the plan's class only.
     while (!classesAroundBestPlan(keeping))
-        if (CatalogueClock::now() >= listsEnd) {
+        if (seating.steps >= listsEnd) {
             for (int k = 0; k < n; ++k) keeping[k] = {best.plan[k]};
             break;
         }
@@ -784,7 +786,7 @@ void CountryObj::catalogLegalCarrierMoves() {
         movable.push_back(carrier);
         carrier->findPossibleDestinations();
     }
-    CarrierCatalogue catalogue(index, movable, carrierCatalogueTime);
+    CarrierCatalogue catalogue(index, movable, carrierCatalogueSteps);
     const std::vector<QVector<std::weak_ptr<MapZone>>> best = catalogue.destinations();
     for (int k = 0; k < int(movable.size()); ++k) movable[k]->validDests = best[k];
     doomedPlanes = catalogue.fewestStranded();

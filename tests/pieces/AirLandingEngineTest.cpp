@@ -15,24 +15,27 @@
 #include "world/MapZone.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <functional>
+#include <limits>
+#include <thread>
 
 namespace {
 
+constexpr std::int64_t unbounded = std::numeric_limits<std::int64_t>::max();
+
 class RandomPositions : public ::testing::Test {
 protected:
-    // The catalogue's answers must not hang on how busy the machine is: it
-    // gets all the time it needs, unless a test takes that time away.
-    void SetUp() override { CountryObj::carrierCatalogueTime = std::chrono::minutes(1); }
+    // The catalogue gets all the work it needs, unless a test takes it away.
+    void SetUp() override { CountryObj::carrierCatalogueSteps = unbounded; }
     void TearDown() override {
         if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(false);
         BrimholtGlobals::game.reset();
         BrimholtGlobals::turnTaker.reset();
     }
-    ~RandomPositions() override { CountryObj::carrierCatalogueTime = shipped; }
+    ~RandomPositions() override { CountryObj::carrierCatalogueSteps = shipped; }
 
-private:
-    const std::chrono::microseconds shipped = CountryObj::carrierCatalogueTime;
+    const std::int64_t shipped = CountryObj::carrierCatalogueSteps;
 };
 
 // Everything a count may touch for a moment, to see that it was put back.
@@ -157,7 +160,7 @@ std::vector<std::shared_ptr<Carrier>> movableCarriers() {
 }
 
 // What a catalogue offers keeps the count it set: every carrier at its
-// first destination, and, where it ran out of time, each one moved alone to
+// first destination, and, where it ran out of work, each one moved alone to
 // any destination it is offered while the others stay at their first.
 void expectWhatIsOfferedKeepsTheCount() {
     CountryObj& power = *BrimholtGlobals::turnTaker;
@@ -216,11 +219,11 @@ TEST_F(RandomPositions, CarrierCatalogueGivesTheRulesCountAndDestinationsInTheir
     }
 }
 
-TEST_F(RandomPositions, CarrierCatalogueOutOfTimeOffersOnePlanAtLeastAsGoodAsTheGreedyOne) {
+TEST_F(RandomPositions, CarrierCatalogueOutOfWorkOffersOnePlanAtLeastAsGoodAsTheGreedyOne) {
     // Fighters in threes, every carrier in reach of every fighter: no bound
     // of the search sees through them, and their best is known by counting.
-    // With no time to search, the catalogue answers with the plan it starts
-    // from; with time, the smaller ones are searched to the end.
+    // With no work to search, the catalogue answers with the plan it starts
+    // from; with work, the smaller ones are searched to the end.
     struct Puzzle {
         int triangles, carriers;
         bool searched; // given the time to finish
@@ -230,8 +233,7 @@ TEST_F(RandomPositions, CarrierCatalogueOutOfTimeOffersOnePlanAtLeastAsGoodAsThe
     for (const Puzzle& p : puzzles) {
         SCOPED_TRACE(testing::Message() << p.triangles << " threes, " << p.carriers << " carriers, searched "
                                         << p.searched);
-        CountryObj::carrierCatalogueTime = p.searched ? std::chrono::microseconds(std::chrono::minutes(1))
-                                                      : std::chrono::microseconds(0);
+        CountryObj::carrierCatalogueSteps = p.searched ? unbounded : 0;
         AirLandingPositions::buildPairPuzzle(p.triangles, p.carriers);
         CountryObj& power = *BrimholtGlobals::turnTaker;
         const int best = AirLandingPositions::pairPuzzleBest(p.triangles, p.carriers);
@@ -249,10 +251,10 @@ TEST_F(RandomPositions, CarrierCatalogueOutOfTimeOffersOnePlanAtLeastAsGoodAsThe
     }
 }
 
-TEST_F(RandomPositions, CarrierCatalogueOutOfTimeKeepsItsCountWhereEveryDestinationReachesTwoFighters) {
+TEST_F(RandomPositions, CarrierCatalogueOutOfWorkKeepsItsCountWhereEveryDestinationReachesTwoFighters) {
     // Each destination reached by exactly two fighters drawn at random: one
     // fighter fewer than the slots, and few destinations to a carrier.
-    CountryObj::carrierCatalogueTime = std::chrono::microseconds(0);
+    CountryObj::carrierCatalogueSteps = 0;
     bool cutShort = false; // a plan found at once can reach the bound and end the search before it starts
     for (int carriers : {8, 16, 32})
         for (unsigned seed = 1; seed <= 6; ++seed) {
@@ -268,11 +270,36 @@ TEST_F(RandomPositions, CarrierCatalogueOutOfTimeKeepsItsCountWhereEveryDestinat
         }
     EXPECT_TRUE(cutShort);
     // Small ones searched to the end give the rules' answer.
-    CountryObj::carrierCatalogueTime = std::chrono::minutes(1);
+    CountryObj::carrierCatalogueSteps = unbounded;
     for (unsigned seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE(testing::Message() << "4 carriers, seed " << seed);
         AirLandingPositions::buildSharedPairs(4, 7, 3, seed);
         expectTheRulesCatalogue();
         TearDown();
     }
+}
+
+TEST_F(RandomPositions, CarrierCatalogueOutOfWorkGivesTheSameAnswerOnABusyMachine) {
+    // Every copy of a network game checks a replayed carrier move against
+    // its own catalogue: past the work, the answer must still be the
+    // position's, not the machine's. The second run shares the cores with
+    // spinning threads.
+    CountryObj::carrierCatalogueSteps = shipped;
+    AirLandingPositions::buildSharedPairs(16, 31, 4, 4);
+    CountryObj& power = *BrimholtGlobals::turnTaker;
+    power.catalogLegalCarrierMoves();
+    ASSERT_TRUE(power.carrierCatalogueCutShort);
+    const QStringList quiet = cataloguePlan();
+
+    std::atomic<bool> done = false;
+    std::vector<std::thread> spinners;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        spinners.emplace_back([&done] {
+            for (volatile unsigned n = 0; !done.load(std::memory_order_relaxed);) n = n + 1;
+        });
+    power.catalogLegalCarrierMoves();
+    done = true;
+    for (auto& t : spinners) t.join();
+    EXPECT_TRUE(power.carrierCatalogueCutShort);
+    EXPECT_EQ(cataloguePlan().join(QChar(10)).toStdString(), quiet.join(QChar(10)).toStdString());
 }
