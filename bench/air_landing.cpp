@@ -12,7 +12,7 @@
 //   (2N/3 of them), every carrier in reach of every fighter, whose best is
 //   known by counting ("threes"); and N carriers and 2N - 1 fighters, each
 //   carrier beside four zones reached by two fighters drawn at random
-//   ("shared pairs", seeded). There the catalogue runs out of its time and
+//   ("shared pairs", seeded). There the catalogue runs out of its work and
 //   answers with the best plan found: `cut_short`, and `doomed` beside
 //   `greedy` (each carrier in turn to the destination that seats most of
 //   the fighters still unseated) and, for the threes, `best`.

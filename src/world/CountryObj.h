@@ -146,7 +146,7 @@ public:
     // for a fighter). Counted, not timed, so that every copy of a game gives
     // the same answer to the same position; about 40 ms of processor time
     // here. Tests lower or raise it.
-    static inline std::int64_t carrierCatalogueSteps = 40'000'000;
+    static inline std::int64_t carrierCatalogueSteps = 30'000'000;
     // Whether the last catalogue ran out of that work.
     bool carrierCatalogueCutShort = false;
 
