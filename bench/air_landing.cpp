@@ -7,7 +7,15 @@
 // - N carriers with both slots free, each reached by two fighters of its
 //   own at different destinations;
 // - a crowded board of N carriers with the power's fighters in the air and
-//   allies' aboard.
+//   allies' aboard;
+// - positions built to outrun any search: N carriers and fighters in threes
+//   (2N/3 of them), every carrier in reach of every fighter, whose best is
+//   known by counting ("threes"); and N carriers and 2N - 1 fighters, each
+//   carrier beside four zones reached by two fighters drawn at random
+//   ("shared pairs", seeded). There the catalogue runs out of its work and
+//   answers with the best plan found: `cut_short`, and `doomed` beside
+//   `greedy` (each carrier in turn to the destination that seats most of
+//   the fighters still unseated) and, for the threes, `best`.
 // The catalogue runs at every press of Non-Combat Movement and after every
 // fighter's landing in it. `peak_kb_grown` is how far the process's peak
 // memory rose while the search ran (the built positions run first, so that
@@ -116,10 +124,38 @@ void catalogueOf(benchmark::State& state) {
     }
     state.counters["peak_kb_grown"] = double(peakKb() - before);
     state.counters["doomed"] = power.doomedPlanes;
+    state.counters["cut_short"] = power.carrierCatalogueCutShort;
     endGame();
 }
 
 void mixed(int carriers) { AirLandingPositions::buildMixed(carriers, 11); }
+void puzzle(int triangles) { AirLandingPositions::buildPairPuzzle(triangles); }
+void threes(int carriers) { AirLandingPositions::buildPairPuzzle(2 * carriers / 3, carriers); }
+
+void threesFamily(benchmark::State& state) {
+    const int carriers = int(state.range(0));
+    state.counters["best"] = AirLandingPositions::pairPuzzleBest(2 * carriers / 3, carriers);
+    threes(carriers);
+    state.counters["greedy"] = AirLandingReference::doomedByGreedyPlan(*BrimholtGlobals::turnTaker);
+    endGame();
+    catalogueOf<threes, false>(state);
+}
+
+// N carriers, 2N - 1 fighters, seed as the second argument.
+void sharedPairs(benchmark::State& state) {
+    const int carriers = int(state.range(0));
+    AirLandingPositions::buildSharedPairs(carriers, 2 * carriers - 1, 4, unsigned(state.range(1)));
+    CountryObj& power = *BrimholtGlobals::turnTaker;
+    describe(state);
+    state.counters["greedy"] = AirLandingReference::doomedByGreedyPlan(power);
+    for (auto _ : state) {
+        power.catalogLegalCarrierMoves();
+        benchmark::DoNotOptimize(power.doomedPlanes);
+    }
+    state.counters["doomed"] = power.doomedPlanes;
+    state.counters["cut_short"] = power.carrierCatalogueCutShort;
+    endGame();
+}
 
 } // namespace
 
@@ -129,8 +165,13 @@ BENCHMARK(catalogueOf<AirLandingPositions::buildSplitPairs, false>)
     ->Name("split_pairs")->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(catalogueOf<mixed, false>)
     ->Name("mixed")->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
-BENCHMARK(catalogueOf<AirLandingPositions::buildPairPuzzle, false>)
+BENCHMARK(catalogueOf<puzzle, false>)
     ->Name("pair_puzzle_threes")->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(threesFamily)->Name("threes")->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(sharedPairs)
+    ->Name("shared_pairs")
+    ->ArgsProduct({{8, 16, 32}, {1, 2, 3, 4}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(catalogueOf<AirLandingPositions::buildRiders, true>)
     ->Name("riders_reference")->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(catalogueOf<AirLandingPositions::buildSplitPairs, true>)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -59,7 +60,8 @@ public:
     virtual void checkForAirbornePlanes();
     // Non-Combat Movement: keeps as each of the power's carriers' valid
     // destinations those of the carrier plans that leave the fewest fighters
-    // without a landing place, and that fewest as doomedPlanes.
+    // without a landing place, and that fewest as doomedPlanes; past
+    // carrierCatalogueSteps, those around the best plan found, the plan's first.
     virtual void catalogLegalCarrierMoves();
     // The landing-match count with the unit (a plane or a carrier) in the
     // zone for a moment and the other carriers where they are going.
@@ -139,6 +141,14 @@ public:
     QVector<std::weak_ptr<Unit>> airbornes;
     int doomedPlanes = 0;
     int problemPlanes = 0;
+    // How much work one carrier catalogue may do before it answers with the
+    // best plan it has found, in steps of its assignments (a deck looked at
+    // for a fighter). Counted, not timed, so that every copy of a game gives
+    // the same answer to the same position; about 40 ms of processor time
+    // here. Tests lower or raise it.
+    static inline std::int64_t carrierCatalogueSteps = 30'000'000;
+    // Whether the last catalogue ran out of that work.
+    bool carrierCatalogueCutShort = false;
 
     static constexpr int researchDiePrice = 5;
 

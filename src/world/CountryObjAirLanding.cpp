@@ -13,7 +13,7 @@
 // carriers are added: it seats the riders first, merges destinations that
 // no count can tell apart, and searches the rest with a bound (see
 // CarrierCatalogue), giving the same fewest count and the same destinations
-// in the same order.
+// in the same order whenever it finishes within the work it is allowed.
 #include "world/CountryObj.h"
 
 #include "core/BrimholtError.h"
@@ -63,6 +63,7 @@ class FighterSet {
 public:
     explicit FighterSet(int fighters = 0) : words((fighters + 63) / 64, 0) {}
     void add(int f) { words[f / 64] |= bit(f); }
+    void remove(int f) { words[f / 64] &= ~bit(f); }
     bool has(int f) const { return (words[f / 64] & bit(f)) != 0; }
     bool within(const FighterSet& other) const {
         for (std::size_t i = 0; i < words.size(); ++i)
@@ -72,6 +73,11 @@ public:
     int size() const {
         int n = 0;
         for (std::uint64_t w : words) n += std::popcount(w);
+        return n;
+    }
+    int common(const FighterSet& other) const {
+        int n = 0;
+        for (std::size_t i = 0; i < words.size(); ++i) n += std::popcount(words[i] & other.words[i]);
         return n;
     }
     FighterSet& operator|=(const FighterSet& other) {
@@ -95,12 +101,15 @@ struct Deck {
 
 // The largest assignment of fighters to decks, by augmenting paths; the
 // fighters each deck took stay in `seatedAt`. Its vectors are kept from one
-// count to the next.
+// count to the next. `steps` counts its work: a deck set up, a deck looked
+// at for a fighter, each of about the same cost whatever the position.
 class Seating {
 public:
     std::vector<std::array<int, 2>> seatedAt;
+    std::int64_t steps = 0;
 
     int seat(int fighters, const std::vector<Deck>& decks) {
+        steps += std::int64_t(decks.size());
         seatedAt.assign(decks.size(), {-1, -1});
         seen.assign(decks.size(), -1);
         this->decks = &decks;
@@ -116,6 +125,7 @@ private:
     bool place(int f) {
         const std::vector<Deck>& all = *decks;
         for (int d = 0; d < int(all.size()); ++d) {
+            ++steps;
             if (all[d].slots <= 0 || seen[d] == round || !all[d].takes.has(f)) continue;
             seen[d] = round;
             for (int s = 0; s < all[d].slots; ++s)
@@ -222,11 +232,6 @@ private:
 
 // --- The carrier catalogue.
 
-// How much a catalogue may search, in fighter-deck pairs looked at by its
-// counts: some 40 ms of one 2.1 GHz core, well within what a press may
-// take. Play never comes near it; a position built to be hard can.
-constexpr long long catalogueWork = 30'000'000;
-
 // The catalogue's search over plans of destinations of the movable carriers.
 //
 // It gives what trying every plan in order would give, without trying every
@@ -249,23 +254,33 @@ constexpr long long catalogueWork = 30'000'000;
 //   only.
 // - Whether a destination is in a best plan, and where the plans would
 //   first put it, is asked of the same search, which stops at the best count.
-// Nothing is kept from one plan to the next. Where the search would take
-// longer than catalogueWork allows (positions far beyond what play brings),
-// the catalogue keeps the best plan found and offers each carrier only the
-// destinations of plans found to reach it: a carrier may then be offered
-// fewer destinations, and a plane may be doomed that a plan not found would
-// have saved, but every destination offered keeps the count that is set.
+// Nothing is kept from one plan to the next.
+//
+// The search starts from a plan found at once: each carrier in turn goes
+// where it seats most of the fighters still unseated, and then any one
+// carrier changes destination while that seats more. Where the search would
+// need more work than the power's carrierCatalogueSteps (positions far
+// beyond what play brings), the catalogue answers with the best plan found, at
+// least as good as that first one: each carrier's first destination is the
+// plan's, and it is offered besides only the destinations that seat as many
+// with every other carrier at the plan's. A plane may then be doomed that a
+// plan not found would have saved, but the carriers at their first
+// destinations keep the count that is set, and so does each one moved alone.
+// The work is counted in the assignments' own steps, never timed, so that
+// every copy of a game gives the same answer however busy its machine.
 class CarrierCatalogue {
 public:
-    CarrierCatalogue(int power, const std::vector<std::shared_ptr<Carrier>>& movable);
+    CarrierCatalogue(int power, const std::vector<std::shared_ptr<Carrier>>& movable,
+                     std::int64_t allowed);
 
+    // Each movable carrier's destinations: those of the best plans, in the
+    // order the plans would be met one destination index after the other,
+    // the last carrier's changing fastest; past the work allowed, those
+    // around the best plan found. Settles fewestStranded.
+    std::vector<QVector<std::weak_ptr<MapZone>>> destinations();
     int fewestStranded() const { return needingCount - ridersSeated - best.seated; }
-    // Carrier k's destinations in the best plans, in the order the plans
-    // would be met one destination index after the other, the last carrier's
-    // changing fastest.
-    QVector<std::weak_ptr<MapZone>> bestDestinations(int k);
     // Whether the search ran out of work, and its answers are those of the
-    // plans it found.
+    // best plan it found.
     bool cutShort() const { return outOfWork; }
 
 private:
@@ -295,6 +310,23 @@ private:
     };
 
     void findTwins();
+    bool timeIsUp() {
+        if (!outOfWork && seating.steps >= searchEnds) outOfWork = true;
+        return outOfWork;
+    }
+    // Each carrier in turn to the class that seats most of the fighters
+    // still unseated.
+    Found greedy();
+    // Moves one carrier at a time to another class while that seats more.
+    void improve(int most);
+    QVector<std::weak_ptr<MapZone>> bestDestinations(int k);
+    // The destinations of the best plan found, each carrier's own first, and
+    // those that seat as many with the others at the plan's.
+    std::vector<QVector<std::weak_ptr<MapZone>>> aroundBestPlan();
+    // For each carrier, the plan's class and the others that seat as many
+    // with the other carriers at the plan's; false, with the better plan
+    // kept, where one seats more.
+    bool classesAroundBestPlan(std::vector<std::vector<int>>& keeping);
     // The seats of the assignment with the classes chosen (-1 free).
     int seat(const std::vector<int>& choice);
     // A movable carrier left free whose two fighters share no destination.
@@ -316,11 +348,16 @@ private:
     int needingCount = 0;
     int ridersSeated = 0;
     Found best;
-    long long workLeft = catalogueWork;
+    // The search and the best plans' destinations stop after searchEnds
+    // steps; what is offered around a plan found is looked for until listsEnd.
+    std::int64_t searchEnds = 0, listsEnd = 0;
     bool outOfWork = false;
 };
 
-CarrierCatalogue::CarrierCatalogue(int power, const std::vector<std::shared_ptr<Carrier>>& movable) {
+CarrierCatalogue::CarrierCatalogue(int power, const std::vector<std::shared_ptr<Carrier>>& movable,
+                                   std::int64_t allowed) {
+    searchEnds = allowed / 3 * 2;
+    listsEnd = allowed;
     const FlightSearch::ZoneGraph& graph = FlightSearch::ZoneGraph::current();
     const int whoseTurn = game().whoseTurn;
     // Every carrier that is not searched stands where the plan puts it.
@@ -391,12 +428,61 @@ CarrierCatalogue::CarrierCatalogue(int power, const std::vector<std::shared_ptr<
 
     std::vector<int> choice(movables.size(), -1);
     const int most = seat(choice);
+    best = greedy();
+    improve(most);
     search(choice, most, best);
-    brimholtCheck(best.seated >= 0, "the carrier catalogue found no plan");
+}
+
+CarrierCatalogue::Found CarrierCatalogue::greedy() {
+    // The carriers that stay take their fighters first.
+    for (const MovableCarrier& m : movables) decks[m.deck].slots = 0;
+    seating.seat(fighters, decks);
+    FighterSet unseated(fighters);
+    for (int f = 0; f < fighters; ++f) unseated.add(f);
+    for (const auto& seats : seating.seatedAt)
+        for (int f : seats)
+            if (f >= 0) unseated.remove(f);
+    Found found{0, std::vector<int>(movables.size(), 0)};
+    for (int k = 0; k < int(movables.size()); ++k) {
+        const MovableCarrier& m = movables[k];
+        int most = -1;
+        for (int c = 0; c < int(m.classes.size()); ++c) {
+            const int seats = std::min(m.slots, m.classes[c].reachedBy.common(unseated));
+            if (seats > most) {
+                most = seats;
+                found.plan[k] = c;
+            }
+        }
+        const FighterSet& reachedBy = m.classes[found.plan[k]].reachedBy;
+        for (int f = 0; f < fighters && most > 0; ++f)
+            if (unseated.has(f) && reachedBy.has(f)) {
+                unseated.remove(f);
+                --most;
+            }
+    }
+    found.seated = seat(found.plan);
+    return found;
+}
+
+void CarrierCatalogue::improve(int most) {
+    for (bool gained = true; gained && best.seated < most;) {
+        gained = false;
+        for (int k = 0; k < int(movables.size()); ++k)
+            for (int c : movables[k].maximal) {
+                if (c == best.plan[k]) continue;
+                if (timeIsUp()) return;
+                std::vector<int> plan = best.plan;
+                plan[k] = c;
+                const int seated = seat(plan);
+                if (seated > best.seated) {
+                    best = Found{seated, std::move(plan)};
+                    gained = true;
+                }
+            }
+    }
 }
 
 int CarrierCatalogue::seat(const std::vector<int>& choice) {
-    workLeft -= (1 + fighters) * (1 + (long long)decks.size());
     for (int k = 0; k < int(movables.size()); ++k) {
         const MovableCarrier& m = movables[k];
         Deck& deck = decks[m.deck];
@@ -462,11 +548,7 @@ void CarrierCatalogue::findTwins() {
 }
 
 void CarrierCatalogue::search(std::vector<int>& choice, int target, Found& found) {
-    if (found.seated >= target) return;
-    if (workLeft <= 0) {
-        outOfWork = true;
-        return;
-    }
+    if (found.seated >= target || timeIsUp()) return;
     const int seated = seat(choice);
     if (seated <= found.seated) return;
     const int k = conflict(choice);
@@ -535,6 +617,59 @@ QVector<std::weak_ptr<MapZone>> CarrierCatalogue::bestDestinations(int k) {
     QVector<std::weak_ptr<MapZone>> zones;
     for (const auto& [before, i] : firstSeen) zones.append(m.carrier->validDests[i]);
     return zones;
+}
+
+std::vector<QVector<std::weak_ptr<MapZone>>> CarrierCatalogue::destinations() {
+    if (!outOfWork) {
+        std::vector<QVector<std::weak_ptr<MapZone>>> lists;
+        for (int k = 0; k < int(movables.size()) && !outOfWork; ++k) lists.push_back(bestDestinations(k));
+        if (!outOfWork) return lists;
+    }
+    return aroundBestPlan();
+}
+
+bool CarrierCatalogue::classesAroundBestPlan(std::vector<std::vector<int>>& keeping) {
+    keeping.assign(movables.size(), {});
+    for (int k = 0; k < int(movables.size()); ++k) {
+        keeping[k] = {best.plan[k]};
+        for (int c = 0; c < int(movables[k].classes.size()); ++c) {
+            if (c == best.plan[k]) continue;
+            std::vector<int> plan = best.plan;
+            plan[k] = c;
+            const int seated = seat(plan);
+            if (seated > best.seated) {
+                best = Found{seated, std::move(plan)};
+                return false;
+            }
+            if (seated == best.seated) keeping[k].push_back(c);
+        }
+    }
+    return true;
+}
+
+std::vector<QVector<std::weak_ptr<MapZone>>> CarrierCatalogue::aroundBestPlan() {
+    const int n = int(movables.size());
+    std::vector<std::vector<int>> keeping;
+    // A better plan, which the work did not let the search find, is looked
+    // around again while there is work left; past it, each carrier is
+    // offered the plan's class only.
+    while (!classesAroundBestPlan(keeping))
+        if (seating.steps >= listsEnd) {
+            for (int k = 0; k < n; ++k) keeping[k] = {best.plan[k]};
+            break;
+        }
+    std::vector<QVector<std::weak_ptr<MapZone>>> lists(n);
+    for (int k = 0; k < n; ++k) {
+        const MovableCarrier& m = movables[k];
+        std::vector<int> others;
+        for (std::size_t i = 1; i < keeping[k].size(); ++i)
+            others.insert(others.end(), m.classes[keeping[k][i]].members.begin(),
+                          m.classes[keeping[k][i]].members.end());
+        std::sort(others.begin(), others.end());
+        for (int i : m.classes[keeping[k].front()].members) lists[k].append(m.carrier->validDests[i]);
+        for (int i : others) lists[k].append(m.carrier->validDests[i]);
+    }
+    return lists;
 }
 
 } // namespace
@@ -651,9 +786,9 @@ void CountryObj::catalogLegalCarrierMoves() {
         movable.push_back(carrier);
         carrier->findPossibleDestinations();
     }
-    CarrierCatalogue catalogue(index, movable);
-    std::vector<QVector<std::weak_ptr<MapZone>>> best;
-    for (int k = 0; k < int(movable.size()); ++k) best.push_back(catalogue.bestDestinations(k));
+    CarrierCatalogue catalogue(index, movable, carrierCatalogueSteps);
+    const std::vector<QVector<std::weak_ptr<MapZone>>> best = catalogue.destinations();
     for (int k = 0; k < int(movable.size()); ++k) movable[k]->validDests = best[k];
     doomedPlanes = catalogue.fewestStranded();
+    carrierCatalogueCutShort = catalogue.cutShort();
 }

@@ -15,17 +15,27 @@
 #include "world/MapZone.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <functional>
+#include <limits>
+#include <thread>
 
 namespace {
 
+constexpr std::int64_t unbounded = std::numeric_limits<std::int64_t>::max();
+
 class RandomPositions : public ::testing::Test {
 protected:
+    // The catalogue gets all the work it needs, unless a test takes it away.
+    void SetUp() override { CountryObj::carrierCatalogueSteps = unbounded; }
     void TearDown() override {
         if (BrimholtGlobals::game) BrimholtGlobals::game->terminate(false);
         BrimholtGlobals::game.reset();
         BrimholtGlobals::turnTaker.reset();
     }
+    ~RandomPositions() override { CountryObj::carrierCatalogueSteps = shipped; }
+
+    const std::int64_t shipped = CountryObj::carrierCatalogueSteps;
 };
 
 // Everything a count may touch for a moment, to see that it was put back.
@@ -134,18 +144,41 @@ void expectTheRulesCatalogue() {
     const QStringList fast = cataloguePlan();
     for (const auto& u : BrimholtGlobals::game->allUnits)
         if (auto c = std::dynamic_pointer_cast<Carrier>(u)) c->validDests.clear();
+    EXPECT_FALSE(power.carrierCatalogueCutShort);
     AirLandingReference::catalogLegalCarrierMoves(power);
     EXPECT_EQ(fast.join(QChar(10)).toStdString(), cataloguePlan().join(QChar(10)).toStdString());
 }
 
-// The count when every carrier goes to the first destination offered.
-int strandedByFirstDestinations() {
-    CountryObj& power = *BrimholtGlobals::turnTaker;
+// The power's carriers that can still move, in drawing order.
+std::vector<std::shared_ptr<Carrier>> movableCarriers() {
+    std::vector<std::shared_ptr<Carrier>> carriers;
     for (const auto& u : BrimholtGlobals::game->allUnits)
-        if (auto c = std::dynamic_pointer_cast<Carrier>(u)) {
-            EXPECT_EQ(c->destIndex, 0);
+        if (auto c = std::dynamic_pointer_cast<Carrier>(u);
+            c && c->owner == BrimholtGlobals::game->whoseTurn && c->movesUsed < c->range)
+            carriers.push_back(c);
+    return carriers;
+}
+
+// What a catalogue offers keeps the count it set: every carrier at its
+// first destination, and, where it ran out of work, each one moved alone to
+// any destination it is offered while the others stay at their first.
+void expectWhatIsOfferedKeepsTheCount() {
+    CountryObj& power = *BrimholtGlobals::turnTaker;
+    const auto carriers = movableCarriers();
+    for (const auto& c : carriers) {
+        ASSERT_FALSE(c->validDests.isEmpty()) << c->ID;
+        ASSERT_EQ(c->destIndex, 0) << c->ID;
+    }
+    EXPECT_EQ(power.strandedPlanesAfterMove(nullptr, nullptr), power.doomedPlanes) << "at the first destinations";
+    if (!power.carrierCatalogueCutShort) return;
+    for (const auto& c : carriers) {
+        for (int j = 1; j < c->validDests.size(); ++j) {
+            c->destIndex = j;
+            EXPECT_EQ(power.strandedPlanesAfterMove(nullptr, nullptr), power.doomedPlanes)
+                << "carrier " << c->ID << " to " << c->validDests[j].lock()->ID;
         }
-    return power.strandedPlanesAfterMove(nullptr, nullptr);
+        c->destIndex = 0;
+    }
 }
 
 } // namespace
@@ -186,30 +219,87 @@ TEST_F(RandomPositions, CarrierCatalogueGivesTheRulesCountAndDestinationsInTheir
     }
 }
 
-TEST_F(RandomPositions, CarrierCatalogueAnswersAPositionBeyondItsSearchWithAPlanItFound) {
-    // 18 fighters and 9 carriers of 19 destinations each: at best 15 of
-    // the fighters are seated, but every carrier is in reach of every one,
-    // which no bound of the search sees through in the time it has.
-    AirLandingPositions::buildPairPuzzle(6);
-    CountryObj& power = *BrimholtGlobals::turnTaker;
-    power.catalogLegalCarrierMoves();
-    EXPECT_GE(power.doomedPlanes, 3);
-    EXPECT_LE(power.doomedPlanes, 18);
-    for (const auto& u : BrimholtGlobals::game->allUnits)
-        if (auto c = std::dynamic_pointer_cast<Carrier>(u)) {
-            EXPECT_FALSE(c->validDests.isEmpty()) << c->ID;
+TEST_F(RandomPositions, CarrierCatalogueOutOfWorkOffersOnePlanAtLeastAsGoodAsTheGreedyOne) {
+    // Fighters in threes, every carrier in reach of every fighter: no bound
+    // of the search sees through them, and their best is known by counting.
+    // With no work to search, the catalogue answers with the plan it starts
+    // from; with work, the smaller ones are searched to the end.
+    struct Puzzle {
+        int triangles, carriers;
+        bool searched; // given the time to finish
+    };
+    const Puzzle puzzles[] = {{2, 3, true}, {4, 6, true}, {4, 6, false}, {6, 9, false},
+                              {8, 12, false}, {10, 16, false}, {16, 24, false}, {21, 32, false}};
+    for (const Puzzle& p : puzzles) {
+        SCOPED_TRACE(testing::Message() << p.triangles << " threes, " << p.carriers << " carriers, searched "
+                                        << p.searched);
+        CountryObj::carrierCatalogueSteps = p.searched ? unbounded : 0;
+        AirLandingPositions::buildPairPuzzle(p.triangles, p.carriers);
+        CountryObj& power = *BrimholtGlobals::turnTaker;
+        const int best = AirLandingPositions::pairPuzzleBest(p.triangles, p.carriers);
+        const int greedy = AirLandingReference::doomedByGreedyPlan(power);
+        power.catalogLegalCarrierMoves();
+        EXPECT_EQ(power.carrierCatalogueCutShort, !p.searched);
+        if (p.searched) {
+            EXPECT_EQ(power.doomedPlanes, best);
+        } else {
+            EXPECT_GE(power.doomedPlanes, best);
+            EXPECT_LE(power.doomedPlanes, greedy);
         }
-    // What is offered keeps the count set: the carriers at their first
-    // destinations strand no more than the doomed planes.
-    EXPECT_EQ(strandedByFirstDestinations(), power.doomedPlanes);
+        expectWhatIsOfferedKeepsTheCount();
+        TearDown();
+    }
 }
 
-TEST_F(RandomPositions, CarrierCatalogueSeatsAsManyAsThreesOfFightersAllow) {
-    // Four threes and six carriers: 10 of the 12 seated, beyond what the
-    // rules' own search can count in a test's time.
-    AirLandingPositions::buildPairPuzzle(4);
+TEST_F(RandomPositions, CarrierCatalogueOutOfWorkKeepsItsCountWhereEveryDestinationReachesTwoFighters) {
+    // Each destination reached by exactly two fighters drawn at random: one
+    // fighter fewer than the slots, and few destinations to a carrier.
+    CountryObj::carrierCatalogueSteps = 0;
+    bool cutShort = false; // a plan found at once can reach the bound and end the search before it starts
+    for (int carriers : {8, 16, 32})
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE(testing::Message() << carriers << " carriers, seed " << seed);
+            AirLandingPositions::buildSharedPairs(carriers, 2 * carriers - 1, 4, seed);
+            CountryObj& power = *BrimholtGlobals::turnTaker;
+            const int greedy = AirLandingReference::doomedByGreedyPlan(power);
+            power.catalogLegalCarrierMoves();
+            cutShort = cutShort || power.carrierCatalogueCutShort;
+            EXPECT_LE(power.doomedPlanes, greedy);
+            expectWhatIsOfferedKeepsTheCount();
+            TearDown();
+        }
+    EXPECT_TRUE(cutShort);
+    // Small ones searched to the end give the rules' answer.
+    CountryObj::carrierCatalogueSteps = unbounded;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(testing::Message() << "4 carriers, seed " << seed);
+        AirLandingPositions::buildSharedPairs(4, 7, 3, seed);
+        expectTheRulesCatalogue();
+        TearDown();
+    }
+}
+
+TEST_F(RandomPositions, CarrierCatalogueOutOfWorkGivesTheSameAnswerOnABusyMachine) {
+    // Every copy of a network game checks a replayed carrier move against
+    // its own catalogue: past the work, the answer must still be the
+    // position's, not the machine's. The second run shares the cores with
+    // spinning threads.
+    CountryObj::carrierCatalogueSteps = shipped;
+    AirLandingPositions::buildSharedPairs(16, 31, 4, 4);
     CountryObj& power = *BrimholtGlobals::turnTaker;
     power.catalogLegalCarrierMoves();
-    EXPECT_EQ(power.doomedPlanes, 2);
-    EXPECT_EQ(strandedByFirstDestinations(), 2);
+    ASSERT_TRUE(power.carrierCatalogueCutShort);
+    const QStringList quiet = cataloguePlan();
+
+    std::atomic<bool> done = false;
+    std::vector<std::thread> spinners;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        spinners.emplace_back([&done] {
+            for (volatile unsigned n = 0; !done.load(std::memory_order_relaxed);) n = n + 1;
+        });
+    power.catalogLegalCarrierMoves();
+    done = true;
+    for (auto& t : spinners) t.join();
+    EXPECT_TRUE(power.carrierCatalogueCutShort);
+    EXPECT_EQ(cataloguePlan().join(QChar(10)).toStdString(), quiet.join(QChar(10)).toStdString());
 }

@@ -9,6 +9,7 @@
 #include "world/MapZone.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -248,32 +249,72 @@ void buildMixed(int carriers, unsigned seed) {
     afloatAndAirborne([](const Fighter& f) { return 2 + f.ID % 2; });
 }
 
-void buildPairPuzzle(int triangles) {
-    // Zones: the fighters' first, then each carrier's, then each carrier's
-    // zone of each pair.
-    const int fighters = 3 * triangles, carriers = 3 * triangles / 2;
-    std::vector<std::pair<int, int>> pairs;
-    for (int t = 0; t < triangles; ++t)
-        for (auto [a, b] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{0, 2}})
-            pairs.emplace_back(3 * t + a, 3 * t + b);
-    const int pairCount = int(pairs.size());
-    auto carrierZone = [&](int k) { return fighters + k; };
-    auto pairZone = [&](int k, int p) { return fighters + carriers + k * pairCount + p; };
-    std::vector<QStringList> adjacent(fighters + carriers + carriers * pairCount);
-    for (int k = 0; k < carriers; ++k)
-        for (int p = 0; p < pairCount; ++p) {
-            const int z = pairZone(k, p);
-            for (int w : {carrierZone(k), pairs[p].first, pairs[p].second}) {
-                adjacent[z] << QString::number(w);
-                adjacent[w] << QString::number(z);
-            }
-        }
+namespace {
+
+// Fighters with one move left, each in a zone of its own along a line, and
+// carriers with one leg left, each in a zone of its own. Each pair zone is
+// reached by two fighters and lies beside the carriers listed with it.
+// Zones: the fighters' first, then the carriers', then the pair zones.
+struct PairZone {
+    int first, second;
+    std::vector<int> carriers;
+};
+
+void buildPairs(int fighters, int carriers, const std::vector<PairZone>& pairs) {
+    const int zones = fighters + carriers + int(pairs.size());
+    std::vector<QStringList> adjacent(zones);
+    auto link = [&](int a, int b) {
+        adjacent[a] << QString::number(b);
+        adjacent[b] << QString::number(a);
+    };
+    // The line only keeps every zone beside another: a fighter reaches no
+    // pair zone through its neighbour with the one move it has.
+    for (int f = 1; f < fighters; ++f) link(f - 1, f);
+    for (int p = 0; p < int(pairs.size()); ++p) {
+        const int z = fighters + carriers + p;
+        link(z, pairs[p].first);
+        link(z, pairs[p].second);
+        for (int k : pairs[p].carriers) link(z, fighters + k);
+    }
     QStringList blocks;
-    for (int z = 0; z < int(adjacent.size()); ++z) blocks << block(z, Powers::sea, true, adjacent[z]);
+    for (int i = 0; i < zones; ++i) blocks << block(i, Powers::sea, true, adjacent[i]);
     startGame(blocks, Powers::usa, Phases::nonCombatMovement);
     for (int f = 0; f < fighters; ++f) fighterAt(Powers::usa, f, 1);
     // One leg left: each carrier goes to one of its pair zones or stays.
-    for (int k = 0; k < carriers; ++k) carrierAt(carrierZone(k), 1);
+    for (int k = 0; k < carriers; ++k) carrierAt(fighters + k, 1);
+}
+
+} // namespace
+
+void buildPairPuzzle(int triangles, int carriers) {
+    if (carriers < 0) carriers = 3 * triangles / 2;
+    std::vector<int> all(carriers);
+    for (int k = 0; k < carriers; ++k) all[k] = k;
+    std::vector<PairZone> pairs;
+    for (int t = 0; t < triangles; ++t)
+        for (auto [a, b] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{0, 2}})
+            pairs.push_back(PairZone{3 * t + a, 3 * t + b, all});
+    buildPairs(3 * triangles, carriers, pairs);
+}
+
+int pairPuzzleBest(int triangles, int carriers) {
+    // A carrier seats two of one three; a whole three takes two carriers.
+    const int whole = std::min(triangles, std::max(0, carriers - triangles));
+    const int halves = std::min(triangles - whole, carriers - 2 * whole);
+    return 3 * triangles - 3 * whole - 2 * halves;
+}
+
+void buildSharedPairs(int carriers, int fighters, int destinations, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<PairZone> pairs;
+    for (int k = 0; k < carriers; ++k)
+        for (int d = 0; d < destinations;) {
+            const int a = pick(rng, fighters), b = pick(rng, fighters);
+            if (a == b) continue;
+            pairs.push_back(PairZone{std::min(a, b), std::max(a, b), {k}});
+            ++d;
+        }
+    buildPairs(fighters, carriers, pairs);
 }
 
 } // namespace AirLandingPositions

@@ -36,11 +36,16 @@ void buildSplitPairs(int carriers);
 // power's fighters in the air and N allies' fighters aboard.
 void buildMixed(int carriers, unsigned seed);
 // A position built to be hard: fighters in threes, each pair of a three
-// reaching a zone of its own beside every carrier. A carrier seats two
-// fighters of one three or one fighter, so a three needs two carriers to
-// seat all of it: of 3T fighters, 3T/2 carriers that can move one zone
-// seat at best 5T/2 (T even), while every carrier is in reach of every
-// fighter.
-void buildPairPuzzle(int triangles);
+// reaching a zone of its own beside all the carriers, every carrier in reach
+// of every fighter. A carrier seats two fighters of one three or one fighter, so
+// a three needs two carriers to seat all of it: with 3T fighters and 3T/2
+// carriers (the default), at best 5T/2 are seated (T even).
+void buildPairPuzzle(int triangles, int carriers = -1);
+// The fewest fighters doomed in that puzzle, by counting.
+int pairPuzzleBest(int triangles, int carriers);
+// Fighters with one move left and carriers with one leg left, each carrier
+// beside `destinations` zones of its own, each zone reached by exactly two
+// fighters drawn at random (seeded).
+void buildSharedPairs(int carriers, int fighters, int destinations, unsigned seed);
 
 } // namespace AirLandingPositions

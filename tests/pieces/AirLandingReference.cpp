@@ -9,6 +9,7 @@
 #include "world/CountryObj.h"
 #include "world/MapZone.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -207,6 +208,31 @@ void catalogLegalCarrierMoves(CountryObj& power) {
             if (!listed) movable[k]->validDests.append(zone);
         }
     power.doomedPlanes = best;
+}
+
+int doomedByGreedyPlan(CountryObj& power) {
+    std::vector<Fighter*> unseated;
+    for (const auto& u : game().allUnits)
+        if (auto f = dynamic_cast<Fighter*>(u.get()); f && BrimholtGlobals::friendly(f->owner, power.index) &&
+                                                       requiresCarrierLanding(*f))
+            unseated.push_back(f);
+    for (const auto& u : game().allUnits) {
+        auto c = dynamic_cast<Carrier*>(u.get());
+        if (!c || c->owner != power.index || c->movesUsed >= c->range) continue;
+        const QVector<std::weak_ptr<MapZone>> kept = c->validDests;
+        c->validDests.clear();
+        c->findPossibleDestinations(nullptr, -1);
+        std::vector<Fighter*> most;
+        for (const auto& d : c->validDests) {
+            std::vector<Fighter*> reaching;
+            for (Fighter* f : unseated)
+                if (reaching.size() < 2 && canGetTo(*f, d.lock(), -1, 0)) reaching.push_back(f);
+            if (reaching.size() > most.size()) most = reaching;
+        }
+        for (Fighter* f : most) unseated.erase(std::find(unseated.begin(), unseated.end(), f));
+        c->validDests = kept;
+    }
+    return int(unseated.size());
 }
 
 } // namespace AirLandingReference

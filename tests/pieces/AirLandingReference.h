@@ -22,5 +22,10 @@ int matchPlanestoCarriers(CountryObj& power);
 int strandedPlanesAfterMove(CountryObj& power, const std::shared_ptr<Unit>& unit, const std::shared_ptr<MapZone>& zone);
 int mustViolateNeutrals(CountryObj& power, const std::shared_ptr<Unit>& unit, const std::shared_ptr<MapZone>& zone);
 void catalogLegalCarrierMoves(CountryObj& power);
+// The fighters doomed by the plain plan, the floor of the catalogue past its
+// time: each carrier that can move, in turn, to the destination that seats
+// most of the fighters still unseated (the first such destination, the first
+// such fighters). For positions without other carriers or allies' fighters.
+int doomedByGreedyPlan(CountryObj& power);
 
 } // namespace AirLandingReference
