@@ -40,6 +40,14 @@ std::shared_ptr<GamerProfile> user(const QString& id, const QString& name, int a
     return p;
 }
 
+// What a chat test leaves: its chat windows, and the users it put online.
+void closeChatsAndForgetUsers() {
+    for (auto* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("messageWindow")) delete w;
+    NetworkingGlobals::profiles.clear();
+    NetworkingGlobals::user.reset();
+}
+
 class Chat : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,10 +58,7 @@ protected:
         App::instance()->msgWinCheckboxDefault = false;
     }
     void TearDown() override {
-        for (auto* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("messageWindow")) delete w;
-        NetworkingGlobals::profiles.clear();
-        NetworkingGlobals::user.reset();
+        closeChatsAndForgetUsers();
         gameAlert::modalHook = nullptr;
         BrimholtGlobals::registerUi(before);
     }
@@ -224,10 +229,7 @@ protected:
         App::instance()->msgWinCheckboxDefault = false;
     }
     void TearDown() override {
-        for (auto* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("messageWindow")) delete w;
-        NetworkingGlobals::profiles.clear();
-        NetworkingGlobals::user.reset();
+        closeChatsAndForgetUsers();
         GameOnTheMap::TearDown();
     }
     // Strangers who each write once, in order.
