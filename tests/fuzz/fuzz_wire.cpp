@@ -2,6 +2,7 @@
 // decoder of a body that arrives over the network: the relay envelope, the
 // acknowledgement, the log-in (and the key the server compares its name
 // by), its confirmation and its refusal, the user list, the game status, the
+// players a copy names for its game,
 // chat text and the game-info block.
 //
 // Properties checked on every input: nothing crashes or reads out of bounds;
@@ -105,6 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (again != changes) fail("user changes did not read back from their own bytes");
     });
     decodes([&] { (void)Wire::decodeGameStatus(bytes); });
+    decodes([&] {
+        const auto players = Wire::decodeGamePlayers(bytes);
+        if (players && Wire::decodeGamePlayers(Wire::encodeGamePlayers(*players)) != players)
+            fail("a game's players did not read back from their own bytes");
+    });
     decodes([&] { (void)ChatText::decode(bytes); });
     decodes([&] {
         NiceMemoryBlock in(bytes);
