@@ -2,7 +2,7 @@
 // decoder of a body that arrives over the network: the relay envelope, the
 // acknowledgement, the log-in (and the key the server compares its name
 // by), its confirmation and its refusal, the user list, the game status, the
-// players a copy names for its game,
+// players a copy names for its game, the
 // chat text and the game-info block.
 //
 // Properties checked on every input: nothing crashes or reads out of bounds;
