@@ -334,6 +334,15 @@ void GamesServer::growAllowance(Client& client) const {
     client.allowanceAt.start();
 }
 
+void GamesServer::later(QTcpSocket* socket, int ms, std::function<void(Client&)> act) {
+    QTimer::singleShot(ms, socket, [this, socket, act = std::move(act)] {
+        const auto it = clients.find(socket);
+        if (it == clients.end()) return;
+        act(*it->second);
+        sendWritten();
+    });
+}
+
 bool GamesServer::mayRead(Client& client) {
     if (client.heldBack || client.waitsForRoom || client.heldLogIn.kind != 0) return false;
     // Before the log-in only short frames are taken, within a deadline.
@@ -347,12 +356,9 @@ bool GamesServer::mayRead(Client& client) {
     if (client.allowance >= wanted) return true;
     if (!std::exchange(client.rateTimer, true)) {
         const int ms = int(std::min<double>(1000, (wanted - client.allowance) * 1000 / double(settings.maxRelayRate))) + 1;
-        QTimer::singleShot(ms, socket, [this, socket] {
-            const auto it = clients.find(socket);
-            if (it == clients.end()) return;
-            it->second->rateTimer = false;
-            readFrom(*it->second);
-            sendWritten();
+        later(socket, ms, [this](Client& c) {
+            c.rateTimer = false;
+            readFrom(c);
         });
     }
     return false;
@@ -417,13 +423,10 @@ void GamesServer::logIn(Client& client, const Wire::Frame& frame) {
         const Group& g = groups.at(client.group);
         const int ms = int((1 - g.logIns) * 60'000 / settings.logInsPerMinute) + 1;
         QTcpSocket* socket = client.socket;
-        QTimer::singleShot(ms, socket, [this, socket] {
-            const auto it = clients.find(socket);
-            if (it == clients.end() || it->second->closing) return;
-            Client& c = *it->second;
+        later(socket, ms, [this, socket](Client& c) {
+            if (c.closing) return;
             logIn(c, std::exchange(c.heldLogIn, {}));
             if (const auto again = clients.find(socket); again != clients.end() && again->second->heldLogIn.kind == 0) readFrom(c);
-            sendWritten();
         });
         return;
     }
@@ -621,12 +624,9 @@ void GamesServer::serveStrangers(Client& recipient) {
         if (recipient.strangerAllowance < double(bytes)) {
             if (!std::exchange(recipient.strangerTimer, true)) {
                 const int ms = int((double(bytes) - recipient.strangerAllowance) * 1000 / double(settings.strangerRate)) + 1;
-                QTimer::singleShot(ms, socket, [this, socket] {
-                    const auto it = clients.find(socket);
-                    if (it == clients.end()) return;
-                    it->second->strangerTimer = false;
-                    serveStrangers(*it->second);
-                    sendWritten();
+                later(socket, ms, [this](Client& c) {
+                    c.strangerTimer = false;
+                    serveStrangers(c);
                 });
             }
             break;

@@ -64,6 +64,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -266,6 +267,9 @@ private:
     void countTaken(Client& client);
     // Whether the sender may be read: within its budget and its rate.
     bool mayRead(Client& client);
+    // Calls act with the client in ms milliseconds, if it is still there,
+    // and then sends what that wrote.
+    void later(QTcpSocket* socket, int ms, std::function<void(Client&)> act);
     // Judges whether the client reads too slowly for what waits for it,
     // from what its peer acknowledged against the floor over time.
     void judgeReading(Client& client);
