@@ -1,5 +1,7 @@
 #include "LogBudget.h"
 
+#include "wire/Allowance.h"
+
 #include <QStringList>
 #include <algorithm>
 
@@ -23,18 +25,11 @@ constexpr bool inOrder() {
 }
 static_assert(inOrder(), "one name for each kind, in the kinds' order");
 
-// What has grown back since the time noted, up to the most held.
-double grown(double held, int64_t& at, int64_t nowMs, double perMs, double most) {
-    if (at != INT64_MIN) held = std::min(most, held + double(std::max<int64_t>(0, nowMs - at)) * perMs);
-    at = nowMs;
-    return held;
-}
-
 } // namespace
 
 bool LogBudget::take(Share* share, Kind kind, int64_t lineBytes, int64_t nowMs, bool always) {
-    bytes = grown(bytes, at, nowMs, double(bytesPerHour) / 3'600'000.0, double(burstBytes));
-    if (share) share->lines = grown(share->lines, share->at, nowMs, 1.0 / double(sourceMsPerLine), sourceBurstLines);
+    bytes = Wire::grownAllowance(bytes, at, nowMs, 3'600'000.0 / double(bytesPerHour), double(burstBytes));
+    if (share) share->lines = Wire::grownAllowance(share->lines, share->at, nowMs, double(sourceMsPerLine), sourceBurstLines);
     const bool sourceMay = !share || always || share->lines >= 1;
     if (sourceMay && bytes >= double(lineBytes)) {
         bytes -= double(lineBytes);

@@ -1,6 +1,7 @@
 #include "game/DropLog.h"
 
 #include "game/GamerProfile.h"
+#include "wire/Allowance.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -14,8 +15,7 @@ namespace {
 
 // Refills a count of lines at one per msPer since it was last counted.
 void refill(double& lines, int64_t& at, int burst, int64_t msPer, int64_t nowMs) {
-    if (at != INT64_MIN && nowMs > at) lines = std::min<double>(burst, lines + double(nowMs - at) / double(msPer));
-    at = std::max(at, nowMs);
+    lines = Wire::grownAllowance(lines, at, nowMs, double(msPer), burst);
 }
 
 // Shares are swept of users gone at most this often: the sweep walks them all.

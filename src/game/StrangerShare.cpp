@@ -1,5 +1,7 @@
 #include "game/StrangerShare.h"
 
+#include "wire/Allowance.h"
+
 #include <algorithm>
 
 namespace {
@@ -9,9 +11,7 @@ constexpr int64_t sweepMs = 1000;
 } // namespace
 
 void StrangerShare::refill(Bucket& bucket, int most, int64_t msPer, int64_t nowMs) {
-    if (bucket.at != INT64_MIN && nowMs > bucket.at)
-        bucket.messages = std::min<double>(most, bucket.messages + double(nowMs - bucket.at) / double(msPer));
-    bucket.at = std::max(bucket.at, nowMs);
+    bucket.messages = Wire::grownAllowance(bucket.messages, bucket.at, nowMs, double(msPer), most);
 }
 
 bool StrangerShare::admits(const std::shared_ptr<GamerProfile>& stranger, int64_t nowMs) {
