@@ -384,6 +384,8 @@ void WindowUi::networkWindowClearSetupDisplay() {
 
 void WindowUi::announceGameStatus() { ServerLink::instance().updateGameStatus(); }
 
+void WindowUi::gamePlayersChanged() { ServerLink::instance().gamePlayersChanged(); }
+
 void WindowUi::connectionLost() { ServerLink::instance().handleConnectionFailure(ServerLink::lost); }
 
 void WindowUi::openMessageWindow(const std::shared_ptr<GamerProfile>& partner) { new messageWindow(partner); }

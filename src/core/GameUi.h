@@ -107,6 +107,10 @@ public:
     // networkWindow.updateGameStatus: the games server hears again whether
     // the hosted game can take a player, and under which title.
     virtual void announceGameStatus() {}
+    // A network game here was launched or stopped being so
+    // (GameInstance::setStatus): the games server hears who plays here, when
+    // that changed.
+    virtual void gamePlayersChanged() {}
     // The link to the games server is taken as broken: another copy named a
     // user the server has not listed here.
     virtual void connectionLost() {}

@@ -175,7 +175,7 @@ void EventMgmtTimer::queueGamerMsg(const std::shared_ptr<GamerProfile>& sender, 
         });
         interrupts = modalOrSaving();
         if (const auto& game = BrimholtGlobals::game; game && game->status != GS::notStarted) {
-            game->status = GS::interrupted;
+            game->setStatus(GS::interrupted);
             if (kind == GM::quit) game->aborting = true;
         }
     }

@@ -72,8 +72,14 @@ void GameInstance::beginPlay() {
         BrimholtGlobals::ui().displayGame(false);
 }
 
+void GameInstance::setStatus(int newStatus) {
+    const bool wasLaunched = launched();
+    status = newStatus;
+    if (networked && launched() != wasLaunched) BrimholtGlobals::ui().gamePlayersChanged();
+}
+
 void GameInstance::terminate(bool closeMap) {
-    status = GS::terminated;
+    setStatus(GS::terminated);
     BrimholtGlobals::ui().closeFloatingWindows();
     combatStatus = CS::noBattle; // the battle board is closed with them
     battle.reset();
@@ -326,7 +332,7 @@ int GameInstance::victoryKind() const {
 bool GameInstance::victoryConditionsMet() {
     const int kind = victoryKind();
     if (kind == VicTypes::none) return false;
-    status = GS::gameOver;
+    setStatus(GS::gameOver);
     BrimholtGlobals::ui().hidePhaseButtons();
     BrimholtGlobals::ui().showGameOverField();
     BrimholtGlobals::ui().announceVictory(kind);

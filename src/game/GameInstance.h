@@ -178,10 +178,20 @@ public:
     [[nodiscard]] bool sendAction(int kind, const QByteArray& body, const QString& what);
     [[nodiscard]] bool sendActionTo(int power, int kind, const QByteArray& body, const QString& what);
 
+    // Launched: past the set-up and not over (in progress, or interrupted
+    // by a message that puts the windows aside).
+    bool launched() const { return status == GS::inProgress || status == GS::interrupted; }
+    // Every change of status goes through here. A network game that is
+    // launched or stops being so tells the games server who plays here
+    // (GameUi::gamePlayersChanged): its players are fixed from the launch to
+    // its end, as a player who leaves ends it.
+    void setStatus(int newStatus);
+
     // The players of a network game in the order they joined, the host first.
     QVector<std::shared_ptr<GamerProfile>> players;
 
     QString title;
+    // Read freely; changed through setStatus.
     int status = GS::notStarted;
     const bool networked;
     bool noEconVictory = false;

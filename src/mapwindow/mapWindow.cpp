@@ -333,9 +333,9 @@ void mapWindow::displayGame(bool keepView) {
     if (turnTaker && (turnTaker->devDice > 0 || turnTaker->unselecteds > 0) && g->turnIsLocal())
         weapDevButton->visiblyPress();
     if (game.get() != g) return;
-    g->status = GS::inProgress;
-    // Launched, reverted or restarted: the server hears who plays here.
-    BrimholtGlobals::ui().announceGameStatus();
+    // Launched, or back after a revert or a restart; the games server hears
+    // of a launch (setStatus).
+    g->setStatus(GS::inProgress);
     QTimer::singleShot(snapshotAheadDelay, this, [] { BrimholtGlobals::prepareUndoSnapshots(); });
     // A battle under way comes back with the game: board, palette, log.
     if (g->combatStatus != CS::noBattle && Battle::current()) BattleWindows::showWindows();

@@ -12,6 +12,7 @@
 
 #include <QDebug>
 #include <QHash>
+#include <algorithm>
 
 ServerLink& ServerLink::instance() {
     static ServerLink* link = new ServerLink;
@@ -19,16 +20,14 @@ ServerLink& ServerLink::instance() {
 }
 
 ServerLink::ServerLink(QObject* parent) : QObject(parent) {
-    connectionTimer.setInterval(500);
+    connectionTimer.setInterval(watchdogMs);
     connect(&connectionTimer, &CheckTimer::action, this, &ServerLink::connectionTimer_Action);
+    connect(&serverSock, &QAbstractSocket::connected, this, [this] { connectedAt = std::max(connectionTimer.checks, 1); });
     connect(&serverSock, &ServerCommunicationSocket::serverMessage, this, &ServerLink::parseServerMsg);
     connect(&serverSock, &QAbstractSocket::errorOccurred, this, &ServerLink::serverSock_Error);
     connect(&serverSock, &ServerCommunicationSocket::connectionBroken, this, [this] {
         if (!alreadyHandling) handleConnectionFailure(lost);
     });
-    playersCheck.setInterval(1000);
-    connect(&playersCheck, &QTimer::timeout, this, &ServerLink::updateGamePlayers);
-    playersCheck.start();
 }
 
 const QString ServerLink::serverName = NetworkingGlobals::serverName();
@@ -47,6 +46,14 @@ std::pair<QString, QString> ServerLink::failureTexts(int type, const QString& us
     case nameInUse:
         return {QStringLiteral("The name \"") + userName + QStringLiteral("\" is already in use on the games server."),
                 QStringLiteral("Choose another name on the start window and connect again.")};
+    case turnedAway:
+        return {QStringLiteral("The ") + serverName + QStringLiteral(" refused the connection."),
+                QStringLiteral("The server may be full, or too many connections may be coming from your internet "
+                               "address.  ") + again};
+    case notLetIn:
+        return {QStringLiteral("The ") + serverName + QStringLiteral(" closed the connection before letting you in."),
+                QStringLiteral("Too many users have logged in from your internet address lately.  You can try "
+                               "connecting again in a minute by clicking on the \"Connect\" button.")};
     default:
         return {QStringLiteral("Communication with the ") + serverName + QStringLiteral(" has been interrupted."),
                 QStringLiteral("You may have lost your internet connection, or the server may be experiencing a "
@@ -70,7 +77,8 @@ void ServerLink::disconnectFromServer() {
 }
 
 void ServerLink::connectionTimer_Action() {
-    if (connectionTimer.checks == 1) {
+    const int tick = connectionTimer.checks;
+    if (tick == 1) {
         // Where the server was looked for goes to the log, which a player
         // who cannot connect can show to whoever runs the server.
         const NetworkingGlobals::ServerAddress server = NetworkingGlobals::serverAddress();
@@ -80,10 +88,21 @@ void ServerLink::connectionTimer_Action() {
             return;
         }
         trying = true;
+        connectedAt = 0;
+        greeted = false;
         qInfo().noquote() << QStringLiteral("connecting to the games server at %1 port %2").arg(server.host).arg(server.port);
         serverSock.connectToHost(server.host, server.port);
     }
-    if (connectionTimer.checks == 5 && !NetworkingGlobals::loggedIn()) handleConnectionFailure(noLogIn);
+    if (NetworkingGlobals::loggedIn()) return;
+    if (connectedAt == 0) {
+        if (tick >= usualLogInTicks) handleConnectionFailure(noLogIn);
+        return;
+    }
+    // The server may hold a log-in unread until its address may log in
+    // again: the player hears why nothing happens, and the attempt waits as
+    // long as the server may.
+    if (tick == usualLogInTicks) Q_EMIT waitingForLogIn();
+    if (tick >= connectedAt + logInWaitTicks) handleConnectionFailure(noLogIn);
 }
 
 void ServerLink::serverSock_Error(QAbstractSocket::SocketError error) {
@@ -92,7 +111,10 @@ void ServerLink::serverSock_Error(QAbstractSocket::SocketError error) {
     if (alreadyHandling) return;
     switch (error) {
     case QAbstractSocket::RemoteHostClosedError:
-        handleConnectionFailure(lost);
+        // Closed by the server before the log-in: refused at the door, or
+        // not let in while the log-in waited.
+        if (!NetworkingGlobals::loggedIn() && connectedAt != 0) handleConnectionFailure(greeted ? notLetIn : turnedAway);
+        else handleConnectionFailure(lost);
         return;
     case QAbstractSocket::HostNotFoundError:
         handleConnectionFailure(notResolved);
@@ -106,6 +128,7 @@ void ServerLink::parseServerMsg(int kind, const QByteArray& body) {
     try {
         switch (kind) {
         case SM::hello:
+            greeted = true;
             if (NetworkingGlobals::user) {
                 const QByteArray name = NetworkingGlobals::user->userName.toUtf8();
                 serverSock.sendServerMsg(SM::logIn, Wire::encodeLogIn({NetworkingGlobals::user->appID, name}));
@@ -148,6 +171,7 @@ void ServerLink::confirmLogIn(const QByteArray& body) {
     // A new connection: the server knows of no players yet.
     playersSent.clear();
     updateGameStatus();
+    updateGamePlayers();
     Q_EMIT loggedIn();
 }
 
@@ -164,18 +188,24 @@ void ServerLink::updateGameStatus() {
     if (!NetworkingGlobals::loggedIn()) return;
     const QByteArray title = game && game->networked && game->isJoinable() ? Wire::announceableTitle(game->title) : QByteArray();
     serverSock.sendServerMsg(SM::gameStatus, title);
-    updateGamePlayers();
 }
 
 QList<QByteArray> ServerLink::gamePartners(const GameInstance* game) {
     QList<QByteArray> ids;
-    // Launched: past the set-up, and not over.
-    if (!game || !game->networked || game->status == GS::notStarted || game->status == GS::gameOver || game->status == GS::terminated)
-        return ids;
+    if (!game || !game->networked || !game->launched()) return ids;
     const auto& user = NetworkingGlobals::user;
     for (const auto& p : game->players)
         if (p && p != user && (!user || p->serverID != user->serverID) && !ids.contains(p->serverID.toLatin1())) ids.append(p->serverID.toLatin1());
     return ids;
+}
+
+void ServerLink::gamePlayersChanged() {
+    if (playersLookDue) return;
+    playersLookDue = true;
+    QMetaObject::invokeMethod(this, [this] {
+        playersLookDue = false;
+        updateGamePlayers();
+    }, Qt::QueuedConnection);
 }
 
 void ServerLink::updateGamePlayers() {

@@ -6,11 +6,11 @@
 // lobby window shows what this holds; tests drive it headless.
 #include "net/CheckTimer.h"
 #include "net/ServerCommunicationSocket.h"
+#include "wire/GamesServerFrame.h"
 #include "wire/ServerMessages.h"
 
 #include <QList>
 #include <QObject>
-#include <QTimer>
 #include <QVector>
 #include <memory>
 
@@ -22,16 +22,36 @@ class ServerLink : public QObject {
 public:
     using Profile = std::shared_ptr<GamerProfile>;
 
-    // The kinds of connection failure, each with its own alert.
-    enum Failure { notMade = 1, notResolved = 2, noLogIn = 3, lost = 4, nameInUse = 5 };
+    // The kinds of connection failure, each with its own alert. The server
+    // closing a connection not yet logged in is turnedAway before its
+    // greeting (it was full, or this address had all the connections it
+    // takes) and notLetIn after it (the log-in waited for this address's turn
+    // until the server's deadline, or a newcomer took its place).
+    enum Failure { notMade = 1, notResolved = 2, noLogIn = 3, lost = 4, nameInUse = 5, turnedAway = 6, notLetIn = 7 };
+
+    // The watchdog's period. Every wait of an attempt is counted in its
+    // ticks, so a test that quickens the watchdog quickens them all.
+    static constexpr int watchdogMs = 500;
+    // The tick by which a log-in is usually confirmed: a connection not made
+    // by then is not coming, and past it the lobby tells the player that the
+    // log-in waits its turn.
+    static constexpr int usualLogInTicks = 5;
+    // Once connected, the ticks a log-in is waited for: as long as the server
+    // may hold it unread, and a margin for the server's next look at its
+    // deadlines and for its close to reach us. The server's close then comes
+    // first and tells the player why.
+    static constexpr int logInMarginMs = 1500;
+    static constexpr int logInWaitTicks = (Wire::logInDeadlineMs + logInMarginMs + watchdogMs - 1) / watchdogMs;
 
     // The program's one link, made on first use.
     static ServerLink& instance();
     // A link of its own, for tests that run several users in one process.
     explicit ServerLink(QObject* parent = nullptr);
 
-    // Starts a connection attempt: the watchdog's first tick connects, and
-    // without a confirmed log-in by its fifth the attempt fails.
+    // Starts a connection attempt: the watchdog's first tick connects. A
+    // connection not made by the usual tick fails; one made waits for its
+    // log-in up to logInWaitTicks, and says so past the usual tick
+    // (waitingForLogIn).
     void connectToServer();
     // Closes the connection without calling it a failure.
     void disconnectFromServer();
@@ -53,14 +73,20 @@ public:
     // Replaces the users online with a list from the server: a whole list,
     // or the last one with the changes since applied.
     void updateProfiles(const QList<Wire::ListedUser>& users);
-    // Announces the title of the game the local user hosts while joinable,
-    // and the other players of the game launched here (updateGamePlayers).
+    // Announces the title of the game the local user hosts while joinable.
     void updateGameStatus();
     // Tells the server the other players of the game launched here, when they
     // changed since it was last told on this connection: from anyone else it
     // then relays only a small share. None in set-up, after the game's end,
-    // or without a game (the lobby's behaviour).
+    // or without a game (the lobby's behaviour). Sent at the log-in and on
+    // the game's word that they may have changed (gamePlayersChanged), never
+    // otherwise.
     void updateGamePlayers();
+    // The game here was launched, or ended, or came back (GameInstance::
+    // setStatus). The reports of one event are looked at once, when the
+    // program is back in its event loop: a revert ends the game's board and
+    // shows the new one at once, and the server hears nothing of it.
+    void gamePlayersChanged();
     // The server ids of the game's players but the local user's, while the
     // game is launched; empty otherwise.
     static QList<QByteArray> gamePartners(const GameInstance* game);
@@ -77,6 +103,9 @@ public:
 
 Q_SIGNALS:
     void loggedIn();
+    // The connection is made but the log-in still waits at the usual tick:
+    // the server lets this address's log-ins in by turns.
+    void waitingForLogIn();
     void usersChanged();
     void failed(int type);
 
@@ -90,12 +119,15 @@ private:
 
     bool trying = false;
     bool alreadyHandling = false;
+    // The watchdog's tick at which this attempt's connection was made (0 not
+    // yet), and whether the server has greeted it.
+    int connectedAt = 0;
+    bool greeted = false;
     // The server's list as it was last sent, whole or changed since, which
     // the next changes apply to.
     QList<Wire::ListedUser> listed;
-    // The players the server was last told of on this connection. The game
-    // on screen announces them (mapWindow); a look a second catches every
-    // other change, the game's end among them.
+    // The players the server was last told of on this connection.
     QByteArray playersSent;
-    QTimer playersCheck;
+    // A look at the players is due (gamePlayersChanged).
+    bool playersLookDue = false;
 };

@@ -39,6 +39,10 @@ using namespace FrontEndKit;
 
 const QString networkWindow::notConnectedText = QStringLiteral("Not connected to server.");
 const QString networkWindow::tryingText = QStringLiteral("Trying to connect to server\u2026");
+const QString networkWindow::waitingText = QStringLiteral("Waiting for a turn to log in\u2026");
+const QString networkWindow::waitingWhy =
+    QStringLiteral("The games server lets only so many users log in from one internet address each minute.  It lets "
+                   "this one in when its turn comes.");
 const QString networkWindow::connectedText = QStringLiteral("Connected to server.");
 
 namespace {
@@ -74,6 +78,8 @@ public:
     int step = 0;
 };
 
+// The status field's size of type, before a long text makes it smaller.
+constexpr int statusPixelSize = 10;
 constexpr int rowStep = 30;
 constexpr int powerStep = 50;
 // The powers' symbols over the set-up columns: their size, and the first
@@ -110,7 +116,11 @@ networkWindow::networkWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
     statusCanvas = panel(this, QRect(46, 245, 208, 48), 20);
     connectButton = button(this, QStringLiteral("Connect"), QRect(184, 259, 60, 20));
     connectButton->hide();
-    statusField = label(this, notConnectedText, QRect(56, 265, 140, 18), 10, Qt::AlignLeft, false);
+    // The field reaches to the busy wheel, over the Connect button, which
+    // shows only while the field holds the short "not connected": the button
+    // keeps its clicks.
+    statusField = label(this, notConnectedText, QRect(56, 265, 150, 18), statusPixelSize, Qt::AlignLeft, false);
+    statusField->setAttribute(Qt::WA_TransparentForMouseEvents);
     label(this, QStringLiteral("Internet Status:"), QRect(56, 255, 120, 14), 10, Qt::AlignLeft, false);
     busyWheel = new BusyWheel(this);
     busyWheel->setGeometry(211, 261, 16, 16);
@@ -205,12 +215,13 @@ networkWindow::networkWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
 
     ServerLink& l = link();
     QObject::connect(&l, &ServerLink::loggedIn, this, [this] {
-        statusField->setText(connectedText);
+        showStatus(connectedText);
         busyWheel->hide();
         setButtonStatus();
     });
+    QObject::connect(&l, &ServerLink::waitingForLogIn, this, [this] { showStatus(waitingText, waitingWhy); });
     QObject::connect(&l, &ServerLink::failed, this, [this](int) {
-        statusField->setText(notConnectedText);
+        showStatus(notConnectedText);
         busyWheel->hide();
         connectButton->show();
         setButtonStatus();
@@ -220,8 +231,18 @@ networkWindow::networkWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
 
 // ---- Connecting.
 
+void networkWindow::showStatus(const QString& text, const QString& why) {
+    QFont font = statusField->font();
+    font.setPixelSize(statusPixelSize);
+    statusField->setFont(font);
+    statusField->setText(text);
+    // The field lets the mouse through: the panel under it shows the tip.
+    statusCanvas->setToolTip(why);
+    fitToBox(statusField);
+}
+
 void networkWindow::connect() {
-    statusField->setText(tryingText);
+    showStatus(tryingText);
     busyWheel->show();
     link().connectToServer();
 }

@@ -100,6 +100,10 @@ public:
 
     static const QString notConnectedText;
     static const QString tryingText;
+    // The log-in waits past the usual moment: the server lets the log-ins of
+    // one address in by turns. The second text is the status panel's tip.
+    static const QString waitingText;
+    static const QString waitingWhy;
     static const QString connectedText;
 
 protected:
@@ -115,6 +119,9 @@ private:
     ServerLink& link() const;
     std::shared_ptr<GameInstance> game() const;
     bool hosting() const;
+    // The connection's state in the status panel, with the panel's tip; a
+    // text too wide for the field takes a smaller size, never clipped.
+    void showStatus(const QString& text, const QString& why = QString());
     void addRow();
     void removeLastRow();
     void listPlayer(const Profile& p);

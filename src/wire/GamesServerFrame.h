@@ -19,6 +19,11 @@ namespace Wire {
 
 // The games server's TCP port, unless a setting says otherwise.
 inline constexpr uint16_t defaultPort = 1844;
+// How long the games server gives a connection it accepted to log in,
+// unless set otherwise. A log-in past its address's allowance waits unread
+// for the address's turn, up to this deadline, and is closed at it; so a copy
+// waits for its log-in as long, and a little more.
+inline constexpr int logInDeadlineMs = 10'000;
 // The application id this program logs in with; users of other programs may
 // share the server.
 inline constexpr int applicationID = 2;

@@ -25,8 +25,9 @@ bool LobbySession::begin(networkWindow*& lobby, quint16 port) {
     NetworkingGlobals::user->appID = Wire::applicationID;
     NetworkingGlobals::user->userName = QStringLiteral("Ann");
     lobby = networkWindow::instance();
-    // The watchdog ticks quickly at first, giving the server a quarter of a
-    // second to confirm the log-in; on a busy machine that may run out. The
+    // The watchdog ticks quickly at first, giving the connection a quarter
+    // of a second to be made and the server about a second more to confirm
+    // the log-in; on a busy machine that may run out. The
     // attempt is then made again with slower ticks, and its failure alert,
     // which no one would answer before the test's own hook is in place, is
     // dropped unseen.
