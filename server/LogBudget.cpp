@@ -31,7 +31,11 @@ bool LogBudget::take(Share* share, Kind kind, int64_t lineBytes, int64_t nowMs, 
     bytes = Wire::grownAllowance(bytes, at, nowMs, 3'600'000.0 / double(bytesPerHour), double(burstBytes));
     if (share) share->lines = Wire::grownAllowance(share->lines, share->at, nowMs, double(sourceMsPerLine), sourceBurstLines);
     const bool sourceMay = !share || always || share->lines >= 1;
-    if (sourceMay && bytes >= double(lineBytes)) {
+    // A line always written (how a connection the log has heard of ended)
+    // may run the budget into debt, by a burst at most, which the lines
+    // after it repay.
+    const double floor = always ? -double(burstBytes) : 0;
+    if (sourceMay && bytes - double(lineBytes) >= floor) {
         bytes -= double(lineBytes);
         if (share && share->lines >= 1) share->lines -= 1;
         return true;

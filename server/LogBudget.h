@@ -33,7 +33,8 @@ public:
     // server's own), may be written at the time given (milliseconds of a
     // steady clock). A line its source's share does not hold (unless it is
     // one that is always written, such as how a connection ended), or that
-    // the log's budget does not hold, is left out and counted.
+    // the log's budget does not hold, is left out and counted. A line always
+    // written passes the log's budget too, within a burst of debt.
     bool take(Share* share, Kind kind, int64_t bytes, int64_t nowMs, bool always = false);
     // Whether the share has grown back to its burst by the time given.
     static bool whole(const Share& share, int64_t nowMs) {

@@ -19,7 +19,7 @@ int64_t RelayLanes::costOf(const QByteArray& envelope) {
     return std::max<int64_t>(envelope.size(), envelope.capacity()) + relayUpkeep;
 }
 
-int64_t RelayLanes::push(int sender, const QByteArray& envelope) {
+int64_t RelayLanes::push(int sender, const QByteArray& envelope, bool asked) {
     const int64_t cost = costOf(envelope);
     // A lane still sending in the model goes on from its last tag; any other
     // starts at the clock's present, with no claim for what it had before.
@@ -34,8 +34,8 @@ int64_t RelayLanes::push(int sender, const QByteArray& envelope) {
     std::deque<Relay>& lane = lanes[sender];
     const int64_t order = arrivals++;
     if (lane.empty()) heads.insert({finish, order, sender});
-    lane.push_back({envelope, finish, order, cost});
-    costs[sender] += cost;
+    lane.push_back({envelope, finish, order, cost, asked});
+    (asked ? costs[sender].asked : costs[sender].own) += cost;
     return cost;
 }
 
@@ -51,10 +51,10 @@ RelayLanes::Served RelayLanes::pop() {
     } else {
         const Relay& next = lane->second.front();
         heads.insert({next.finish, next.order, sender});
-        costs[sender] -= relay.cost;
+        (relay.asked ? costs[sender].asked : costs[sender].own) -= relay.cost;
     }
     advance(double(bytesOf(relay.envelope)));
-    return {sender, std::move(relay.envelope), relay.cost};
+    return {sender, std::move(relay.envelope), relay.cost, relay.asked};
 }
 
 void RelayLanes::advance(double bytes) {
@@ -87,11 +87,13 @@ void RelayLanes::forget(int sender) {
     }
 }
 
-int64_t RelayLanes::drop(int sender) {
+RelayLanes::Costs RelayLanes::drop(int sender, std::vector<QByteArray>* envelopes) {
     const auto it = costs.find(sender);
-    if (it == costs.end()) return 0;
-    const int64_t dropped = it->second;
+    if (it == costs.end()) return {};
+    const Costs dropped = it->second;
     const Relay& first = lanes.at(sender).front();
+    if (envelopes)
+        for (const Relay& r : lanes.at(sender)) envelopes->push_back(r.envelope);
     heads.erase({first.finish, first.order, sender});
     costs.erase(it);
     lanes.erase(sender);

@@ -19,6 +19,7 @@
 #include <set>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 class RelayLanes {
 public:
@@ -28,20 +29,27 @@ public:
     // upkeep of the relay itself, which for a tiny one is most of it.
     static int64_t costOf(const QByteArray& envelope);
     // A relay from the sender (its connection number) at the end of its
-    // lane; the memory it costs (costOf).
-    int64_t push(int sender, const QByteArray& envelope);
+    // lane, an answer the recipient asked for or not; the memory it costs
+    // (costOf).
+    int64_t push(int sender, const QByteArray& envelope, bool asked = false);
     bool empty() const { return heads.empty(); }
     struct Served {
         int sender;
         QByteArray envelope;
         int64_t cost;
+        bool asked;
     };
     // The relay with the earliest tag, of those first in their lanes.
     Served pop();
-    // Drops the sender's lane; the memory it held.
-    int64_t drop(int sender);
+    // The memory a lane holds: of relays its recipient asked for, and of others.
+    struct Costs {
+        int64_t own = 0, asked = 0;
+    };
+    // Drops the sender's lane; the memory it held. Its relays, in order,
+    // go to envelopes where one is given.
+    Costs drop(int sender, std::vector<QByteArray>* envelopes = nullptr);
     // Each sender with a lane, and the memory its lane holds.
-    const std::map<int, int64_t>& costBySender() const { return costs; }
+    const std::map<int, Costs>& costBySender() const { return costs; }
 
 private:
     struct Relay {
@@ -49,13 +57,14 @@ private:
         double finish; // its tag
         int64_t order; // of arrival, between tags alike
         int64_t cost;
+        bool asked;
     };
     // Moves the model's clock on by the bytes served, shared by the lanes
     // that still have bytes to send in the model; those it finishes leave it.
     void advance(double bytes);
     void forget(int sender); // leaves the model
     std::map<int, std::deque<Relay>> lanes;         // by sender
-    std::map<int, int64_t> costs;                   // by sender
+    std::map<int, Costs> costs;                     // by sender
     std::set<std::tuple<double, int64_t, int>> heads; // each lane's first relay: tag, order, sender
     // The lanes with bytes still to send in the model: by the tag of their
     // last relay, and that tag by sender.

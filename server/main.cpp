@@ -3,7 +3,7 @@
 //                   [--max-relay-rate BYTES] [--max-stranger-relay BYTES] [--stranger-rate BYTES]
 //                   [--stranger-budget BYTES] [--min-read-rate BYTES] [--max-output BYTES]
 //                   [--max-total-output BYTES] [--max-total-input BYTES] [--max-connections N]
-//                   [--max-connections-per-address N] [--max-strangers N] [--log-in-deadline MS]
+//                   [--max-connections-per-address N] [--max-anonymous N] [--log-in-deadline MS]
 //                   [--log-ins-per-minute N] [--log-summary MS]
 // It listens on every address, port 1844, unless told otherwise, prints
 // "listening on ADDRESS port PORT" and logs one line per connection event,
@@ -94,15 +94,17 @@ int main(int argc, char** argv) {
         numberOption("stranger-rate", "Bytes a second of the relays to a user in a game from all those not in it together (%1).", "bytes",
                      256, manyBytes, &ServerSettings::strangerRate),
         numberOption("stranger-budget",
-                     "Bytes of the relays to a user in a game from those not in it that wait before their senders are read no more; 0 for "
+                     "Bytes of the relays to a user in a game from those not in it that may wait for it, beyond which one is dropped; 0 for "
                      "two of the longest they may send (%1).",
                      "bytes", 0, manyBytes, &ServerSettings::strangerBudget),
         numberOption("min-read-rate",
                      "Bytes a second a client with relays waiting for it must take to count as reading them; below it, what waits for it "
                      "counts against it, and past --max-output it is dropped (%1).",
                      "bytes", 1, manyBytes, &ServerSettings::minReadRate),
-        numberOption("max-output", "Bytes of the server's own messages waiting for one client before it is dropped (%1).", "bytes", 1024, manyBytes,
-                     &ServerSettings::maxOutput),
+        numberOption("max-output",
+                     "Bytes waiting for one client that count against it (the server's own messages, the answers it asked for, and all while "
+                     "it reads too slowly) before it is dropped (%1).",
+                     "bytes", 1024, manyBytes, &ServerSettings::maxOutput),
         numberOption("max-total-output", "Bytes of the server's own messages waiting for all clients before the one with the most is dropped (%1).",
                      "bytes", 1024, manyBytes, &ServerSettings::maxTotalOutput),
         numberOption("max-total-input",
@@ -112,9 +114,8 @@ int main(int argc, char** argv) {
         numberOption("max-connections", "Connections at once (%1).", "count", 1, 1'000'000, &ServerSettings::maxConnections),
         numberOption("max-connections-per-address", "Connections at once from one address (%1).", "count", 1, 1'000'000,
                      &ServerSettings::maxConnectionsPerAddress),
-        numberOption("max-strangers",
-                     "Connections not yet logged in at once; 0 for half of --max-connections (%1).", "count", 0,
-                     1'000'000, &ServerSettings::maxStrangers),
+        numberOption("max-anonymous", "Connections not yet logged in at once; 0 for half of --max-connections (%1).", "count", 0,
+                     1'000'000, &ServerSettings::maxAnonymous),
         numberOption("log-in-deadline", "Milliseconds a new connection has to log in (%1).", "ms", 1, 3'600'000,
                      &ServerSettings::logInDeadlineMs),
         numberOption("log-ins-per-minute",

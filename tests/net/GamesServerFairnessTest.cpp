@@ -94,7 +94,7 @@ TEST(RelayLanes, EachSenderIsServedInItsOwnOrderAndASmallRelayPassesLargeOnes) {
     lanes.push('b', "b1");
     lanes.push('c', "c1" + large);
     lanes.push('c', "c2");
-    EXPECT_EQ(lanes.costBySender().at('a'), 3 * RelayLanes::costOf("a1" + large));
+    EXPECT_EQ(lanes.costBySender().at('a').own, 3 * RelayLanes::costOf("a1" + large));
     // A small relay costs far more than its bytes: its upkeep.
     EXPECT_GT(RelayLanes::costOf("b1"), 4 * RelayLanes::bytesOf("b1"));
     QByteArrayList served;
@@ -112,7 +112,7 @@ TEST(RelayLanes, EachSenderIsServedInItsOwnOrderAndASmallRelayPassesLargeOnes) {
     EXPECT_EQ(served.mid(4), QByteArrayList({"b2", "b3"}));
     // A lane goes with its sender.
     lanes.push('c', "c3");
-    EXPECT_EQ(lanes.drop('c'), RelayLanes::costOf("c3"));
+    EXPECT_EQ(lanes.drop('c').own, RelayLanes::costOf("c3"));
     while (!lanes.empty()) pop();
     EXPECT_EQ(served.mid(6), QByteArrayList({"a2", "a3"}));
     EXPECT_TRUE(lanes.costBySender().empty());
@@ -146,7 +146,7 @@ TEST(RelayLanes, ASmallRelayWaitsAboutItsOwnShareHoweverLanesComeAndGo) {
         for (int round = 0; round < 200; ++round) {
             // Every lane keeps relays waiting.
             for (int s : senders)
-                if (!lanes.costBySender().contains(s) || lanes.costBySender().at(s) < 2 * longest) lanes.push(s, large);
+                if (!lanes.costBySender().contains(s) || lanes.costBySender().at(s).own < 2 * longest) lanes.push(s, large);
             lanes.push(mover, move);
             int64_t before = 0;
             int afterMove = 0;

@@ -67,9 +67,10 @@ Log readLog(const QString& file) {
 }
 
 // The most the log may hold after the seconds given: its burst, its rate,
-// and a summary each period, of a few hundred bytes at most.
+// a summary each period, of a few hundred bytes at most, and the burst of
+// debt the lines that say how a connection ended may run it into.
 qint64 logBound(double seconds, double summaryPeriodSeconds) {
-    return LogBudget::burstBytes + qint64(double(LogBudget::bytesPerHour) * seconds / 3600) +
+    return 2 * LogBudget::burstBytes + qint64(double(LogBudget::bytesPerHour) * seconds / 3600) +
            qint64(seconds / summaryPeriodSeconds + 2) * 300;
 }
 

@@ -1,0 +1,1128 @@
+#include "RelayPolicy.h"
+
+#include "wire/Allowance.h"
+#include "wire/BrimholtError.h"
+#include "wire/PlainText.h"
+#include "wire/RelayEnvelope.h"
+#include "wire/ServerMessages.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
+#include <utility>
+
+namespace {
+
+// A client with relays waiting for it reads too slowly for them once it owes
+// this many seconds of the floor (minReadRate): each look while its line is
+// full adds what the floor would have taken since the last and takes off what
+// its peer acknowledged, and it never owes less than nothing. TCP
+// acknowledges in bursts: while a slow reader's window is closed nothing is
+// acknowledged for seconds, and a reader that takes a step at a time
+// acknowledges nothing between its steps (a copy's 256 KiB at the floor is 8
+// seconds, where its system holds that much). A reader that keeps the floor
+// never owes more than its longest gap; it reads again once it owes half as
+// much. Meanwhile only the senders that chose to send it more than it takes
+// wait for it, each for its own bytes.
+constexpr double secondsOwedToSlow = 8;
+
+// How long the user list waits for the changes to stop before it goes out:
+// a moment, and a millisecond more for each change waiting, up to a bound;
+// never longer than the last bound after the first change waiting.
+constexpr int64_t listQuietMs = 20;
+constexpr int64_t listQuietMostMs = 500;
+constexpr int64_t listLatestMs = 2000;
+
+// Users whose answers one user may have asked for at once: past it the
+// oldest asking is forgotten, and its answers are its senders' again.
+constexpr size_t askedUsersMost = 64;
+
+constexpr int64_t never = INT64_MAX;
+
+// Writes to one connection that follow each other are gathered into one
+// action up to this many bytes.
+constexpr qsizetype smallWrites = 4096;
+
+} // namespace
+
+struct RelayPolicy::Conn {
+    Id id = 0;
+    QString from, group;
+    bool dead = false;
+    Wire::FrameReader reader;
+    int64_t readerHeld = 0; // reader.held() as last counted
+    QByteArray serverID;    // empty until logged in
+    int appID = 0;
+    QByteArray userName;
+    QString nameKey;
+    QByteArray title;
+    mutable bool heard = false; // a line of it is in the log: how it ends goes in too
+    Wire::Frame heldLogIn; // a log-in waiting until its address may log in (kind 0: none)
+    int64_t logInAt = 0;
+    int64_t listSent = -1; // the version of the user list it was last told of
+
+    // As a recipient. What was written for it and its socket has not yet
+    // taken, in order, each run with its sender and who pays for it.
+    struct Outgoing {
+        Id sender;
+        Payer payer;
+        int64_t bytes;
+    };
+    std::deque<Outgoing> outgoing;
+    int64_t unsent = 0;
+    int64_t takenTotal = 0;
+    RelayLanes lanes; // its players' (or, in the lobby, everyone's) relays waiting
+    std::set<QByteArray> players; // the other players of its game; empty in the lobby
+    // Strangers' relays waiting for it, all in one lane in the order they
+    // came, served at the strangers' rate; what they hold, in all and by
+    // sender; the rate's allowance.
+    struct StrangerRelay {
+        Id sender;
+        QByteArray envelope;
+        int64_t cost;
+    };
+    std::deque<StrangerRelay> strangerLane;
+    int64_t strangerLaneCost = 0;
+    std::map<Id, int64_t> strangerCostOf;
+    double strangerAllowance = 0;
+    int64_t strangerAllowanceAt = INT64_MIN;
+    std::deque<Id> strangersHeld; // the old rule only
+    // What waits for it, or is under way to it, by who pays: the server's
+    // own messages; the answers it asked for; strangers' relays; others'
+    // relays; relays whose senders have gone.
+    int64_t serverOut = 0, askedIn = 0, strangerIn = 0, othersIn = 0, orphans = 0;
+    std::map<Id, int64_t> underWayOf; // relays' bytes under way, by sender
+    // Its reading: too slow for what waits for it; what it owes of the
+    // floor; what its peer had acknowledged at the last look, and when.
+    bool slow = false;
+    double readDebt = 0;
+    int64_t acknowledgedAtLook = -1;
+    int64_t lookedAt = 0;
+    int64_t acknowledged = 0;
+    int64_t lastTakenAt = 0;
+    // What each user may answer it with, charged to it: grown by its own
+    // relays to that user.
+    std::map<Id, int64_t> asked;
+
+    // As a sender: its own relays waiting or under way to recipients that
+    // read; the recipients holding them.
+    int64_t own = 0;
+    std::set<Id> waitingAt, strangerAt, underWayAt;
+    bool heldBack = false;
+    bool waitsForRoom = false; // the old rule only
+    double allowance = 0;
+    int64_t allowanceAt = INT64_MIN;
+    bool starved = false; // read short: to be told to read again
+    bool rateShort = false;
+    int64_t wakeAt = never;
+
+    bool loggedIn() const { return !serverID.isEmpty(); }
+    int64_t owed() const { return serverOut + askedIn + strangerIn + (slow ? othersIn : 0); }
+    // Relays other than strangers' waiting or under way: what it is judged
+    // for reading.
+    bool relaysWait() const { return !lanes.empty() || unsent - serverOut - (strangerIn - strangerLaneCost) > 0; }
+};
+
+RelayPolicy::RelayPolicy(const ServerSettings& settings, Unacknowledged unacknowledged)
+    : settings(settings), unacknowledged(std::move(unacknowledged)) {}
+
+RelayPolicy::~RelayPolicy() = default;
+
+RelayPolicy::Conn* RelayPolicy::find(Id id) const {
+    const auto it = conns.find(id);
+    return it == conns.end() ? nullptr : it->second.get();
+}
+
+RelayPolicy::Conn* RelayPolicy::byServerID(const QByteArray& id) const {
+    const auto it = idsByServerID.find(id);
+    return it == idsByServerID.end() ? nullptr : find(it->second);
+}
+
+QByteArray RelayPolicy::serverID(Id id) const {
+    const Conn* c = find(id);
+    return c ? c->serverID : QByteArray();
+}
+bool RelayPolicy::heldBack(Id id) const {
+    const Conn* c = find(id);
+    return c && (c->heldBack || c->waitsForRoom || c->rateShort);
+}
+bool RelayPolicy::slow(Id id) const {
+    const Conn* c = find(id);
+    return c && c->slow;
+}
+int64_t RelayPolicy::own(Id id) const {
+    const Conn* c = find(id);
+    return c ? c->own : 0;
+}
+int64_t RelayPolicy::owed(Id id) const {
+    const Conn* c = find(id);
+    return c ? c->owed() : 0;
+}
+int64_t RelayPolicy::unsent(Id id) const {
+    const Conn* c = find(id);
+    return c ? c->unsent : 0;
+}
+
+std::vector<RelayPolicy::Action> RelayPolicy::takeActions() { return std::exchange(actions, {}); }
+
+// ---------------------------------------------------------------- events
+
+RelayPolicy::Id RelayPolicy::opened(const QString& from, const QString& group, int64_t now) {
+    if (const char* full = makeRoom(group, now)) {
+        log(&refusedShare, LogBudget::refusedAtOnce, QStringLiteral("connection from %1 refused: %2").arg(from, QLatin1String(full)), now);
+        settle(now);
+        return 0;
+    }
+    auto owned = std::make_unique<Conn>();
+    Conn& c = *owned;
+    c.id = nextId++;
+    c.from = from;
+    c.group = group;
+    c.lastTakenAt = now;
+    // Until the log-in, nothing longer than a log-in or a title can be valid.
+    c.reader.setMaxLength(Wire::kindBytes + Wire::maxBodyBeforeLogIn);
+    conns.emplace(c.id, std::move(owned));
+    anonymous.emplace(c.id, &c);
+    deadlines.emplace_back(now + settings.logInDeadlineMs, c.id);
+    const auto [at, fresh] = groups.try_emplace(group);
+    Group& g = at->second;
+    if (!fresh && g.connections == 0) --idleGroups;
+    ++g.connections;
+    groupsByAnonymous.erase({g.anonymous, group});
+    ++g.anonymous;
+    g.anonymousIds.insert(c.id);
+    groupsByAnonymous.insert({g.anonymous, group});
+    log(c, LogBudget::opened, QStringLiteral("opened from %1").arg(from), now);
+    send(c, SM::hello, QByteArray(), now);
+    settle(now);
+    return c.id;
+}
+
+const char* RelayPolicy::makeRoom(const QString& group, int64_t now) {
+    // A connection that has not logged in is the one to give way: players
+    // are never locked out by connections that only wait.
+    const auto here = groups.find(group);
+    if (here != groups.end() && here->second.connections >= settings.maxConnectionsPerAddress) {
+        if (here->second.anonymous == 0) return "that address has all the connections it may have";
+        refuse(*anonymousToClose(group), QStringLiteral("a newer connection from its address took its place before it logged in"), now);
+    }
+    if (int(conns.size()) >= settings.maxConnections || int(anonymous.size()) >= settings.anonymousCap()) {
+        if (anonymous.empty()) return "the server is full";
+        refuse(*anonymousToClose(QString()), QStringLiteral("a newer connection took its place before it logged in"), now);
+    }
+    return nullptr;
+}
+
+RelayPolicy::Conn* RelayPolicy::anonymousToClose(const QString& group) const {
+    // The address holding most anonymous connections gives way first, so a
+    // newcomer from elsewhere is not the one closed for the many from one
+    // place; of an address, its oldest.
+    const QString from = group.isEmpty() ? groupsByAnonymous.rbegin()->second : group;
+    const Group& g = groups.at(from);
+    return g.anonymousIds.empty() ? anonymous.begin()->second : find(*g.anonymousIds.begin());
+}
+
+int64_t RelayPolicy::readable(Id id, int64_t now) {
+    Conn* c = find(id);
+    if (!c) return 0;
+    if (blocked(*c)) {
+        c->starved = true;
+        return 0;
+    }
+    // Before the log-in only short frames are taken, within a deadline.
+    if (!c->loggedIn()) return readChunk;
+    // Past its rate a user is read no further: what it sends waits in the
+    // system, and TCP slows it. It is read again once a good part of a chunk
+    // is allowed, never byte by byte.
+    const double rate = double(settings.maxRelayRate);
+    c->allowance = Wire::grownAllowance(c->allowance, c->allowanceAt, now, 1000.0 / rate, double(settings.waitingBudget()));
+    const double least = std::clamp(rate / 20, 1.0, double(readChunk));
+    if (c->allowance < least) {
+        c->starved = c->rateShort = true;
+        wakeAt(*c, now + int64_t(std::ceil((least - c->allowance) * 1000 / rate)));
+        return 0;
+    }
+    return std::min<int64_t>(readChunk, int64_t(c->allowance));
+}
+
+void RelayPolicy::received(Id id, const QByteArray& bytes, int64_t now) {
+    Conn* c = find(id);
+    if (!c) return;
+    if (c->loggedIn()) c->allowance -= double(bytes.size());
+    try {
+        c->reader.append(bytes);
+    } catch (const std::bad_alloc&) {
+        refuse(*c, QStringLiteral("the server has no memory for what it sends"), now);
+        settle(now);
+        return;
+    }
+    takeFrames(*c, now);
+    settle(now);
+}
+
+void RelayPolicy::takeFrames(Conn& c, int64_t now) {
+    try {
+        while (!c.dead && !blocked(c)) {
+            const auto frame = c.reader.next();
+            if (!frame) break;
+            handle(c, *frame, now);
+        }
+    } catch (const ReadError& e) {
+        if (!c.dead) refuse(c, QString::fromUtf8(e.what()), now);
+    } catch (const std::bad_alloc&) {
+        if (!c.dead) refuse(c, QStringLiteral("the server has no memory for what it sends"), now);
+    }
+    if (c.dead) return;
+    // What it holds of frames not yet taken, counted by the memory it holds,
+    // which grows with the bytes that came and never with the length a
+    // frame's head claims.
+    const int64_t held = c.reader.held();
+    inputHeld += held - c.readerHeld;
+    c.readerHeld = held;
+    checkMemory(now);
+}
+
+void RelayPolicy::taken(Id id, int64_t bytes, int64_t now) {
+    Conn* c = find(id);
+    if (!c || bytes <= 0) return;
+    c->takenTotal += bytes;
+    c->unsent -= bytes;
+    c->lastTakenAt = now;
+    std::vector<Id> senders;
+    int64_t n = bytes;
+    while (n > 0 && !c->outgoing.empty()) {
+        Conn::Outgoing& o = c->outgoing.front();
+        const int64_t part = std::min(n, o.bytes);
+        o.bytes -= part;
+        n -= part;
+        Conn* from = o.payer == Payer::server || o.payer == Payer::orphan ? nullptr : find(o.sender);
+        chargeUnderWay(*c, o.sender, o.payer, -part);
+        if (from && (senders.empty() || senders.back() != o.sender)) senders.push_back(o.sender);
+        if (o.bytes == 0) c->outgoing.pop_front();
+    }
+    for (Id s : senders)
+        if (Conn* from = find(s)) recount(*from);
+    if ((!c->lanes.empty() || !c->strangerLane.empty()) && c->unsent < servedAhead) serveDue.insert(c->id);
+    // A list held back while the client lagged goes now that its output has
+    // drained, with the next list that is due.
+    if (behind(*c) && c->unsent == 0 && listDueAt < 0) listDueAt = now + userListWait(now);
+    settle(now);
+}
+
+void RelayPolicy::closed(Id id, int64_t now) {
+    if (Conn* c = find(id)) gone(*c, now);
+    settle(now);
+}
+
+void RelayPolicy::noMemory(Id id, int64_t now) {
+    if (Conn* c = find(id)) refuse(*c, QStringLiteral("the server has no memory for what it sends"), now);
+    else log(nullptr, LogBudget::other, QStringLiteral("an event found no memory"), now);
+    settle(now);
+}
+
+void RelayPolicy::tick(int64_t now) {
+    if (outputCheckDue) checkOutput(now);
+    // Log-in deadlines, in the order the connections opened.
+    while (!deadlines.empty() && deadlines.front().first <= now) {
+        const Id id = deadlines.front().second;
+        deadlines.pop_front();
+        if (Conn* c = find(id); c && !c->loggedIn())
+            refuse(*c, c->heldLogIn.kind != 0 ? QStringLiteral("its address logged in more often than the server takes")
+                                              : QStringLiteral("no log-in in time"), now);
+    }
+    while (!wakes.empty() && wakes.top().first <= now) {
+        const auto [at, id] = wakes.top();
+        wakes.pop();
+        Conn* c = find(id);
+        if (!c || c->wakeAt != at) continue;
+        c->wakeAt = never;
+        wake(*c, now);
+    }
+    if (now >= sweepAt) {
+        sweepAt = now + sweepMs;
+        sweep(now);
+        if (idleGroups > 0) forgetIdleGroups(false, now);
+    }
+    if (listDueAt >= 0 && now >= listDueAt) {
+        if (const int64_t wait = userListWait(now); wait > 0) {
+            listDueAt = now + wait;
+        } else {
+            listDueAt = -1;
+            sendUserList(now);
+        }
+    }
+    if (logSummaryAt >= 0 && now >= logSummaryAt) {
+        logSummaryAt = -1;
+        flushLog();
+    }
+    settle(now);
+}
+
+int64_t RelayPolicy::nextTick() const {
+    if (outputCheckDue) return INT64_MIN;
+    int64_t at = sweepAt;
+    if (!deadlines.empty()) at = std::min(at, deadlines.front().first);
+    if (!wakes.empty()) at = std::min(at, wakes.top().first);
+    if (listDueAt >= 0) at = std::min(at, listDueAt);
+    if (logSummaryAt >= 0) at = std::min(at, logSummaryAt);
+    return at;
+}
+
+void RelayPolicy::flushLog() {
+    if (const QString summary = logBudget.takeSummary(); !summary.isEmpty()) emitAction({Action::log, 0, {}, {}, false, summary});
+}
+
+void RelayPolicy::wakeAt(Conn& c, int64_t at) {
+    if (at >= c.wakeAt) return;
+    c.wakeAt = at;
+    wakes.emplace(at, c.id);
+}
+
+void RelayPolicy::wake(Conn& c, int64_t now) {
+    if (c.heldLogIn.kind != 0) {
+        if (now >= c.logInAt) {
+            logIn(c, std::exchange(c.heldLogIn, {}), now);
+            if (c.dead) return;
+            if (c.heldLogIn.kind == 0) readAgain(c);
+        } else {
+            wakeAt(c, c.logInAt);
+        }
+    }
+    if (c.rateShort) {
+        c.rateShort = false;
+        readAgain(c);
+    }
+    if (!c.strangerLane.empty()) serveDue.insert(c.id);
+}
+
+// ---------------------------------------------------------------- frames
+
+void RelayPolicy::handle(Conn& c, const Wire::Frame& frame, int64_t now) {
+    switch (frame.kind) {
+    case SM::ping:
+        send(c, SM::pingReply, QByteArray(), now);
+        return;
+    case SM::logIn:
+        if (c.loggedIn()) throw ReadError("a second log-in");
+        logIn(c, frame, now);
+        return;
+    default:
+        break;
+    }
+    // A title announced before the log-in is confirmed has no user to go
+    // with: the client announces it again once logged in.
+    if ((frame.kind == SM::gameStatus || frame.kind == SM::gamePlayers) && !c.loggedIn()) return;
+    if (!c.loggedIn()) throw ReadError("a message before the log-in");
+    switch (frame.kind) {
+    case SM::gameStatus: {
+        // A copy announces its title again on many occasions; only a new
+        // one is news.
+        QByteArray title = Wire::decodeGameStatus(frame.body);
+        if (title == c.title) return;
+        c.title = std::move(title);
+        userList.changed(c.id, listedAs(c));
+        userListChanged(now);
+        return;
+    }
+    case SM::relay:
+        relay(c, frame.body, now);
+        return;
+    case SM::gamePlayers:
+        setPlayers(c, frame.body, now);
+        return;
+    default:
+        throw ReadError("a kind of message no client sends");
+    }
+}
+
+void RelayPolicy::logIn(Conn& c, const Wire::Frame& frame, int64_t now) {
+    const Wire::LogIn request = Wire::decodeLogIn(frame.body);
+    // Log-ins from one address are throttled as its connections are capped:
+    // past its allowance the log-in, and what the connection sent after it,
+    // waits (within the log-in deadline) until the address may log in again.
+    if (!mayLogIn(c.group, now)) {
+        c.heldLogIn = frame;
+        const Group& g = groups.at(c.group);
+        c.logInAt = now + int64_t((1 - g.logIns) * 60'000 / settings.logInsPerMinute) + 1;
+        wakeAt(c, c.logInAt);
+        return;
+    }
+    // Two users of names that show alike, in any case ("Host", "HOST",
+    // Cyrillic "Ноst"), would make chat and the lists ambiguous.
+    const QString nameKey = UserName::key(QString::fromUtf8(request.userName));
+    if (namesOnline.contains(nameKey)) {
+        refuseWith(c, QStringLiteral("a log-in under a name already online"), SM::logInRefused, Wire::encodeLogInRefused(request.userName), now);
+        return;
+    }
+    namesOnline.insert(nameKey);
+    anonymous.erase(c.id);
+    Group& g = groups.at(c.group);
+    groupsByAnonymous.erase({g.anonymous, c.group});
+    g.anonymousIds.erase(c.id);
+    if (--g.anonymous > 0) groupsByAnonymous.insert({g.anonymous, c.group});
+    c.serverID = QByteArray::number(c.id);
+    c.appID = request.appID;
+    c.userName = request.userName;
+    c.nameKey = nameKey;
+    c.reader.setMaxLength(settings.maxRelay);
+    c.allowance = double(settings.waitingBudget());
+    c.allowanceAt = now;
+    idsByServerID[c.serverID] = c.id;
+    loggedIn[c.id] = &c;
+    // In one pass, so a "%2" in the name stays as it is.
+    log(c, LogBudget::loggedIn, QStringLiteral("logged in as %1 (application %2)")
+            .arg(PlainText::forLog(QByteArrayView(c.userName)), QString::number(c.appID)), now);
+    send(c, SM::logInConfirmed, Wire::encodeLogInConfirmed({c.appID, c.serverID, c.userName}), now);
+    if (c.dead) return;
+    userList.joined(c.id, listedAs(c));
+    userListChanged(now);
+}
+
+bool RelayPolicy::mayLogIn(const QString& group, int64_t now) {
+    Group& g = groups.at(group);
+    const double burst = settings.maxConnectionsPerAddress;
+    if (g.logIns < 0) {
+        g.logIns = burst;
+        g.logInsAt = now;
+    }
+    g.logIns = Wire::grownAllowance(g.logIns, g.logInsAt, now, 60'000.0 / settings.logInsPerMinute, burst);
+    if (g.logIns < 1) return false;
+    g.logIns -= 1;
+    return true;
+}
+
+void RelayPolicy::forgetIdleGroups(bool pastCap, int64_t now) {
+    // Forgetting an address renews its log share and log-ins: only those
+    // grown back whole go, unless more addresses wait than connections may
+    // be open, when the rest go too until half as many are left.
+    const auto whole = [&](const Group& g) {
+        return LogBudget::whole(g.logShare, now) &&
+               (g.logIns < 0 || g.logIns + double(now - g.logInsAt) * settings.logInsPerMinute / 60'000 >= settings.maxConnectionsPerAddress);
+    };
+    for (bool any : {false, true}) {
+        if (any && !pastCap) break;
+        for (auto it = groups.begin(); it != groups.end() && idleGroups > (any ? settings.maxConnections / 2 : 0);) {
+            if (it->second.connections == 0 && (any || whole(it->second))) {
+                it = groups.erase(it);
+                --idleGroups;
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- relays
+
+bool RelayPolicy::stranger(const Conn& recipient, const Conn& sender) const {
+    return !recipient.players.empty() && !recipient.players.contains(sender.serverID);
+}
+
+bool RelayPolicy::asked(Conn& recipient, const Conn& sender, int64_t bytes) {
+    const auto it = recipient.asked.find(sender.id);
+    if (it == recipient.asked.end() || it->second < bytes) return false;
+    it->second -= bytes;
+    return true;
+}
+
+void RelayPolicy::relay(Conn& c, const QByteArray& envelope, int64_t now) {
+    const Wire::RelayAddress address = Wire::relayAddress(envelope);
+    if (address.sender != c.serverID) throw ReadError("a relay sent in another user's name");
+    Conn* to = byServerID(address.recipient);
+    // The recipient has left: the message is dropped, and the sender's wait
+    // for its acknowledgement runs out.
+    if (!to) {
+        log(c, LogBudget::relayDropped, QStringLiteral("relay to %1 dropped: no such user").arg(PlainText::forLog(QByteArrayView(address.recipient))), now);
+        return;
+    }
+    Conn& r = *to;
+    const int64_t bytes = RelayLanes::bytesOf(envelope);
+    const bool answer = asked(r, c, bytes);
+    // The sender asks the recipient: what it answers with is the sender's to
+    // take, up to a bound, whoever else waits for it.
+    if (!c.asked.contains(r.id) && c.asked.size() >= askedUsersMost) c.asked.erase(c.asked.begin());
+    int64_t& credit = c.asked[r.id];
+    credit = std::min(askedMost, credit + 2 * bytes + askedExtra);
+    if (stranger(r, c)) {
+        relayFromStranger(r, c, envelope, now);
+        return;
+    }
+    const Payer payer = answer ? Payer::asker : Payer::sender;
+    if (r.lanes.empty() && r.unsent < servedAhead) {
+        deliver(r, c, envelope, payer, now);
+        recount(c);
+        return;
+    }
+    // It waits at the recipient in its sender's lane.
+    const int64_t cost = r.lanes.push(c.id, envelope, answer);
+    c.waitingAt.insert(r.id);
+    chargeWaiting(r, c.id, payer, cost);
+    watched.insert(r.id);
+    recount(c);
+    checkOwed(r, now);
+}
+
+void RelayPolicy::relayFromStranger(Conn& r, Conn& s, const QByteArray& envelope, int64_t now) {
+    if (Wire::kindBytes + envelope.size() > settings.maxStrangerRelay) {
+        log(s, LogBudget::relayDropped,
+            QStringLiteral("relay to %1 dropped: longer than one not in its game may send").arg(QString::fromLatin1(r.serverID)), now);
+        return;
+    }
+    // Strangers share one lane, bounded: a relay that finds it past its
+    // budget, or its sender past half of it, is dropped. It is the
+    // recipient's lane, so no stranger is ever held for it.
+    const int64_t budget = settings.strangerLaneBudget();
+    const auto mine = r.strangerCostOf.find(s.id);
+    const bool room = r.strangerLaneCost < budget && (mine == r.strangerCostOf.end() || mine->second < budget / 2);
+    if (!room && !holdStrangersAtFullLane) {
+        log(s, LogBudget::relayDropped,
+            QStringLiteral("relay to %1 dropped: no room for it in the share of those not in its game").arg(QString::fromLatin1(r.serverID)),
+            now);
+        return;
+    }
+    const int64_t cost = RelayLanes::costOf(envelope);
+    r.strangerLane.push_back({s.id, envelope, cost});
+    r.strangerLaneCost += cost;
+    r.strangerCostOf[s.id] += cost;
+    s.strangerAt.insert(r.id);
+    chargeWaiting(r, s.id, Payer::stranger, cost);
+    if (holdStrangersAtFullLane && r.strangerLaneCost > budget) {
+        s.waitsForRoom = true;
+        r.strangersHeld.push_back(s.id);
+    }
+    // Served at once while the rate's burst allows, so a few messages that
+    // came together (a chat and a join request) all find room.
+    serveStrangers(r, now);
+}
+
+void RelayPolicy::setPlayers(Conn& c, const QByteArray& body, int64_t now) {
+    // A copy lists only players that the server gave ids, never itself.
+    const auto ids = Wire::decodeGamePlayers(body);
+    if (!ids || ids->contains(c.serverID)) throw ReadError("a list of the game's players the server does not take");
+    std::set<QByteArray> players(ids->begin(), ids->end());
+    if (players == c.players) return;
+    if (c.players.empty()) {
+        // A game's strangers begin with a burst's allowance.
+        c.strangerAllowance = double(settings.strangerLaneBudget());
+        c.strangerAllowanceAt = now;
+    }
+    c.players = std::move(players);
+    // Each sender's waiting relays move to where its next would go, in the
+    // order they came: a stranger's from its fair lane to the strangers'
+    // share (those the share does not take are dropped), a player's from the
+    // strangers' lane to its fair lane. Relays under way go on as they are.
+    std::deque<Conn::StrangerRelay> kept;
+    std::vector<Conn::StrangerRelay> toPlayers;
+    for (Conn::StrangerRelay& r : c.strangerLane) {
+        Conn* from = find(r.sender);
+        if (from && !stranger(c, *from)) toPlayers.push_back(std::move(r));
+        else kept.push_back(std::move(r));
+    }
+    c.strangerLane = std::move(kept);
+    for (const Conn::StrangerRelay& r : toPlayers) {
+        Conn& from = *find(r.sender);
+        c.strangerLaneCost -= r.cost;
+        chargeWaiting(c, from.id, Payer::stranger, -r.cost);
+        if ((c.strangerCostOf[from.id] -= r.cost) == 0) {
+            c.strangerCostOf.erase(from.id);
+            from.strangerAt.erase(c.id);
+        }
+        const int64_t cost = c.lanes.push(from.id, r.envelope);
+        from.waitingAt.insert(c.id);
+        chargeWaiting(c, from.id, Payer::sender, cost);
+        watched.insert(c.id);
+        recount(from);
+    }
+    std::vector<Id> strangersWaiting;
+    for (const auto& [sender, costs] : c.lanes.costBySender())
+        if (Conn* from = find(sender); from && stranger(c, *from)) strangersWaiting.push_back(sender);
+    for (Id sender : strangersWaiting) {
+        Conn& from = *find(sender);
+        std::vector<QByteArray> envelopes;
+        const RelayLanes::Costs costs = c.lanes.drop(sender, &envelopes);
+        from.waitingAt.erase(c.id);
+        chargeWaiting(c, sender, Payer::sender, -costs.own);
+        chargeWaiting(c, sender, Payer::asker, -costs.asked);
+        for (const QByteArray& envelope : envelopes) relayFromStranger(c, from, envelope, now);
+        recount(from);
+    }
+    if (holdStrangersAtFullLane) releaseStrangers(c);
+    if (!c.lanes.empty() || !c.strangerLane.empty()) serveDue.insert(c.id);
+    checkOwed(c, now);
+}
+
+// ---------------------------------------------------------------- serving
+
+void RelayPolicy::serve(Conn& r, int64_t now) {
+    while (!r.dead && !r.lanes.empty() && r.unsent < servedAhead) {
+        RelayLanes::Served next = r.lanes.pop();
+        const Id sender = next.sender;
+        const Payer payer = next.asked ? Payer::asker : Payer::sender;
+        chargeWaiting(r, sender, payer, -next.cost);
+        // A sender's lanes go with it, so the sender of one is here.
+        Conn& from = *find(sender);
+        if (!r.lanes.costBySender().contains(sender)) from.waitingAt.erase(r.id);
+        deliver(r, from, next.envelope, payer, now);
+        if (Conn* f = find(sender)) recount(*f);
+    }
+    if (!r.dead) serveStrangers(r, now);
+}
+
+void RelayPolicy::serveStrangers(Conn& r, int64_t now) {
+    // The burst the allowance grows to takes the longest relay a stranger sends.
+    const double burst = double(std::max<int64_t>(settings.strangerLaneBudget(), Wire::lengthBytes + settings.maxStrangerRelay));
+    const double msPerByte = 1000.0 / double(settings.strangerRate);
+    while (!r.dead && !r.strangerLane.empty() && r.unsent < servedAhead) {
+        const int64_t bytes = RelayLanes::bytesOf(r.strangerLane.front().envelope);
+        r.strangerAllowance = Wire::grownAllowance(r.strangerAllowance, r.strangerAllowanceAt, now, msPerByte, burst);
+        if (r.strangerAllowance < double(bytes)) {
+            wakeAt(r, now + int64_t(std::ceil((double(bytes) - r.strangerAllowance) * msPerByte)));
+            break;
+        }
+        r.strangerAllowance -= double(bytes);
+        Conn::StrangerRelay next = std::move(r.strangerLane.front());
+        r.strangerLane.pop_front();
+        r.strangerLaneCost -= next.cost;
+        chargeWaiting(r, next.sender, Payer::stranger, -next.cost);
+        // A sender's relays go with it, so the sender of one is here.
+        Conn& from = *find(next.sender);
+        if ((r.strangerCostOf[next.sender] -= next.cost) <= 0) {
+            r.strangerCostOf.erase(next.sender);
+            from.strangerAt.erase(r.id);
+        }
+        deliver(r, from, next.envelope, Payer::stranger, now);
+    }
+    if (!r.dead && holdStrangersAtFullLane) releaseStrangers(r);
+}
+
+void RelayPolicy::releaseStrangers(Conn& r) {
+    while (!r.strangersHeld.empty() && r.strangerLaneCost <= settings.strangerLaneBudget()) {
+        const Id id = r.strangersHeld.front();
+        r.strangersHeld.pop_front();
+        if (Conn* s = find(id); s && std::exchange(s->waitsForRoom, false)) readAgain(*s);
+    }
+}
+
+void RelayPolicy::deliver(Conn& r, Conn& sender, const QByteArray& envelope, Payer payer, int64_t now) {
+    // A recipient whose list is held back gets it first, so that it knows
+    // every sender it hears from. Writing it may drop clients for their
+    // output: the recipient, or the sender, whose relay then goes with it.
+    if (behind(r) && (!bringUpToDate(r, now) || sender.dead)) return;
+    // The envelope goes on as it came: only the frame's head is new.
+    write(r, payer, sender.id, Wire::frameHead(SM::relay, envelope.size()), envelope, now);
+}
+
+bool RelayPolicy::write(Conn& c, Payer payer, Id sender, const QByteArray& bytes, const QByteArray& more, int64_t now) {
+    if (c.dead) return false;
+    // Waiting begins now for a client that had taken all it was sent.
+    if (c.unsent == 0) c.lastTakenAt = now;
+    const int64_t n = bytes.size() + more.size();
+    // Small writes to one connection go out as one: a flood of tiny relays
+    // would otherwise cost an action, with its upkeep, each.
+    if (n > smallWrites)
+        emitAction({Action::write, c.id, bytes, more, false, {}});
+    else if (!actions.empty() && actions.back().kind == Action::write && actions.back().id == c.id && actions.back().more.isEmpty() &&
+             actions.back().bytes.size() + n <= smallWrites)
+        actions.back().bytes.append(bytes).append(more);
+    else
+        emitAction({Action::write, c.id, bytes + more, {}, false, {}});
+    c.unsent += n;
+    if (!c.outgoing.empty() && c.outgoing.back().sender == sender && c.outgoing.back().payer == payer) c.outgoing.back().bytes += n;
+    else c.outgoing.push_back({sender, payer, n});
+    chargeUnderWay(c, sender, payer, n);
+    if (payer != Payer::server) {
+        watched.insert(c.id);
+        checkOwed(c, now);
+        return !c.dead;
+    }
+    checkOwed(c, now);
+    // Past the server's cap on its own output, it is judged once the system
+    // has taken what it can: a list written to everyone at once would
+    // otherwise count whole for each of them.
+    if (outputHeld > settings.maxTotalOutput) outputCheckDue = true;
+    return !c.dead;
+}
+
+void RelayPolicy::checkOutput(int64_t now) {
+    // The clients that lag most are dropped first, those that read too
+    // slowly before those that read.
+    outputCheckDue = false;
+    while (outputHeld > settings.maxTotalOutput) {
+        Conn* most = nullptr;
+        for (const auto& [id, x] : conns)
+            if (x->serverOut > 0 && (!most || std::pair(x->slow, x->serverOut) > std::pair(most->slow, most->serverOut))) most = x.get();
+        if (!most) break;
+        refuse(*most, QStringLiteral("the server's output is full and it reads least of all"), now);
+    }
+}
+
+void RelayPolicy::send(Conn& c, int kind, const QByteArray& body, int64_t now) {
+    write(c, Payer::server, 0, Wire::encodeFrame(kind, body), QByteArray(), now);
+}
+
+// ---------------------------------------------------------------- accounts
+
+void RelayPolicy::charge(Conn& r, Id sender, Payer payer, int64_t bytes) {
+    switch (payer) {
+    case Payer::server:
+        r.serverOut += bytes;
+        outputHeld += bytes;
+        return;
+    case Payer::asker:
+        r.askedIn += bytes;
+        break;
+    case Payer::stranger:
+        r.strangerIn += bytes;
+        break;
+    case Payer::orphan:
+        r.orphans += bytes;
+        break;
+    case Payer::sender:
+        r.othersIn += bytes;
+        if (!r.slow)
+            if (Conn* s = find(sender)) s->own += bytes;
+        break;
+    }
+    inputHeld += bytes;
+}
+
+void RelayPolicy::chargeWaiting(Conn& r, Id sender, Payer payer, int64_t bytes) { charge(r, sender, payer, bytes); }
+
+void RelayPolicy::chargeUnderWay(Conn& r, Id sender, Payer payer, int64_t bytes) {
+    charge(r, sender, payer, bytes);
+    if (payer == Payer::server || payer == Payer::orphan) return;
+    int64_t& mine = r.underWayOf[sender];
+    mine += bytes;
+    Conn* s = find(sender);
+    if (mine <= 0) {
+        r.underWayOf.erase(sender);
+        if (s) s->underWayAt.erase(r.id);
+    } else if (s) {
+        s->underWayAt.insert(r.id);
+    }
+}
+
+void RelayPolicy::recount(Conn& c) {
+    // Past its budget it is read no more, and read again once back within it.
+    if (c.own >= settings.waitingBudget()) c.heldBack = true;
+    else if (std::exchange(c.heldBack, false)) readAgain(c);
+}
+
+void RelayPolicy::checkOwed(Conn& r, int64_t now) {
+    if (r.dead || r.owed() <= settings.maxOutput) return;
+    refuse(r, r.slow ? QStringLiteral("it reads too slowly for what it is sent") : QStringLiteral("it does not read what it is sent"), now);
+}
+
+void RelayPolicy::checkMemory(int64_t now) {
+    // Past the cap on what the server holds for clients, the clients holding
+    // most go first: those whose own sending holds most, or for whom most
+    // waits that counts against them, never one for what others send it
+    // while it reads.
+    while (inputHeld > settings.maxTotalInput) {
+        Conn* most = nullptr;
+        int64_t mostHeld = 0;
+        for (const auto& [id, c] : conns) {
+            const int64_t held = c->readerHeld + c->own + c->askedIn + c->strangerIn + (c->slow ? c->othersIn + c->orphans : 0);
+            if (held > mostHeld) {
+                most = c.get();
+                mostHeld = held;
+            }
+        }
+        if (!most) return;
+        refuse(*most, QStringLiteral("the server holds too much of what clients send and it holds most"), now);
+    }
+}
+
+void RelayPolicy::setSlow(Conn& r, bool slow, int64_t now) {
+    if (r.slow == slow) return;
+    log(r, LogBudget::other, slow ? QStringLiteral("reads too slowly: what waits for it counts against it")
+                                  : QStringLiteral("reads again: what waits for it counts against its senders"), now);
+    // Others' relays waiting for it, and under way to it, move between their
+    // senders' accounts and its own.
+    std::map<Id, int64_t> bySender;
+    for (const auto& [sender, costs] : r.lanes.costBySender()) bySender[sender] += costs.own;
+    for (const Conn::Outgoing& o : r.outgoing)
+        if (o.payer == Payer::sender) bySender[o.sender] += o.bytes;
+    r.slow = slow;
+    for (const auto& [sender, bytes] : bySender)
+        if (Conn* s = find(sender)) {
+            s->own += slow ? -bytes : bytes;
+            recount(*s);
+        }
+    checkOwed(r, now);
+}
+
+void RelayPolicy::judgeReading(Conn& r, int64_t now) {
+    // Only what it takes while relays wait for it tells how it reads.
+    if (!r.relaysWait()) {
+        r.readDebt = 0;
+        r.acknowledgedAtLook = -1;
+        setSlow(r, false, now);
+        return;
+    }
+    const int64_t acknowledged = r.takenTotal - unacknowledged(r.id);
+    const int64_t before = std::exchange(r.acknowledgedAtLook, acknowledged);
+    if (acknowledged > r.acknowledged) {
+        r.acknowledged = acknowledged;
+        r.lastTakenAt = now;
+    }
+    if (before < 0) {
+        r.lookedAt = now; // relays have just begun to wait: from here on
+        return;
+    }
+    // The floor over the time since the last look, as it passed: a server
+    // that looks late owes its clients no more for it. Only a peer that
+    // leaves the system holding what it is sent owes for what it did not
+    // take: one the server itself gave little is not to blame.
+    const double floorPerLook = double(settings.minReadRate) * double(now - r.lookedAt) / 1000;
+    r.lookedAt = now;
+    const int64_t took = acknowledged - before;
+    const bool lineFull = r.takenTotal - acknowledged >= servedAhead;
+    r.readDebt = std::max(0.0, r.readDebt + (lineFull ? floorPerLook : 0) - double(took));
+    const double owedToSlow = double(settings.minReadRate) * secondsOwedToSlow;
+    if (!r.slow && r.readDebt > owedToSlow) setSlow(r, true, now);
+    else if (r.slow && r.readDebt <= owedToSlow / 2) setSlow(r, false, now);
+}
+
+void RelayPolicy::sweep(int64_t now) {
+    // The clients with relays waiting for them, or under way to them: one
+    // that takes nothing of them for a while does not read.
+    const std::vector<Id> ids(watched.begin(), watched.end());
+    for (Id id : ids) {
+        Conn* c = find(id);
+        if (!c) {
+            watched.erase(id);
+            continue;
+        }
+        judgeReading(*c, now);
+        if (c->dead) continue;
+        if (!c->relaysWait() && c->strangerLane.empty()) {
+            watched.erase(id);
+            continue;
+        }
+        if (c->relaysWait() && now - c->lastTakenAt >= stallMs) refuse(*c, QStringLiteral("it does not read what it is sent"), now);
+        else if ((!c->lanes.empty() || !c->strangerLane.empty()) && c->unsent < servedAhead) serveDue.insert(id);
+    }
+}
+
+bool RelayPolicy::blocked(const Conn& c) const { return c.heldBack || c.waitsForRoom || c.heldLogIn.kind != 0; }
+
+void RelayPolicy::readAgain(Conn& c) { readDue.insert(c.id); }
+
+void RelayPolicy::settle(int64_t now) {
+    // Recipients with room are served, and senders let go are read again:
+    // first the frames they sent before they were held, then their sockets.
+    if (settling) return;
+    settling = true;
+    while (!serveDue.empty() || !readDue.empty()) {
+        if (!serveDue.empty()) {
+            const Id id = *serveDue.begin();
+            serveDue.erase(serveDue.begin());
+            if (Conn* c = find(id)) serve(*c, now);
+            continue;
+        }
+        const Id id = *readDue.begin();
+        readDue.erase(readDue.begin());
+        Conn* c = find(id);
+        if (!c || blocked(*c)) continue;
+        if (c->reader.pending() > 0) takeFrames(*c, now);
+        if (!c->dead && !blocked(*c) && std::exchange(c->starved, false)) emitAction({Action::resume, id, {}, {}, false, {}});
+    }
+    checkMemory(now);
+    graveyard.clear();
+    settling = false;
+}
+
+// ---------------------------------------------------------------- closing
+
+void RelayPolicy::refuse(Conn& c, const QString& why, int64_t now) {
+    if (c.dead) return;
+    log(c, LogBudget::closed, QStringLiteral("closed: ") + why, now, true);
+    // Nothing more is read or written; what was queued is dropped.
+    emitAction({Action::close, c.id, {}, {}, false, why});
+    gone(c, now);
+}
+
+void RelayPolicy::refuseWith(Conn& c, const QString& why, int kind, const QByteArray& body, int64_t now) {
+    log(c, LogBudget::closed, QStringLiteral("closing: ") + why, now, true);
+    send(c, kind, body, now);
+    // Sending may itself have dropped it, as one that does not read.
+    if (c.dead) return;
+    // Closed once the message has gone out.
+    emitAction({Action::close, c.id, {}, {}, true, why});
+    gone(c, now);
+}
+
+void RelayPolicy::gone(Conn& c, int64_t now) {
+    if (c.dead) return;
+    c.dead = true;
+    const Id id = c.id;
+    {
+        const auto it = conns.find(id);
+        graveyard.push_back(std::move(it->second));
+        conns.erase(it);
+    }
+    watched.erase(id);
+    serveDue.erase(id);
+    readDue.erase(id);
+    inputHeld -= c.readerHeld;
+    // As a recipient: the relays waiting for it are dropped, as relays to a
+    // user who has left, and with those under way to it they no longer count
+    // against their senders, which are read again if they were held back.
+    for (const auto& [sender, costs] : c.lanes.costBySender()) {
+        inputHeld -= costs.own + costs.asked;
+        if (Conn* s = find(sender)) {
+            if (!c.slow) s->own -= costs.own;
+            s->waitingAt.erase(id);
+            log(*s, LogBudget::relayDropped, QStringLiteral("relays to %1 dropped: gone").arg(QString::fromLatin1(c.serverID)), now);
+            recount(*s);
+        }
+    }
+    for (const Conn::Outgoing& o : c.outgoing) {
+        if (o.payer == Payer::server) {
+            outputHeld -= o.bytes;
+            continue;
+        }
+        inputHeld -= o.bytes;
+        if (o.payer == Payer::orphan) continue;
+        if (Conn* s = find(o.sender)) {
+            if (o.payer == Payer::sender && !c.slow) s->own -= o.bytes;
+            s->underWayAt.erase(id);
+            recount(*s);
+        }
+    }
+    inputHeld -= c.strangerLaneCost;
+    for (const auto& [sender, cost] : c.strangerCostOf)
+        if (Conn* s = find(sender)) s->strangerAt.erase(id);
+    for (Id held : c.strangersHeld)
+        if (Conn* s = find(held); s && std::exchange(s->waitsForRoom, false)) readAgain(*s);
+    // As a sender: its relays waiting go with it; those under way go on to
+    // the end, for a frame is never cut short, paid for by no one: the
+    // recipient is judged by its reading alone.
+    for (Id rid : c.waitingAt)
+        if (Conn* r = find(rid)) {
+            const RelayLanes::Costs costs = r->lanes.drop(id);
+            r->askedIn -= costs.asked;
+            r->othersIn -= costs.own;
+            inputHeld -= costs.own + costs.asked;
+        }
+    for (Id rid : c.strangerAt)
+        if (Conn* r = find(rid)) {
+            int64_t cost = 0;
+            std::erase_if(r->strangerLane, [&](const Conn::StrangerRelay& x) {
+                if (x.sender == id) cost += x.cost;
+                return x.sender == id;
+            });
+            r->strangerLaneCost -= cost;
+            r->strangerIn -= cost;
+            inputHeld -= cost;
+            r->strangerCostOf.erase(id);
+            std::erase(r->strangersHeld, id);
+            if (holdStrangersAtFullLane) releaseStrangers(*r);
+        }
+    for (Id rid : c.underWayAt)
+        if (Conn* r = find(rid)) {
+            for (Conn::Outgoing& o : r->outgoing) {
+                if (o.sender != id || o.payer == Payer::server || o.payer == Payer::orphan) continue;
+                (o.payer == Payer::asker ? r->askedIn : o.payer == Payer::stranger ? r->strangerIn : r->othersIn) -= o.bytes;
+                r->orphans += o.bytes;
+                o.payer = Payer::orphan;
+            }
+            r->underWayOf.erase(id);
+        }
+    const bool wasListed = c.loggedIn();
+    Group& g = groups[c.group];
+    --g.connections;
+    if (!wasListed) {
+        anonymous.erase(id);
+        g.anonymousIds.erase(id);
+        groupsByAnonymous.erase({g.anonymous, c.group});
+        if (--g.anonymous > 0) groupsByAnonymous.insert({g.anonymous, c.group});
+    }
+    log(c, LogBudget::gone, QStringLiteral("gone"), now, true);
+    // Its address is remembered while its log share and log-ins grow back.
+    if (g.connections == 0 && ++idleGroups > settings.maxConnections) forgetIdleGroups(true, now);
+    if (wasListed) {
+        idsByServerID.erase(c.serverID);
+        namesOnline.erase(c.nameKey);
+        loggedIn.erase(id);
+        userList.left(id);
+        userListChanged(now);
+    }
+}
+
+// ---------------------------------------------------------------- the user lists
+
+Wire::ListedUser RelayPolicy::listedAs(const Conn& c) { return {c.appID, c.serverID, c.userName, c.title}; }
+
+void RelayPolicy::userListChanged(int64_t now) {
+    if (changesWaiting++ == 0) firstChangeAt = now;
+    lastChangeAt = now;
+    if (listDueAt < 0) listDueAt = now + userListWait(now);
+}
+
+int64_t RelayPolicy::userListWait(int64_t now) const {
+    // Only lists held back from laggards are left: they go at once.
+    if (changesWaiting == 0) return 0;
+    const int64_t quiet = std::min<int64_t>(listQuietMostMs, listQuietMs + changesWaiting) - (now - lastChangeAt);
+    const int64_t latest = listLatestMs - (now - firstChangeAt);
+    return std::max<int64_t>(0, std::min(quiet, latest));
+}
+
+bool RelayPolicy::behind(const Conn& c) const { return c.loggedIn() && c.listSent != userList.version(); }
+
+bool RelayPolicy::bringUpToDate(Conn& c, int64_t now) {
+    // Told of the users as they are before the write, which may change them
+    // (by dropping someone) for the next changes to tell.
+    const QByteArray frame = userList.frameFor(c.listSent);
+    c.listSent = userList.version();
+    userList.sent();
+    return frame.isEmpty() || write(c, Payer::server, 0, frame, QByteArray(), now);
+}
+
+void RelayPolicy::sendUserList(int64_t now) {
+    // Each user is told once of the changes since it was last told; a user
+    // whose output has not drained (it has not read what it was sent) is
+    // told when it has, so a slow reader holds at most a list's worth
+    // however often the list changes. A client dropped while the changes go
+    // out is a change of its own, which the next turn sends.
+    changesWaiting = 0;
+    std::vector<Id> recipients;
+    for (const auto& [id, c] : loggedIn)
+        if (behind(*c) && c->unsent == 0) recipients.push_back(id);
+    for (Id id : recipients) {
+        const auto it = loggedIn.find(id);
+        if (it == loggedIn.end() || !behind(*it->second)) continue;
+        bringUpToDate(*it->second, now);
+    }
+    // The leavings every user online has been told of are no news to anyone.
+    int64_t oldest = userList.version();
+    for (const auto& [id, c] : loggedIn)
+        if (c->listSent >= 0) oldest = std::min(oldest, c->listSent);
+    userList.everyoneToldOf(oldest);
+    // Kept no longer than the turn: the clients still behind are each behind
+    // by changes of their own.
+    userList.dropFrames();
+}
+
+// ---------------------------------------------------------------- the log
+
+void RelayPolicy::log(const Conn& c, LogBudget::Kind kind, const QString& what, int64_t now, bool always) {
+    // A connection's lines come out of its address's share, so that many
+    // connections from one place hide no one else's; how a connection ends
+    // passes the share only when a line of it is in the log already.
+    const auto g = groups.find(c.group);
+    LogBudget::Share* share = g == groups.end() ? &refusedShare : &g->second.logShare;
+    if (log(share, kind, QStringLiteral("connection %1: %2").arg(c.id).arg(what), now, always && c.heard)) c.heard = true;
+}
+
+bool RelayPolicy::log(LogBudget::Share* share, LogBudget::Kind kind, const QString& line, int64_t now, bool always) {
+    // The line's bytes as written, with its line end.
+    if (logBudget.take(share, kind, line.toUtf8().size() + 1, now, always)) {
+        emitAction({Action::log, 0, {}, {}, false, line});
+        return true;
+    }
+    if (logSummaryAt < 0) logSummaryAt = now + settings.logSummaryMs;
+    return false;
+}

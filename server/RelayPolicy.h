@@ -1,0 +1,256 @@
+#pragma once
+// The games server's rules, with no socket and no clock: who is read, what
+// is written to whom and in what order, who waits, who is judged and who is
+// dropped. The shell (GamesServer) feeds it events (a connection opened; it
+// sent these bytes; its socket took so many of those written to it; it
+// closed; the time is now) and carries out the actions it answers with
+// (write these bytes; read this connection again; close it; log a line).
+// Time is milliseconds of a steady clock, given with every event; the
+// simulation (tests/server) runs it on a virtual one.
+//
+// The rule everywhere: a user is held back only for its own bytes beyond its
+// own budget, and judged slow, stalled or dropped only for what it does not
+// read itself. What waits for a user counts against one user alone:
+//
+// - a relay it asked for (an answer to its own relays to that sender, up to
+//   twice their bytes and a little more each, at most 64 KiB ahead), the
+//   server's own messages to it, and the strangers' relays waiting for it
+//   (their lane is bounded): against the recipient, always;
+// - any other relay: against its sender while the recipient reads at the
+//   floor, against the recipient once it reads too slowly.
+//
+// A sender is read no more while its own bytes reach its budget, or past
+// its rate; a recipient is dropped once what counts against it passes its
+// cap, when it takes nothing for a while with relays waiting for it, or, if
+// it holds most, when the server's memory for clients runs short. So an
+// answer never holds back the user who gives it, and a relay that finds its
+// recipient's strangers' lane full is dropped, never held.
+//
+// Protocol in docs/PROTOCOL.md: the log-in and its throttle, the user lists
+// (UserListChanges), the fair lanes (RelayLanes), the strangers' lane and
+// the log's budget (LogBudget).
+#include "LogBudget.h"
+#include "RelayLanes.h"
+#include "ServerSettings.h"
+#include "UserListChanges.h"
+#include "wire/GamesServerFrame.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <queue>
+#include <set>
+#include <vector>
+
+class RelayPolicy {
+public:
+    // A connection, by its number: given in order, never used again.
+    using Id = int;
+
+    struct Action {
+        enum Kind {
+            write,  // bytes, then more (a relay's envelope, passed on as it came), to the connection
+            resume, // the connection may be read again: read what waits in its socket
+            close,  // close it (after what was written to it, with flushFirst); it is forgotten here
+            log     // a line for the log
+        };
+        Kind kind;
+        Id id = 0;
+        QByteArray bytes, more;
+        bool flushFirst = false;
+        QString text;
+    };
+
+    // Bytes the system holds of those the connection's socket took that its
+    // peer has not acknowledged. Asked of the connections with something
+    // waiting for them, at the sweep.
+    using Unacknowledged = std::function<int64_t(Id)>;
+
+    RelayPolicy(const ServerSettings& settings, Unacknowledged unacknowledged);
+    ~RelayPolicy();
+
+    // A connection from the address given (as the log writes it, port and
+    // all), whose caps count it by group (GamesServer::addressGroup). Its id,
+    // or 0 when it is refused; a newcomer past a cap may take the place of an
+    // anonymous connection, which is closed.
+    Id opened(const QString& from, const QString& group, int64_t now);
+    // The most that may be read from the connection now: 0 while it is held
+    // back (its budget, its rate, a log-in waiting for its turn), never more
+    // than readChunk. A connection read short is told when to read again
+    // (Action::resume).
+    int64_t readable(Id id, int64_t now);
+    // Bytes read from the connection, at most readable().
+    void received(Id id, const QByteArray& bytes, int64_t now);
+    // Its socket took that many more of the bytes written to it.
+    void taken(Id id, int64_t bytes, int64_t now);
+    // The connection closed, or broke: it is forgotten.
+    void closed(Id id, int64_t now);
+    // No memory was to be had for what the connection sent: it alone goes.
+    void noMemory(Id id, int64_t now);
+    // The time is now: deadlines, the sweep, rates, lists, the log's summary.
+    void tick(int64_t now);
+    // When the next tick is due (at once, INT64_MIN, when the output in all
+    // is to be judged once the system has taken what it can).
+    int64_t nextTick() const;
+    // The actions the events since the last call answered with, in order.
+    std::vector<Action> takeActions();
+    // Writes the summary of the lines left out of the log, if any wait.
+    void flushLog();
+
+    // The most read from one connection at a time: every connection is read
+    // in turn, so one that sends a large message holds up no other.
+    static constexpr int64_t readChunk = 64 * 1024;
+    // Relays waiting for a recipient are written while its socket holds
+    // (unsent) less than this.
+    static constexpr int64_t servedAhead = 64 * 1024;
+    // A client that takes nothing for this long while relays wait for it
+    // does not read. A reader whose receive buffer is full acknowledges
+    // nothing until half of it is free and the system's probe of its window
+    // (backing off, 0.2 s doubling) finds it open: 6.2 s for a buffer of
+    // 256 KiB at the floor, 12.6 s for one of 512 KiB.
+    static constexpr int64_t stallMs = 15'000;
+    static constexpr int64_t sweepMs = 500;
+    // What a relay asks of its recipient: its answers, charged to the
+    // asker, up to twice the relay's bytes and this much more (a join
+    // request's acknowledgement and reply with room, or a chat's answer),
+    // and no more than askedMost ahead of the answers from one user.
+    static constexpr int64_t askedExtra = 4 * 1024;
+    static constexpr int64_t askedMost = 64 * 1024;
+
+    // The old rule, put back for the simulation to show that it finds the
+    // freeze: a stranger whose relay finds the strangers' lane past its
+    // budget is held until there is room, instead of the relay dropped.
+    bool holdStrangersAtFullLane = false;
+
+    // What the simulation checks, of a connection that is here.
+    bool has(Id id) const { return conns.contains(id); }
+    QByteArray serverID(Id id) const;
+    // Read no more for its own sending (its budget or its rate).
+    bool heldBack(Id id) const;
+    bool slow(Id id) const;
+    // What counts against it as a sender (its own relays waiting or under
+    // way to recipients that read), and as a recipient.
+    int64_t own(Id id) const;
+    int64_t owed(Id id) const;
+    int64_t unsent(Id id) const;
+    int connections() const { return int(conns.size()); }
+    // Memory held for what clients send, and the server's own output, of all.
+    int64_t totalInput() const { return inputHeld; }
+    int64_t totalOutput() const { return outputHeld; }
+
+private:
+    struct Conn;
+    enum class Payer { server, sender, asker, stranger, orphan };
+
+    Conn* find(Id id) const;
+    Conn* byServerID(const QByteArray& id) const;
+    void emitAction(Action a) { actions.push_back(std::move(a)); }
+
+    // Events within the server.
+    void takeFrames(Conn& c, int64_t now);
+    void handle(Conn& c, const Wire::Frame& frame, int64_t now);
+    void logIn(Conn& c, const Wire::Frame& frame, int64_t now);
+    bool mayLogIn(const QString& group, int64_t now);
+    void relay(Conn& c, const QByteArray& envelope, int64_t now);
+    void relayFromStranger(Conn& recipient, Conn& sender, const QByteArray& envelope, int64_t now);
+    void setPlayers(Conn& c, const QByteArray& body, int64_t now);
+    // The old rule: reads again the strangers held for room once there is.
+    void releaseStrangers(Conn& r);
+    bool stranger(const Conn& recipient, const Conn& sender) const;
+    // Takes from what the recipient asked of the sender; whether the relay
+    // of that many bytes is an answer, charged to the recipient.
+    bool asked(Conn& recipient, const Conn& sender, int64_t bytes);
+
+    // Serving a recipient.
+    void serve(Conn& r, int64_t now);
+    void serveStrangers(Conn& r, int64_t now);
+    void deliver(Conn& r, Conn& sender, const QByteArray& envelope, Payer payer, int64_t now);
+    bool write(Conn& c, Payer payer, Id sender, const QByteArray& bytes, const QByteArray& more, int64_t now);
+    void send(Conn& c, int kind, const QByteArray& body, int64_t now);
+
+    // Accounts.
+    // Counts bytes waiting for, or under way to, the recipient from the
+    // sender, against whom the payer says.
+    void chargeWaiting(Conn& r, Id sender, Payer payer, int64_t bytes);
+    void chargeUnderWay(Conn& r, Id sender, Payer payer, int64_t bytes);
+    void charge(Conn& r, Id sender, Payer payer, int64_t bytes);
+    void recount(Conn& c);
+    void checkOwed(Conn& r, int64_t now);
+    void checkMemory(int64_t now);
+    void checkOutput(int64_t now);
+    void setSlow(Conn& r, bool slow, int64_t now);
+    void judgeReading(Conn& r, int64_t now);
+    void sweep(int64_t now);
+    bool blocked(const Conn& c) const;
+    void readAgain(Conn& c);
+    void settle(int64_t now);
+    void wakeAt(Conn& c, int64_t at);
+    void wake(Conn& c, int64_t now);
+
+    // Closing.
+    void refuse(Conn& c, const QString& why, int64_t now);
+    void refuseWith(Conn& c, const QString& why, int kind, const QByteArray& body, int64_t now);
+    void gone(Conn& c, int64_t now);
+    const char* makeRoom(const QString& group, int64_t now);
+    Conn* anonymousToClose(const QString& group) const;
+
+    // The user lists.
+    void userListChanged(int64_t now);
+    int64_t userListWait(int64_t now) const;
+    void sendUserList(int64_t now);
+    bool behind(const Conn& c) const;
+    bool bringUpToDate(Conn& c, int64_t now);
+    static Wire::ListedUser listedAs(const Conn& c);
+
+    // The log.
+    void log(const Conn& c, LogBudget::Kind kind, const QString& what, int64_t now, bool always = false);
+    bool log(LogBudget::Share* share, LogBudget::Kind kind, const QString& line, int64_t now, bool always = false);
+    void forgetIdleGroups(bool pastCap, int64_t now);
+
+    ServerSettings settings;
+    Unacknowledged unacknowledged;
+    std::map<Id, std::unique_ptr<Conn>> conns;
+    // Connections gone during an event, kept until it is over: the code
+    // handling it may still hold them (each knows it is dead).
+    std::vector<std::unique_ptr<Conn>> graveyard;
+    std::map<QByteArray, Id> idsByServerID;
+    std::set<QString> namesOnline;   // by UserName::key
+    std::map<Id, Conn*> loggedIn;    // the user list's order
+    std::map<Id, Conn*> anonymous;   // oldest first
+    std::deque<std::pair<int64_t, Id>> deadlines; // log-in deadlines, in the order of opening
+    struct Group {
+        int connections = 0, anonymous = 0;
+        std::set<Id> anonymousIds; // oldest first
+        LogBudget::Share logShare;
+        double logIns = -1; // -1: a burst whole
+        int64_t logInsAt = 0;
+    };
+    std::map<QString, Group> groups;
+    // The groups by their anonymous connections, most last.
+    std::set<std::pair<int, QString>> groupsByAnonymous;
+    int idleGroups = 0;
+    Id nextId = 1;
+    int64_t inputHeld = 0, outputHeld = 0;
+    std::vector<Action> actions;
+    std::set<Id> readDue;  // released: their frames are taken and they are read again
+    std::set<Id> serveDue; // recipients with room in their sockets
+    std::set<Id> watched;  // connections with relays waiting or under way: looked at each sweep
+    std::priority_queue<std::pair<int64_t, Id>, std::vector<std::pair<int64_t, Id>>, std::greater<>> wakes;
+    int64_t sweepAt = 0;
+    LogBudget logBudget;
+    LogBudget::Share refusedShare;
+    int64_t logSummaryAt = -1;
+    // Changes of the user list that come close together go out as one list,
+    // once the list has been still for a moment that grows with the changes
+    // waiting, and never later than a bound after the first of them.
+    UserListChanges userList;
+    int64_t listDueAt = -1, firstChangeAt = 0, lastChangeAt = 0;
+    int changesWaiting = 0;
+    bool settling = false;
+    bool outputCheckDue = false; // the server's output in all is past its cap
+
+};

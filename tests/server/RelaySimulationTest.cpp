@@ -1,0 +1,133 @@
+// The relay rules under thousands of seeded populations (RelaySimulation).
+// A failing seed prints itself and replays alone:
+//   BRIMHOLT_SIM_SEED=1234 server_tests --gtest_filter=RelaySimulation.*
+// BRIMHOLT_SIM_SEEDS=N runs seeds 1 to N instead of the default, and
+// BRIMHOLT_SIM_FIRST_SEED=K starts them at K.
+#include "RelaySimulation.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint64_t defaultSeeds = 2000;
+
+std::vector<uint64_t> seedsToRun() {
+    bool ok = false;
+    if (const uint64_t one = qEnvironmentVariable("BRIMHOLT_SIM_SEED").toULongLong(&ok); ok) return {one};
+    uint64_t count = qEnvironmentVariable("BRIMHOLT_SIM_SEEDS").toULongLong(&ok);
+    if (!ok || count == 0) count = defaultSeeds;
+    uint64_t first = qEnvironmentVariable("BRIMHOLT_SIM_FIRST_SEED").toULongLong(&ok);
+    if (!ok) first = 1;
+    std::vector<uint64_t> seeds;
+    for (uint64_t s = first; s < first + count; ++s) seeds.push_back(s);
+    return seeds;
+}
+
+struct SeedResult {
+    uint64_t seed = 0;
+    SimOutcome outcome;
+};
+
+struct Runs {
+    std::vector<SeedResult> failures; // in the order of their seeds
+    int64_t seeds = 0, relays = 0, virtualMs = 0, slowestMs = 0, nearestToBound = 0;
+    int64_t closedByServer = 0, strangersHeard = 0, strangersAnswered = 0;
+    QString nearest;
+};
+
+// The seeds on every processor. With firstFailureEnough no seed is begun
+// past the first found to fail, and only the lowest that fails is kept: every
+// seed below it has run, so it is the same however many processors there are.
+Runs runSeeds(const std::vector<uint64_t>& seeds, bool holdStrangersAtFullLane, bool firstFailureEnough) {
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
+    std::vector<SeedResult> results(seeds.size());
+    std::vector<char> ran(seeds.size(), 0);
+    std::atomic<size_t> next{0}, firstFailed{seeds.size()};
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (size_t i = next++; i < seeds.size(); i = next++) {
+                if (firstFailureEnough && i > firstFailed) continue;
+                results[i] = {seeds[i], RelaySimulation::run(Population::of(seeds[i]), holdStrangersAtFullLane)};
+                ran[i] = 1;
+                if (!results[i].outcome.held)
+                    for (size_t was = firstFailed; i < was && !firstFailed.compare_exchange_weak(was, i);) {}
+            }
+        });
+    for (std::thread& w : workers) w.join();
+    Runs runs;
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        if (!ran[i] || (firstFailureEnough && i > firstFailed)) continue;
+        const SeedResult& r = results[i];
+        ++runs.seeds;
+        runs.relays += r.outcome.relaysBetweenPlayers;
+        runs.virtualMs += r.outcome.endedAt;
+        runs.slowestMs = std::max(runs.slowestMs, r.outcome.slowestRelayMs);
+        if (r.outcome.nearestToBound > runs.nearestToBound) {
+            runs.nearestToBound = r.outcome.nearestToBound;
+            runs.nearest = QStringLiteral("seed %1: %2").arg(r.seed).arg(r.outcome.nearest);
+        }
+        runs.closedByServer += r.outcome.closedByServer;
+        runs.strangersHeard += r.outcome.strangersHeard;
+        runs.strangersAnswered += r.outcome.strangersAnswered;
+        if (!r.outcome.held) runs.failures.push_back(r);
+    }
+    return runs;
+}
+
+QString report(const SeedResult& r, const char* test) {
+    return QStringLiteral("seed %1 %2\n    population: %3\n    replay: BRIMHOLT_SIM_SEED=%1 server_tests --gtest_filter=RelaySimulation.%4\n")
+        .arg(r.seed)
+        .arg(r.outcome.failure, Population::of(r.seed).summary(), QLatin1String(test));
+}
+
+void printFigures(const Runs& runs, const QElapsedTimer& clock) {
+    std::printf("%lld seeds in %.1f s, %.0f virtual seconds: %lld relays between players, the slowest %.2f s, "
+                "the nearest its bound at %.0f %% of it; %lld relays from hostiles heard by players, %lld answered; "
+                "%lld hostiles closed by the server\n",
+                (long long)runs.seeds, double(clock.elapsed()) / 1000, double(runs.virtualMs) / 1000, (long long)runs.relays,
+                double(runs.slowestMs) / 1000, double(runs.nearestToBound) / 10, (long long)runs.strangersHeard,
+                (long long)runs.strangersAnswered, (long long)runs.closedByServer);
+    if (!runs.nearest.isEmpty()) std::printf("the nearest its bound: %s\n", qPrintable(runs.nearest));
+}
+
+} // namespace
+
+TEST(RelaySimulation, PlayersKeepPlayingWhateverOthersDo) {
+    QElapsedTimer clock;
+    clock.start();
+    const Runs runs = runSeeds(seedsToRun(), false, false);
+    printFigures(runs, clock);
+    for (const SeedResult& r : runs.failures) ADD_FAILURE() << qPrintable(report(r, "PlayersKeepPlayingWhateverOthersDo"));
+    EXPECT_GT(runs.relays, 0);
+}
+
+// The old rule held a stranger whose relay found the strangers' lane full:
+// a player answering a stranger whose lane others fill is then held, and its
+// moves to its partners stop. The simulation must find that.
+TEST(RelaySimulation, HoldingStrangersAtAFullLaneFreezesAPlayer) {
+    QElapsedTimer clock;
+    clock.start();
+    const Runs runs = runSeeds(seedsToRun(), true, true);
+    printFigures(runs, clock);
+    ASSERT_FALSE(runs.failures.empty()) << "no seed of " << runs.seeds << " found the freeze";
+    for (const SeedResult& r : runs.failures) std::printf("found: %s", qPrintable(report(r, "HoldingStrangersAtAFullLaneFreezesAPlayer")));
+}
+
+TEST(RelaySimulation, ASeedReplaysExactly) {
+    for (uint64_t seed : {uint64_t(7), uint64_t(1234)}) {
+        const Population population = Population::of(seed);
+        EXPECT_EQ(population.summary(), Population::of(seed).summary());
+        const SimOutcome first = RelaySimulation::run(population);
+        EXPECT_TRUE(first == RelaySimulation::run(population)) << seed;
+    }
+}

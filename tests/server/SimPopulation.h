@@ -1,0 +1,82 @@
+#pragma once
+// Who takes part in one run of the relay simulation, drawn from its seed:
+// the players of one game, and any mix of hostile users around them. A seed
+// always draws the same population, so a failing run replays exactly.
+#include "ServerSettings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// A generator of our own (SplitMix64), so that a seed draws the same
+// numbers whatever the standard library.
+class SimRandom {
+public:
+    explicit SimRandom(uint64_t seed) : state(seed) {}
+    uint64_t next();
+    // From lo to hi, both included.
+    int64_t in(int64_t lo, int64_t hi);
+    bool chance(int percent) { return in(1, 100) <= percent; }
+    template <typename T, size_t n> const T& pick(const T (&among)[n]) { return among[in(0, n - 1)]; }
+
+private:
+    uint64_t state;
+};
+
+// How a client takes what the system holds for it: at most step bytes each
+// period, until it stops that long after it connected (never, while
+// stopsAfterMs < 0).
+struct ReaderPlan {
+    int64_t step = 0;
+    int64_t periodMs = 0;
+    int64_t receiveBuffer = 0;
+    int64_t stopsAfterMs = -1;
+    int64_t bytesPerSecond() const { return step * 1000 / periodMs; }
+    QString describe() const;
+};
+
+struct PlayerPlan {
+    QByteArray name;
+    ReaderPlan reader;
+    int64_t connectsAt = 0;
+    int64_t namesAt = 0;   // names the other players once it knows them all
+    int64_t thinkMs = 0;   // the longest pause between its actions
+    int savedGamePercent = 0; // of its actions, saved games (a revert, an undo held down)
+};
+
+struct HostilePlan {
+    enum Trait : unsigned {
+        floodsLong = 1,     // the longest relays the server takes
+        floodsTiny = 2,     // relays of a 1-byte body
+        floodsEarly = 4,    // the longest relays to players before they name each other
+        pings = 8,
+        namesPlayers = 16,  // a game of its own, of a player or another hostile, changed now and then
+        asksToJoin = 32,    // join requests to the players
+        churns = 64,        // leaves and comes back from one address after another
+    };
+    unsigned traits = 0;
+    ReaderPlan reader;
+    int64_t startsAt = 0;
+    int64_t floodBytesPerSecond = 0;
+    bool floodsPlayers = false, floodsHostiles = false;
+    int pingsPerSecond = 0;
+    int asksPerSecond = 0;
+    int addresses = 1;
+    int64_t staysMs = 0; // a churner's stay before it leaves
+    bool has(Trait t) const { return traits & t; }
+    QString describe() const;
+};
+
+struct Population {
+    uint64_t seed = 0;
+    int64_t stepMs = 10;
+    int64_t activeMs = 0; // then no one sends anything new, and what was sent drains
+    ServerSettings settings;
+    std::vector<PlayerPlan> players;
+    std::vector<HostilePlan> hostiles;
+
+    static Population of(uint64_t seed);
+    // One line: who, how each reads and what each hostile does.
+    QString summary() const;
+};
