@@ -73,6 +73,8 @@ void ThreeCopies::TearDown() {
             if (log.open(QIODevice::ReadOnly))
                 std::fprintf(stderr, "--- %s (exit %d)\n%s\n", peer.name, peer.process.exitCode(), log.readAll().constData());
         }
+        // Its log has a budget: a few lines a connection, and a count of those left out.
+        std::fprintf(stderr, "--- the games server\n%s\n", qPrintable(serverLog()));
     }
     // The chat windows the round opened, before the profiles that hold them go.
     for (const auto& p : NetworkingGlobals::profiles)
@@ -81,6 +83,11 @@ void ThreeCopies::TearDown() {
     held.reset();
     qunsetenv("BRIMHOLT_SERVER");
     BrimholtGlobals::registerUi(before);
+}
+
+QString ThreeCopies::serverLog() const {
+    QFile log(dataFolder.filePath(QStringLiteral("server.log")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
 QString ThreeCopies::logOf(const Peer& peer) const {
@@ -103,7 +110,11 @@ void ThreeCopies::startPeer(Peer& peer) {
     ASSERT_TRUE(p.waitForStarted(5000));
 }
 
-bool Peer::waitFor(const std::function<bool()>& condition) { return waitOnCopies({&process}, condition); }
+bool Peer::waitFor(const std::function<bool()>& condition, int mostMs) {
+    QElapsedTimer waited;
+    waited.start();
+    return waitOnCopies({&process}, [&] { return condition() || waited.elapsed() > mostMs; }) && condition();
+}
 
 bool ThreeCopies::peersDo(const std::function<bool()>& condition) {
     return waitOnCopies({&peers[0].process, &peers[1].process}, condition);
@@ -157,10 +168,10 @@ void ThreeCopies::tell(Peer& peer, const QByteArray& text) {
     ServerLink::instance().sendToGamer(profileOf(peer), GM::chat, text);
 }
 
-QByteArray ThreeCopies::peerReportLine(Peer& peer, const char* key) {
+QByteArray ThreeCopies::peerReportLine(Peer& peer, const char* key, int mostMs) {
     const QString path = dataFolder.filePath(QStringLiteral("report-%1.txt").arg(++saves));
     if (!ServerLink::instance().sendToGamer(profileOf(peer), GM::chat, "report " + path.toUtf8())) return "(not asked)";
-    if (!peer.waitFor([&] { return QFile::exists(path); })) return "(no answer)";
+    if (!peer.waitFor([&] { return QFile::exists(path); }, mostMs)) return "(no answer)";
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     for (const QByteArray& line : f.readAll().split('\n'))

@@ -49,9 +49,10 @@ struct Peer {
     QProcess process{nullptr}; // its constructor is explicit: no copy from {}
 
     // Waits for what this copy is to do for as long as its process runs, up
-    // to two minutes: a copy on a busy machine may take long to start or to
-    // answer, and a wait fails at once when its process has ended.
-    bool waitFor(const std::function<bool()>& condition);
+    // to two minutes (or mostMs): a copy on a busy machine may take long to
+    // start or to answer, and a wait fails at once when its process has ended.
+    bool waitFor(const std::function<bool()>& condition, int mostMs = patienceMs);
+    static constexpr int patienceMs = 120000;
 };
 
 // Zones of the shipped map the round is played in.
@@ -88,8 +89,9 @@ protected:
     // Chat to the peer's robot (see tests/net/peer).
     void tell(Peer& peer, const QByteArray& text);
     // One line of what the peer shows that no saved game holds (its
-    // "report"): the value after "key=".
-    QByteArray peerReportLine(Peer& peer, const char* key);
+    // "report"): the value after "key=". A test whose copies may stop
+    // hearing each other waits less than the usual two minutes.
+    QByteArray peerReportLine(Peer& peer, const char* key, int mostMs = Peer::patienceMs);
     // The peer's report line comes to hold the text (a peer may still be
     // taking in what came before).
     ::testing::AssertionResult peerShows(Peer& peer, const char* key, const QString& text);
@@ -131,8 +133,12 @@ protected:
     // round when one is given. Checks every copy after each step.
     void fight(const std::shared_ptr<MapZone>& retreatTo = nullptr, int withdrawTo = Z::midway);
 
+    // The games server's log, for the connections it closed and the relays
+    // it dropped.
+    QString serverLog() const;
+
     QTemporaryDir dataFolder;
-    LoopbackServer server;
+    LoopbackServer server{{}, 0, dataFolder.filePath(QStringLiteral("server.log"))};
     HostUi windows;
     GameUi* before = nullptr;
     networkWindow* lobby = nullptr;

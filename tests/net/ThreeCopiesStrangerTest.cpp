@@ -2,16 +2,19 @@
 // requests sent a few a second, or as fast as loopback takes them, by a
 // stranger who reads its answers or reads nothing; floods of chats, join
 // requests and over-long chats at two players at once; a crowd of strangers
-// chatting from several addresses. Every phase the host enters reaches
-// every copy as it would with no stranger about, the player's clicks and
-// chat answers go through, no copy is dropped or shows an alert, and the
-// copies the strangers write to keep their memory.
+// chatting from several addresses; a user who reads nothing asking the
+// players to join while its strangers' lane is full. Every phase the host
+// enters reaches every copy as it would with no stranger about, the
+// player's clicks and chat answers go through, no copy is dropped or shows
+// an alert, and the copies the strangers write to keep their memory.
 //
 // BRIMHOLT_FULL_SCALE=1 runs the floods and the crowd at full length (60 s,
-// 30 s, 100 strangers for 60 s) by hand; its figures are in
-// docs/PROTOCOL.md.
+// 30 s, 100 strangers for 60 s), and the user who reads nothing with 60 s of
+// play after each request and 20 users answering it, by hand; the floods'
+// and the crowd's figures are in docs/PROTOCOL.md.
 #include "net/ThreeCopies.h"
 
+#include "RelayPolicy.h"
 #include "core/GameMessages.h"
 #include "game/GameInstance.h"
 #include "game/GamerProfile.h"
@@ -21,12 +24,17 @@
 #include "net/ServerLink.h"
 #include "widgets/CustomButton.h"
 #include "wire/RelayEnvelope.h"
+#include "wire/ServerMessages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QRegularExpression>
+#include <QStyleHints>
 #include <QTimer>
+#include <map>
 
 namespace {
 
@@ -37,12 +45,13 @@ bool fullScale() { return qEnvironmentVariableIntValue("BRIMHOLT_FULL_SCALE") !=
 // within seconds: at 3 a second the game's messages fell behind by half a
 // second every second.
 constexpr int spellMs = 10000;
-// The most a phase entered on one copy may take to reach another: 2 s, as
-// the players expect; on a busy machine running the suite (two busy cores,
-// copies in processes of their own, compared by the system's wall clock),
-// 5 s, which a phase held behind a flood exceeds within a spell and which
-// load alone has not come near (the figures each test prints).
-qint64 reachMs() { return fullScale() ? 2000 : 5000; }
+// The most a phase entered on one copy may take to reach another (compared
+// by the system's wall clock), a click to be taken, or a chat to be
+// answered: half the 2 s the players expect. A phase held behind a flood,
+// or behind a player the server no longer reads, passes it at once; load
+// alone stays far below it (the figures each test prints: at most about
+// 0.1 s, even with three of these tests at once on two cores kept busy).
+constexpr qint64 reachMs = 1000;
 // What a copy's memory may grow by under a flood.
 constexpr qint64 mostGrowthKiB = 64 * 1024;
 
@@ -115,6 +124,89 @@ private:
     QTimer timer;
 };
 
+// A user who has made every other user a stranger to itself and reads
+// nothing. It names one user as the only other player of a game of its own,
+// so the server takes for it from anyone else only what fits its strangers'
+// lane; then it stops reading and sends pings by the hundred thousand: the
+// server's answers back up in front of all else for it, so nothing in the
+// lane goes out to it, and what does not fit there is dropped.
+class Sink {
+public:
+    Sink(uint16_t port, const QByteArray& partner) : user(port, "Xavier", QStringLiteral("127.0.0.2")) {
+        if (user.id.isEmpty()) return;
+        user.client.sendFrame(SM::gamePlayers, Wire::encodeGamePlayers({partner}));
+        user.stopReading();
+        user.client.sendRaw(Wire::encodeFrame(SM::ping, QByteArray()).repeated(pings));
+    }
+    static constexpr int pings = 300'000;
+
+    // What had waited for it, once it reads again: how many of the pings'
+    // answers came before the first relay, and the relays by sender.
+    struct Backlog {
+        qint64 answersFirst = 0, answers = 0;
+        std::map<QByteArray, int> relaysFrom;
+        int relaysOf(const QString& sender) const {
+            const auto it = relaysFrom.find(sender.toLatin1());
+            return it == relaysFrom.end() ? 0 : it->second;
+        }
+    };
+    Backlog readAgain() {
+        Backlog got;
+        Wire::FrameReader reader;
+        QTcpSocket& socket = user.client.socket;
+        socket.setReadBufferSize(0);
+        qint64 bytes = 0;
+        // Until every ping is answered and the lane, served at the
+        // strangers' rate, has had time to empty.
+        QElapsedTimer quiet;
+        quiet.start();
+        waitWhileMoving(
+            [&] {
+                if (socket.bytesAvailable() > 0) quiet.restart();
+                const QByteArray in = socket.readAll();
+                bytes += in.size();
+                reader.append(in);
+                while (const std::optional<Wire::Frame> frame = reader.next()) {
+                    if (frame->kind == SM::pingReply) {
+                        ++got.answers;
+                        if (got.relaysFrom.empty()) ++got.answersFirst;
+                    } else if (frame->kind == SM::relay) {
+                        ++got.relaysFrom[Wire::relayAddress(frame->body).sender];
+                    }
+                }
+                return got.answers == pings && quiet.elapsed() > 3000;
+            },
+            [&] { return bytes; });
+        return got;
+    }
+    Stranger user;
+};
+
+// A user in the lobby who answers a join request as a copy does: it
+// acknowledges it at once and refuses it.
+class Lobbyist {
+public:
+    Lobbyist(uint16_t port, const QByteArray& name, const QString& from) : user(port, name, from) {
+        user.client.autoAck = true;
+        // After the client's own reading, which acknowledges.
+        QObject::connect(&user.client.socket, &QTcpSocket::readyRead, [this] {
+            QList<Wire::Frame>& frames = user.client.frames;
+            for (qsizetype i = 0; i < frames.size();) {
+                if (frames[i].kind != SM::relay) {
+                    ++i;
+                    continue;
+                }
+                const Wire::RelayEnvelope e = Wire::decodeRelayEnvelope(frames.takeAt(i).body);
+                if (e.kind != GM::joinRequest) continue;
+                user.client.sendRaw(user.relay(QString::fromLatin1(e.sender), GM::joinReply, QByteArray()));
+                ++answers;
+            }
+        });
+    }
+    Stranger user;
+    int answers = 0;
+};
+
 class ThreeCopiesStranger : public ThreeCopies {
 protected:
     // The host enters the next phase of its turn (Combat has no battle to
@@ -137,7 +229,7 @@ protected:
                 QCoreApplication::postEvent(button, new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
                                                                     type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
                                                                     Qt::NoModifier));
-            EXPECT_TRUE(waitFor([&] { return g.whoseTurn != turn || g.turnPhase != phase; }, int(reachMs())))
+            EXPECT_TRUE(waitFor([&] { return g.whoseTurn != turn || g.turnPhase != phase; }, int(reachMs)))
                 << "the click on phase " << next << " was lost";
         } else {
             EXPECT_TRUE(Phases::press(g, next)) << "phase " << next;
@@ -146,27 +238,35 @@ protected:
         return QByteArray::number(g.whoseTurn) + '.' + QByteArray::number(g.turnPhase) + '@';
     }
 
+    // The peer must have entered the phase ("POWER.PHASE@", as the host
+    // shows it) within reachMs of its press (the wall clock's
+    // milliseconds).
+    void expectEntered(Peer& peer, const QByteArray& entered, qint64 pressed) {
+        QByteArray shown;
+        for (int attempt = 0; attempt < 50 && !shown.startsWith(entered); ++attempt) {
+            if (attempt > 0) waitFor([] { return false; }, 100);
+            shown = peerReportLine(peer, "phase", reportWaitMs);
+            if (shown.startsWith('(')) break; // not asked, or no answer
+        }
+        if (!shown.startsWith(entered)) {
+            ADD_FAILURE() << peer.name << " never entered " << entered.constData() << " (shows " << shown.constData() << ")";
+            return;
+        }
+        const qint64 reached = shown.mid(entered.size()).toLongLong() - pressed;
+        EXPECT_LE(reached, reachMs) << peer.name << " entered " << entered.constData() << " late";
+        slowest = std::max(slowest, reached);
+    }
+
+    // The phase the host shows, as a peer reports it.
+    QByteArray phaseHere() { return QByteArray::number(game().whoseTurn) + '.' + QByteArray::number(game().turnPhase) + '@'; }
+
     // The host enters the next phase, and every other copy must have entered
     // it within reachMs. False once the host has no phase left to enter.
     bool pressNextPhase(bool click = false) {
         const qint64 pressed = QDateTime::currentMSecsSinceEpoch();
         const std::optional<QByteArray> next = enterNextPhase(click);
         if (!next) return false;
-        const QByteArray& entered = *next;
-        for (Peer& peer : peers) {
-            QByteArray shown;
-            for (int attempt = 0; attempt < 50 && !shown.startsWith(entered); ++attempt) {
-                if (attempt > 0) waitFor([] { return false; }, 100);
-                shown = peerReportLine(peer, "phase");
-            }
-            if (!shown.startsWith(entered)) {
-                ADD_FAILURE() << peer.name << " never entered " << entered.constData() << " (shows " << shown.constData() << ")";
-                continue;
-            }
-            const qint64 reached = shown.mid(entered.size()).toLongLong() - pressed;
-            EXPECT_LE(reached, reachMs()) << peer.name << " entered " << entered.constData() << " late";
-            slowest = std::max(slowest, reached);
-        }
+        for (Peer& peer : peers) expectEntered(peer, *next, pressed);
         ++presses;
         return true;
     }
@@ -220,9 +320,9 @@ protected:
         EXPECT_LE(answers, askedMs / 3000 + 2);
     }
 
-    // The peer on turn enters its next phase, and this copy (the host) must
-    // have entered it within reachMs() of the peer's press. False once no peer
-    // is on turn.
+    // The peer on turn enters its next phase, and this copy (the host) and
+    // the other peer must have entered it within reachMs of the peer's
+    // press. False once no peer is on turn.
     bool peerEntersNextPhase() {
         GameInstance& g = game();
         Peer* onTurn = nullptr;
@@ -231,18 +331,23 @@ protected:
         if (!onTurn || g.turnIsLocal()) return false;
         const int turn = g.whoseTurn, phase = g.turnPhase;
         tell(*onTurn, "next");
-        const bool entered = waitFor([&] { return g.whoseTurn != turn || g.turnPhase != phase; }, 30000);
+        const bool arrived = waitFor([&] { return g.whoseTurn != turn || g.turnPhase != phase; }, 30000);
         const qint64 seen = QDateTime::currentMSecsSinceEpoch();
-        if (!entered) {
+        if (!arrived) {
             ADD_FAILURE() << "the host never entered the phase after " << turn << '.' << phase;
             return false;
         }
-        const QByteArray shown = peerReportLine(*onTurn, "phase");
-        const qsizetype at = shown.indexOf('@');
-        EXPECT_GE(at, 0) << onTurn->name << " shows " << shown.constData();
-        const qint64 reached = seen - shown.mid(at + 1).toLongLong();
-        EXPECT_LE(reached, reachMs()) << "the host entered " << shown.constData() << " late";
+        const QByteArray entered = phaseHere();
+        const QByteArray shown = peerReportLine(*onTurn, "phase", reportWaitMs);
+        EXPECT_TRUE(shown.startsWith(entered))
+            << onTurn->name << " shows " << shown.constData() << ", the host " << entered.constData();
+        const qint64 pressed = shown.mid(entered.size()).toLongLong();
+        const qint64 reached = seen - pressed;
+        EXPECT_LE(reached, reachMs) << "the host entered " << shown.constData() << " late";
         slowest = std::max(slowest, reached);
+        // And the other peer.
+        for (Peer& peer : peers)
+            if (&peer != onTurn) expectEntered(peer, entered, pressed);
         ++presses;
         return true;
     }
@@ -260,8 +365,109 @@ protected:
         EXPECT_LE(*after - beforeKiB, mostKiB) << copy.name << "'s memory grew";
     }
 
+    // The players play on for ms: the host's player clicks through its
+    // phases and End Turn, a peer's player plays its own when told; each
+    // must reach every copy within reachMs. Stops at the first that does
+    // not: a copy that no longer hears the others gains nothing from more.
+    void playFor(qint64 ms) {
+        QElapsedTimer played;
+        played.start();
+        do {
+            EXPECT_TRUE(playNextPhase());
+            if (HasFailure() || !gameGoesOn()) return;
+            noteClosings();
+            // A player's click just after End Turn handed the turn on is
+            // taken for a double click and refused.
+            waitFor([] { return false; }, QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+        } while (played.elapsed() < ms);
+    }
+
+    // The connections the server has closed so far, by the server id it gave
+    // them (their number in its log), with when each was first seen closed
+    // here, in milliseconds since the attack began.
+    void noteClosings() {
+        static const QRegularExpression closing(QStringLiteral("^connection (\\d+): clos"), QRegularExpression::MultilineOption);
+        for (auto it = closing.globalMatch(serverLog()); it.hasNext();)
+            closed.try_emplace(it.next().captured(1).toLatin1(), attack.elapsed());
+    }
+
+    // The server closed no connection but the user's given.
+    void expectNoOneElseClosed(const QByteArray& allowed) {
+        noteClosings();
+        for (const auto& [id, at] : closed) {
+            if (id == allowed) continue;
+            ADD_FAILURE() << "the server closed connection " << id.constData() << " at +" << at << " ms";
+        }
+    }
+
+    // The resident memory of the host and its peers.
+    std::vector<qint64> memoryOfCopies() {
+        std::vector<qint64> kiB;
+        kiB.push_back(residentKiB(QCoreApplication::applicationPid()).value_or(0));
+        for (const Peer& peer : peers) kiB.push_back(residentKiB(peer.process).value_or(0));
+        return kiB;
+    }
+    void expectMemoryOfCopiesKept(const std::vector<qint64>& before) {
+        const std::vector<qint64> after = memoryOfCopies();
+        for (size_t i = 0; i < before.size(); ++i) {
+            const char* name = i == 0 ? "the host" : peers[i - 1].name;
+            std::fprintf(stderr, "%s's memory: %lld KiB before, %lld KiB after\n", name, static_cast<long long>(before[i]),
+                         static_cast<long long>(after[i]));
+            EXPECT_LE(after[i] - before[i], mostGrowthKiB) << name << "'s memory grew";
+        }
+    }
+
+    // The game launched, a user X who makes everyone else a stranger to
+    // itself (Sink), naming another who plays no part, and the server's
+    // answers to X's pings backed up.
+    std::unique_ptr<Sink> launchBesideASink() {
+        launch();
+        if (HasFailure()) return nullptr;
+        EXPECT_TRUE(sameBytes()) << "after the launch";
+        // Copies that stop hearing each other are seen soon enough.
+        reportWaitMs = 20000;
+        copiesMemoryBefore = memoryOfCopies();
+        partner = std::make_unique<Stranger>(server.port, "Quentin", QStringLiteral("127.0.0.2"));
+        EXPECT_FALSE(partner->id.isEmpty());
+        attack.start();
+        auto x = std::make_unique<Sink>(server.port, partner->id);
+        EXPECT_FALSE(x->user.id.isEmpty());
+        EXPECT_TRUE(waitFor([&] { return x->user.client.socket.bytesToWrite() == 0; }, 20000)) << "the pings never went";
+        waitFor([] { return false; }, 2000);
+        return x;
+    }
+
+    // Every copy plays on with its memory kept, and the server has closed no
+    // one but X. X's backlog, once it reads again, unless X was dropped: the
+    // relays for it waited until then, behind the pings' answers.
+    std::optional<Sink::Backlog> expectOnlyTheSinkHeldOrDropped(Sink& x) {
+        std::fprintf(stderr, "%d phases, slowest reached another copy in %lld ms\n", presses, static_cast<long long>(slowest));
+        expectEveryCopyPlaysOn();
+        expectMemoryOfCopiesKept(copiesMemoryBefore);
+        expectNoOneElseClosed(x.user.id);
+        if (const auto gone = closed.find(x.user.id); gone != closed.end()) {
+            std::fprintf(stderr, "X was dropped by +%lld ms\n", static_cast<long long>(gone->second));
+            return std::nullopt;
+        }
+        std::fprintf(stderr, "X was not dropped in %lld ms\n", static_cast<long long>(attack.elapsed()));
+        Sink::Backlog backlog = x.readAgain();
+        EXPECT_EQ(backlog.answers, Sink::pings);
+        // Relays go to a user only while less than servedAhead waits in its
+        // socket: none went before all but that much of the answers.
+        EXPECT_GE(backlog.answersFirst, Sink::pings - RelayPolicy::servedAhead / (Wire::lengthBytes + Wire::kindBytes))
+            << "X's lane went out to it while it read nothing";
+        return backlog;
+    }
+
     qint64 slowest = 0;
     int presses = 0;
+    std::vector<qint64> copiesMemoryBefore;
+    std::unique_ptr<Stranger> partner;
+    // A report of a copy that does not come within this much means the
+    // copies no longer hear each other.
+    int reportWaitMs = Peer::patienceMs;
+    QElapsedTimer attack;
+    std::map<QByteArray, qint64> closed;
 };
 
 } // namespace
@@ -395,7 +601,7 @@ TEST_F(ThreeCopiesStranger, FloodsOfChatsAndJoinRequestsAtTwoPlayersCostNoClickP
             answer.start();
             tell(other, question.toUtf8());
             const QString heard = QString::fromLatin1(other.name) + QStringLiteral(": heard: ") + question;
-            EXPECT_TRUE(waitFor([&] { return windows.chats.contains(heard); }, int(reachMs())))
+            EXPECT_TRUE(waitFor([&] { return windows.chats.contains(heard); }, int(reachMs)))
                 << "no answer under a flood of " << attack.what;
             std::fprintf(stderr, "under %s: an answer in %lld ms\n", attack.what, static_cast<long long>(answer.elapsed()));
             waitFor([&] { return spell.elapsed() >= attack.ms - 1500 || answer.elapsed() >= 1500; }, attack.ms);
@@ -465,4 +671,97 @@ TEST_F(ThreeCopiesStranger, ACrowdOfStrangersChattingAPlayerCostsNoPhaseOrMemory
     EXPECT_GE(presses, 3);
     expectEveryCopyPlaysOn();
     expectMemoryKept(target, *memoryBefore, mostGrowthKiB);
+}
+
+// A user X makes everyone else a stranger to itself and reads nothing (Sink);
+// another, Y, sends it 40 relays of 1 KiB, as many as fit in X's strangers'
+// lane and more. X then asks to join the host's game, and later another
+// player's, while the game is played: each copy acknowledges and refuses,
+// and its answers, which X never takes, go to X's lane. When Y's relays
+// alone filled the lane, a player whose answer found it full was held: its
+// moves stopped at once, and every copy gave up on the game some 15 s later.
+TEST_F(ThreeCopiesStranger, JoinRequestsFromAUserWhoReadsNothingAndWhoseLaneAnotherFillsEndNoGame) {
+    const std::unique_ptr<Sink> x = launchBesideASink();
+    ASSERT_FALSE(HasFailure());
+    Stranger y(server.port, "Yvonne", QStringLiteral("127.0.0.3"));
+    ASSERT_FALSE(y.id.isEmpty());
+    const QByteArray oneKiB = y.relay(QString::fromLatin1(x->user.id), GM::chat, QByteArray(1024, 'y'));
+    for (int i = 0; i < 40; ++i) y.client.sendRaw(oneKiB);
+
+    const struct {
+        const char* whose;
+        QString id;
+    } asked[] = {{"the host's", NetworkingGlobals::user->serverID}, {"Dan's", profileOf(peers[0])->serverID}};
+    for (const auto& copy : asked) {
+        x->user.client.sendRaw(x->user.joinRequest(copy.id));
+        playFor(fullScale() ? 60000 : 4000);
+        ASSERT_FALSE(HasFailure()) << "after the join request to " << copy.whose << " copy";
+    }
+    EXPECT_GE(presses, 4);
+    // Y, who reads, is read on.
+    y.client.sendFrame(SM::ping, QByteArray());
+    EXPECT_TRUE(y.client.take(SM::pingReply)) << "Y is no longer read";
+    const std::optional<Sink::Backlog> backlog = expectOnlyTheSinkHeldOrDropped(*x);
+    if (!backlog) return;
+    const int fromY = backlog->relaysOf(QString::fromLatin1(y.id));
+    std::fprintf(stderr, "X took %d of Y's relays, %d of the host's and %d of Dan's\n", fromY, backlog->relaysOf(asked[0].id),
+                 backlog->relaysOf(asked[1].id));
+    // The lane takes from one stranger up to half of it.
+    EXPECT_LE(fromY, ServerSettings().strangerLaneBudget() / 2 / 1024 + 1);
+}
+
+// The same user X asks the three copies and a crowd of users in the lobby to
+// join, each every 3.1 s (as often as a copy answers one user); the users
+// answer as a copy does. Their answers alone fill X's strangers' lane: from
+// then on the players' answers to X are dropped, and the game goes on.
+TEST_F(ThreeCopiesStranger, AnswersFillingTheLaneOfAUserWhoReadsNothingEndNoGame) {
+    const int crowdSize = fullScale() ? 20 : 12;
+    std::vector<std::unique_ptr<Lobbyist>> crowd;
+    for (int i = 0; i < crowdSize; ++i) {
+        // Two from each address, so each address's lines in the server's log
+        // have room for a dropped answer.
+        crowd.push_back(std::make_unique<Lobbyist>(server.port, "Lobby" + QByteArray::number(i),
+                                                   QStringLiteral("127.0.0.%1").arg(10 + i / 2)));
+        ASSERT_FALSE(crowd.back()->user.id.isEmpty()) << "user " << i << " could not log in";
+    }
+    const std::unique_ptr<Sink> x = launchBesideASink();
+    ASSERT_FALSE(HasFailure());
+
+    QList<QString> asked = {NetworkingGlobals::user->serverID, profileOf(peers[0])->serverID, profileOf(peers[1])->serverID};
+    for (const auto& user : crowd) asked << QString::fromLatin1(user->user.id);
+    const auto ask = [&] {
+        for (const QString& id : asked) x->user.client.sendRaw(x->user.joinRequest(id));
+    };
+    QTimer asking;
+    QObject::connect(&asking, &QTimer::timeout, ask);
+    ask();
+    asking.start(3100);
+    // Until the answers fill the lane, and then for long enough that every
+    // copy has answered into the full lane.
+    const QString full = QStringLiteral("relay to %1 dropped: no room").arg(QString::fromLatin1(x->user.id));
+    while (!serverLog().contains(full) && attack.elapsed() < 90000) {
+        playFor(1000);
+        ASSERT_FALSE(HasFailure()) << "before X's lane was full";
+    }
+    ASSERT_TRUE(serverLog().contains(full)) << "the answers never filled X's lane";
+    std::fprintf(stderr, "X's lane full by +%lld ms\n", static_cast<long long>(attack.elapsed()));
+    playFor(fullScale() ? 60000 : 4000);
+    ASSERT_FALSE(HasFailure()) << "once X's lane was full";
+    asking.stop();
+
+    // The crowd, who read, are read on.
+    int answers = 0;
+    for (const auto& user : crowd) {
+        answers += user->answers;
+        user->user.client.sendFrame(SM::ping, QByteArray());
+        EXPECT_TRUE(user->user.client.take(SM::pingReply)) << user->user.id.constData() << " is no longer read";
+    }
+    const std::optional<Sink::Backlog> backlog = expectOnlyTheSinkHeldOrDropped(*x);
+    if (!backlog) return;
+    int fromCrowd = 0, relays = 0;
+    for (const auto& [sender, count] : backlog->relaysFrom) relays += count;
+    for (const auto& user : crowd) fromCrowd += backlog->relaysOf(QString::fromLatin1(user->user.id));
+    std::fprintf(stderr, "X took %d relays: %d of the crowd's %d, %d of the copies'\n", relays, fromCrowd, 2 * answers,
+                 relays - fromCrowd);
+    EXPECT_LT(fromCrowd, 2 * answers) << "no answer was dropped";
 }
