@@ -100,6 +100,7 @@ struct RelayPolicy::Conn {
     int64_t acknowledgedAtLook = -1;
     int64_t lookedAt = 0;
     int64_t acknowledged = 0;
+    int64_t largestBurst = 0; // the most acknowledged between two looks
     int64_t lastTakenAt = 0;
     // What each user may answer it with, charged to it: grown by its own
     // relays to that user.
@@ -880,7 +881,12 @@ void RelayPolicy::judgeReading(Conn& r, int64_t now) {
     const int64_t took = acknowledged - before;
     const bool lineFull = r.takenTotal - acknowledged >= servedAhead;
     r.readDebt = std::max(0.0, r.readDebt + (lineFull ? floorPerLook : 0) - double(took));
-    const double owedToSlow = double(settings.minReadRate) * secondsOwedToSlow;
+    // A receive buffer the system has grown large reopens its window only
+    // once half of it is free, so a reader that keeps the floor may
+    // acknowledge nothing for as long as it takes to read that half: it may
+    // owe as much besides, as its largest burst of acknowledgement shows.
+    r.largestBurst = std::max(r.largestBurst, std::min(took, settings.maxOutput / 2));
+    const double owedToSlow = double(settings.minReadRate) * secondsOwedToSlow + double(r.largestBurst);
     if (!r.slow && r.readDebt > owedToSlow) setSlow(r, true, now);
     else if (r.slow && r.readDebt <= owedToSlow / 2) setSlow(r, false, now);
 }
