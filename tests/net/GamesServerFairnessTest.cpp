@@ -53,33 +53,41 @@ qint64 msBetween(Clock::time_point from, Clock::time_point to) {
 bool fullScale() { return qEnvironmentVariableIsSet("BRIMHOLT_SERVER_LOAD"); }
 
 // Moves sent to a watching user four times a second, as a partner sends
-// them: how many came, and of those the longest wait, and the most bytes the
+// them, each numbered in its body: how many came, whether every one came in
+// the order sent, and of those the longest wait, and the most bytes the
 // user read between a move's sending and its coming (what was ahead of it
 // at the server and in the system's buffers, which no busy machine
-// stretches).
+// stretches). A move lost counts as late as the last look for it.
 struct MovesTaken {
     size_t arrived = 0;
+    bool allInOrder = false;
     qint64 worstMs = 0;
     qint64 worstBytesAhead = 0;
 };
-MovesTaken sendMoves(int moves, const std::function<void()>& sendOne, const PacedUser& to, const std::function<bool()>& ended) {
+MovesTaken sendMoves(int moves, const std::function<void(const QByteArray& body)>& sendOne, qint64 bodyBytes, const PacedUser& to,
+                     const std::function<bool()>& ended) {
     std::vector<Clock::time_point> sent;
     std::vector<qint64> readAtSending;
     for (int i = 0; i < moves; ++i) {
         readAtSending.push_back(to.bytesReceived());
-        sendOne();
+        sendOne(BlockingUser::numbered(i, bodyBytes));
         sent.push_back(Clock::now());
         waitFor([] { return false; }, 250);
     }
     waitWhileMoving([&] { return int(to.arrivals().size()) == moves || ended(); }, [&] { return to.bytesReceived(); });
     const auto arrived = to.arrivals();
     const auto readAt = to.bytesAtArrivals();
+    const auto numbers = to.numbersOfArrivals();
     MovesTaken taken;
     taken.arrived = arrived.size();
-    for (size_t i = 0; i < arrived.size() && i < sent.size(); ++i) {
-        taken.worstMs = std::max(taken.worstMs, msBetween(sent[i], arrived[i]));
-        taken.worstBytesAhead = std::max(taken.worstBytesAhead, readAt[i] - readAtSending[i]);
+    taken.allInOrder = int(numbers.size()) == moves;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        taken.allInOrder = taken.allInOrder && numbers[i] == int(i);
+        if (numbers[i] < 0 || numbers[i] >= moves) continue;
+        taken.worstMs = std::max(taken.worstMs, msBetween(sent[numbers[i]], arrived[i]));
+        taken.worstBytesAhead = std::max(taken.worstBytesAhead, readAt[i] - readAtSending[numbers[i]]);
     }
+    if (!taken.allInOrder) taken.worstMs = std::max(taken.worstMs, msBetween(sent.front(), Clock::now()));
     return taken;
 }
 
@@ -272,20 +280,26 @@ TEST(GamesServerFairness, AFloodedPlayersMovesArriveInTime) {
         player.watch(q);
         LargeRelays flood(server.port, QList<QByteArray>(c.strangers, p), c.frameBody, {c.comeBack, c.comeBack ? "127.0.0.3" : nullptr});
         ASSERT_TRUE(waitFor([&] { return player.relaysReceived() >= 2; }, 20000)) << c.what;
-        const MovesTaken taken = sendMoves(moves, [&] { partner.sendFrame(SM::relay, relayed(p, q, move)); }, player, [&] { return player.closed(); });
+        const MovesTaken taken = sendMoves(
+            moves, [&](const QByteArray& body) { partner.sendFrame(SM::relay, relayed(p, q, body)); }, move.size(), player,
+            [&] { return player.closed(); });
         ASSERT_EQ(taken.arrived, size_t(moves)) << c.what << (player.closed() ? ": the player was dropped" : "");
+        EXPECT_TRUE(taken.allInOrder) << c.what;
         std::cout << c.what << ": the slowest move took " << taken.worstMs << " ms, " << taken.worstBytesAhead / 1024 << " KiB ahead of it";
         if (c.comeBack) std::cout << ", the strangers came back " << flood.cameBack() << " times";
         std::cout << "\n";
         EXPECT_LT(taken.worstMs, ServerCommunicationSocket::responseWaitDefaultMs) << c.what;
         // Strangers who come back keep the server busy with their log-ins:
         // what goes out meanwhile is ahead of a move not yet read.
-        if (!c.comeBack)
+        if (!c.comeBack) {
             EXPECT_LE(taken.worstBytesAhead, ServerSettings().maxRelay + (c.strangers + 1) * RelayLanes::bytesOf(move) + 64 * 1024 + buffers)
                 << c.what;
+        }
         EXPECT_FALSE(player.closed()) << c.what;
         // Lanes came and went all the while.
-        if (c.comeBack) EXPECT_GT(flood.cameBack(), 0) << c.what;
+        if (c.comeBack) {
+            EXPECT_GT(flood.cameBack(), 0) << c.what;
+        }
     }
 }
 
@@ -295,9 +309,9 @@ TEST(GamesServerFairness, StrangersFloodingAPlayerInAGameTakeOneSmallShareOfItsL
     // buffers as they come; fifty strangers flood it as fast as the server
     // takes them, with the longest relays (dropped: longer than a stranger
     // may send), tiny ones, or leaving and coming back from many addresses.
-    // The partner's moves, four a second, all arrive within 5 s, and the
-    // player is never dropped. The full table runs with
-    // BRIMHOLT_SERVER_LOAD; a few of its rows otherwise.
+    // The partner's moves, four a second, all arrive in order, none lost,
+    // each within 5 s, and the player is never dropped. The full table runs
+    // with BRIMHOLT_SERVER_LOAD; a few of its rows otherwise.
     struct Case {
         qint64 readsKiBPerSecond;
         qint64 strangerBody;
@@ -335,24 +349,30 @@ TEST(GamesServerFairness, StrangersFloodingAPlayerInAGameTakeOneSmallShareOfItsL
         LargeRelays flood(server.port, QList<QByteArray>(strangers, p), c.strangerBody, options);
         ASSERT_TRUE(waitFor([&] { return flood.begun() >= strangers; }, 20000)) << qPrintable(what);
         waitFor([] { return false; }, 1000);
-        const QByteArray body(c.moveBody, 'm');
-        const MovesTaken taken =
-            sendMoves(moves, [&] { partner.sendFrame(SM::relay, relayed(p, q, body)); }, player, [&] { return player.closed(); });
+        const MovesTaken taken = sendMoves(
+            moves, [&](const QByteArray& body) { partner.sendFrame(SM::relay, relayed(p, q, body)); }, c.moveBody, player,
+            [&] { return player.closed(); });
         std::cout << qPrintable(what) << ": the slowest move took " << taken.worstMs << " ms, " << taken.worstBytesAhead / 1024
                   << " KiB ahead of it, the strangers came back " << flood.cameBack() << " times\n";
         EXPECT_EQ(taken.arrived, size_t(moves)) << qPrintable(what) << (player.closed() ? ": the player was dropped" : "");
+        EXPECT_TRUE(taken.allInOrder) << qPrintable(what);
         EXPECT_LT(taken.worstMs, 5000) << qPrintable(what);
         EXPECT_FALSE(player.closed()) << qPrintable(what);
-        if (c.leaveAfter) EXPECT_GT(flood.cameBack(), 0) << qPrintable(what);
+        if (c.leaveAfter) {
+            EXPECT_GT(flood.cameBack(), 0) << qPrintable(what);
+        }
     }
 }
 
 TEST(GamesServerFairness, AReaderThatKeepsTheFloorIsNeverJudgedSlowHoweverTCPAcknowledges) {
     // A user in the lobby reads a little above the floor (32 KiB/s) while
     // strangers flood it: in 256 KiB steps with the system's buffers, or a
-    // chunk at a time with a receive buffer of 256 KiB, whose window TCP
+    // chunk at a time with a receive buffer of 128 KiB, whose window TCP
     // closes and opens in bursts. Its reading is never judged slow, and it
-    // stays. Two cases for 7 s; with BRIMHOLT_SERVER_LOAD all for a minute.
+    // stays. The cases run at once, each on a server of its own, for 12 s
+    // (a minute with BRIMHOLT_SERVER_LOAD): a reader is judged slow once it
+    // owes 8 s of the floor, so a shorter run could never judge one; in
+    // 12 s one that reads a chunk at a time at a quarter of the floor is.
     struct Case {
         const char* what;
         qint64 bytesPerSecond;
@@ -360,37 +380,48 @@ TEST(GamesServerFairness, AReaderThatKeepsTheFloorIsNeverJudgedSlowHoweverTCPAck
         qint64 strangerBody;
     };
     const Case cases[] = {
-        {"36 KiB/s, the system's buffers, the longest relays", 36 * 1024, {0, nullptr, 64 * 1024}, longestBody()},
-        {"36 KiB/s, a buffer of 128 KiB, relays of one byte", 36 * 1024, {128 * 1024, nullptr, 64 * 1024}, 1},
-        {"40 KiB/s in 256 KiB steps, the system's buffers, relays of one byte", 40 * 1024, {0, nullptr, 256 * 1024}, 1},
+        {"36 KiB/s, the system's buffers, the longest relays", 36 * 1024, {0, nullptr, 64 * 1024, {}}, longestBody()},
+        {"36 KiB/s, a buffer of 128 KiB, relays of one byte", 36 * 1024, {128 * 1024, nullptr, 64 * 1024, {}}, 1},
+        {"40 KiB/s in 256 KiB steps, the system's buffers, relays of one byte", 40 * 1024, {0, nullptr, 256 * 1024, {}}, 1},
     };
-    for (const Case& c : cases) {
-        if (!fullScale() && c.strangerBody != 1) continue;
+    struct Run {
         QTemporaryDir dir;
-        const QString logFile = dir.filePath(QStringLiteral("server.log"));
-        LoopbackServer server({}, 0, logFile);
-        ASSERT_TRUE(server.running()) << c.what;
-        PacedUser reader(server.port, "Reader", c.bytesPerSecond, c.reading);
-        ASSERT_FALSE(reader.serverID().isEmpty()) << c.what;
-        {
-            LargeRelays flood(server.port, QList<QByteArray>(2, reader.serverID()), c.strangerBody);
-            waitFor([&] { return reader.closed(); }, fullScale() ? 60000 : 7000);
-        }
-        QFile file(logFile);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.what;
+        QString logFile = dir.filePath(QStringLiteral("server.log"));
+        std::unique_ptr<LoopbackServer> server;
+        std::unique_ptr<PacedUser> reader;
+        std::unique_ptr<LargeRelays> flood;
+    };
+    std::vector<std::unique_ptr<Run>> runs;
+    for (const Case& c : cases) {
+        auto& run = *runs.emplace_back(std::make_unique<Run>());
+        run.server = std::make_unique<LoopbackServer>(QStringList(), 0, run.logFile);
+        ASSERT_TRUE(run.server->running()) << c.what;
+        run.reader = std::make_unique<PacedUser>(run.server->port, "Reader", c.bytesPerSecond, c.reading);
+        ASSERT_FALSE(run.reader->serverID().isEmpty()) << c.what;
+        run.flood = std::make_unique<LargeRelays>(run.server->port, QList<QByteArray>(2, run.reader->serverID()), c.strangerBody);
+    }
+    waitFor([] { return false; }, fullScale() ? 60'000 : 12'000);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        Run& run = *runs[i];
+        const char* what = cases[i].what;
+        run.flood.reset();
+        QFile file(run.logFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << what;
         const QByteArray log = file.readAll();
-        EXPECT_FALSE(log.contains("reads too slowly")) << c.what;
-        EXPECT_FALSE(reader.closed()) << c.what;
-        std::cout << c.what << ": read " << reader.bytesReceived() / 1024 << " KiB\n";
+        EXPECT_FALSE(log.contains("reads too slowly")) << what;
+        EXPECT_FALSE(run.reader->closed()) << what;
+        std::cout << what << ": read " << run.reader->bytesReceived() / 1024 << " KiB\n";
     }
 }
 
 TEST(GamesServerFairness, APlayersAnswersToAStrangerHoldUpNoneOfItsMoves) {
     // A stranger sends a player in a game join requests, which the
-    // player's copy answers at once, and reads the answers a trickle at a
-    // time, or all of them while it asks at 1.5 MB/s. The player's moves to
-    // its partner, four a second, all arrive within the partner's wait, and
-    // the player stays.
+    // player's copy answers at once, with the longest reply a copy writes,
+    // and reads the answers a trickle at a time, or all of them while it
+    // asks at 1.5 MB/s. The answers count against the stranger, who asked
+    // for them: the player's moves to its partner, four a second, all
+    // arrive in order within 2 s, with nothing ahead of them at the partner
+    // but what the server has under way to it, and the player stays.
     struct Case {
         const char* what;
         qint64 readsPerSecond;
@@ -399,11 +430,14 @@ TEST(GamesServerFairness, APlayersAnswersToAStrangerHoldUpNoneOfItsMoves) {
         qint64 answerBody;
     };
     const Case cases[] = {
-        {"a stranger reading a trickle", 16 * 1024, 16 * 1024, 10 * 1000, 2048},
+        {"a stranger reading a trickle", 16 * 1024, 16 * 1024, 10 * 1000, PlayingCopy::largestJoinReply().size()},
         // Repeated requests are refused, with an empty answer.
         {"a stranger reading everything, asking at 1.5 MB/s", PacedUser::asFastAsItCan, 0, 1500 * 1000, 0},
     };
     constexpr int moves = 20;
+    // Far within the partner's wait for an acknowledgement: the moves are
+    // never held back behind the answers.
+    constexpr qint64 boundMs = 2000;
     for (const Case& c : cases) {
         LoopbackServer server;
         ASSERT_TRUE(server.running()) << c.what;
@@ -415,14 +449,15 @@ TEST(GamesServerFairness, APlayersAnswersToAStrangerHoldUpNoneOfItsMoves) {
         partner.watch(p);
         stranger.request(p, GM::joinRequest, 1, c.requestsPerSecond);
         ASSERT_TRUE(waitFor([&] { return player.answers() >= 1000; }, 20000)) << c.what;
-        const MovesTaken taken = sendMoves(moves, [&] { player.send(encodeFrame(SM::relay, relayed(q, p, move))); }, partner,
-                                           [&] { return player.closed(); });
+        const MovesTaken taken = sendMoves(
+            moves, [&](const QByteArray& body) { player.send(encodeFrame(SM::relay, relayed(q, p, body))); }, move.size(), partner,
+            [&] { return player.closed(); });
         ASSERT_EQ(taken.arrived, size_t(moves)) << c.what << (player.closed() ? ": the player was dropped" : "");
-        std::cout << c.what << ": " << player.answers() << " answers, the slowest move took " << taken.worstMs << " ms\n";
-        // Within the partner's wait for an acknowledgement, with a margin
-        // that no busy machine eats: the moves are never held back behind
-        // the answers.
-        EXPECT_LT(taken.worstMs, ServerCommunicationSocket::responseWaitDefaultMs) << c.what;
+        std::cout << c.what << ": " << player.answers() << " answers, the slowest move took " << taken.worstMs << " ms, "
+                  << taken.worstBytesAhead / 1024 << " KiB ahead of it\n";
+        EXPECT_TRUE(taken.allInOrder) << c.what;
+        EXPECT_LT(taken.worstMs, boundMs) << c.what;
+        EXPECT_LE(taken.worstBytesAhead, RelayPolicy::servedAhead) << c.what;
         EXPECT_FALSE(player.closed()) << c.what;
     }
 }

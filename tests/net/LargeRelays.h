@@ -11,6 +11,12 @@
 // and may relay messages of its own, as fast as it can or at a rate.
 // Answering: a player who answers every request it is sent at once, reads
 // all it is sent and moves to its partner four times a second.
+// PlayingCopy: a player's copy as the server sees it: it acknowledges what
+// asks for it, answers join requests, moves to its partner every 100 to
+// 250 ms, and notes what came and when.
+#include "core/BrimholtGlobals.h"
+#include "core/NiceMemoryBlock.h"
+#include "game/GameInfoBlock.h"
 #include "wire/GameMessages.h"
 #include "wire/GamesServerFrame.h"
 #include "wire/RelayEnvelope.h"
@@ -25,11 +31,13 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace BlockingUser {
@@ -96,6 +104,16 @@ inline QByteArray relayHead(const QByteArray& to, const QByteArray& from, qint64
 // server ids of up to four digits.
 inline qint64 bodyFilling(qint64 frameLength) {
     return frameLength - (relayHead("1000", "1000", 0).size() - Wire::lengthBytes);
+}
+
+// A move's body, of the bytes given, that carries its number first, so that
+// its partner can tell which came, and in what order.
+inline QByteArray numbered(int n, qint64 bytes) { return QByteArray::number(n).leftJustified(bytes, '.'); }
+// The number a body begins with; -1 for none.
+inline int numberOf(const QByteArray& body) {
+    qsizetype digits = 0;
+    while (digits < body.size() && digits < 9 && body[digits] >= '0' && body[digits] <= '9') ++digits;
+    return digits == 0 ? -1 : body.left(digits).toInt();
 }
 
 } // namespace BlockingUser
@@ -238,6 +256,13 @@ protected:
         }
     }
 
+    // Waits until the time given, or until it is stopped.
+    void pauseUntil(std::chrono::steady_clock::time_point until) {
+        while (!stopping && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - std::chrono::steady_clock::now(),
+                                                                                       std::chrono::milliseconds(20)));
+    }
+
     int fd = -1;
     std::atomic<bool> stopping{false};
     std::atomic<bool> ended{false};
@@ -263,7 +288,7 @@ public:
         QList<QByteArray> gamePlayers;
     };
     PacedUser(uint16_t port, const QByteArray& name, qint64 bytesPerSecond, int receiveBuffer = 0, const char* from = nullptr)
-        : PacedUser(port, name, bytesPerSecond, Reading{receiveBuffer, from}) {}
+        : PacedUser(port, name, bytesPerSecond, Reading{receiveBuffer, from, 64 * 1024, {}}) {}
     PacedUser(uint16_t port, const QByteArray& name, qint64 bytesPerSecond, const Reading& how) {
         fd = BlockingUser::connectTo(port, bytesPerSecond == neverReads ? 4096 : how.receiveBuffer, how.from);
         if (fd < 0) return;
@@ -324,6 +349,11 @@ public:
         const std::lock_guard<std::mutex> lock(arrivalsLock);
         return arrivedAt;
     }
+    // The number each of them began with (BlockingUser::numbered), or -1.
+    std::vector<int> numbersOfArrivals() const {
+        const std::lock_guard<std::mutex> lock(arrivalsLock);
+        return arrivedNumbers;
+    }
     int relaysSent() const { return sent; }
     int relaysReceived() const { return received; }
     qint64 bytesReceived() const { return bytes; }
@@ -342,13 +372,13 @@ private:
                 if (!watched.isEmpty() && Wire::relayAddress(frame.body).sender == watched) {
                     arrived.push_back(std::chrono::steady_clock::now());
                     arrivedAt.push_back(bytes);
+                    arrivedNumbers.push_back(BlockingUser::numberOf(Wire::decodeRelayEnvelope(frame.body).body));
                 }
             },
             [&] {
                 // No faster than the rate: the next read waits until the bytes
                 // read so far are due.
-                if (bytesPerSecond != asFastAsItCan)
-                    std::this_thread::sleep_until(start + std::chrono::nanoseconds(bytes * 1'000'000'000 / bytesPerSecond));
+                if (bytesPerSecond != asFastAsItCan) pauseUntil(start + std::chrono::nanoseconds(bytes * 1'000'000'000 / bytesPerSecond));
             });
     }
 
@@ -359,6 +389,7 @@ private:
     QByteArray watched;
     std::vector<std::chrono::steady_clock::time_point> arrived;
     std::vector<qint64> arrivedAt;
+    std::vector<int> arrivedNumbers;
 };
 
 class Answering : public ThreadedUser {
@@ -412,4 +443,178 @@ private:
     QByteArray id;
     std::mutex sending;
     std::atomic<int> answeredCount{0};
+};
+
+class PlayingCopy : public ThreadedUser {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Setup {
+        const char* from = nullptr;
+        // The other players of its game, named to the server at once (none:
+        // it is in the lobby).
+        QList<QByteArray> gamePlayers;
+        // What it answers a join request with, after acknowledging it: a
+        // refusal (empty), or its game's set-up.
+        QByteArray joinReply;
+        // Its reading: at most that many bytes a second, a step at a time,
+        // with the receive buffer given (0: the system's).
+        qint64 bytesPerSecond = PacedUser::asFastAsItCan;
+        qint64 step = 64 * 1024;
+        int receiveBuffer = 0;
+    };
+    // A move as a real one comes: with its frame's and envelope's heads,
+    // about 53 bytes.
+    static constexpr qint64 moveBytes = 40;
+    // The longest join reply a copy writes: the set-up of a game with the
+    // longest title and a player for every power, each with the longest id.
+    static QByteArray largestJoinReply() {
+        GameInfoBlock info;
+        info.title = QString(Wire::maxTitleBytes, QLatin1Char('T'));
+        for (int power = 0; power < Powers::playable; ++power) info.players.append({QStringLiteral("4294967295"), {power}, 0});
+        NiceMemoryBlock block;
+        writeGameInfo(block, info);
+        return block.allData();
+    }
+
+    PlayingCopy(uint16_t port, const QByteArray& name) : PlayingCopy(port, name, Setup{}) {}
+    PlayingCopy(uint16_t port, const QByteArray& name, const Setup& setup) {
+        fd = BlockingUser::connectTo(port, setup.receiveBuffer, setup.from);
+        if (fd < 0) return;
+        Wire::FrameReader reader;
+        id = BlockingUser::logIn(fd, name, reader);
+        if (id.isEmpty()) return;
+        if (!setup.gamePlayers.isEmpty() && !namePlayers(setup.gamePlayers)) {
+            id.clear();
+            return;
+        }
+        threads.emplace_back([this, setup, reader = std::move(reader)]() mutable { read(setup, reader); });
+    }
+    ~PlayingCopy() { stop(); }
+
+    // The server id given, or empty when the log-in failed.
+    const QByteArray& serverID() const { return id; }
+    // Sends the frame whole, between its answers and moves; false once the
+    // server has closed the connection.
+    bool send(const QByteArray& frame) {
+        const std::lock_guard<std::mutex> lock(sending);
+        return BlockingUser::sendAll(fd, frame);
+    }
+    bool namePlayers(const QList<QByteArray>& players) {
+        return send(Wire::encodeFrame(SM::gamePlayers, Wire::encodeGamePlayers(players)));
+    }
+    bool ping() { return send(Wire::encodeFrame(SM::ping, QByteArray())); }
+    // The user it moves to and hears moves from; everyone else's relays are
+    // counted as others' (bytesFromOthers).
+    void partnerWith(const QByteArray& partner) {
+        const std::lock_guard<std::mutex> lock(noting);
+        partnerID = partner;
+    }
+    // Moves to the partner every 100 to 250 ms, numbered from 0, until
+    // stopMoving.
+    void startMoving(qint64 bytes = moveBytes) {
+        moving = true;
+        moverDone = false;
+        threads.emplace_back([this, bytes] {
+            std::mt19937 random(uint32_t(id.toUInt()));
+            std::uniform_int_distribution<int> gapMs(100, 250);
+            for (int n = 0;; ++n) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(gapMs(random)));
+                if (!moving || stopping) break;
+                QByteArray frame;
+                {
+                    const std::lock_guard<std::mutex> lock(noting);
+                    frame = Wire::encodeFrame(SM::relay, Wire::encodeRelayEnvelope({partnerID, id, GM::pieceMove, Wire::wireIteration(n),
+                                                                                     BlockingUser::numbered(n, bytes)}));
+                    sentAt.push_back(Clock::now());
+                }
+                if (!send(frame)) break;
+            }
+            moverDone = true;
+        });
+    }
+    // Returns once the last move has gone.
+    void stopMoving() {
+        moving = false;
+        while (!moverDone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    struct Arrival {
+        int number;
+        Clock::time_point at;
+    };
+    // When each of its moves was sent, by number.
+    std::vector<Clock::time_point> movesSent() const {
+        const std::lock_guard<std::mutex> lock(noting);
+        return sentAt;
+    }
+    // The partner's moves, in the order they came.
+    std::vector<Arrival> movesReceived() const {
+        const std::lock_guard<std::mutex> lock(noting);
+        return received;
+    }
+    // The partner's acknowledgements of its moves.
+    int movesAcknowledged() const { return acks; }
+    int answers() const { return answered; }
+    // The bytes of relays that came from others than the partner, whole
+    // frames, now and when each answer to its pings came.
+    qint64 bytesFromOthers() const {
+        const std::lock_guard<std::mutex> lock(noting);
+        return othersBytes;
+    }
+    std::vector<qint64> bytesFromOthersAtPingReplies() const {
+        const std::lock_guard<std::mutex> lock(noting);
+        return othersAtPingReplies;
+    }
+    // The server closed the connection.
+    bool closed() const { return ended; }
+
+private:
+    void read(const Setup& setup, Wire::FrameReader& reader) {
+        const auto start = Clock::now();
+        // The answers to all that came in one read go in one send.
+        QByteArray answers;
+        readFrames(
+            reader, setup.step, [&](const Wire::Frame& frame) { take(frame, setup.joinReply, answers); },
+            [&] {
+                if (!answers.isEmpty() && !send(std::exchange(answers, {}))) ::shutdown(fd, SHUT_RDWR);
+                if (setup.bytesPerSecond != PacedUser::asFastAsItCan)
+                    pauseUntil(start + std::chrono::nanoseconds(bytes * 1'000'000'000 / setup.bytesPerSecond));
+            });
+    }
+
+    void take(const Wire::Frame& frame, const QByteArray& joinReply, QByteArray& answers) {
+        const std::lock_guard<std::mutex> lock(noting);
+        if (frame.kind == SM::pingReply) othersAtPingReplies.push_back(othersBytes);
+        if (frame.kind != SM::relay) return;
+        const Wire::RelayEnvelope e = Wire::decodeRelayEnvelope(frame.body);
+        const bool fromPartner = e.sender == partnerID;
+        if (!fromPartner) othersBytes += Wire::lengthBytes + Wire::kindBytes + frame.body.size();
+        if (e.kind == GM::ack) {
+            if (fromPartner && Wire::decodeAckBody(e.body).kind == GM::pieceMove) ++acks;
+            return;
+        }
+        // As a copy answers: the acknowledgement at once, then the reply.
+        if (const MessageKind* row = messageKind(e.kind); row && row->acked) {
+            const QByteArray ack = Wire::encodeAckBody({e.kind, e.iteration});
+            answers += Wire::encodeFrame(SM::relay, Wire::encodeRelayEnvelope({e.sender, id, GM::ack, std::nullopt, ack}));
+        }
+        if (e.kind == GM::joinRequest) {
+            answers += Wire::encodeFrame(SM::relay, Wire::encodeRelayEnvelope({e.sender, id, GM::joinReply, std::nullopt, joinReply}));
+            ++answered;
+        }
+        if (e.kind == GM::pieceMove && fromPartner) received.push_back({BlockingUser::numberOf(e.body), Clock::now()});
+    }
+
+    QByteArray id;
+    std::mutex sending;
+    mutable std::mutex noting;
+    QByteArray partnerID;
+    std::atomic<bool> moving{false};
+    std::atomic<bool> moverDone{true};
+    std::atomic<int> acks{0};
+    std::atomic<int> answered{0};
+    std::vector<Clock::time_point> sentAt;
+    std::vector<Arrival> received;
+    qint64 othersBytes = 0;
+    std::vector<qint64> othersAtPingReplies;
 };
