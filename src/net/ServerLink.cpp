@@ -52,8 +52,8 @@ std::pair<QString, QString> ServerLink::failureTexts(int type, const QString& us
                                "address.  ") + again};
     case notLetIn:
         return {QStringLiteral("The ") + serverName + QStringLiteral(" closed the connection before letting you in."),
-                QStringLiteral("Too many users have logged in from your internet address lately.  You can try "
-                               "connecting again in a minute by clicking on the \"Connect\" button.")};
+                QStringLiteral("Too many users are connecting or logging in from your internet address.  You can "
+                               "try connecting again in a minute by clicking on the \"Connect\" button.")};
     default:
         return {QStringLiteral("Communication with the ") + serverName + QStringLiteral(" has been interrupted."),
                 QStringLiteral("You may have lost your internet connection, or the server may be experiencing a "
@@ -95,7 +95,7 @@ void ServerLink::connectionTimer_Action() {
     }
     if (NetworkingGlobals::loggedIn()) return;
     if (connectedAt == 0) {
-        if (tick >= usualLogInTicks) handleConnectionFailure(noLogIn);
+        if (tick >= connectTicks) handleConnectionFailure(noLogIn);
         return;
     }
     // The server may hold a log-in unread until its address may log in

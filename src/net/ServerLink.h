@@ -32,10 +32,13 @@ public:
     // The watchdog's period. Every wait of an attempt is counted in its
     // ticks, so a test that quickens the watchdog quickens them all.
     static constexpr int watchdogMs = 500;
-    // The tick by which a log-in is usually confirmed: a connection not made
-    // by then is not coming, and past it the lobby tells the player that the
-    // log-in waits its turn.
+    // The tick by which a log-in is usually confirmed: past it the lobby
+    // tells the player that the log-in waits its turn.
     static constexpr int usualLogInTicks = 5;
+    // The ticks a connection is waited for: past the system's second try of
+    // its first packet (1 s, then 3 s), which a server flooded with
+    // connections may have had to drop.
+    static constexpr int connectTicks = 8;
     // Once connected, the ticks a log-in is waited for: as long as the server
     // may hold it unread, and a margin for the server's next look at its
     // deadlines and for its close to reach us. The server's close then comes

@@ -213,8 +213,8 @@ TEST(CopyLogInTexts, AConnectionTheServerClosesBeforeTheLogInIsToldInPlainWords)
          "The server may be full, or too many connections may be coming from your internet address.  You can try "
          "connecting again later by clicking on the \"Connect\" button."},
         {ServerLink::notLetIn, "The Quillon Software Games Server closed the connection before letting you in.",
-         "Too many users have logged in from your internet address lately.  You can try connecting again in a "
-         "minute by clicking on the \"Connect\" button."},
+         "Too many users are connecting or logging in from your internet address.  You can try connecting again "
+         "in a minute by clicking on the \"Connect\" button."},
     };
     for (const auto& [type, message, explanation] : cases) {
         EXPECT_EQ(ServerLink::failureTexts(type).first.toStdString(), message.toStdString()) << type;
