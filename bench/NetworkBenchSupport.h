@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QThread>
@@ -86,8 +87,9 @@ inline double cpuSecondsOf(qint64 pid) {
 
 class Client {
 public:
-    // Connects at once, or with wait false starts connecting and returns.
-    explicit Client(uint16_t port, bool wait = true) {
+    // Connects at once, or with wait false starts connecting and returns;
+    // from the loopback address given, if one is.
+    explicit Client(uint16_t port, bool wait = true, const QHostAddress& from = QHostAddress()) {
         QObject::connect(&socket, &QTcpSocket::connected, [this] {
             // Only a socket that exists takes the option.
             socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -101,6 +103,7 @@ public:
                 onFrame(*f);
             }
         });
+        if (!from.isNull()) socket.bind(from);
         socket.connectToHost(QStringLiteral("127.0.0.1"), port);
         if (wait) socket.waitForConnected(5000);
     }

@@ -576,17 +576,27 @@ BENCHMARK(NewcomerServed)->ArgName("large_relays")->Arg(0)->Arg(1)->UseRealTime(
 //      slow readers of their own (1.8 MiB a second each);
 //   3  two strangers that send the player the longest relays without pause,
 //      the player reading 8 MiB a second;
-//   4  the same, the player reading 2.5 MiB a second.
+//   4  the same, the player reading 2.5 MiB a second;
+// and with the player in a game, having named its partner (SM::gamePlayers),
+// so that the server relays to it from anyone else only a small share:
+//   5  eight strangers that send the player chats of 1000 bytes without
+//      pause, most of which find no room in that share and are dropped;
+//   6  eight strangers that send the player the longest relays without
+//      pause, each dropped as longer than a stranger may send.
 void ServedUnderAttack(benchmark::State& state) {
     const int attack = int(state.range(0));
+    const bool inGame = attack >= 5;
     Server server;
     const qint64 longest = BlockingUser::bodyFilling(ServerSettings().maxRelay);
     const qint64 rate = attack == 3 ? 8LL * 1024 * 1024 : attack == 4 ? 5LL * 512 * 1024 : PacedUser::asFastAsItCan;
-    // The player's line, not its program, sets the pace: the system holds for
-    // it what such a line holds in flight.
-    PacedUser player(server.port, "Player", rate, 256 * 1024);
     Client partner(server.port);
     partner.logIn("Partner");
+    // The player's line, not its program, sets the pace: the system holds for
+    // it what such a line holds in flight.
+    PacedUser::Reading line;
+    line.receiveBuffer = 256 * 1024;
+    if (inGame) line.gamePlayers = {partner.serverID};
+    PacedUser player(server.port, "Player", rate, line);
     player.watch(partner.serverID);
     std::vector<std::unique_ptr<PacedUser>> readers;
     QList<QByteArray> flooded;
@@ -601,13 +611,18 @@ void ServedUnderAttack(benchmark::State& state) {
             readers.push_back(std::make_unique<PacedUser>(server.port, "Reader " + QByteArray::number(i), 1800 * 1024));
             flooded << readers.back()->serverID();
         }
-    } else if (attack >= 3) {
+    } else if (attack == 3 || attack == 4) {
         flooded << player.serverID() << player.serverID();
+    } else if (inGame) {
+        for (int i = 0; i < 8; ++i) flooded << player.serverID();
+        if (attack == 5) frame = 1000;
     }
     std::unique_ptr<LargeRelays> flood;
     if (!flooded.isEmpty()) {
         flood = std::make_unique<LargeRelays>(server.port, flooded, frame);
         spin([&] { return flood->begun() >= 2 * flooded.size(); }, 30000);
+        // The strangers' share of the player's line long past its burst.
+        if (inGame) spin([] { return false; }, 1000);
     }
     const QByteArray move = Wire::encodeRelayEnvelope({player.serverID(), partner.serverID, GM::chat, std::nullopt, QByteArray(9 * 1024, 'm')});
     double newcomerMs = 0, slowestNewcomerMs = 0, moveMs = 0, slowestMoveMs = 0;
@@ -642,8 +657,12 @@ void ServedUnderAttack(benchmark::State& state) {
     state.counters["slowest_move_ms"] = slowestMoveMs;
     state.counters["server_peak_MB"] = memoryOf(server.process.processId()).peakMB;
     state.counters["player_dropped"] = player.closed();
+    if (flood) state.counters["flood_relays_begun"] = flood->begun();
+    // Beside the moves, what the player was relayed: in a game, the
+    // strangers' share that reached it.
+    if (inGame) state.counters["strangers_relayed"] = player.relaysReceived() - double(player.arrivals().size());
 }
-BENCHMARK(ServedUnderAttack)->ArgName("attack")->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(ServedUnderAttack)->ArgName("attack")->DenseRange(0, 6)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The server's memory a second after 500 users with names of the longest
 // (64 bytes) have logged in: beside a crowd that logs in at once and reads
