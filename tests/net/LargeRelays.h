@@ -362,7 +362,7 @@ public:
 
 private:
     void read(qint64 bytesPerSecond, qint64 step, Wire::FrameReader& reader) {
-        const auto start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
         readFrames(
             reader, step,
             [&](const Wire::Frame& frame) {
@@ -377,8 +377,14 @@ private:
             },
             [&] {
                 // No faster than the rate: the next read waits until the bytes
-                // read so far are due.
-                if (bytesPerSecond != asFastAsItCan) pauseUntil(start + std::chrono::nanoseconds(bytes * 1'000'000'000 / bytesPerSecond));
+                // read so far are due. A reader held up by a busy machine
+                // catches up no more than a step, as a line delivers no
+                // faster for having been left.
+                if (bytesPerSecond == asFastAsItCan) return;
+                const auto due = [&] { return start + std::chrono::nanoseconds(bytes * 1'000'000'000 / bytesPerSecond); };
+                const auto slack = std::chrono::nanoseconds(std::max<qint64>(step, 64 * 1024) * 1'000'000'000 / bytesPerSecond);
+                if (const auto behind = std::chrono::steady_clock::now() - due(); behind > slack) start += behind - slack;
+                pauseUntil(due());
             });
     }
 
