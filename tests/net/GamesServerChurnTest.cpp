@@ -177,6 +177,7 @@ TEST(GamesServerChurn, ConnectionsThatCloseWhileUnreadFreeTheirPlacesAndANewcome
     const QByteArray n = newcomer.logIn("Newcomer");
     const qint64 logInMs = clock.elapsed();
     ASSERT_FALSE(n.isEmpty());
+    std::cout << "a newcomer logged in within " << logInMs << " ms\n";
     // Quick as a log-in on a busy machine, far from a throttled one's turn.
     EXPECT_LT(logInMs, 1000);
     QList<QByteArray> names;
