@@ -135,14 +135,12 @@ void GamesServer::accept() {
             countTaken(id);
             finish();
         });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        const auto gone = [this, socket] {
             closed(socket);
             finish();
-        });
-        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
-            closed(socket);
-            finish();
-        });
+        };
+        connect(socket, &QTcpSocket::disconnected, this, gone);
+        connect(socket, &QTcpSocket::errorOccurred, this, gone);
         // What came before the connections above is read as if just told of.
         if (socket->bytesAvailable() > 0) readLater(links.at(id), id);
         carryOut();
