@@ -322,7 +322,7 @@ TEST(GamesServerFairness, StrangersFloodingAPlayerInAGameTakeOneSmallShareOfItsL
     std::vector<Case> cases;
     if (fullScale()) {
         for (qint64 kib : {32, 64, 128, 256})
-            for (const auto& [body, leave] : {std::pair<qint64, int>{longestBody(), 0}, {1, 0}, {1, 20}})
+            for (const auto& [body, leave] : {std::pair<qint64, int>{longestBody(), 0}, {1, 0}, {longestBody(), 20}, {1, 20}})
                 for (qint64 moveBody : {realMove, qint64(move.size())})
                     if (moveBody == realMove || kib >= 64) cases.push_back({kib, body, leave, moveBody});
     } else {
