@@ -190,10 +190,7 @@ RelayPolicy::Id RelayPolicy::opened(const QString& from, const QString& group, i
     Group& g = at->second;
     if (!fresh && g.connections == 0) --idleGroups;
     ++g.connections;
-    groupsByAnonymous.erase({g.anonymous, group});
-    ++g.anonymous;
-    g.anonymousIds.insert(c.id);
-    groupsByAnonymous.insert({g.anonymous, group});
+    setAnonymous(g, group, c.id, true);
     log(c, LogBudget::opened, QStringLiteral("opened from %1").arg(from), now);
     send(c, SM::hello, QByteArray(), now);
     settle(now);
@@ -218,10 +215,38 @@ const char* RelayPolicy::makeRoom(const QString& group, int64_t now) {
 RelayPolicy::Conn* RelayPolicy::anonymousToClose(const QString& group) const {
     // The address holding most anonymous connections gives way first, so a
     // newcomer from elsewhere is not the one closed for the many from one
-    // place; of an address, its oldest.
-    const QString from = group.isEmpty() ? groupsByAnonymous.rbegin()->second : group;
-    const Group& g = groups.at(from);
-    return g.anonymousIds.empty() ? anonymous.begin()->second : find(*g.anonymousIds.begin());
+    // place; of an address, its oldest. Between addresses holding as many,
+    // the oldest connection of all goes: never the address that happens to
+    // sort last, whose newcomers would otherwise always be the ones closed.
+    if (group.isEmpty()) return groupsByAnonymous.empty() ? nullptr : find(std::get<1>(*groupsByAnonymous.rbegin()) * -1);
+    const Group& g = groups.at(group);
+    return g.anonymousIds.empty() ? nullptr : find(*g.anonymousIds.begin());
+}
+
+RelayPolicy::Id RelayPolicy::evictionCandidate(const QString& group) const {
+    const auto here = groups.find(group);
+    if (here != groups.end() && here->second.connections >= settings.maxConnectionsPerAddress) {
+        const Conn* c = anonymousToClose(group);
+        return c ? c->id : 0;
+    }
+    if (int(conns.size()) >= settings.maxConnections || int(anonymous.size()) >= settings.anonymousCap()) {
+        const Conn* c = anonymousToClose(QString());
+        return c ? c->id : 0;
+    }
+    return 0;
+}
+
+void RelayPolicy::setAnonymous(Group& g, const QString& group, Id id, bool anonymousNow) {
+    // Listed by how many anonymous connections the address holds, and then
+    // by the age of its oldest (negated, so the oldest sorts last).
+    if (g.anonymous > 0) groupsByAnonymous.erase({g.anonymous, -*g.anonymousIds.begin(), group});
+    if (anonymousNow) {
+        ++g.anonymous;
+        g.anonymousIds.insert(id);
+    } else if (g.anonymousIds.erase(id) > 0) {
+        --g.anonymous;
+    }
+    if (g.anonymous > 0) groupsByAnonymous.insert({g.anonymous, -*g.anonymousIds.begin(), group});
 }
 
 int64_t RelayPolicy::readable(Id id, int64_t now) {
@@ -458,10 +483,7 @@ void RelayPolicy::logIn(Conn& c, const Wire::Frame& frame, int64_t now) {
     }
     namesOnline.insert(nameKey);
     anonymous.erase(c.id);
-    Group& g = groups.at(c.group);
-    groupsByAnonymous.erase({g.anonymous, c.group});
-    g.anonymousIds.erase(c.id);
-    if (--g.anonymous > 0) groupsByAnonymous.insert({g.anonymous, c.group});
+    setAnonymous(groups.at(c.group), c.group, c.id, false);
     c.serverID = QByteArray::number(c.id);
     c.appID = request.appID;
     c.userName = request.userName;
@@ -1042,9 +1064,7 @@ void RelayPolicy::gone(Conn& c, int64_t now) {
     --g.connections;
     if (!wasListed) {
         anonymous.erase(id);
-        g.anonymousIds.erase(id);
-        groupsByAnonymous.erase({g.anonymous, c.group});
-        if (--g.anonymous > 0) groupsByAnonymous.insert({g.anonymous, c.group});
+        setAnonymous(g, c.group, id, false);
     }
     log(c, LogBudget::gone, QStringLiteral("gone"), now, true);
     // Its address is remembered while its log share and log-ins grow back.

@@ -44,6 +44,7 @@
 #include <memory>
 #include <queue>
 #include <set>
+#include <tuple>
 #include <vector>
 
 class RelayPolicy {
@@ -96,6 +97,10 @@ public:
     // When the next tick is due (at once, INT64_MIN, when the output in all
     // is to be judged once the system has taken what it can).
     int64_t nextTick() const;
+    // The anonymous connection a newcomer from the group given would take
+    // the place of, or 0: the shell reads what waits in its socket first, so
+    // a log-in already sent is taken before the connection is judged.
+    Id evictionCandidate(const QString& group) const;
     // The actions the events since the last call answered with, in order.
     std::vector<Action> takeActions();
     // Writes the summary of the lines left out of the log, if any wait.
@@ -197,6 +202,8 @@ private:
     void gone(Conn& c, int64_t now);
     const char* makeRoom(const QString& group, int64_t now);
     Conn* anonymousToClose(const QString& group) const;
+    struct Group;
+    void setAnonymous(Group& g, const QString& group, Id id, bool anonymousNow);
 
     // The user lists.
     void userListChanged(int64_t now);
@@ -230,8 +237,10 @@ private:
         int64_t logInsAt = 0;
     };
     std::map<QString, Group> groups;
-    // The groups by their anonymous connections, most last.
-    std::set<std::pair<int, QString>> groupsByAnonymous;
+    // The groups by their anonymous connections, most last, and between
+    // those holding as many, the one with the oldest last: (count, minus
+    // the oldest's id, group).
+    std::set<std::tuple<int, Id, QString>> groupsByAnonymous;
     int idleGroups = 0;
     Id nextId = 1;
     int64_t inputHeld = 0, outputHeld = 0;
