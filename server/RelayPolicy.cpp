@@ -34,9 +34,11 @@ constexpr int64_t listQuietMs = 20;
 constexpr int64_t listQuietMostMs = 500;
 constexpr int64_t listLatestMs = 2000;
 
-// Users whose answers one user may have asked for at once: past it the
-// oldest asking is forgotten, and its answers are its senders' again.
-constexpr size_t askedUsersMost = 64;
+// Users one user may owe answers at once: past it the one that asked least
+// lately is forgotten, and answers to it are the answerer's own relays
+// again. Only those who relay to the answerer fill its list, so no asker
+// can have its own credit forgotten by what it sends anyone else.
+constexpr size_t askersMost = 64;
 
 constexpr int64_t never = INT64_MAX;
 
@@ -102,9 +104,14 @@ struct RelayPolicy::Conn {
     int64_t acknowledged = 0;
     int64_t largestBurst = 0; // the most acknowledged between two looks
     int64_t lastTakenAt = 0;
-    // What each user may answer it with, charged to it: grown by its own
-    // relays to that user.
-    std::map<Id, int64_t> asked;
+    // As an answerer: what it may answer each user with, charged to that
+    // user, grown by that user's relays to it; and when each last asked.
+    struct Credit {
+        int64_t bytes = 0;
+        int64_t askedAt = 0; // in the order of askings, not of time
+    };
+    std::map<Id, Credit> mayAnswer;
+    int64_t askings = 0;
 
     // As a sender: its own relays waiting or under way to recipients that
     // read; the recipients holding them.
@@ -542,11 +549,24 @@ bool RelayPolicy::stranger(const Conn& recipient, const Conn& sender) const {
     return !recipient.players.empty() && !recipient.players.contains(sender.serverID);
 }
 
-bool RelayPolicy::asked(Conn& recipient, const Conn& sender, int64_t bytes) {
-    const auto it = recipient.asked.find(sender.id);
-    if (it == recipient.asked.end() || it->second < bytes) return false;
-    it->second -= bytes;
+bool RelayPolicy::answers(Conn& answerer, const Conn& asker, int64_t bytes) {
+    const auto it = answerer.mayAnswer.find(asker.id);
+    if (it == answerer.mayAnswer.end() || it->second.bytes < bytes) return false;
+    it->second.bytes -= bytes;
     return true;
+}
+
+void RelayPolicy::asks(const Conn& asker, Conn& answerer, int64_t bytes) {
+    auto it = answerer.mayAnswer.find(asker.id);
+    if (it == answerer.mayAnswer.end()) {
+        if (answerer.mayAnswer.size() >= askersMost)
+            answerer.mayAnswer.erase(std::min_element(answerer.mayAnswer.begin(), answerer.mayAnswer.end(), [](const auto& a, const auto& b) {
+                return a.second.askedAt < b.second.askedAt;
+            }));
+        it = answerer.mayAnswer.emplace(asker.id, Conn::Credit{}).first;
+    }
+    it->second.bytes = std::min(askedMost, it->second.bytes + 2 * bytes + askedExtra);
+    it->second.askedAt = ++answerer.askings;
 }
 
 void RelayPolicy::relay(Conn& c, const QByteArray& envelope, int64_t now) {
@@ -561,14 +581,20 @@ void RelayPolicy::relay(Conn& c, const QByteArray& envelope, int64_t now) {
     }
     Conn& r = *to;
     const int64_t bytes = RelayLanes::bytesOf(envelope);
-    const bool answer = asked(r, c, bytes);
+    const bool answer = answers(c, r, bytes);
     // The sender asks the recipient: what it answers with is the sender's to
     // take, up to a bound, whoever else waits for it.
-    if (!c.asked.contains(r.id) && c.asked.size() >= askedUsersMost) c.asked.erase(c.asked.begin());
-    int64_t& credit = c.asked[r.id];
-    credit = std::min(askedMost, credit + 2 * bytes + askedExtra);
+    asks(c, r, bytes);
     if (stranger(r, c)) {
         relayFromStranger(r, c, envelope, now);
+        return;
+    }
+    // What all its answerers may count against a user is bounded, well below
+    // what drops a reader: an answer past it is dropped, as one asked for
+    // faster than its asker reads, and never charged to the one answering.
+    if (answer && r.askedIn + RelayLanes::costOf(envelope) > askedInMost()) {
+        log(c, LogBudget::relayDropped,
+            QStringLiteral("relay to %1 dropped: more answers wait for it than it may ask for").arg(QString::fromLatin1(r.serverID)), now);
         return;
     }
     const Payer payer = answer ? Payer::asker : Payer::sender;

@@ -13,9 +13,11 @@
 // read itself. What waits for a user counts against one user alone:
 //
 // - a relay it asked for (an answer to its own relays to that sender, up to
-//   twice their bytes and a little more each, at most 64 KiB ahead), the
-//   server's own messages to it, and the strangers' relays waiting for it
-//   (their lane is bounded): against the recipient, always;
+//   twice their bytes and a little more each, at most 64 KiB ahead, and of
+//   all its answerers together no more than its own budget: an answer past
+//   that is dropped), the server's own messages to it, and the strangers'
+//   relays waiting for it (their lane is bounded): against the recipient,
+//   always;
 // - any other relay: against its sender while the recipient reads at the
 //   floor, against the recipient once it reads too slowly.
 //
@@ -122,7 +124,8 @@ public:
     // What a relay asks of its recipient: its answers, charged to the
     // asker, up to twice the relay's bytes and this much more (a join
     // request's acknowledgement and reply with room, or a chat's answer),
-    // and no more than askedMost ahead of the answers from one user.
+    // and no more than askedMost ahead of the answers from one user. The
+    // answerer keeps the credit, for the 64 users that asked it last.
     static constexpr int64_t askedExtra = 4 * 1024;
     static constexpr int64_t askedMost = 64 * 1024;
 
@@ -166,9 +169,13 @@ private:
     // The old rule: reads again the strangers held for room once there is.
     void releaseStrangers(Conn& r);
     bool stranger(const Conn& recipient, const Conn& sender) const;
-    // Takes from what the recipient asked of the sender; whether the relay
-    // of that many bytes is an answer, charged to the recipient.
-    bool asked(Conn& recipient, const Conn& sender, int64_t bytes);
+    // Takes from what the asker may be answered with by the answerer;
+    // whether the relay of that many bytes is an answer, charged to the asker.
+    bool answers(Conn& answerer, const Conn& asker, int64_t bytes);
+    // A relay of that many bytes from the asker grows what the answerer may
+    // answer it with.
+    void asks(const Conn& asker, Conn& answerer, int64_t bytes);
+    int64_t askedInMost() const { return settings.waitingBudget(); }
 
     // Serving a recipient.
     void serve(Conn& r, int64_t now);
