@@ -116,6 +116,11 @@ inline int numberOf(const QByteArray& body) {
     return digits == 0 ? -1 : body.left(digits).toInt();
 }
 
+// The n-th of many loopback addresses (from 0), in a block no other
+// helper uses (127.2.0.1 on): the server throttles log-ins address by
+// address, so a crowd that comes and goes needs an address for each.
+inline std::string loopback(int n) { return "127.2." + std::to_string(n / 250) + "." + std::to_string(1 + n % 250); }
+
 } // namespace BlockingUser
 
 struct FloodOptions {
@@ -332,6 +337,22 @@ public:
                 bytesSent += burst.size();
                 sent += int(burst.size() / one.size());
                 std::this_thread::sleep_until(start + std::chrono::nanoseconds(bytesSent * 1'000'000'000 / bytesPerSecond));
+            }
+        });
+    }
+    // Sends the frames in turn, over and over, at about the frames a second
+    // given, until it goes, on a thread of its own.
+    void sendInTurn(const QList<QByteArray>& frames, qint64 framesPerSecond) {
+        threads.emplace_back([this, frames, framesPerSecond] {
+            // A hundredth of a second's worth at a time.
+            const int batch = int(std::max<qint64>(1, framesPerSecond / 100));
+            const auto start = std::chrono::steady_clock::now();
+            for (qint64 n = 0; !stopping;) {
+                QByteArray burst;
+                for (int i = 0; i < batch; ++i, ++n) burst += frames[int(n % frames.size())];
+                if (!BlockingUser::sendAll(fd, burst)) return;
+                sent += batch;
+                std::this_thread::sleep_until(start + std::chrono::nanoseconds(n * 1'000'000'000 / framesPerSecond));
             }
         });
     }
@@ -573,6 +594,8 @@ public:
     }
     // The server closed the connection.
     bool closed() const { return ended; }
+    // Bytes read from the server so far, lists and all.
+    qint64 bytesReceived() const { return bytes; }
 
 private:
     void read(const Setup& setup, Wire::FrameReader& reader) {

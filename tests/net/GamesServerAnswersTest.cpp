@@ -1,0 +1,293 @@
+// Answers are charged to the one who asked for them, and no one can turn
+// that against the user who answers: not strangers who earned its answers
+// and then send it all they earned, nor an asker who makes the server
+// forget that it asked. The answering user is never held, judged slow or
+// dropped, and its moves reach its partner in time, none lost.
+#include "RelayPolicy.h"
+#include "ServerSettings.h"
+#include "net/LargeRelays.h"
+#include "net/LoopbackServer.h"
+#include "net/PlayedMoves.h"
+#include "net/ServerCommunicationSocket.h"
+#include "wire/RelayEnvelope.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Wire;
+
+namespace {
+
+bool fullScale() { return qEnvironmentVariableIsSet("BRIMHOLT_SERVER_LOAD"); }
+
+QByteArray readLog(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The log's lines about a user after its log-in: how it was judged, and how
+// it ended.
+QByteArrayList linesAbout(const QByteArray& log, const QByteArray& serverID) {
+    QByteArrayList lines;
+    const QByteArray mine = "connection " + serverID + ": ";
+    for (const QByteArray& line : log.split('\n'))
+        if (line.startsWith(mine) && !line.contains(": opened from ") && !line.contains(": logged in as ")) lines << line;
+    return lines;
+}
+
+QByteArray relayFrame(const QByteArray& to, const QByteArray& from, int kind, const QByteArray& body) {
+    return encodeFrame(SM::relay, encodeRelayEnvelope({to, from, kind, std::nullopt, body}));
+}
+
+// What was judged of an honest user: whether the log says it read too
+// slowly or was closed, and its lines, for the figures.
+struct Judged {
+    bool slow = false, closedInLog = false;
+    QByteArrayList lines;
+};
+Judged judged(const QByteArray& log, const QByteArray& serverID) {
+    Judged j;
+    j.lines = linesAbout(log, serverID);
+    for (const QByteArray& line : j.lines) {
+        j.slow = j.slow || line.contains(": reads too slowly");
+        j.closedInLog = j.closedInLog || line.contains(": closed") || line.contains(": closing");
+    }
+    return j;
+}
+
+void printLines(const char* who, const Judged& j) {
+    std::cout << "  " << who << (j.lines.isEmpty() ? ": no lines after its log-in\n" : ":\n");
+    for (const QByteArray& line : j.lines) std::cout << "    " << line.constData() << "\n";
+}
+
+} // namespace
+
+TEST(GamesServerAnswers, StrangersWhoEarnedAUsersAnswersCannotSendItMoreThanItsBudgetAgainstIt) {
+    // Ann reads 64 KiB a second and answers, as a copy does, every join
+    // request she is sent. Two hundred strangers (eighty, on a server of
+    // smaller budgets, outside BRIMHOLT_SERVER_LOAD) each ask her sixteen
+    // times, and each of her answers lets the stranger answer her back: in
+    // all, each earns as much as a user may be answered with ahead. Then, in
+    // the lobby or once Ann and Quinn have named each other as their game's
+    // players, each stranger sends her all of it, in one relay or in the
+    // longest a stranger may send a player. What she asked for counts
+    // against her only up to her budget: she is never judged slow nor
+    // dropped, and her moves reach Quinn in order within 2 s, none lost.
+    struct Case {
+        const char* what;
+        bool inAGame;
+        int pieces;
+    };
+    std::vector<Case> cases;
+    if (fullScale())
+        cases = {{"in the lobby, one relay each", false, 1},
+                 {"in the lobby, in pieces", false, int(RelayPolicy::askedMost / ServerSettings().maxStrangerRelay)},
+                 {"in a game, one relay each", true, 1},
+                 {"in a game, in the pieces a stranger may send", true, int(RelayPolicy::askedMost / ServerSettings().maxStrangerRelay)}};
+    else
+        cases = {{"in the lobby, one relay each", false, 1},
+                 {"in a game, in the pieces a stranger may send", true, int(RelayPolicy::askedMost / ServerSettings().maxStrangerRelay)}};
+    const int strangers = fullScale() ? 200 : 80;
+    constexpr int requests = 16;
+    // Outside the full run a smaller server shows the same in a few
+    // seconds: what eighty strangers earned is more than a drop's worth.
+    ServerSettings scaled;
+    scaled.maxOutput = 2 * 1024 * 1024;
+    scaled.maxWaiting = 512 * 1024;
+    const QStringList settings = fullScale() ? QStringList()
+                                             : QStringList{QStringLiteral("--max-output"), QString::number(scaled.maxOutput),
+                                                           QStringLiteral("--max-waiting"), QString::number(scaled.maxWaiting)};
+    constexpr qint64 boundMs = 2000;
+    const int playMs = fullScale() ? 30'000 : 3000;
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString logFile = dir.filePath(QStringLiteral("server.log"));
+        LoopbackServer server(settings, 0, logFile);
+        ASSERT_TRUE(server.running()) << c.what;
+        PlayingCopy::Setup annsLine;
+        annsLine.from = "127.0.0.2";
+        annsLine.bytesPerSecond = 64 * 1024;
+        annsLine.step = 16 * 1024;
+        annsLine.receiveBuffer = 64 * 1024;
+        PlayingCopy ann(server.port, "Ann", annsLine);
+        PlayingCopy::Setup quinnsLine;
+        quinnsLine.from = "127.0.0.3";
+        PlayingCopy quinn(server.port, "Quinn", quinnsLine);
+        const QByteArray a = ann.serverID(), q = quinn.serverID();
+        ASSERT_FALSE(a.isEmpty() || q.isEmpty()) << c.what;
+        ann.partnerWith(q);
+        quinn.partnerWith(a);
+
+        // Ten to an address, within what one address may log in at once.
+        std::vector<std::unique_ptr<BareClient>> crowd;
+        for (int i = 0; i < strangers; ++i) {
+            crowd.push_back(std::make_unique<BareClient>(server.port, QString::fromStdString(BlockingUser::loopback(i / 10))));
+            const QByteArray s = crowd.back()->logIn("Stranger " + QByteArray::number(i));
+            ASSERT_FALSE(s.isEmpty()) << c.what << ": stranger " << i;
+            crowd.back()->sendRaw(relayFrame(a, s, GM::joinRequest, "1").repeated(requests));
+        }
+        // Each request is acknowledged and answered: two answers each.
+        const auto answersTo = [&](const BareClient& s) {
+            return std::count_if(s.frames.begin(), s.frames.end(), [](const Frame& f) { return f.kind == SM::relay; });
+        };
+        ASSERT_TRUE(waitFor(
+            [&] { return std::all_of(crowd.begin(), crowd.end(), [&](const auto& s) { return answersTo(*s) >= 2 * requests; }); }, 30000))
+            << c.what << ": " << ann.answers() << " requests answered";
+        if (c.inAGame) {
+            ASSERT_TRUE(ann.namePlayers({q}) && quinn.namePlayers({a})) << c.what;
+            ASSERT_TRUE(ann.ping()) << c.what;
+            waitFor([] { return false; }, 200);
+        }
+
+        const qint64 pieceBody = BlockingUser::bodyFilling(RelayPolicy::askedMost / c.pieces);
+        qint64 sentBytes = 0;
+        for (const auto& s : crowd) {
+            const QByteArray all = relayFrame(a, s->serverID, GM::chat, QByteArray(pieceBody, 's')).repeated(c.pieces);
+            s->sendRaw(all);
+            sentBytes += all.size();
+        }
+        ann.startMoving();
+        quinn.startMoving();
+        waitFor([] { return false; }, playMs);
+        ann.stopMoving();
+        quinn.stopMoving();
+        const PlayedMoves toQuinn = playedMoves(ann, quinn, boundMs);
+        // Quinn's moves to her, and his acknowledgements of hers, wait their
+        // turn in her line with the strangers' relays and what the system
+        // holds (seconds of it at her pace): they are held to the copy's
+        // wait alone, and waited for in the full run.
+        PlayedMoves toAnn;
+        if (fullScale()) {
+            toAnn = playedMoves(quinn, ann, ServerCommunicationSocket::responseWaitDefaultMs);
+            waitFor([&] { return ann.movesAcknowledged() >= int(toQuinn.sent) || ann.closed(); },
+                    ServerCommunicationSocket::responseWaitDefaultMs);
+        }
+        const QByteArray log = readLog(logFile);
+        const Judged annJudged = judged(log, a), quinnJudged = judged(log, q);
+        std::cout << c.what << ": " << strangers << " strangers earned " << ann.answers() << " answers and sent "
+                  << sentBytes / 1024 << " KiB; Ann read " << ann.bytesFromOthers() / 1024
+                  << " KiB of theirs; the slowest of Ann's " << toQuinn.sent << " moves took " << toQuinn.worstMs << " ms ("
+                  << toQuinn.lost() << " lost), of Quinn's " << toAnn.sent << " " << toAnn.worstMs << " ms (" << toAnn.lost()
+                  << " lost); Ann " << (ann.closed() ? "dropped" : "stayed") << (annJudged.slow ? ", judged slow" : "") << "\n";
+        printLines("Ann", annJudged);
+        printLines("Quinn", quinnJudged);
+        EXPECT_FALSE(ann.closed()) << c.what;
+        EXPECT_FALSE(annJudged.slow) << c.what;
+        EXPECT_FALSE(annJudged.closedInLog) << c.what;
+        EXPECT_TRUE(toQuinn.allInOrder()) << c.what << ": " << toQuinn.describe();
+        EXPECT_LT(toQuinn.worstMs, boundMs) << c.what;
+        if (fullScale()) {
+            EXPECT_EQ(ann.movesAcknowledged(), int(toQuinn.sent)) << c.what;
+            EXPECT_TRUE(toAnn.allInOrder()) << c.what << ": " << toAnn.describe();
+        }
+        EXPECT_FALSE(quinn.closed()) << c.what;
+    }
+}
+
+TEST(GamesServerAnswers, AnAskerWhoRelaysToManyOthersCannotMakeItsAnswersCountAgainstTheAnswerer) {
+    // A stranger reading 40 KiB a second, a little above the floor, asks
+    // Pat to join a thousand times a second with requests of one byte, and
+    // after each relays a byte to the next of 64 other users (or 128), so
+    // that, were the credit for Pat's answers kept with the asker, it would
+    // forget it at once and her answers would count against her. Pat answers every
+    // request as a copy does: acknowledged, and refused, or answered with
+    // her game's set-up when she hosts one in the lobby. She is never held:
+    // her moves and Quinn's reach each other in order within 2 s, none lost,
+    // and she stays. Outside BRIMHOLT_SERVER_LOAD budgets a quarter of a
+    // MiB show in a few seconds what the server's own show in a minute.
+    struct Case {
+        const char* what;
+        bool inAGame;
+        bool hosting;
+        // Twice as many as the server keeps credit for: were it kept with
+        // the asker and the newest forgot the oldest, every relay would
+        // forget the last.
+        int others = 64;
+    };
+    std::vector<Case> cases;
+    if (fullScale())
+        cases = {{"Pat in the lobby, refusing", false, false},
+                 {"Pat in the lobby, hosting", false, true},
+                 {"Pat in the lobby, hosting, 128 others", false, true, 128},
+                 {"Pat in a game, refusing", true, false}};
+    else
+        cases = {{"Pat in the lobby, hosting, 128 others", false, true, 128}, {"Pat in a game, refusing", true, false}};
+    constexpr qint64 requestsPerSecond = 1000;
+    const QStringList settings =
+        fullScale() ? QStringList() : QStringList{QStringLiteral("--max-waiting"), QString::number(256 * 1024)};
+    constexpr qint64 boundMs = 2000;
+    const int playMs = fullScale() ? 30'000 : 3000;
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString logFile = dir.filePath(QStringLiteral("server.log"));
+        LoopbackServer server(settings, 0, logFile);
+        ASSERT_TRUE(server.running()) << c.what;
+        PlayingCopy::Setup quinnsLine;
+        quinnsLine.from = "127.0.0.3";
+        PlayingCopy quinn(server.port, "Quinn", quinnsLine);
+        PlayingCopy::Setup patsLine;
+        patsLine.from = "127.0.0.2";
+        if (c.hosting) patsLine.joinReply = PlayingCopy::largestJoinReply();
+        if (c.inAGame) patsLine.gamePlayers = {quinn.serverID()};
+        PlayingCopy pat(server.port, "Pat", patsLine);
+        const QByteArray p = pat.serverID(), q = quinn.serverID();
+        ASSERT_FALSE(p.isEmpty() || q.isEmpty()) << c.what;
+        pat.partnerWith(q);
+        quinn.partnerWith(p);
+        if (c.inAGame) {
+            ASSERT_TRUE(quinn.namePlayers({p})) << c.what;
+        }
+        std::vector<std::string> addresses;
+        for (int i = 0; i < c.others; ++i) addresses.push_back(BlockingUser::loopback(i / 16));
+        std::vector<std::unique_ptr<PacedUser>> crowd;
+        for (int i = 0; i < c.others; ++i) {
+            crowd.push_back(std::make_unique<PacedUser>(server.port, "Other " + QByteArray::number(i), PacedUser::asFastAsItCan, 0,
+                                                        addresses[size_t(i)].c_str()));
+            ASSERT_FALSE(crowd.back()->serverID().isEmpty()) << c.what << ": other " << i;
+        }
+        PacedUser::Reading aboveTheFloor;
+        aboveTheFloor.from = "127.0.0.4";
+        aboveTheFloor.step = 8 * 1024;
+        // A window of its own choosing, so the system holds little of what
+        // it is sent and the rest waits at the server.
+        aboveTheFloor.receiveBuffer = 16 * 1024;
+        PacedUser asker(server.port, "Asker", 40 * 1024, aboveTheFloor);
+        const QByteArray x = asker.serverID();
+        ASSERT_FALSE(x.isEmpty()) << c.what;
+        QList<QByteArray> frames;
+        for (const auto& o : crowd) frames << relayFrame(p, x, GM::joinRequest, "1") << relayFrame(o->serverID(), x, GM::chat, "1");
+        asker.sendInTurn(frames, 2 * requestsPerSecond);
+        // Three seconds of answers first: more than the system's buffers on
+        // the way to the asker hold.
+        ASSERT_TRUE(waitFor([&] { return pat.answers() >= 3 * requestsPerSecond; }, 30000)) << c.what << ": " << pat.answers();
+        pat.startMoving();
+        quinn.startMoving();
+        waitFor([] { return false; }, playMs);
+        pat.stopMoving();
+        quinn.stopMoving();
+        const PlayedMoves toQuinn = playedMoves(pat, quinn, boundMs);
+        const PlayedMoves toPat = playedMoves(quinn, pat, boundMs);
+        const QByteArray log = readLog(logFile);
+        const Judged patJudged = judged(log, p), quinnJudged = judged(log, q);
+        std::cout << c.what << ": the asker sent " << asker.relaysSent() / 2 << " requests, Pat answered " << pat.answers()
+                  << ", the asker read " << asker.bytesReceived() / 1024 << " KiB and " << (asker.closed() ? "was dropped" : "stayed")
+                  << "; the slowest of Pat's " << toQuinn.sent << " moves took " << toQuinn.worstMs << " ms (" << toQuinn.lost()
+                  << " lost), of Quinn's " << toPat.sent << " " << toPat.worstMs << " ms (" << toPat.lost() << " lost)\n";
+        printLines("Pat", patJudged);
+        printLines("Quinn", quinnJudged);
+        EXPECT_FALSE(pat.closed()) << c.what;
+        EXPECT_FALSE(patJudged.closedInLog) << c.what;
+        EXPECT_TRUE(toQuinn.allInOrder()) << c.what << ": " << toQuinn.describe();
+        EXPECT_LT(toQuinn.worstMs, boundMs) << c.what;
+        EXPECT_EQ(toQuinn.acknowledged, int(toQuinn.sent)) << c.what;
+        EXPECT_TRUE(toPat.allInOrder()) << c.what << ": " << toPat.describe();
+        EXPECT_LT(toPat.worstMs, boundMs) << c.what;
+        EXPECT_FALSE(quinn.closed()) << c.what;
+        EXPECT_GT(pat.answers(), 0) << c.what;
+    }
+}
