@@ -1,6 +1,8 @@
 #include "RelaySimulation.h"
 
+#include "RelayLanes.h"
 #include "RelayPolicy.h"
+#include "SimLine.h"
 #include "VirtualPipe.h"
 #include "game/EventMgmtTimer.h"
 #include "game/StrangerShare.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cassert>
 #include <climits>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
@@ -26,11 +29,11 @@
 namespace {
 
 constexpr int64_t KiB = 1024;
-// The system's buffers: what the server's side of a connection holds
-// beyond what the client's receive buffer does, and, the other way, the
-// client's send buffer and the server's receive buffer together. A client
-// writes while its socket holds less; a hostile may overshoot it by one frame,
-// as its own program would buffer it.
+// The system's buffers: the server's send buffer toward a client (its
+// receive buffer is the client's plan), and, the other way, the client's
+// send buffer and the server's receive buffer together. A client writes
+// while its socket holds less; a hostile may overshoot it by one frame, as
+// its own program would buffer it.
 constexpr int64_t serverSendBuffer = 256 * KiB;
 constexpr int64_t clientSocket = 256 * KiB + 128 * KiB;
 // Once no one sends anything new, what was sent has at most this long to
@@ -38,6 +41,21 @@ constexpr int64_t clientSocket = 256 * KiB + 128 * KiB;
 constexpr int64_t drainMostMs = 300'000;
 // The policy's log lines kept for a failure's report.
 constexpr size_t logLinesKept = 12;
+// Whom a relay is from when the server wrote it itself.
+constexpr int server = -1;
+// The longest line of a user list: a name, a title, an id and the rest.
+constexpr int64_t listLineMost = Wire::maxUserNameBytes + Wire::maxTitleBytes + 32;
+// The head of a frame and the most of an envelope that names both users.
+constexpr int64_t headBytes = Wire::lengthBytes + Wire::kindBytes;
+constexpr int64_t addressBytes = 24;
+// The user lists' share of a user's line: a burst, then a quarter of the
+// floor. A move waits behind no more of them than that.
+constexpr int64_t listBurst = 16 * KiB;
+int64_t listRate(const ServerSettings& s) { return std::max<int64_t>(1, s.minReadRate / 4); }
+
+// A set-up block as a host writes it for a joiner: the game and a line for
+// each player.
+int64_t setUpBlockBytes(int players) { return 160 + 90 * int64_t(players); }
 
 // Bodies that tell one relay from another: the alphabet from a letter the
 // salt picks, over and over, cut from one tape long enough for the longest.
@@ -56,49 +74,137 @@ QByteArray pattern(int64_t size, uint64_t salt) { return tape().mid(qsizetype(sa
 
 QString at(int64_t ms) { return QStringLiteral("%1 s").arg(double(ms) / 1000, 0, 'f', 3); }
 
-// A relay between two players on its way, with what its bound is made of
-// as it was sent.
+// What a relay waiting at the server costs it beyond its bytes.
+int64_t upkeep() {
+    static const int64_t bytes = RelayLanes::costOf(QByteArray());
+    return bytes;
+}
+
+// A relay between two players on its way, with what its bound is made of.
 struct InFlight {
     QByteArray envelope;
     int64_t sentAt = 0;
+    int64_t readAt = -1;       // when the server had read it whole
     int64_t frameBytes = 0;    // L
     int64_t laneAhead = 0;     // Q: the sender's bytes to the recipient still on their way
-    int64_t socketAhead = 0;   // the sender's own bytes ahead of it in its socket
-    int64_t ownReadAtSend = 0; // the recipient's count of the server's own bytes it had read
+    std::set<int> lanes;       // the senders whose relays shared the recipient while it waited
 };
 
 struct Bucket {
-    double held;
+    double held = 0;
     int64_t at = INT64_MIN;
+};
+
+// A frame a client wrote, until the server has read it whole.
+struct UpFrame {
+    int64_t end = 0; // in the client's stream
+    int kind = 0;
+    int to = server; // a relay's recipient, when the simulation knows it
+    bool answer = false;
+    bool tracked = false; // a relay between players
+    std::optional<std::set<int>> names; // SM::gamePlayers: the clients named
+};
+
+UpFrame upFrame(int kind, int to = server, bool answer = false) {
+    UpFrame f;
+    f.kind = kind;
+    f.to = to;
+    f.answer = answer;
+    return f;
+}
+
+// Relays from one client to another that the server has read whole and not
+// yet written (they wait, or were dropped unseen), and those written and not
+// yet taken by the system; answers (an acknowledgement, a join's reply, an
+// answerer's) apart.
+struct Pair {
+    struct Waiting {
+        int64_t bytes;
+        bool answer;
+    };
+    std::deque<Waiting> waiting;
+    int64_t waitingBytes = 0, waitingCount = 0, waitingAnswerBytes = 0, waitingAnswerCount = 0;
+    int64_t inShell = 0, inShellAnswers = 0;
+    void push(int64_t bytes, bool answer) {
+        waiting.push_back({bytes, answer});
+        (answer ? waitingAnswerBytes : waitingBytes) += bytes;
+        ++(answer ? waitingAnswerCount : waitingCount);
+    }
+    void popFront() {
+        const Waiting w = waiting.front();
+        waiting.pop_front();
+        (w.answer ? waitingAnswerBytes : waitingBytes) -= w.bytes;
+        --(w.answer ? waitingAnswerCount : waitingCount);
+    }
+    void dropWaiting() {
+        waiting.clear();
+        waitingBytes = waitingCount = waitingAnswerBytes = waitingAnswerCount = 0;
+    }
+    bool pending() const { return !waiting.empty() || inShell > 0; }
 };
 
 struct Client {
     bool player = false;
     int plan = 0; // of the population's players or hostiles
+    unsigned traits = 0;
     QByteArray name;
     QString from, group;
     int64_t connectedAt = 0;
     RelayPolicy::Id id = 0;
     // Written by the client, not yet read by the server; written by the
-    // policy, not yet taken by the system; taken, not yet read by the client.
-    VirtualPipe up, shell, down;
-    int64_t downCapacity = 0;
+    // policy, not yet taken by the system; the system itself.
+    VirtualPipe up, shell;
+    SimLine line;
     bool awaitingResume = false;
+    int64_t heldSince = -1;
     bool known = false;    // the policy knows the connection
     bool flushing = false; // closed by the server once what it wrote has gone out
     bool over = false;     // the server's side is closed
     bool leftOrSeenClosed = false;
+    QString closedFor;
+
+    // The client's stream to the server, frame by frame.
+    std::deque<UpFrame> upFrames;
+    int64_t upPushed = 0, upRead = 0, lastWholeEnd = 0;
+    // What the server wrote to it, parsed as it comes: the frame under way,
+    // and the runs in the shell by whom they are from.
+    struct Run {
+        int sender;
+        bool answer;
+        int64_t bytes;
+    };
+    std::deque<Run> shellRuns;
+    int64_t frameLeft = 0;
+    int frameSender = server;
+    bool frameAnswer = false;
+    QByteArray frameHead;
+    int64_t serverInShell = 0;
+    // Its game as the server has read it, and whether it ever named one.
+    std::set<int> namedByServer;
+    bool namedEver = false;
+    Bucket strangersShare;
+    std::set<int> relayedTo;
+    // Its sending, against the server's rate.
+    Bucket allowance;
+    int64_t rateExcusedUntil = INT64_MIN;
+    int64_t budgetExcusedAt = INT64_MIN;
+    // Relays waiting beyond its line, without a break since then.
+    int64_t pressedSince = -1;
+    int64_t lastTakenAt = 0;
 
     // The client's own side.
     ReaderPlan reader;
     int64_t nextReadAt = 0;
     Wire::FrameReader frames;
-    QByteArray serverID;
+    QByteArray serverID; // as the client has heard it
+    QByteArray sid;      // as the server gave it
     int64_t confirmedAt = -1; // when the server logged it in
     QList<Wire::ListedUser> users;
+    int64_t ownRead = 0;
 
-    // A player.
+    // A copy (a player, or one in the lobby).
     std::map<int, QByteArray> partnerIDs; // by client
+    std::set<int> setUp;                  // the host's set-up: joiners taken in
     bool named = false;
     int64_t nextActionAt = 0;
     std::map<int, int> acksOwed; // by partner
@@ -108,35 +214,39 @@ struct Client {
     Bucket allStrangers{double(StrangerShare::allBurst)};
     std::map<QByteArray, Bucket> eachStranger;
     std::map<QByteArray, int64_t> joinAnsweredAt;
-    // As a recipient, what its bound is made of: the longest relay that may
-    // come to it whole, the senders that may have a lane of their own at it,
-    // the time from which strangers' relays can no longer have one (it has
-    // named its game), and the server's own bytes it has read.
+    int adopted = -1; // the client it counts among its game's players for a while
+    // As a recipient of players: the longest relay that may come to it whole.
     int64_t longestTo = 0;
-    std::set<QByteArray> lanesTo;
-    int64_t strangersShareFrom = INT64_MAX;
-    int64_t ownRead = 0;
 
     // A hostile. What it has read and not yet looked at, and of that the
     // bytes of a relay's body it passes over.
     VirtualPipe inbox;
     int64_t skipping = 0;
-    double floodCredit = 0, pingCredit = 0;
+    double floodCredit = 0, pingCredit = 0, chatCredit = 0;
     size_t floodTurn = 0;
     QByteArray victim; // the hostile its floods of hostiles go to
-    int64_t nextAskAt = 0, nextNamingAt = 0, leavesAt = INT64_MAX;
+    int64_t nextAskAt = 0, nextNamingAt = 0, nextTitleAt = 0, leavesAt = INT64_MAX;
+    int64_t chatLeft = 0; // of what it means to send a copy
+    int target = -1;      // the copy it works on
+    int askTurn = 0;
+    bool welcomed = false;
     // Its flood's frame to each target: the head and envelope, and the body.
     struct Flood {
         QByteArray head;
         int64_t bodyBytes = 0; // of the tape
     };
     std::map<QByteArray, Flood> floods;
+
+    bool has(HostilePlan::Trait t) const { return !player && (traits & t); }
+    bool copy() const { return player || has(HostilePlan::copy); }
+    bool loggedIn() const { return confirmedAt >= 0; }
 };
 
 class World {
 public:
     World(const Population& population, bool oldRule)
-        : pop(population), budget(population.settings.waitingBudget()), random(population.seed * 0x2545F4914F6CDD1DULL + 1),
+        : pop(population), s(population.settings), budget(population.settings.waitingBudget()),
+          random(population.seed * 0x2545F4914F6CDD1DULL + 1),
           policy(population.settings, [this](RelayPolicy::Id id) { return unacknowledged(id); }) {
         policy.holdStrangersAtFullLane = oldRule;
     }
@@ -145,34 +255,49 @@ public:
 
 private:
     const Population& pop;
+    const ServerSettings& s;
     const int64_t budget;
     SimRandom random;
     RelayPolicy policy;
     int64_t now = 0;
     std::vector<std::unique_ptr<Client>> clients;
     std::vector<int> players;                   // their clients, in the population's order
+    std::map<int, std::vector<int>> ofPlan;     // the hostiles' clients by plan, as they came
     std::map<RelayPolicy::Id, int> byId;        // every connection the policy gave
     std::map<QByteArray, int> byServerID;       // every user logged in
+    std::set<int> awaitingID;                   // connections not yet logged in
+    std::vector<int> live;                      // the clients not yet gone for good
     std::multimap<int64_t, int> arrivals;       // hostiles due to connect: when, their plan
     std::map<std::pair<int, int>, std::deque<InFlight>> inFlight; // by sender and recipient
+    std::map<std::pair<int, int>, Pair> pairs;  // by recipient and sender
     std::deque<QString> lastLogLines;
     const QByteArray ping = Wire::encodeFrame(SM::ping, QByteArray());
     int raiders = 0;
+    int outputOverSteps = 0;
     SimOutcome outcome;
 
     void fail(const QString& what);
     bool failed() const { return !outcome.held; }
+    QString nameOf(int index) const { return QString::fromLatin1(clients[size_t(index)]->name.left(16)); }
     int64_t unacknowledged(RelayPolicy::Id id) const {
         const auto it = byId.find(id);
-        return it == byId.end() ? 0 : clients[it->second]->down.size();
+        return it == byId.end() ? 0 : clients[size_t(it->second)]->line.unacknowledged();
     }
 
     // The shell: the policy's actions carried out, connections read and written.
     void apply();
+    void learnIDs();
     void open(int index);
     void leave(Client& c);
+    void forget(int index);
     void readConnections();
+    void readOne(int index);
     void writeConnections();
+    void written(int index, const QByteArray& bytes);
+    void addRun(int index, int64_t bytes);
+    void wroteRelay(int recipient, int sender, int64_t frameBytes);
+    void shellTaken(Client& r, int64_t bytes);
+    void serverRead(int index);
 
     // The clients.
     void addPlayer(int plan);
@@ -180,20 +305,33 @@ private:
     void readClients();
     void skim(int index);
     void hear(int index, const Wire::Frame& frame);
-    void playerHears(int index, const QByteArray& envelope);
+    void copyHears(int index, const QByteArray& envelope);
+    void answerJoin(int index, int joiner, const QByteArray& joinerID);
     void playerActs(int index);
     void hostileActs(int index);
-    void sendFrame(Client& c, int kind, const QByteArray& body) { c.up.push(Wire::encodeFrame(kind, body)); }
-    void sendRelay(int from, const QByteArray& to, int kind, std::optional<uint16_t> iteration, const QByteArray& body);
-    Client* noteRelay(const Client& sender, const QByteArray& to, int64_t frameBytes);
+    void floods(int index, const HostilePlan& h, double perStep);
+    void pushFrame(Client& c, const QByteArray& frame, UpFrame f);
+    void spend(Client& c, int64_t bytes);
+    void sendRelay(int from, const QByteArray& to, int kind, std::optional<uint16_t> iteration, const QByteArray& body, bool answer = false);
+    void noteRecipient(Client& s, int to, int64_t frameBytes);
     void sendGameMessage(int from, int partner, int kind, const QByteArray& body);
+    void name(int index, const std::set<int>& named);
     bool admitsStranger(Client& p, const QByteArray& stranger);
+    int clientOf(const QByteArray& serverID) const {
+        const auto it = byServerID.find(serverID);
+        return it == byServerID.end() ? server : it->second;
+    }
     std::vector<QByteArray> listed(const Client& c, bool wantPlayers, bool wantHostiles) const;
+    int copyToWorkOn(const Client& c) const;
 
     // The checks.
-    int64_t deadlineOf(const InFlight& f, const Client& recipient) const;
+    bool keepsFloor(const Client& c) const;
+    bool stranger(const Client& r, int sender) const { return !r.namedByServer.empty() && !r.namedByServer.contains(sender); }
+    int64_t deadlineOf(const InFlight& f, int sender, const Client& recipient) const;
     bool knowsPartners(const Client& p) const;
+    void judgeClose(int index, const QString& why);
     void check();
+    void checkClients();
     QString state() const;
 };
 
@@ -210,29 +348,50 @@ void World::fail(const QString& what) {
 }
 
 QString World::state() const {
-    QStringList s;
+    QStringList lines;
     for (int i : players) {
-        const Client& c = *clients[i];
-        QString line = QStringLiteral("%1 (connection %2): own %3, owed %4, unsent %5, in the system %6, in its socket %7")
+        const Client& c = *clients[size_t(i)];
+        QString line = QStringLiteral("%1 (connection %2): own %3, owed %4, unsent %5, in the system %6 and %7, in its socket %8")
                            .arg(QString::fromLatin1(c.name))
                            .arg(c.id)
                            .arg(policy.own(c.id))
                            .arg(policy.owed(c.id))
                            .arg(policy.unsent(c.id))
-                           .arg(c.down.size())
+                           .arg(c.line.unacknowledged())
+                           .arg(c.line.received().size())
                            .arg(c.up.size());
         if (policy.heldBack(c.id)) line += QStringLiteral(", held back");
         if (policy.slow(c.id)) line += QStringLiteral(", slow");
         if (c.awaitingResume) line += QStringLiteral(", told to wait");
         if (!c.known) line += QStringLiteral(", closed");
-        s << line;
+        lines << line;
     }
-    return s.join(QStringLiteral("\n    "));
+    return lines.join(QStringLiteral("\n    "));
 }
 
 // ---------------------------------------------------------------- the shell
 
+void World::learnIDs() {
+    // Who is who, for the checks, as soon as the server gives an id.
+    for (auto it = awaitingID.begin(); it != awaitingID.end();) {
+        Client& c = *clients[size_t(*it)];
+        const QByteArray sid = c.known ? policy.serverID(c.id) : QByteArray();
+        if (c.known && sid.isEmpty()) {
+            ++it;
+            continue;
+        }
+        if (!sid.isEmpty()) {
+            c.sid = sid;
+            byServerID[sid] = *it;
+            c.confirmedAt = now;
+            c.allowance = {double(budget), now};
+        }
+        it = awaitingID.erase(it);
+    }
+}
+
 void World::apply() {
+    learnIDs();
     for (RelayPolicy::Action& a : policy.takeActions()) {
         if (a.kind == RelayPolicy::Action::log) {
             ++outcome.logLines;
@@ -241,7 +400,8 @@ void World::apply() {
             continue;
         }
         const auto it = byId.find(a.id);
-        Client* c = it == byId.end() ? nullptr : clients[it->second].get();
+        const int index = it == byId.end() ? server : it->second;
+        Client* c = index == server ? nullptr : clients[size_t(index)].get();
         switch (a.kind) {
         case RelayPolicy::Action::write:
             if (!c || !c->known) {
@@ -250,25 +410,32 @@ void World::apply() {
             }
             c->shell.push(a.bytes);
             c->shell.push(a.more);
+            written(index, a.bytes);
+            written(index, a.more);
             break;
         case RelayPolicy::Action::resume:
-            if (c) c->awaitingResume = false;
+            if (c) {
+                c->awaitingResume = false;
+                c->heldSince = -1;
+            }
             break;
         case RelayPolicy::Action::close:
             if (!c || !c->known) {
                 fail(QStringLiteral("the server closed connection %1, which it does not have").arg(a.id));
                 break;
             }
-            c->known = false;
             ++outcome.closedByServer;
+            c->closedFor = a.text;
+            judgeClose(index, a.text);
+            forget(index);
             c->up.clear();
             if (a.flushFirst) {
                 c->flushing = true;
             } else {
                 c->shell.clear();
+                c->line.clear();
                 c->over = true;
             }
-            if (c->player) fail(QStringLiteral("player %1 was closed: %2").arg(QString::fromLatin1(c->name), a.text));
             break;
         case RelayPolicy::Action::log:
             break;
@@ -277,34 +444,67 @@ void World::apply() {
 }
 
 void World::open(int index) {
-    Client& c = *clients[index];
+    Client& c = *clients[size_t(index)];
     c.connectedAt = now;
     c.nextReadAt = now;
+    // A newcomer past a cap takes an anonymous connection's place: what waits
+    // in that one's socket is read first, so a log-in sent is taken.
+    if (const RelayPolicy::Id candidate = policy.evictionCandidate(c.group); candidate != 0) {
+        apply();
+        if (const auto it = byId.find(candidate); it != byId.end()) readOne(it->second);
+        if (failed()) return;
+    }
     const RelayPolicy::Id id = policy.opened(c.from, c.group, now);
     if (id == 0) {
         c.over = true;
+        c.leftOrSeenClosed = true;
         if (c.player) fail(QStringLiteral("player %1 was refused its connection").arg(QString::fromLatin1(c.name)));
         apply();
+        if (c.has(HostilePlan::holdsPlaces) || c.has(HostilePlan::churns))
+            if (now < pop.activeMs) arrivals.emplace(now + random.in(50, 500), c.plan);
         return;
     }
     if (byId.contains(id)) fail(QStringLiteral("connection %1 was given twice").arg(id));
     c.id = id;
     c.known = true;
     byId[id] = index;
+    awaitingID.insert(index);
     ++outcome.connections;
-    // The hello needs no wait: a client logs in at once.
-    sendFrame(c, SM::logIn, Wire::encodeLogIn({Wire::applicationID, c.name}));
+    // The hello needs no wait: a client logs in at once, but one holding a
+    // place, which sends the log-in's first bytes alone.
+    const QByteArray logIn = Wire::encodeFrame(SM::logIn, Wire::encodeLogIn({Wire::applicationID, c.name}));
+    pushFrame(c, c.has(HostilePlan::holdsPlaces) ? logIn.left(3) : logIn, upFrame(SM::logIn));
     apply();
+}
+
+void World::forget(int index) {
+    // The server has let go of the connection: its relays waiting go with it,
+    // those under way go on, counted against no one; what waits for it goes.
+    Client& c = *clients[size_t(index)];
+    c.known = false;
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        const auto [recipient, sender] = it->first;
+        if (sender == index) it->second.dropWaiting();
+        if (recipient == index || (sender == index && it->second.inShell == 0)) it = pairs.erase(it);
+        else ++it;
+    }
+    c.shellRuns.clear();
+    c.serverInShell = 0;
+    c.frameLeft = 0;
+    c.frameHead.clear();
+    c.pressedSince = -1;
+    c.awaitingResume = false;
 }
 
 void World::leave(Client& c) {
     c.leftOrSeenClosed = true;
     if (!c.known) return;
-    c.known = false;
+    const int index = byId.at(c.id);
+    forget(index);
     c.over = true;
     c.up.clear();
     c.shell.clear();
-    c.down.clear();
+    c.line.clear();
     policy.closed(c.id, now);
     apply();
 }
@@ -313,37 +513,170 @@ void World::readConnections() {
     // Every connection in turn, at most what the policy allows; one told to
     // wait is read again only when the policy says so.
     for (const auto& [id, index] : byId) {
-        Client& c = *clients[index];
-        if (!c.known || c.awaitingResume || c.up.empty()) continue;
-        const int64_t most = policy.readable(id, now);
-        apply();
-        if (most > RelayPolicy::readChunk) fail(QStringLiteral("connection %1 may be read %2 bytes at once").arg(id).arg(most));
-        if (most <= 0) {
-            c.awaitingResume = true;
-            continue;
-        }
-        policy.received(id, c.up.take(most), now);
-        apply();
-        // Who is who, for the checks, as soon as the server gives an id.
-        if (c.known && c.serverID.isEmpty())
-            if (const QByteArray sid = policy.serverID(id); !sid.isEmpty() && byServerID.try_emplace(sid, index).second) c.confirmedAt = now;
+        readOne(index);
         if (failed()) return;
     }
 }
 
+void World::readOne(int index) {
+    Client& c = *clients[size_t(index)];
+    if (!c.known || c.awaitingResume || c.up.empty()) return;
+    const int64_t most = policy.readable(c.id, now);
+    apply();
+    if (most > RelayPolicy::readChunk) fail(QStringLiteral("connection %1 may be read %2 bytes at once").arg(c.id).arg(most));
+    if (most <= 0) {
+        c.awaitingResume = true;
+        c.heldSince = now;
+        return;
+    }
+    const QByteArray bytes = c.up.take(most);
+    c.upRead += bytes.size();
+    if (c.loggedIn()) spend(c, bytes.size());
+    policy.received(c.id, bytes, now);
+    // What it has read whole, before what the server wrote for it.
+    serverRead(index);
+    apply();
+}
+
+void World::serverRead(int index) {
+    // The frames the server has read whole: a relay waits for its recipient
+    // (or was dropped, as the recipient's game or the answers' bound says),
+    // a naming holds from here on.
+    Client& c = *clients[size_t(index)];
+    while (!c.upFrames.empty() && c.upFrames.front().end <= c.upRead) {
+        const UpFrame f = std::move(c.upFrames.front());
+        c.upFrames.pop_front();
+        const int64_t bytes = f.end - std::exchange(c.lastWholeEnd, f.end);
+        if (f.names) {
+            // Its game's strangers begin with a burst's allowance.
+            if (c.namedByServer.empty()) c.strangersShare = {double(s.strangerLaneBudget()), now};
+            c.namedByServer = *f.names;
+        }
+        if (f.kind != SM::relay || f.to == server || !clients[size_t(f.to)]->known) continue;
+        pairs[{f.to, index}].push(bytes, f.answer);
+    }
+}
+
+void World::addRun(int index, int64_t bytes) {
+    Client& r = *clients[size_t(index)];
+    r.shellRuns.push_back({r.frameSender, r.frameAnswer, bytes});
+    if (r.frameSender == server) {
+        r.serverInShell += bytes;
+        return;
+    }
+    Pair& pair = pairs[{index, r.frameSender}];
+    pair.inShell += bytes;
+    if (r.frameAnswer) pair.inShellAnswers += bytes;
+}
+
+void World::written(int index, const QByteArray& bytes) {
+    // The server's stream to the client, frame by frame: whom each run of
+    // bytes is from, a relay known by the two users its envelope names.
+    Client& r = *clients[size_t(index)];
+    const auto need = [&] {
+        if (r.frameHead.size() < headBytes) return qsizetype(headBytes);
+        const int64_t n = qFromBigEndian<qint32>(r.frameHead.constData());
+        const int kind = Wire::decodeKind(r.frameHead.constData() + Wire::lengthBytes);
+        return kind == SM::relay ? qsizetype(std::min<int64_t>(Wire::lengthBytes + n, headBytes + addressBytes)) : qsizetype(headBytes);
+    };
+    qsizetype i = 0;
+    while (i < bytes.size() && !failed()) {
+        if (r.frameLeft > 0) {
+            const int64_t part = std::min<int64_t>(r.frameLeft, bytes.size() - i);
+            addRun(index, part);
+            r.frameLeft -= part;
+            i += part;
+            continue;
+        }
+        const qsizetype part = std::min<qsizetype>(need() - r.frameHead.size(), bytes.size() - i);
+        r.frameHead.append(bytes.constData() + i, part);
+        i += part;
+        if (r.frameHead.size() < need()) continue;
+        const int64_t n = qFromBigEndian<qint32>(r.frameHead.constData());
+        if (n < Wire::kindBytes || n > Wire::maxFrameLength) return fail(QStringLiteral("the server wrote %1 a frame of length %2").arg(nameOf(index)).arg(n));
+        r.frameSender = server;
+        r.frameAnswer = false;
+        if (Wire::decodeKind(r.frameHead.constData() + Wire::lengthBytes) == SM::relay) {
+            int sender = server;
+            try {
+                sender = clientOf(Wire::relayAddress(r.frameHead.mid(headBytes)).sender);
+            } catch (const ReadError&) {
+            }
+            if (sender == server) return fail(QStringLiteral("the server wrote %1 a relay from no user it knows").arg(nameOf(index)));
+            wroteRelay(index, sender, Wire::lengthBytes + n);
+            r.frameSender = sender;
+        }
+        r.frameLeft = Wire::lengthBytes + n - r.frameHead.size();
+        addRun(index, r.frameHead.size());
+        r.frameHead.clear();
+    }
+}
+
+void World::wroteRelay(int recipient, int sender, int64_t frameBytes) {
+    Client& r = *clients[size_t(recipient)];
+    Pair& pair = pairs[{recipient, sender}];
+    // Relays go on whole and in their sender's order: the one written is the
+    // first of the sender's still waiting of its length, those before it
+    // dropped.
+    const auto match = std::find_if(pair.waiting.begin(), pair.waiting.end(), [&](const Pair::Waiting& w) { return w.bytes == frameBytes; });
+    if (match == pair.waiting.end())
+        return fail(QStringLiteral("the server wrote %1 a relay of %2 bytes from %3 that it had not read")
+                        .arg(nameOf(recipient))
+                        .arg(frameBytes)
+                        .arg(nameOf(sender)));
+    for (auto dropped = match - pair.waiting.begin(); dropped > 0; --dropped) pair.popFront();
+    r.frameAnswer = pair.waiting.front().answer;
+    pair.popFront();
+    // To a user in a game, a stranger's relay is short, and all strangers'
+    // together come no faster than their share.
+    if (!stranger(r, sender)) return;
+    if (frameBytes > Wire::lengthBytes + s.maxStrangerRelay)
+        return fail(QStringLiteral("the server wrote %1, in a game, a relay of %2 bytes from %3, not of its game")
+                        .arg(nameOf(recipient))
+                        .arg(frameBytes)
+                        .arg(nameOf(sender)));
+    const double burst = double(std::max<int64_t>(s.strangerLaneBudget(), Wire::lengthBytes + s.maxStrangerRelay));
+    r.strangersShare.held = Wire::grownAllowance(r.strangersShare.held, r.strangersShare.at, now, 1000.0 / double(s.strangerRate), burst);
+    r.strangersShare.held -= double(frameBytes);
+    if (r.strangersShare.held < -double(Wire::lengthBytes + s.maxStrangerRelay))
+        fail(QStringLiteral("strangers' relays to %1 come faster than their share, %2 bytes past it").arg(nameOf(recipient)).arg(-r.strangersShare.held));
+}
+
+void World::shellTaken(Client& r, int64_t bytes) {
+    const int index = byId.at(r.id);
+    while (bytes > 0 && !r.shellRuns.empty()) {
+        Client::Run& run = r.shellRuns.front();
+        const int64_t part = std::min(bytes, run.bytes);
+        if (run.sender == server) r.serverInShell -= part;
+        else {
+            Pair& pair = pairs[{index, run.sender}];
+            pair.inShell -= part;
+            if (run.answer) pair.inShellAnswers -= part;
+        }
+        run.bytes -= part;
+        bytes -= part;
+        if (run.bytes == 0) r.shellRuns.pop_front();
+    }
+}
+
 void World::writeConnections() {
-    // The system takes what it has room for, and the policy hears of it.
-    for (size_t index = 0; index < clients.size(); ++index) {
-        Client& c = *clients[index];
-        if (c.over) continue;
+    // The system takes what it has room for, and the policy hears of it;
+    // the line acknowledges and probes as TCP does.
+    for (const int index : live) {
+        Client& c = *clients[size_t(index)];
+        if (c.over && c.line.empty()) continue;
+        c.line.advance(now);
         while (!c.shell.empty()) {
-            const int64_t room = c.downCapacity - c.down.size();
+            const int64_t room = c.line.room();
             if (room <= 0) break;
-            const int64_t moved = c.shell.moveTo(c.down, room);
+            const int64_t moved = c.line.take(c.shell, room);
             outcome.bytesTaken += moved;
+            c.lastTakenAt = now;
             if (!c.known) continue;
+            shellTaken(c, moved);
             policy.taken(c.id, moved, now);
             apply();
+            if (failed()) return;
         }
         if (c.flushing && c.shell.empty()) {
             c.flushing = false;
@@ -364,8 +697,9 @@ void World::addPlayer(int plan) {
     c->from = QStringLiteral("127.1.0.%1:%2").arg(plan + 1).arg(40000 + plan);
     c->group = QStringLiteral("127.1.0.%1").arg(plan + 1);
     c->reader = p.reader;
-    c->downCapacity = serverSendBuffer + p.reader.receiveBuffer;
+    c->line = SimLine({serverSendBuffer, p.reader.receiveBuffer, p.reader.ackEveryMs, p.reader.tellsOfWindow});
     players.push_back(int(clients.size()));
+    live.push_back(int(clients.size()));
     clients.push_back(std::move(c));
 }
 
@@ -373,13 +707,18 @@ void World::addHostile(int plan) {
     const HostilePlan& h = pop.hostiles[size_t(plan)];
     auto c = std::make_unique<Client>();
     c->plan = plan;
-    c->name = "Raider " + QByteArray::number(++raiders);
+    c->traits = h.traits;
+    c->name = (h.has(HostilePlan::copy) ? "Copy " : "Raider ") + QByteArray::number(++raiders);
+    // The longest name a user may have.
+    if (h.has(HostilePlan::longNames)) c->name = (c->name + ' ').leftJustified(Wire::maxUserNameBytes, 'w');
     const int address = int(random.in(1, h.addresses));
     c->group = QStringLiteral("127.2.%1.%2").arg(plan + 1).arg(address);
     c->from = c->group + QStringLiteral(":%1").arg(random.in(1024, 65535));
     c->reader = h.reader;
-    c->downCapacity = serverSendBuffer + h.reader.receiveBuffer;
+    c->line = SimLine({serverSendBuffer, h.reader.receiveBuffer, h.reader.ackEveryMs, h.reader.tellsOfWindow});
     if (h.has(HostilePlan::churns)) c->leavesAt = now + h.staysMs;
+    ofPlan[plan].push_back(int(clients.size()));
+    live.push_back(int(clients.size()));
     clients.push_back(std::move(c));
     open(int(clients.size()) - 1);
 }
@@ -387,43 +726,56 @@ void World::addHostile(int plan) {
 std::vector<QByteArray> World::listed(const Client& c, bool wantPlayers, bool wantHostiles) const {
     std::vector<QByteArray> ids;
     for (const Wire::ListedUser& u : c.users) {
-        if (u.serverID == c.serverID) continue;
-        const bool isPlayer = !u.userName.startsWith("Raider ");
-        if (isPlayer ? wantPlayers : wantHostiles) ids.push_back(u.serverID);
+        const int who = clientOf(u.serverID);
+        if (u.serverID == c.serverID || who == server) continue;
+        if (clients[size_t(who)]->player ? wantPlayers : wantHostiles) ids.push_back(u.serverID);
     }
     return ids;
 }
 
+int World::copyToWorkOn(const Client& c) const {
+    // A copy in the lobby if one is online, else a player.
+    int found = server;
+    for (const Wire::ListedUser& u : c.users) {
+        const int who = clientOf(u.serverID);
+        if (who == server || !clients[size_t(who)]->known) continue;
+        if (clients[size_t(who)]->has(HostilePlan::copy)) return who;
+        if (clients[size_t(who)]->player && found == server) found = who;
+    }
+    return found;
+}
+
 void World::readClients() {
-    for (size_t index = 0; index < clients.size(); ++index) {
-        Client& c = *clients[index];
+    for (const int index : live) {
+        Client& c = *clients[size_t(index)];
         if (c.leftOrSeenClosed) continue;
         const bool stopped = c.reader.stopsAfterMs >= 0 && now - c.connectedAt >= c.reader.stopsAfterMs;
         // A step each period, of what is there then.
         if (!stopped && now >= c.nextReadAt) {
             c.nextReadAt = now + c.reader.periodMs;
             try {
-                if (c.player) {
-                    c.frames.append(c.down.take(c.reader.step));
+                if (c.copy() || c.has(HostilePlan::answersAll)) {
+                    c.frames.append(c.line.received().take(c.reader.step));
                     while (const auto frame = c.frames.next()) {
                         hear(int(index), *frame);
                         if (failed()) return;
                     }
                 } else {
-                    c.down.moveTo(c.inbox, c.reader.step);
+                    c.line.received().moveTo(c.inbox, c.reader.step);
                     skim(int(index));
                 }
             } catch (const ReadError& e) {
                 fail(QStringLiteral("%1 was sent a frame no client reads: %2").arg(QString::fromLatin1(c.name), QString::fromUtf8(e.what())));
             }
+            c.line.freed(now);
             if (failed()) return;
         }
         // A connection the server closed is seen closed once what came before is read.
-        if (c.over && (c.down.empty() || stopped)) {
+        if (c.over && c.shell.empty() && (c.line.empty() || stopped)) {
             c.leftOrSeenClosed = true;
-            c.down.clear();
-            if (!c.player && pop.hostiles[size_t(c.plan)].has(HostilePlan::churns) && now < pop.activeMs)
-                arrivals.emplace(now + random.in(0, 100), c.plan);
+            c.line.clear();
+            if (!c.player && (c.has(HostilePlan::churns) || c.has(HostilePlan::holdsPlaces)) && now < pop.activeMs)
+                arrivals.emplace(now + (c.has(HostilePlan::holdsPlaces) ? random.in(pop.stepMs, 100) : random.in(0, 100)), c.plan);
         }
     }
 }
@@ -432,7 +784,6 @@ void World::skim(int index) {
     // A hostile reads the frames as they come, but has no use for what
     // others relay to it: their bodies are passed over, never copied.
     Client& c = *clients[size_t(index)];
-    constexpr int64_t headBytes = Wire::lengthBytes + Wire::kindBytes;
     for (;;) {
         c.skipping -= c.inbox.drop(c.skipping);
         if (c.skipping > 0 || c.inbox.size() < headBytes) return;
@@ -454,21 +805,27 @@ void World::skim(int index) {
 }
 
 void World::hear(int index, const Wire::Frame& frame) {
-    Client& c = *clients[index];
-    const int64_t bytes = Wire::lengthBytes + Wire::kindBytes + frame.body.size();
+    Client& c = *clients[size_t(index)];
+    const int64_t bytes = headBytes + frame.body.size();
     switch (frame.kind) {
     case SM::relay:
-        if (c.player) playerHears(index, frame.body);
+        if (c.copy()) copyHears(index, frame.body);
+        else if (c.has(HostilePlan::answersAll)) {
+            // Each relay answered within what it asks for: twice its bytes
+            // and the extra that a join's reply takes.
+            const Wire::RelayEnvelope envelope = Wire::decodeRelayEnvelope(frame.body);
+            sendRelay(index, envelope.sender, GM::chat, std::nullopt, pattern(RelayPolicy::askedExtra / 2, 3), true);
+        }
         return;
     case SM::logInConfirmed:
         c.serverID = Wire::decodeLogInConfirmed(frame.body).serverID;
-        byServerID[c.serverID] = index;
         break;
     case SM::userList:
-        c.users = Wire::decodeUserList(frame.body);
+        // One who only reads has no use for the list.
+        if (!c.has(HostilePlan::lurks)) c.users = Wire::decodeUserList(frame.body);
         break;
     case SM::userChanges:
-        Wire::applyUserChanges(c.users, Wire::decodeUserChanges(frame.body));
+        if (!c.has(HostilePlan::lurks)) Wire::applyUserChanges(c.users, Wire::decodeUserChanges(frame.body));
         break;
     case SM::hello:
     case SM::pingReply:
@@ -480,41 +837,70 @@ void World::hear(int index, const Wire::Frame& frame) {
     c.ownRead += bytes;
 }
 
-Client* World::noteRelay(const Client& s, const QByteArray& to, int64_t frameBytes) {
-    const auto r = byServerID.find(to);
-    if (r == byServerID.end() || !clients[size_t(r->second)]->player) return nullptr;
-    Client& recipient = *clients[size_t(r->second)];
-    // Once the recipient has named its game, a stranger's relay longer than
-    // a stranger may send is dropped, and the rest share one lane.
-    if (s.player || now < recipient.strangersShareFrom) {
-        recipient.longestTo = std::max(recipient.longestTo, frameBytes);
-        recipient.lanesTo.insert(s.serverID);
-    } else {
-        recipient.longestTo = std::max(recipient.longestTo, std::min(frameBytes, Wire::lengthBytes + pop.settings.maxStrangerRelay));
-    }
-    return &recipient;
+void World::pushFrame(Client& c, const QByteArray& frame, UpFrame f) {
+    c.up.push(frame);
+    c.upPushed += frame.size();
+    f.end = c.upPushed;
+    c.upFrames.push_back(std::move(f));
 }
 
-void World::sendRelay(int from, const QByteArray& to, int kind, std::optional<uint16_t> iteration, const QByteArray& body) {
-    Client& s = *clients[size_t(from)];
-    const QByteArray envelope = Wire::encodeRelayEnvelope({to, s.serverID, kind, iteration, body});
+void World::spend(Client& c, int64_t bytes) {
+    // The server's rate, over what it reads: a burst of the budget, then
+    // the rate. The server may stop reading a client whose allowance is
+    // short of a chunk, and never reads one past it.
+    const double rate = double(s.maxRelayRate);
+    c.allowance.held = Wire::grownAllowance(c.allowance.held, c.allowance.at, now, 1000.0 / rate, double(budget)) - double(bytes);
+    if (c.allowance.held < double(RelayPolicy::readChunk))
+        c.rateExcusedUntil = std::max(c.rateExcusedUntil, now + int64_t(std::ceil((double(RelayPolicy::readChunk) - c.allowance.held) * 1000 / rate)));
+    if (c.allowance.held < -1) fail(QStringLiteral("%1 was read %2 bytes past its rate").arg(QString::fromLatin1(c.name.left(16))).arg(-c.allowance.held));
+}
+
+void World::noteRecipient(Client& sender, int to, int64_t frameBytes) {
+    Client& r = *clients[size_t(to)];
+    sender.relayedTo.insert(to);
+    if (!r.player) return;
+    // The longest relay that may come to a player whole: a stranger's is
+    // short once the player has named its game, unless it counts the
+    // stranger among its players for a while.
+    const bool mayBeStranger = !sender.player && pop.players[size_t(r.plan)].adopts != sender.plan && !r.namedByServer.empty();
+    r.longestTo = std::max(r.longestTo, mayBeStranger ? std::min(frameBytes, Wire::lengthBytes + s.maxStrangerRelay) : frameBytes);
+}
+
+void World::sendRelay(int from, const QByteArray& to, int kind, std::optional<uint16_t> iteration, const QByteArray& body, bool answer) {
+    Client& sender = *clients[size_t(from)];
+    const QByteArray envelope = Wire::encodeRelayEnvelope({to, sender.serverID, kind, iteration, body});
     const QByteArray frame = Wire::encodeFrame(SM::relay, envelope);
-    const int64_t socketAhead = s.up.size();
-    s.up.push(frame);
-    const Client* recipient = noteRelay(s, to, frame.size());
-    if (!recipient || !s.player) return;
-    std::deque<InFlight>& pair = inFlight[{from, byServerID.at(to)}];
-    int64_t laneAhead = 0;
-    for (const InFlight& f : pair) laneAhead += f.frameBytes;
-    pair.push_back({envelope, now, frame.size(), laneAhead, socketAhead, recipient->ownRead});
+    const int recipient = clientOf(to);
+    UpFrame f = upFrame(SM::relay, recipient, answer);
+    if (recipient != server) {
+        noteRecipient(sender, recipient, frame.size());
+        if (sender.player && clients[size_t(recipient)]->player) {
+            std::deque<InFlight>& pair = inFlight[{from, recipient}];
+            int64_t laneAhead = 0;
+            for (const InFlight& x : pair) laneAhead += x.frameBytes;
+            pair.push_back({envelope, now, -1, frame.size(), laneAhead, {from}});
+            f.tracked = true;
+        }
+    }
+    pushFrame(sender, frame, std::move(f));
 }
 
 void World::sendGameMessage(int from, int partner, int kind, const QByteArray& body) {
     Client& p = *clients[size_t(from)];
     const MessageKind* row = messageKind(kind);
     const std::optional<uint16_t> iteration = row->gameAction ? std::optional(Wire::wireIteration(p.iteration)) : std::nullopt;
-    sendRelay(from, p.partnerIDs.at(partner), kind, iteration, body);
+    sendRelay(from, clients[size_t(partner)]->sid, kind, iteration, body);
     if (row->acked) ++p.acksOwed[partner];
+}
+
+void World::name(int index, const std::set<int>& named) {
+    Client& c = *clients[size_t(index)];
+    QList<QByteArray> ids;
+    for (int who : named) ids << clients[size_t(who)]->sid;
+    c.namedEver = true;
+    UpFrame f = upFrame(SM::gamePlayers);
+    f.names = named;
+    pushFrame(c, Wire::encodeFrame(SM::gamePlayers, Wire::encodeGamePlayers(ids)), std::move(f));
 }
 
 bool World::admitsStranger(Client& p, const QByteArray& stranger) {
@@ -530,67 +916,86 @@ bool World::admitsStranger(Client& p, const QByteArray& stranger) {
     return true;
 }
 
-void World::playerHears(int index, const QByteArray& envelopeBytes) {
+void World::copyHears(int index, const QByteArray& envelopeBytes) {
+    // What a copy does with a relay, as the program does it: the socket
+    // takes in what fits its game (the table's columns) and acknowledges
+    // every acknowledged kind it takes in; the set-up answers a join.
     Client& p = *clients[size_t(index)];
     const Wire::RelayEnvelope envelope = Wire::decodeRelayEnvelope(envelopeBytes);
-    if (envelope.recipient != p.serverID) {
-        fail(QStringLiteral("%1 was sent a relay for %2").arg(QString::fromLatin1(p.name), QString::fromLatin1(envelope.recipient)));
-        return;
-    }
-    const auto from = byServerID.find(envelope.sender);
-    const int sender = from == byServerID.end() ? -1 : from->second;
-    if (sender >= 0 && clients[size_t(sender)]->player) {
-        Client& s = *clients[size_t(sender)];
+    if (envelope.recipient != p.serverID)
+        return fail(QStringLiteral("%1 was sent a relay for %2").arg(QString::fromLatin1(p.name), QString::fromLatin1(envelope.recipient)));
+    const int sender = clientOf(envelope.sender);
+    const bool fromPlayer = sender != server && p.player && (clients[size_t(sender)]->player || sender == p.adopted);
+    if (p.player && sender != server && clients[size_t(sender)]->player) {
         std::deque<InFlight>& pair = inFlight[{sender, index}];
-        const QString what = QStringLiteral("a relay from %1 to %2").arg(QString::fromLatin1(s.name), QString::fromLatin1(p.name));
+        const QString what = QStringLiteral("a relay from %1 to %2").arg(nameOf(sender), nameOf(index));
         if (pair.empty() || pair.front().envelope != envelopeBytes) {
             const auto later = std::find_if(pair.begin(), pair.end(), [&](const InFlight& f) { return f.envelope == envelopeBytes; });
-            fail(pair.empty() ? QStringLiteral("%1 came that was not sent, or came twice").arg(what)
-                 : later != pair.end() ? QStringLiteral("%1 came ahead of %2 sent before it").arg(what).arg(later - pair.begin())
-                                       : QStringLiteral("%1 came changed, or came twice").arg(what));
-            return;
+            return fail(pair.empty() ? QStringLiteral("%1 came that was not sent, or came twice").arg(what)
+                        : later != pair.end() ? QStringLiteral("%1 came ahead of %2 sent before it").arg(what).arg(later - pair.begin())
+                                              : QStringLiteral("%1 came changed, or came twice").arg(what));
         }
         const InFlight& f = pair.front();
-        const int64_t deadline = deadlineOf(f, p);
-        if (now > deadline) {
-            fail(QStringLiteral("%1 (%2 bytes, sent at %3) came after its bound, %4").arg(what).arg(f.frameBytes).arg(at(f.sentAt), at(deadline)));
-            return;
-        }
-        if (const int64_t share = (now - f.sentAt) * 1000 / (deadline - f.sentAt); share > outcome.nearestToBound) {
+        const int64_t deadline = deadlineOf(f, sender, p);
+        if (now > deadline)
+            return fail(QStringLiteral("%1 (%2 bytes, sent at %3) came after its bound, %4").arg(what).arg(f.frameBytes).arg(at(f.sentAt), at(deadline)));
+        if (const int64_t share = (now - f.sentAt) * 1000 / std::max<int64_t>(1, deadline - f.sentAt); share > outcome.nearestToBound) {
             outcome.nearestToBound = share;
-            outcome.nearest = QStringLiteral("%1 (%2 bytes, sent at %3) took %4 of %5: M %6, B %7, n %8, Q %9, S %10, at %11 bytes/s")
+            outcome.nearest = QStringLiteral("%1 (%2 bytes, sent at %3, read by the server at %4) took %5 of %6: M %7, n %8, Q %9, at %10 bytes/s")
                                   .arg(what)
                                   .arg(f.frameBytes)
-                                  .arg(at(f.sentAt), at(now - f.sentAt), at(deadline - f.sentAt))
+                                  .arg(at(f.sentAt), at(f.readAt), at(now - f.sentAt), at(deadline - f.sentAt))
                                   .arg(p.longestTo)
-                                  .arg(p.downCapacity)
-                                  .arg(p.lanesTo.size() + 1)
+                                  .arg(f.lanes.size() + 1)
                                   .arg(f.laneAhead)
-                                  .arg(p.ownRead - f.ownReadAtSend)
                                   .arg(p.reader.bytesPerSecond());
         }
         ++outcome.relaysBetweenPlayers;
         outcome.slowestRelayMs = std::max(outcome.slowestRelayMs, now - f.sentAt);
         pair.pop_front();
-        if (envelope.kind == GM::ack) {
-            if (--p.acksOwed[sender] < 0) fail(QStringLiteral("%1 acknowledged more than it was sent").arg(QString::fromLatin1(s.name)));
-            const bool allIn = std::all_of(p.acksOwed.begin(), p.acksOwed.end(), [](const auto& owed) { return owed.second == 0; });
-            if (allIn) p.nextActionAt = now + random.in(20, pop.players[size_t(p.plan)].thinkMs);
-        } else if (messageKind(envelope.kind)->acked) {
-            sendRelay(index, envelope.sender, GM::ack, std::nullopt, Wire::encodeAckBody({envelope.kind, envelope.iteration}));
-        }
+    }
+    if (p.player && !fromPlayer) ++outcome.strangersHeard;
+    const MessageKind* row = messageKind(envelope.kind);
+    if (envelope.kind == GM::ack) {
+        if (!p.player || sender == server || !clients[size_t(sender)]->player) return;
+        if (--p.acksOwed[sender] < 0) return fail(QStringLiteral("%1 acknowledged more than it was sent").arg(nameOf(sender)));
+        const bool allIn = std::all_of(p.acksOwed.begin(), p.acksOwed.end(), [](const auto& owed) { return owed.second == 0; });
+        if (allIn) p.nextActionAt = now + random.in(20, pop.players[size_t(p.plan)].thinkMs);
         return;
     }
-    // Anyone else is a stranger: taken in within its share, and of what it
-    // sends only a join request is answered, once in a while per requester.
-    ++outcome.strangersHeard;
-    if (!admitsStranger(p, envelope.sender) || envelope.kind != GM::joinRequest) return;
-    const auto answered = p.joinAnsweredAt.find(envelope.sender);
-    if (answered != p.joinAnsweredAt.end() && now - answered->second < EventMgmtTimer::joinAnswerGapDefaultMs) return;
-    p.joinAnsweredAt[envelope.sender] = now;
+    // For no game, or from no player of it, a kind of the game is dropped;
+    // from a stranger to a launched game, only what its share admits.
+    if (row->gameSpecific && !fromPlayer) return;
+    if (p.named && !fromPlayer && !admitsStranger(p, envelope.sender)) return;
+    if (envelope.kind == GM::joinRequest) return answerJoin(index, sender, envelope.sender);
+    // A welcome from no host it asked is dropped.
+    if (envelope.kind == GM::joinReply) return;
+    if (row->acked) sendRelay(index, envelope.sender, GM::ack, std::nullopt, Wire::encodeAckBody({envelope.kind, envelope.iteration}), true);
+}
+
+void World::answerJoin(int index, int joiner, const QByteArray& joinerID) {
+    // The first player hosts the set-up until its game is launched (named);
+    // any other copy, and the host after, can only refuse: that is
+    // answered once a requester in a while, a repeat dropped unacknowledged.
+    Client& p = *clients[size_t(index)];
+    const bool hosts = p.player && p.plan == 0 && !p.named;
+    const bool refuses = !hosts || p.setUp.contains(joiner);
+    if (refuses) {
+        const auto answered = p.joinAnsweredAt.find(joinerID);
+        if (answered != p.joinAnsweredAt.end() && now - answered->second < EventMgmtTimer::joinAnswerGapDefaultMs) return;
+        p.joinAnsweredAt[joinerID] = now;
+    }
     ++outcome.strangersAnswered;
-    sendRelay(index, envelope.sender, GM::ack, std::nullopt, Wire::encodeAckBody({GM::joinRequest, std::nullopt}));
-    sendRelay(index, envelope.sender, GM::joinReply, std::nullopt, pattern(random.in(150, 193), random.next()));
+    sendRelay(index, joinerID, GM::ack, std::nullopt, Wire::encodeAckBody({GM::joinRequest, std::nullopt}), true);
+    if (refuses) return sendRelay(index, joinerID, GM::joinReply, std::nullopt, QByteArray(), true);
+    // Taken in: the set-up's players hear of it, and it gets the whole set-up.
+    for (int other : players)
+        if (other != index && clients[size_t(other)]->loggedIn() && clients[size_t(other)]->known)
+            sendGameMessage(index, other, GM::playerJoined, pattern(24, random.next()));
+    for (int other : p.setUp)
+        if (clients[size_t(other)]->known) sendRelay(index, clients[size_t(other)]->sid, GM::playerJoined, std::nullopt, pattern(24, 1));
+    p.setUp.insert(joiner);
+    sendRelay(index, joinerID, GM::joinReply, std::nullopt, pattern(setUpBlockBytes(int(players.size() + p.setUp.size())), random.next()), true);
 }
 
 void World::playerActs(int index) {
@@ -600,21 +1005,35 @@ void World::playerActs(int index) {
     if (!p.named) {
         if (now < plan.namesAt) return;
         // Its game names the others once the list shows them all.
+        std::set<int> partners;
         for (int other : players) {
             if (other == index) continue;
             const QByteArray& name = clients[size_t(other)]->name;
             const auto u = std::find_if(p.users.begin(), p.users.end(), [&](const Wire::ListedUser& x) { return x.userName == name; });
-            if (u == p.users.end()) return;
+            if (u == p.users.end() || u->serverID != clients[size_t(other)]->serverID) return;
             p.partnerIDs[other] = u->serverID;
+            partners.insert(other);
         }
-        QList<QByteArray> ids;
-        for (const auto& [other, id] : p.partnerIDs) ids << id;
-        sendFrame(p, SM::gamePlayers, Wire::encodeGamePlayers(ids));
+        name(index, partners);
         p.named = true;
-        // The server reads its socket within a step or so of each chunk in it.
-        p.strangersShareFrom = now + pop.stepMs * (2 + p.up.size() / RelayPolicy::readChunk);
         p.nextActionAt = now + random.in(0, plan.thinkMs);
         return;
+    }
+    // Its game counts a user of the hostiles among its players for a while.
+    if (plan.adopts >= 0 && p.adopted < 0 && now >= plan.adoptsAt && now < plan.dropsAt && ofPlan.contains(plan.adopts)) {
+        const int who = ofPlan[plan.adopts].front();
+        if (clients[size_t(who)]->known && clients[size_t(who)]->loggedIn()) {
+            std::set<int> named;
+            for (const auto& [other, id] : p.partnerIDs) named.insert(other);
+            named.insert(who);
+            p.adopted = who;
+            name(index, named);
+        }
+    } else if (p.adopted >= 0 && now >= plan.dropsAt) {
+        std::set<int> named;
+        for (const auto& [other, id] : p.partnerIDs) named.insert(other);
+        p.adopted = -2;
+        name(index, named);
     }
     if (now >= pop.activeMs) return;
     // An undo held down repeats at the keyboard's rate, without waiting.
@@ -661,17 +1080,20 @@ void World::hostileActs(int index) {
     }
     if (c.serverID.isEmpty() || now >= pop.activeMs) return;
     const double perStep = double(pop.stepMs) / 1000;
+    if (h.has(HostilePlan::longNames) && now >= c.nextTitleAt) {
+        // The longest title, a new one four times a second.
+        c.nextTitleAt = now + 250;
+        QByteArray title = QByteArray::number(now) + ' ';
+        pushFrame(c, Wire::encodeFrame(SM::gameStatus, title.leftJustified(Wire::maxTitleBytes, 't')), upFrame(SM::gameStatus));
+    }
     if (h.has(HostilePlan::namesPlayers) && now >= c.nextNamingAt) {
         // A game of its own, with a player or another hostile in it.
         std::vector<QByteArray> ids = listed(c, true, true);
         if (!ids.empty()) {
-            QList<QByteArray> named;
+            std::set<int> named;
             const int64_t n = random.in(1, std::min<int64_t>(3, int64_t(ids.size())));
-            for (int64_t i = 0; i < n; ++i) {
-                const QByteArray& id = ids[size_t(random.in(0, int64_t(ids.size()) - 1))];
-                if (!named.contains(id)) named << id;
-            }
-            sendFrame(c, SM::gamePlayers, Wire::encodeGamePlayers(named));
+            for (int64_t i = 0; i < n; ++i) named.insert(clientOf(ids[size_t(random.in(0, int64_t(ids.size()) - 1))]));
+            name(index, named);
         }
         c.nextNamingAt = now + random.in(1000, 3000);
     }
@@ -682,10 +1104,54 @@ void World::hostileActs(int index) {
     }
     if (h.has(HostilePlan::pings)) {
         c.pingCredit = std::min(c.pingCredit + h.pingsPerSecond * perStep, double(h.pingsPerSecond));
-        for (; c.pingCredit >= 1 && c.up.size() < clientSocket; c.pingCredit -= 1) c.up.push(ping);
+        for (; c.pingCredit >= 1 && c.up.size() < clientSocket; c.pingCredit -= 1) pushFrame(c, ping, upFrame(SM::ping));
     }
-    const bool floods = h.has(HostilePlan::floodsEarly) || h.has(HostilePlan::floodsLong) || h.has(HostilePlan::floodsTiny);
-    if (!floods) return;
+    if (h.has(HostilePlan::asksMany) && ofPlan.contains(c.plan - 2)) {
+        // The answerer and the crowd are the two plans before it.
+        const int answerer = ofPlan[c.plan - 2].front();
+        const std::vector<int>& crowd = ofPlan[c.plan - 1];
+        c.chatCredit = std::min(c.chatCredit + h.asksPerSecond * perStep, double(h.asksPerSecond));
+        for (; c.chatCredit >= 1 && c.up.size() < clientSocket && clients[size_t(answerer)]->known; c.chatCredit -= 1) {
+            sendRelay(index, clients[size_t(answerer)]->sid, GM::joinRequest, std::nullopt, "1");
+            const Client& other = *clients[size_t(crowd[size_t(c.askTurn++) % crowd.size()])];
+            if (other.known && other.loggedIn()) sendRelay(index, other.sid, GM::chat, std::nullopt, "1");
+        }
+    }
+    if (h.has(HostilePlan::earnsAndFloods) || h.has(HostilePlan::forgesWelcome)) {
+        if (c.target < 0 || !clients[size_t(c.target)]->known) c.target = copyToWorkOn(c);
+        if (c.target < 0) return;
+        const QByteArray& to = clients[size_t(c.target)]->sid;
+        if (!c.welcomed) {
+            c.welcomed = true;
+            if (h.has(HostilePlan::earnsAndFloods)) {
+                sendRelay(index, to, GM::joinRequest, std::nullopt, "0");
+            } else if (ofPlan[c.plan].front() == index) {
+                // A host's welcome naming up to five of its kind.
+                const int named = std::min<int>(5, int(ofPlan[c.plan].size()));
+                sendRelay(index, to, GM::joinReply, std::nullopt, pattern(setUpBlockBytes(named), 11));
+            }
+            c.nextAskAt = now + 1000;
+            c.chatLeft = 64 * KiB;
+            return;
+        }
+        if (now < c.nextAskAt || c.chatLeft <= 0) return;
+        c.chatCredit += double(h.chatBytesPerSecond) * perStep;
+        while (c.chatCredit >= 4 * KiB && c.chatLeft > 0 && c.up.size() < clientSocket) {
+            const int64_t body = std::min<int64_t>(4 * KiB, c.chatLeft);
+            sendRelay(index, to, GM::chat, std::nullopt, pattern(body, 5));
+            c.chatCredit -= double(body);
+            c.chatLeft -= body;
+        }
+        c.chatCredit = std::min(c.chatCredit, double(8 * KiB));
+        return;
+    }
+    floods(index, h, perStep);
+}
+
+void World::floods(int index, const HostilePlan& h, double perStep) {
+    Client& c = *clients[size_t(index)];
+    const bool any = h.has(HostilePlan::floodsEarly) || h.has(HostilePlan::floodsLong) || h.has(HostilePlan::floodsTiny);
+    if (!any) return;
     // Players each in turn; of the hostiles, one.
     std::vector<QByteArray> targets = listed(c, h.floodsPlayers, false);
     if (h.floodsHostiles) {
@@ -704,47 +1170,61 @@ void World::hostileActs(int index) {
             // A chat's envelope is its addresses and kind, and the body after
             // them; the longest relay's N is maxRelay.
             const QByteArray envelope = Wire::encodeRelayEnvelope({to, c.serverID, GM::chat, std::nullopt, QByteArray()});
-            const int64_t bodyBytes = longest ? pop.settings.maxRelay - Wire::kindBytes - envelope.size() : 1;
+            const int64_t bodyBytes = longest ? s.maxRelay - Wire::kindBytes - envelope.size() : 1;
             assert(bodyBytes <= tape().size());
             flood = {Wire::frameHead(SM::relay, envelope.size() + bodyBytes) + envelope, bodyBytes};
         }
         const int64_t frameBytes = flood.head.size() + flood.bodyBytes;
         if (c.floodCredit < double(frameBytes)) break;
         c.floodCredit -= double(frameBytes);
+        const int recipient = clientOf(to);
         c.up.push(flood.head);
         c.up.push(tape(), 0, qsizetype(flood.bodyBytes));
-        noteRelay(c, to, frameBytes);
+        c.upPushed += frameBytes;
+        c.upFrames.push_back(upFrame(SM::relay, recipient));
+        c.upFrames.back().end = c.upPushed;
+        if (recipient != server) noteRecipient(c, recipient, frameBytes);
     }
     // What did not fit waits for room, never piling up beyond a frame.
-    c.floodCredit = std::min(c.floodCredit, double(longest ? Wire::lengthBytes + pop.settings.maxRelay : 64));
+    c.floodCredit = std::min(c.floodCredit, double(longest ? Wire::lengthBytes + s.maxRelay : 64));
 }
 
 // ---------------------------------------------------------------- the checks
 
-// The bound on a relay between players. Its recipient reads R bytes a
-// second, at most a step every period. Ahead of the relay there can be: the
-// longest relay that may come whole to the recipient, under way or tagged
-// first (M); what the policy writes ahead while the recipient's buffer at the
-// server holds less than servedAhead (A); what the system holds (B, its send
-// and receive buffers); and, by fair queueing, about the relay's own length,
-// and its sender's bytes to the recipient still on their way, from each lane
-// (n: each sender that may have a lane there, and the strangers' lane); and
-// the server's own messages written meanwhile (S, the user lists):
+bool World::keepsFloor(const Client& c) const {
+    // What it reads as TCP lets it take.
+    const bool stopped = c.reader.stopsAfterMs >= 0 && now - c.connectedAt >= c.reader.stopsAfterMs;
+    return !stopped && c.line.plans().carries(c.reader.bytesPerSecond()) >= s.minReadRate;
+}
+
+// The bound on a relay between players, from when the server has read it
+// whole and its sender is read on. Its recipient reads R bytes a second, at
+// most a step every period. Ahead of the relay there can be: the longest
+// relay that may come whole to the recipient, under way or tagged first
+// (M); what the policy writes ahead while the recipient's buffer at the
+// server holds less than servedAhead (A); what the system holds (B, the
+// send and receive buffers); by fair queueing, about the relay's own length
+// and its sender's bytes to the recipient still on their way (L + Q) from
+// each lane that shares the recipient while it waits (n: the senders with
+// relays waiting or under way to it meanwhile, and the strangers' lane);
+// and the user lists, within their share of the line (a burst and a rate
+// out of R):
 //
-//     (M + A + B + n (L + Q) + S) / R
+//     (M + A + B + n (L + Q) + list burst) / (R - list rate)
 //
-// besides the time the server takes to read the sender's socket up to it (a
-// chunk a step), and a slack for the granularity of the simulation: a sweep
-// (0.5 s), the recipient's period and two steps. The slowest relays come
-// within a few percent of it, behind a flood that began before their
-// recipient named its game and filled M, A and B.
-int64_t World::deadlineOf(const InFlight& f, const Client& r) const {
-    const int64_t n = int64_t(r.lanesTo.size()) + 1;
-    const int64_t ahead = r.longestTo + RelayPolicy::servedAhead + r.downCapacity + n * (f.frameBytes + f.laneAhead) + (r.ownRead - f.ownReadAtSend);
-    const int64_t readMs = ahead * 1000 / r.reader.bytesPerSecond() + 1;
-    const int64_t socketMs = pop.stepMs * (1 + f.socketAhead / RelayPolicy::readChunk);
-    const int64_t slackMs = RelayPolicy::sweepMs + r.reader.periodMs + 2 * pop.stepMs;
-    return f.sentAt + socketMs + readMs + slackMs;
+// and a slack for the granularity of the simulation: a sweep, the
+// recipient's period, its acknowledgement's delay, a window probe and two
+// steps.
+int64_t World::deadlineOf(const InFlight& f, int sender, const Client& r) const {
+    if (f.readAt < 0) return INT64_MAX;
+    std::set<int> lanes = f.lanes;
+    lanes.insert(sender);
+    const int64_t n = int64_t(lanes.size()) + 1;
+    const SimLine::Plan& line = r.line.plans();
+    const int64_t ahead = r.longestTo + RelayPolicy::servedAhead + line.sendBuffer + line.receiveBuffer + n * (f.frameBytes + f.laneAhead);
+    const int64_t readMs = (ahead + listBurst) * 1000 / std::max<int64_t>(1, line.carries(r.reader.bytesPerSecond()) - listRate(s)) + 1;
+    const int64_t slackMs = RelayPolicy::sweepMs + r.reader.periodMs + line.ackEveryMs + SimLine::firstProbeMs + 2 * pop.stepMs;
+    return f.readAt + readMs + slackMs;
 }
 
 bool World::knowsPartners(const Client& p) const {
@@ -756,54 +1236,171 @@ bool World::knowsPartners(const Client& p) const {
     return true;
 }
 
+void World::judgeClose(int index, const QString& why) {
+    // A client is closed only for what it did itself: read below the floor
+    // with relays waiting, or not at all; hold most of the server's memory
+    // by its own sending or what it asked for; not log in in time, or give
+    // way before it did.
+    const Client& c = *clients[size_t(index)];
+    const auto who = [&] {
+        return QStringLiteral("%1 (%2)").arg(nameOf(index), c.player ? QStringLiteral("a player") : pop.hostiles[size_t(c.plan)].describe());
+    };
+    if (c.player) return fail(QStringLiteral("player %1 was closed: %2").arg(QString::fromLatin1(c.name), why));
+    const bool reading = why.contains(QLatin1String("read"));
+    const bool memory = why.contains(QLatin1String("holds too much"));
+    const bool logIn = why.contains(QLatin1String("log")) || why.contains(QLatin1String("took its place"));
+    if (logIn) {
+        if (c.loggedIn()) fail(QStringLiteral("%1 was closed as if it had not logged in: %2").arg(who(), why));
+        return;
+    }
+    if (memory) {
+        if (!keepsFloor(c)) return;
+        // Its own sending, the answers it asked for, a frame begun and the
+        // strangers' share: at most that much counts against a reader.
+        auto mine = [&](int x, bool most) {
+            const Client& y = *clients[size_t(x)];
+            int64_t held = y.upRead - y.lastWholeEnd;
+            for (const auto& [key, pair] : pairs) {
+                const Client& r = *clients[size_t(key.first)];
+                if (key.second == x && (most || (keepsFloor(r) && !policy.slow(r.id) && !stranger(r, x) && !r.relayedTo.contains(x))))
+                    held += pair.waitingBytes + pair.waitingCount * upkeep() + pair.inShell - pair.inShellAnswers +
+                            (most ? pair.waitingAnswerBytes + pair.inShellAnswers : 0);
+                if (key.first == x && !most && policy.slow(y.id)) held += pair.waitingBytes + pair.inShell - pair.inShellAnswers;
+            }
+            if (!most) return held;
+            int64_t asked = 0;
+            for (const auto& [key, pair] : pairs)
+                if (key.first == x && y.relayedTo.contains(key.second)) asked += pair.waitingBytes + pair.waitingAnswerBytes + pair.inShell;
+            return held + std::min(asked, budget + RelayPolicy::askedExtra) + s.strangerLaneBudget() + RelayPolicy::servedAhead;
+        };
+        const int64_t most = mine(index, true);
+        for (const int other : live)
+            if (other != index && clients[size_t(other)]->known)
+                if (const int64_t theirs = mine(other, false); theirs > most)
+                    return fail(QStringLiteral("%1, which reads at the floor, was closed for memory (%2) holding at most %3 of its own, where %4 held %5")
+                                    .arg(who(), why)
+                                    .arg(most)
+                                    .arg(nameOf(other))
+                                    .arg(theirs));
+        return;
+    }
+    if (reading || why.contains(QLatin1String("output"))) {
+        if (keepsFloor(c)) fail(QStringLiteral("%1, which reads at the floor, was closed: %2").arg(who(), why));
+        return;
+    }
+    fail(QStringLiteral("%1 was closed for what it never sent: %2").arg(who(), why));
+}
+
+void World::checkClients() {
+    // Every user, hostile or not, against the rule: held back only for its
+    // own bytes beyond its budget (or its rate), judged only for what it
+    // does not read itself; and where its plan breaks a limit, the
+    // consequence comes within a bound.
+    const int64_t margin = budget / 8 + upkeep();
+    std::map<int, int64_t> ownMost, ownLeast, waitingFor, underWayTo;
+    int64_t held = 0;
+    for (const auto& [key, pair] : pairs) {
+        const auto [ri, si] = key;
+        const Client& r = *clients[size_t(ri)];
+        ownMost[si] += pair.waitingBytes + pair.waitingCount * upkeep() + pair.inShell - pair.inShellAnswers;
+        const bool mayBeAnswer = r.relayedTo.contains(si);
+        if (r.known && keepsFloor(r) && !policy.slow(r.id) && !stranger(r, si) && !mayBeAnswer && !r.namedEver)
+            ownLeast[si] += pair.waitingBytes + pair.inShell - pair.inShellAnswers;
+        if (!r.namedEver && !mayBeAnswer) waitingFor[ri] += pair.waitingBytes + pair.inShell - pair.inShellAnswers;
+        underWayTo[ri] += pair.inShell;
+        held += pair.inShell;
+        if (r.known && clients[size_t(si)]->known && !r.namedEver && !mayBeAnswer) held += pair.waitingBytes;
+    }
+    int64_t serverHeld = 0;
+    for (const int i : live) {
+        Client& c = *clients[size_t(i)];
+        if (!c.known) continue;
+        const auto who = [&] {
+            return c.player ? QString::fromLatin1(c.name) : QStringLiteral("%1 (%2)").arg(nameOf(i), pop.hostiles[size_t(c.plan)].describe());
+        };
+        held += c.upRead - c.lastWholeEnd;
+        serverHeld += c.serverInShell;
+        if (policy.slow(c.id) && keepsFloor(c)) return fail(QStringLiteral("%1 reads at the floor and is judged slow").arg(who()));
+        if (ownMost[i] >= budget - margin) c.budgetExcusedAt = now;
+        const bool excused = !c.loggedIn() || now <= c.rateExcusedUntil + 3 * pop.stepMs || now <= c.budgetExcusedAt + 3 * pop.stepMs;
+        const bool told = c.awaitingResume && now - c.heldSince > 3 * pop.stepMs;
+        if ((policy.heldBack(c.id) || told) && !excused)
+            return fail(QStringLiteral("%1 is %2 with its own relays at %3 of its budget of %4, within its rate (the server counts %5 its own)")
+                            .arg(who(), told ? QStringLiteral("told to wait") : QStringLiteral("held back"))
+                            .arg(ownMost[i])
+                            .arg(budget)
+                            .arg(policy.own(c.id)));
+        if (!policy.heldBack(c.id) && c.loggedIn() && ownLeast[i] >= budget)
+            return fail(QStringLiteral("%1 has %2 of its own relays waiting, past its budget of %3, and is still read").arg(who()).arg(ownLeast[i]).arg(budget));
+        // A reader that takes less than the floor, with relays waiting beyond
+        // its line all the while, is judged; one that takes nothing is dropped.
+        if (c.namedEver || c.player) continue;
+        if (underWayTo[i] == 0) c.pressedSince = -1;
+        else if (c.pressedSince < 0) c.pressedSince = now;
+        if (c.pressedSince < 0) continue;
+        const bool stopped = c.reader.stopsAfterMs >= 0 && now - c.connectedAt >= c.reader.stopsAfterMs;
+        if (stopped) {
+            const int64_t since = std::max({c.pressedSince, c.lastTakenAt, c.connectedAt + c.reader.stopsAfterMs});
+            if (now > since + RelayPolicy::stallMs + RelayPolicy::sweepMs + 3 * pop.stepMs)
+                return fail(QStringLiteral("%1 has taken nothing since %2 with relays waiting, and is still here").arg(who(), at(since)));
+        } else if (!keepsFloor(c) && !policy.slow(c.id)) {
+            const int64_t r = c.line.plans().carries(c.reader.bytesPerSecond());
+            const int64_t owes = s.minReadRate * RelayPolicy::stallMs / 1000 + 2 * c.line.plans().receiveBuffer + serverSendBuffer;
+            const int64_t since = std::max(c.pressedSince, c.connectedAt);
+            if (now > since + owes * 1000 / (s.minReadRate - r) + 2 * RelayPolicy::sweepMs + 3 * pop.stepMs)
+                return fail(QStringLiteral("%1 reads below the floor with relays waiting since %2, and is not judged slow").arg(who(), at(since)));
+        }
+        if (policy.slow(c.id) && waitingFor[i] > s.maxOutput + s.maxRelay)
+            return fail(QStringLiteral("%1 is judged slow with %2 waiting for it, past its cap of %3, and is kept").arg(who()).arg(waitingFor[i]).arg(s.maxOutput));
+    }
+    // Memory, as the simulation counts what it gave the server and has not
+    // seen written and taken: frames begun, relays waiting and under way.
+    if (held > s.maxTotalInput + s.maxRelay + RelayPolicy::readChunk)
+        return fail(QStringLiteral("the server holds at least %1 bytes of what clients send, over its cap of %2").arg(held).arg(s.maxTotalInput));
+    outputOverSteps = serverHeld > s.maxTotalOutput ? outputOverSteps + 1 : 0;
+    if (outputOverSteps > 2)
+        fail(QStringLiteral("the server's own output holds %1 bytes, over its cap of %2").arg(serverHeld).arg(s.maxTotalOutput));
+}
+
 void World::check() {
-    const ServerSettings& s = pop.settings;
     // The list tells a player of its partners at most a while after the
     // last of them logged in (the changes coalesced, then a sweep), once
-    // what is ahead of it in the player's buffers has been read.
-    int64_t lastLogIn = 0;
+    // what is ahead of it in the player's buffers and the lists, at their
+    // share, have been read.
+    int64_t lastLogIn = 0, online = 0;
     for (int i : players) lastLogIn = clients[size_t(i)]->confirmedAt < 0 ? INT64_MAX : std::max(lastLogIn, clients[size_t(i)]->confirmedAt);
+    for (const int i : live) online += clients[size_t(i)]->known && clients[size_t(i)]->loggedIn();
     if (lastLogIn != INT64_MAX)
         for (int i : players) {
             const Client& p = *clients[size_t(i)];
-            const int64_t ahead = p.longestTo + RelayPolicy::servedAhead + p.downCapacity;
-            const int64_t deadline = lastLogIn + 2000 + RelayPolicy::sweepMs + ahead * 1000 / p.reader.bytesPerSecond() + p.reader.periodMs + 2 * pop.stepMs;
+            const SimLine::Plan& line = p.line.plans();
+            const int64_t ahead = p.longestTo + RelayPolicy::servedAhead + line.sendBuffer + line.receiveBuffer;
+            const int64_t deadline = lastLogIn + 2000 + RelayPolicy::sweepMs + ahead * 1000 / line.carries(p.reader.bytesPerSecond()) +
+                                     (online * listLineMost + listBurst) * 1000 / listRate(s) + p.reader.periodMs + SimLine::firstProbeMs +
+                                     2 * pop.stepMs;
             if (now > deadline && !knowsPartners(p))
                 return fail(QStringLiteral("player %1 has not heard of all its partners by %2").arg(QString::fromLatin1(p.name), at(deadline)));
         }
-    for (int i : players) {
-        const Client& c = *clients[size_t(i)];
-        if (!c.known) continue;
-        // Its own bytes past its budget are a player's only excuse to wait.
-        const bool pastBudget = policy.own(c.id) >= budget;
-        if (policy.heldBack(c.id) && !pastBudget) return fail(QStringLiteral("player %1 is held back").arg(QString::fromLatin1(c.name)));
-        if (c.awaitingResume && !pastBudget) return fail(QStringLiteral("player %1 is told to wait").arg(QString::fromLatin1(c.name)));
-        if (policy.slow(c.id)) return fail(QStringLiteral("player %1 is judged slow").arg(QString::fromLatin1(c.name)));
-    }
     for (const auto& [pair, relays] : inFlight)
         for (const InFlight& f : relays)
-            if (const int64_t deadline = deadlineOf(f, *clients[size_t(pair.second)]); now > deadline)
-                return fail(QStringLiteral("a relay from %1 to %2 (%3 bytes, sent at %4) has not come by its bound, %5")
-                                .arg(QString::fromLatin1(clients[size_t(pair.first)]->name), QString::fromLatin1(clients[size_t(pair.second)]->name))
+            if (const int64_t deadline = deadlineOf(f, pair.first, *clients[size_t(pair.second)]); now > deadline)
+                return fail(QStringLiteral("a relay from %1 to %2 (%3 bytes, sent at %4, read by the server at %5) has not come by its bound, %6")
+                                .arg(nameOf(pair.first), nameOf(pair.second))
                                 .arg(f.frameBytes)
-                                .arg(at(f.sentAt), at(deadline)));
-    // What the server holds of what clients send may pass its cap by what
-    // one read or one relay adds before the next look.
-    if (policy.totalInput() > s.maxTotalInput + s.maxRelay + RelayPolicy::readChunk)
-        return fail(QStringLiteral("the server holds %1 bytes of what clients send, over its cap of %2").arg(policy.totalInput()).arg(s.maxTotalInput));
-    if (policy.totalOutput() > s.maxTotalOutput)
-        return fail(QStringLiteral("the server's own output holds %1 bytes, over its cap of %2").arg(policy.totalOutput()).arg(s.maxTotalOutput));
+                                .arg(at(f.sentAt), at(f.readAt), at(deadline)));
     for (const auto& [id, index] : byId) {
         const Client& c = *clients[size_t(index)];
         if (c.known && policy.unsent(id) != c.shell.size())
             return fail(QStringLiteral("the server counts %1 bytes unsent to connection %2, which holds %3").arg(policy.unsent(id)).arg(id).arg(c.shell.size()));
         if (c.known != policy.has(id)) return fail(QStringLiteral("the server %1 connection %2").arg(c.known ? "forgot" : "still has").arg(id));
     }
+    checkClients();
 }
 
 SimOutcome World::run() {
     for (int i = 0; i < int(pop.players.size()); ++i) addPlayer(i);
-    for (int i = 0; i < int(pop.hostiles.size()); ++i) arrivals.emplace(pop.hostiles[size_t(i)].startsAt, i);
+    for (int i = 0; i < int(pop.hostiles.size()); ++i)
+        for (int n = 0; n < pop.hostiles[size_t(i)].count; ++n) arrivals.emplace(pop.hostiles[size_t(i)].startsAt + n * random.in(0, 30), i);
     for (now = 0; !failed(); now += pop.stepMs) {
         if (now >= policy.nextTick()) {
             policy.tick(now);
@@ -811,20 +1408,42 @@ SimOutcome World::run() {
         }
         for (int i : players)
             if (clients[size_t(i)]->id == 0 && now >= pop.players[size_t(clients[size_t(i)]->plan)].connectsAt) open(i);
-        while (!arrivals.empty() && arrivals.begin()->first <= now) {
+        while (!arrivals.empty() && arrivals.begin()->first <= now && !failed()) {
             const int plan = arrivals.begin()->second;
             arrivals.erase(arrivals.begin());
             addHostile(plan);
         }
-        for (size_t i = 0; i < clients.size(); ++i) {
-            if (clients[i]->player) playerActs(int(i));
-            else hostileActs(int(i));
+        for (size_t n = 0; n < live.size() && !failed(); ++n) {
+            const int i = live[n];
+            if (clients[size_t(i)]->player) playerActs(i);
+            else hostileActs(i);
         }
-        readConnections();
-        writeConnections();
-        readClients();
-        check();
+        if (!failed()) readConnections();
+        if (!failed()) writeConnections();
+        if (!failed()) readClients();
+        // A relay between players waits from when the server has taken it in
+        // (its sender not held for its own bytes), beside every lane that
+        // has relays for its recipient meanwhile.
+        for (auto& [key, relays] : inFlight) {
+            if (relays.empty()) continue;
+            std::vector<int> pending;
+            for (auto it = pairs.lower_bound({key.second, INT_MIN}); it != pairs.end() && it->first.first == key.second; ++it)
+                if (it->second.pending()) pending.push_back(it->first.second);
+            const bool readOn = !policy.heldBack(clients[size_t(key.first)]->id);
+            int64_t readUpTo = 0;
+            for (const UpFrame& f : clients[size_t(key.first)]->upFrames)
+                if (f.tracked && f.to == key.second) ++readUpTo;
+            const int64_t unread = readUpTo;
+            int64_t position = 0;
+            for (InFlight& f : relays) {
+                const bool readWhole = position++ < int64_t(relays.size()) - unread;
+                if (f.readAt < 0 && readWhole && readOn) f.readAt = now;
+                if (f.readAt >= 0) f.lanes.insert(pending.begin(), pending.end());
+            }
+        }
+        if (!failed()) check();
         if (failed()) break;
+        std::erase_if(live, [&](int i) { return clients[size_t(i)]->leftOrSeenClosed && !clients[size_t(i)]->known; });
         if (now < pop.activeMs) continue;
         // Once no one starts anything new, every relay between players
         // arrives, each within its bound.

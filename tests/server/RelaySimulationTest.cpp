@@ -105,8 +105,11 @@ void printFigures(const Runs& runs, const QElapsedTimer& clock) {
 TEST(RelaySimulation, PlayersKeepPlayingWhateverOthersDo) {
     QElapsedTimer clock;
     clock.start();
-    const Runs runs = runSeeds(seedsToRun(), false, false);
+    const std::vector<uint64_t> seeds = seedsToRun();
+    const Runs runs = runSeeds(seeds, false, false);
     printFigures(runs, clock);
+    // A seed replayed alone shows whom it drew, held or not.
+    if (seeds.size() == 1) std::printf("population: %s\n", qPrintable(Population::of(seeds.front()).summary()));
     for (const SeedResult& r : runs.failures) ADD_FAILURE() << qPrintable(report(r, "PlayersKeepPlayingWhateverOthersDo"));
     EXPECT_GT(runs.relays, 0);
 }

@@ -1,5 +1,7 @@
 #include "SimPopulation.h"
 
+#include "SimLine.h"
+
 #include <QStringList>
 #include <algorithm>
 
@@ -48,6 +50,7 @@ QString ReaderPlan::describe() const {
                               : QStringLiteral("reads %1/s").arg(bytes(bytesPerSecond()));
     s += QStringLiteral(" (buffer %1)").arg(bytes(receiveBuffer));
     if (stopsAfterMs >= 0) s += QStringLiteral(", stops %1 after it comes").arg(seconds(stopsAfterMs));
+    s += QStringLiteral(", acknowledges every %1 ms%2").arg(ackEveryMs).arg(tellsOfWindow ? QString() : QStringLiteral(", window found by probes"));
     return s;
 }
 
@@ -63,8 +66,17 @@ QString HostilePlan::describe() const {
     if (has(namesPlayers)) what << QStringLiteral("names players");
     if (has(asksToJoin)) what << QStringLiteral("asks to join %1/s").arg(asksPerSecond);
     if (has(churns)) what << QStringLiteral("comes and goes every %1 from %2 addresses").arg(seconds(staysMs)).arg(addresses);
+    if (has(copy)) what << QStringLiteral("a copy in the lobby");
+    if (has(answersAll)) what << QStringLiteral("answers every relay");
+    if (has(asksMany)) what << QStringLiteral("asks the answerer %1/s, a byte to one of 64 others after each").arg(asksPerSecond);
+    if (has(earnsAndFloods)) what << QStringLiteral("earns a copy's answers, then sends it 64K at %1/s").arg(bytes(chatBytesPerSecond));
+    if (has(forgesWelcome)) what << QStringLiteral("forges welcomes naming its kind to copies, then chats them at %1/s").arg(bytes(chatBytesPerSecond));
+    if (has(longNames)) what << QStringLiteral("names of 64 bytes, titles of 255 changed 4/s");
+    if (has(holdsPlaces)) what << QStringLiteral("holds anonymous places from %1 addresses").arg(addresses);
+    if (has(lurks)) what << QStringLiteral("reads");
     what << reader.describe();
-    return QStringLiteral("from %1: ").arg(seconds(startsAt)) + what.join(QStringLiteral(", "));
+    const QString many = count > 1 ? QStringLiteral("%1 users ").arg(count) : QString();
+    return many + QStringLiteral("from %1: ").arg(seconds(startsAt)) + what.join(QStringLiteral(", "));
 }
 
 Population Population::of(uint64_t seed) {
@@ -73,14 +85,43 @@ Population Population::of(uint64_t seed) {
     p.seed = seed;
     p.stepMs = random.chance(25) ? 5 : 10;
     p.activeMs = random.in(10, 18) * 1000;
+    using H = HostilePlan;
 
-    // Now and then the server's caps far lower than its own, so that they
-    // are reached within a short run.
+    // Now and then the server's limits far lower than its own, so that
+    // they are reached within a short run: the budget and rate of a player
+    // sending saved games, the caps on memory and output.
     ServerSettings& s = p.settings;
     if (random.chance(25)) s.maxRelay = 256 * KiB;
+    if (random.chance(20)) s.maxWaiting = random.in(96, 320) * KiB;
+    if (random.chance(20)) s.maxRelayRate = random.in(64, 512) * KiB;
     if (random.chance(30)) s.maxTotalInput = random.chance(60) ? 4 * MiB : 16 * MiB;
-    if (random.chance(20)) s.maxOutput = 1 * MiB;
+    // What one may have asked for stays within what may wait for it.
+    if (random.chance(20)) s.maxOutput = std::max(1 * MiB, 2 * s.waitingBudget());
     if (random.chance(15)) s.maxTotalOutput = 64 * KiB;
+    // Every cap on connections reached: slow log-ins holding the anonymous
+    // places from many addresses, a crowd, a newcomer who must get in.
+    const bool placesHeld = random.chance(12);
+    if (placesHeld) {
+        s.maxConnections = int(random.in(100, 160));
+        s.maxConnectionsPerAddress = int(random.in(3, 10));
+        s.maxAnonymous = int(random.in(8, 24));
+        s.logInsPerMinute = int(random.in(6, 30));
+    }
+    const int64_t floor = s.minReadRate;
+    // A reader of that rate, whose system acknowledges now and then and
+    // tells of its window or leaves it to be found; one meant to keep the
+    // floor reads enough more that TCP lets it take the floor.
+    const auto reader = [&](int64_t perSecond, int64_t step, int64_t receiveBuffer, bool keepsFloor = false) {
+        static const int64_t gaps[] = {0, 40, 100};
+        const int64_t ackEveryMs = std::max(p.stepMs, random.pick(gaps));
+        const bool tellsOfWindow = random.chance(50);
+        const SimLine::Plan line{0, receiveBuffer, ackEveryMs, tellsOfWindow};
+        if (keepsFloor && line.carries(perSecond) < floor) perSecond = floor * receiveBuffer / (receiveBuffer - floor * SimLine::firstProbeMs / 1000) + 1;
+        ReaderPlan r = reading(perSecond, step, p.stepMs, receiveBuffer);
+        r.ackEveryMs = ackEveryMs;
+        r.tellsOfWindow = tellsOfWindow;
+        return r;
+    };
 
     static const char* const names[] = {"Alba", "Brann", "Cora", "Dunmore", "Esk"};
     const int players = int(random.in(2, 5));
@@ -93,18 +134,49 @@ Population Population::of(uint64_t seed) {
         static const int64_t buffers[] = {64 * KiB, 128 * KiB, 256 * KiB, 512 * KiB};
         const int64_t rate = random.pick(rates);
         const int64_t step = random.chance(40) ? random.in(16, 64) * KiB : 0;
-        player.reader = reading(rate, step, p.stepMs, random.pick(buffers));
+        player.reader = reader(rate, step, random.pick(buffers), true);
         player.connectsAt = random.in(0, 300);
         player.namesAt = random.in(300, 3000);
         player.thinkMs = random.in(50, 1000);
-        static const int savedGames[] = {0, 2, 5};
+        static const int savedGames[] = {0, 2, 5, 10};
         player.savedGamePercent = random.pick(savedGames);
         p.players.push_back(player);
     }
+    // The newcomer comes once the places are held.
+    if (placesHeld) {
+        PlayerPlan& last = p.players.back();
+        last.connectsAt = random.in(1500, 4000);
+        last.namesAt = last.connectsAt + random.in(300, 2000);
+    }
+
+    // A reader of the plan's kind: stops (at once or later), reads just
+    // below the floor or just above it, in steps, or well.
+    const auto hostileReader = [&](H& h) {
+        const int how = int(random.in(1, 100));
+        if (how <= 20) {
+            // Early, so that some are found to take nothing within the run.
+            h.startsAt = std::min<int64_t>(h.startsAt, random.in(0, 1500));
+            h.reader = reader(64 * KiB, 0, random.chance(50) ? 64 * KiB : 256 * KiB);
+            // Long enough to hear who is online, or a while longer.
+            h.reader.stopsAfterMs = random.chance(30) ? 300 : random.in(300, 3000);
+        } else if (how <= 30) {
+            h.reader = reader(floor * random.in(25, 70) / 100, 0, random.chance(50) ? 64 * KiB : 128 * KiB);
+        } else if (how <= 42) {
+            h.reader = reader(floor * random.in(101, 130) / 100, random.chance(50) ? 0 : random.in(8, 64) * KiB,
+                              random.chance(50) ? 128 * KiB : 256 * KiB, true);
+        } else if (how <= 55) {
+            h.reader = reader(16 * KiB, 64 * KiB, 256 * KiB);
+        } else {
+            h.reader = reader(random.in(64, 512) * KiB, 0, 256 * KiB, true);
+        }
+    };
+    const auto goodReader = [&](H& h) {
+        h.reader = reader(random.chance(50) ? floor * random.in(100, 130) / 100 : random.in(64, 512) * KiB, 0,
+                          random.chance(50) ? 128 * KiB : 256 * KiB, true);
+    };
 
     const int hostiles = random.chance(10) ? 0 : int(random.in(1, 6));
     for (int i = 0; i < hostiles; ++i) {
-        using H = HostilePlan;
         H h;
         h.startsAt = random.in(0, 4000);
         if (random.chance(15)) {
@@ -132,26 +204,104 @@ Population Population::of(uint64_t seed) {
             h.traits |= H::churns;
             h.addresses = int(random.in(1, 20));
             h.staysMs = random.in(100, 2000);
+            if (random.chance(40)) h.traits |= H::longNames;
+        } else if (random.chance(8)) {
+            h.traits |= H::longNames;
         }
         if (h.traits == 0) {
             h.traits = H::asksToJoin;
             h.asksPerSecond = 2;
         }
-        // Some stop reading (at once or later), some read slowly, the rest
-        // read well.
-        const int how = int(random.in(1, 100));
-        if (how <= 25) {
-            // Early, so that some are found to take nothing within the run.
-            h.startsAt = std::min<int64_t>(h.startsAt, random.in(0, 1500));
-            h.reader = reading(64 * KiB, 0, p.stepMs, random.chance(50) ? 64 * KiB : 256 * KiB);
-            // Long enough to hear who is online, or a while longer.
-            h.reader.stopsAfterMs = random.chance(30) ? 300 : random.in(300, 3000);
-        } else if (how <= 45) {
-            h.reader = reading(16 * KiB, 64 * KiB, p.stepMs, 256 * KiB);
-        } else {
-            h.reader = reading(random.in(64, 512) * KiB, 0, p.stepMs, 256 * KiB);
-        }
+        hostileReader(h);
         p.hostiles.push_back(h);
+    }
+    // Copies in the lobby, whose answers others may turn against them.
+    const bool lobby = random.chance(30);
+    if (lobby) {
+        H h;
+        h.traits = H::copy;
+        h.count = int(random.in(1, 2));
+        h.startsAt = random.in(0, 500);
+        goodReader(h);
+        p.hostiles.push_back(h);
+    }
+    // Strangers who each earn a copy's answers, then send it about 64 KiB.
+    if (random.chance(12)) {
+        H h;
+        h.traits = H::earnsAndFloods;
+        h.count = int(random.in(8, 40));
+        h.addresses = int(random.in(1, 10));
+        h.startsAt = random.in(500, 3000);
+        h.chatBytesPerSecond = random.in(16, 64) * KiB;
+        goodReader(h);
+        p.hostiles.push_back(h);
+    }
+    // Forged welcomes naming up to five of the forger's kind, who then
+    // spend what the copy's farewells would grant them.
+    if (random.chance(10)) {
+        H h;
+        h.traits = H::forgesWelcome;
+        h.count = int(random.in(2, 6));
+        h.startsAt = random.in(500, 3000);
+        h.chatBytesPerSecond = random.in(8, 64) * KiB;
+        goodReader(h);
+        p.hostiles.push_back(h);
+    }
+    // An asker pushing what an answerer may answer it with past every
+    // bound: many 1-byte requests a second, a byte to one of 64 others
+    // after each.
+    if (random.chance(10)) {
+        H answerer;
+        answerer.traits = H::answersAll;
+        answerer.startsAt = random.in(0, 500);
+        goodReader(answerer);
+        p.hostiles.push_back(answerer);
+        H crowd;
+        crowd.traits = H::lurks;
+        crowd.count = 64;
+        crowd.addresses = 16;
+        crowd.startsAt = random.in(0, 500);
+        crowd.reader = reader(256 * KiB, 0, 128 * KiB, true);
+        p.hostiles.push_back(crowd);
+        H asker;
+        asker.traits = H::asksMany;
+        asker.asksPerSecond = int(random.in(50, 300));
+        asker.startsAt = random.in(1000, 2000);
+        asker.reader = reader(40 * KiB, 0, 128 * KiB, true);
+        p.hostiles.push_back(asker);
+    }
+    // Long names and titles changing four times a second while players move.
+    if (random.chance(15)) {
+        H h;
+        h.traits = H::longNames | H::lurks;
+        h.count = int(random.in(2, 30));
+        h.addresses = int(random.in(1, 10));
+        h.startsAt = random.in(0, 2000);
+        if (random.chance(50)) {
+            h.traits |= H::churns;
+            h.staysMs = random.in(200, 2000);
+        }
+        goodReader(h);
+        p.hostiles.push_back(h);
+    }
+    if (placesHeld) {
+        H h;
+        h.traits = H::holdsPlaces;
+        h.count = s.anonymousCap() + int(random.in(0, 10));
+        h.addresses = int(random.in(1, 30));
+        h.startsAt = random.in(0, 1000);
+        h.reader = reader(64 * KiB, 0, 64 * KiB);
+        p.hostiles.push_back(h);
+    }
+    // A player counts a hostile among its game's players for a while.
+    if (!p.hostiles.empty() && random.chance(25)) {
+        PlayerPlan& player = p.players[size_t(random.in(0, players - 1))];
+        const int h = int(random.in(0, int64_t(p.hostiles.size()) - 1));
+        if (!p.hostiles[size_t(h)].has(H::holdsPlaces)) {
+            player.adopts = h;
+            player.adoptsAt = std::max(player.namesAt, random.in(3000, 6000));
+            player.dropsAt = player.adoptsAt + random.in(2000, 4000);
+        }
     }
     return p;
 }
@@ -159,7 +309,12 @@ Population Population::of(uint64_t seed) {
 QString Population::summary() const {
     QStringList who;
     for (const PlayerPlan& player : players)
-        who << QStringLiteral("%1 %2, names at %3").arg(QString::fromLatin1(player.name), player.reader.describe(), seconds(player.namesAt));
+        who << QStringLiteral("%1 %2, comes at %3, names at %4%5")
+                   .arg(QString::fromLatin1(player.name), player.reader.describe(), seconds(player.connectsAt), seconds(player.namesAt),
+                        player.adopts < 0 ? QString()
+                                          : QStringLiteral(", counts hostile %1 a player from %2 to %3")
+                                                .arg(player.adopts + 1)
+                                                .arg(seconds(player.adoptsAt), seconds(player.dropsAt)));
     QStringList them;
     for (const HostilePlan& h : hostiles) them << h.describe();
     QStringList caps;
@@ -168,6 +323,14 @@ QString Population::summary() const {
     if (settings.maxTotalInput != defaults.maxTotalInput) caps << QStringLiteral("input %1").arg(bytes(settings.maxTotalInput));
     if (settings.maxOutput != defaults.maxOutput) caps << QStringLiteral("output %1 each").arg(bytes(settings.maxOutput));
     if (settings.maxTotalOutput != defaults.maxTotalOutput) caps << QStringLiteral("output %1 in all").arg(bytes(settings.maxTotalOutput));
+    if (settings.maxWaiting != defaults.maxWaiting) caps << QStringLiteral("budget %1").arg(bytes(settings.waitingBudget()));
+    if (settings.maxRelayRate != defaults.maxRelayRate) caps << QStringLiteral("rate %1/s").arg(bytes(settings.maxRelayRate));
+    if (settings.maxConnections != defaults.maxConnections)
+        caps << QStringLiteral("%1 connections, %2 an address, %3 anonymous, %4 log-ins a minute")
+                    .arg(settings.maxConnections)
+                    .arg(settings.maxConnectionsPerAddress)
+                    .arg(settings.anonymousCap())
+                    .arg(settings.logInsPerMinute);
     return QStringLiteral("%1 players [%2]; %3 hostiles [%4]; steps of %5 ms, %6 active%7")
         .arg(players.size())
         .arg(who.join(QStringLiteral("; ")))

@@ -26,12 +26,14 @@ private:
 
 // How a client takes what the system holds for it: at most step bytes each
 // period, until it stops that long after it connected (never, while
-// stopsAfterMs < 0).
+// stopsAfterMs < 0); and how its system acknowledges (SimLine).
 struct ReaderPlan {
     int64_t step = 0;
     int64_t periodMs = 0;
     int64_t receiveBuffer = 0;
     int64_t stopsAfterMs = -1;
+    int64_t ackEveryMs = 0;
+    bool tellsOfWindow = false;
     int64_t bytesPerSecond() const { return step * 1000 / periodMs; }
     QString describe() const;
 };
@@ -43,6 +45,10 @@ struct PlayerPlan {
     int64_t namesAt = 0;   // names the other players once it knows them all
     int64_t thinkMs = 0;   // the longest pause between its actions
     int savedGamePercent = 0; // of its actions, saved games (a revert, an undo held down)
+    // Counts a user of the hostiles (the first of the plan given) among its
+    // game's players for a while, then no more: its game changes.
+    int adopts = -1;
+    int64_t adoptsAt = 0, dropsAt = 0;
 };
 
 struct HostilePlan {
@@ -54,6 +60,15 @@ struct HostilePlan {
         namesPlayers = 16,  // a game of its own, of a player or another hostile, changed now and then
         asksToJoin = 32,    // join requests to the players
         churns = 64,        // leaves and comes back from one address after another
+        // Not hostile: a copy in the lobby, answering as the program does.
+        copy = 128,
+        answersAll = 256,   // answers every relay it hears, within what it was asked
+        asksMany = 512,     // 1-byte requests to an answerer, each followed by a byte to one of 64 others
+        earnsAndFloods = 1024, // asks a copy to join, then sends it about 64 KiB
+        forgesWelcome = 2048,  // a host's welcome naming up to five of its kind, to copies; they chat the copy
+        longNames = 4096,   // names of 64 bytes and titles of 255, changed four times a second
+        holdsPlaces = 8192, // connects and never logs in; again at once when closed
+        lurks = 16384,      // only reads
     };
     unsigned traits = 0;
     ReaderPlan reader;
@@ -64,6 +79,8 @@ struct HostilePlan {
     int asksPerSecond = 0;
     int addresses = 1;
     int64_t staysMs = 0; // a churner's stay before it leaves
+    int count = 1;       // users of this plan
+    int64_t chatBytesPerSecond = 0; // what it sends a copy as answers (earnsAndFloods, forgesWelcome)
     bool has(Trait t) const { return traits & t; }
     QString describe() const;
 };

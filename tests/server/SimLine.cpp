@@ -1,0 +1,58 @@
+#include "SimLine.h"
+
+#include <algorithm>
+
+void SimLine::deliver(int64_t now) {
+    const int64_t n = std::min(sent.size(), freeSpace());
+    if (n > 0) {
+        sent.moveTo(inBuffer, n);
+        lastAck = now;
+    }
+    // A window of less than a segment is no window: it closes, and the
+    // server probes it from now on.
+    if (freeSpace() < segment && !closed) {
+        closed = true;
+        probeGapMs = firstProbeMs;
+        probeAt = now + probeGapMs;
+    }
+}
+
+void SimLine::advance(int64_t now) {
+    if (!closed) {
+        if (now >= nextAckAt && !sent.empty()) {
+            nextAckAt = now + plan.ackEveryMs;
+            deliver(now);
+        }
+        return;
+    }
+    // A probe goes only while there is something to send: the wait for the
+    // window begins with the first byte that finds it closed.
+    if (sent.empty()) {
+        probeGapMs = firstProbeMs;
+        probeAt = std::max(probeAt, now + probeGapMs);
+        return;
+    }
+    if (now < probeAt) return;
+    if (freeSpace() >= plan.receiveBuffer / 2) {
+        closed = false;
+        nextAckAt = now + plan.ackEveryMs;
+        deliver(now);
+        return;
+    }
+    probeGapMs *= 2;
+    probeAt = now + probeGapMs;
+}
+
+void SimLine::freed(int64_t now) {
+    if (closed && plan.tellsOfWindow && freeSpace() >= plan.receiveBuffer / 2) {
+        closed = false;
+        nextAckAt = now + plan.ackEveryMs;
+        deliver(now);
+    }
+}
+
+void SimLine::clear() {
+    sent.clear();
+    inBuffer.clear();
+    closed = false;
+}
