@@ -35,6 +35,22 @@ public:
     bool listen();
     QString errorString() const { return server.errorString(); }
     uint16_t port() const { return server.serverPort(); }
+    // A peer whose host has gone without a word (no FIN, no reset) is given
+    // up by the system, and its place freed: once bytes sent to it are
+    // unacknowledged this long (TCP_USER_TIMEOUT), or, with none under way,
+    // once keep-alive probes go unanswered (the first after keepAliveIdleS
+    // of silence, then every keepAliveIntervalS, keepAliveProbes of them:
+    // the same 25 s). At worst, bytes first sent as keep-alive is about to
+    // give up, twice that: well within a minute. Without it a connection
+    // with bytes under way kept its place for TCP's retry limit, some 15
+    // minutes, as keep-alive waits while bytes are retried. It also gives up
+    // a peer that keeps its window shut this long while bytes wait for it:
+    // one that reads nothing itself.
+    static constexpr int peerSilenceMs = 25'000;
+    static constexpr int keepAliveIdleS = 10;
+    static constexpr int keepAliveIntervalS = 5;
+    static constexpr int keepAliveProbes = 3;
+    static_assert((keepAliveIdleS + keepAliveIntervalS * keepAliveProbes) * 1000 <= peerSilenceMs && 2 * peerSilenceMs < 60'000);
     // An address as the caps on connections count it: an IPv4 address (also
     // one written as IPv6) on its own, an IPv6 address by its /64, which one
     // subscriber gets whole.

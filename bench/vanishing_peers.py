@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""How long the games server keeps the places of clients whose host vanished
+without a word: no FIN, no reset, its network simply gone.
+
+    sudo bench/vanishing_peers.py BIN_DIR [--clients N] [--how down|delete] [--limit S]
+
+Needs root (network namespaces) and the `ip` tool; not run by the tests.
+BIN_DIR holds brimholt-server. The clients live in a network namespace of
+their own, joined to this one by a veth pair, each from an address of its
+own there. They log in and relay chat to a user on loopback who reads
+nothing, until the server holds them back (their budget is small,
+--max-waiting 64 KiB) and their own sockets take no more. Then their host
+vanishes: the namespace's end of the pair goes down (down) or the pair is
+deleted (delete), while the client processes live on and send nothing.
+The user who reads nothing is dropped by the server's rules meanwhile,
+which tells everyone, the vanished too, of its leaving: bytes under way to
+them, retried by the system. The script reads the server's log and prints
+when each vanished client's place was freed ("gone" or "closed"), from the
+moment the host vanished, giving up after --limit seconds (120).
+"""
+import argparse
+import os
+import re
+import socket
+import struct
+import subprocess
+import sys
+import time
+
+NS = "brimholt-vanish"
+HOST_END, PEER_END = "bhv-host", "bhv-peer"
+HOST_ADDRESS = "10.201.0.1"
+
+
+def frame(kind, body):
+    return struct.pack(">i", len(body) + 2) + b"%02d" % kind + body
+
+
+LOG_IN, LOG_IN_CONFIRMED, RELAY, CHAT = 20, 25, 70, 46
+
+
+def read_frames(sock, buffer):
+    """Frames whole in buffer (a bytearray), taken off its front."""
+    frames = []
+    while len(buffer) >= 6:
+        n = struct.unpack(">i", bytes(buffer[:4]))[0]
+        if len(buffer) < 4 + n:
+            break
+        frames.append((int(buffer[4:6]), bytes(buffer[6:4 + n])))
+        del buffer[:4 + n]
+    return frames
+
+
+def log_in(sock, name):
+    sock.sendall(frame(LOG_IN, b"2," + name))
+    buffer = bytearray()
+    while True:
+        data = sock.recv(65536)
+        if not data:
+            raise RuntimeError("closed before the log-in was confirmed")
+        buffer += data
+        for kind, body in read_frames(sock, buffer):
+            if kind == LOG_IN_CONFIRMED:
+                return body.split(b",")[1]
+
+
+def client_addresses(count):
+    return ["10.201.%d.%d" % (1 + i // 250, 1 + i % 250) for i in range(count)]
+
+
+def clients(port, recipient, count):
+    """In the namespace: log in, relay until held, say so, then wait."""
+    socks = []
+    for i, address in enumerate(client_addresses(count)):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        # Little of their own buffered, so they are held soon.
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 32 * 1024)
+        s.bind((address, 0))
+        s.connect((HOST_ADDRESS, port))
+        me = log_in(s, b"Vanishing %d" % i)
+        s.setblocking(False)
+        socks.append((s, frame(RELAY, recipient + b"," + me + b",%02d" % CHAT + b"x" * 4000)))
+    # Relays until each has taken nothing for a second: held.
+    last_taken = {s: time.monotonic() for s, _ in socks}
+    unsent = {}
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        now = time.monotonic()
+        for s, relay in socks:
+            try:
+                while True:
+                    # A frame cut short by a full buffer goes on where it stopped.
+                    rest = unsent.get(s) or relay
+                    unsent[s] = rest[s.send(rest):]
+                    last_taken[s] = now
+            except BlockingIOError:
+                pass
+        if all(now - t >= 1.0 for t in last_taken.values()):
+            break
+        time.sleep(0.05)
+    now = time.monotonic()
+    print("held %d of %d" % (sum(now - t >= 1.0 for t in last_taken.values()), count), flush=True)
+    # Live on, silent, until told to go.
+    sys.stdin.read()
+
+
+def run(*command, check=True):
+    return subprocess.run(command, check=check, capture_output=True, text=True)
+
+
+def set_up(count):
+    tear_down()
+    run("ip", "netns", "add", NS)
+    run("ip", "link", "add", HOST_END, "type", "veth", "peer", "name", PEER_END, "netns", NS)
+    run("ip", "addr", "add", HOST_ADDRESS + "/16", "dev", HOST_END)
+    run("ip", "link", "set", HOST_END, "up")
+    run("ip", "-n", NS, "link", "set", "lo", "up")
+    for address in client_addresses(count):
+        run("ip", "-n", NS, "addr", "add", address + "/16", "dev", PEER_END)
+    run("ip", "-n", NS, "link", "set", PEER_END, "up")
+
+
+def tear_down():
+    run("ip", "link", "del", HOST_END, check=False)
+    run("ip", "netns", "del", NS, check=False)
+
+
+def measure(args):
+    set_up(args.clients)
+    log_path = "/tmp/brimholt-vanish-%d.log" % os.getpid()
+    log = open(log_path, "w")
+    server = subprocess.Popen(
+        [os.path.join(args.bin_dir, "brimholt-server"), "--port", "0", "--max-waiting", "65536",
+         "--max-connections-per-address", "20"],
+        stdout=subprocess.PIPE, stderr=log, text=True)
+    crowd = None
+    try:
+        port = int(server.stdout.readline().split()[-1])
+        sink = socket.create_connection(("127.0.0.1", port))
+        sink.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        sink_id = log_in(sink, b"Reads nothing")
+        crowd = subprocess.Popen(
+            ["ip", "netns", "exec", NS, sys.executable, os.path.abspath(__file__), "--clients-in-namespace",
+             str(port), sink_id.decode(), str(args.clients)],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        print(crowd.stdout.readline().strip(), flush=True)
+        if args.how == "down":
+            run("ip", "-n", NS, "link", "set", PEER_END, "down")
+        else:
+            run("ip", "link", "del", HOST_END)
+        vanished = time.monotonic()
+        print("host vanished (%s); waiting for the server to free their places" % args.how, flush=True)
+
+        opened = re.compile(r"^connection (\d+): opened from (::ffff:)?10\.201\.")
+        ended = re.compile(r"^connection (\d+): (gone|closed)")
+        ours, freed = set(), {}
+        with open(log_path) as reader:
+            while time.monotonic() - vanished < args.limit:
+                for line in reader.readlines():
+                    if m := opened.match(line):
+                        ours.add(m.group(1))
+                    elif (m := ended.match(line)) and m.group(1) in ours and m.group(1) not in freed:
+                        freed[m.group(1)] = time.monotonic() - vanished
+                if ours and len(freed) == len(ours):
+                    break
+                time.sleep(0.1)
+        times = sorted(freed.values())
+        if times:
+            print("%d of %d places freed; first %.1f s, median %.1f s, last %.1f s after the host vanished"
+                  % (len(times), len(ours), times[0], times[len(times) // 2], times[-1]))
+        if len(times) < len(ours):
+            print("%d still held after %d s" % (len(ours) - len(times), args.limit))
+        print("server log: " + log_path)
+        return 0 if ours and len(times) == len(ours) else 1
+    finally:
+        if crowd:
+            crowd.kill()
+        server.terminate()
+        server.wait()
+        tear_down()
+
+
+def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--clients-in-namespace":
+        clients(int(sys.argv[2]), sys.argv[3].encode(), int(sys.argv[4]))
+        return 0
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("bin_dir")
+    parser.add_argument("--clients", type=int, default=100)
+    parser.add_argument("--how", choices=["down", "delete"], default="down")
+    parser.add_argument("--limit", type=int, default=120)
+    return measure(parser.parse_args())
+
+
+if __name__ == "__main__":
+    sys.exit(main())
