@@ -8,10 +8,13 @@
 // It listens on every address, port 1844, unless told otherwise, prints
 // "listening on ADDRESS port PORT" and logs one line per connection event,
 // a few MB an hour at most, with a summary of the lines it left out.
+// SIGTERM or SIGINT stops it: it logs "stopping on SIGTERM", then the
+// summary of the lines still left out, and exits 0.
 #include "GamesServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <algorithm>
 #include <functional>
@@ -19,7 +22,11 @@
 #include <type_traits>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -43,6 +50,40 @@ public:
         }
     }
 };
+
+#ifdef Q_OS_UNIX
+// A signal to stop reaches the event loop through a pipe: the handler only
+// writes the signal's number, the one thing safe to do there, and the loop
+// reads it as any other event and quits, so the log is written whole.
+int stopPipe[2] = {-1, -1};
+
+void askToStop(int signal) {
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &number, 1);
+    errno = saved;
+}
+
+// Quits the application when SIGTERM or SIGINT comes, logging which; false
+// if the system gave no pipe.
+bool stopOnSignals(QCoreApplication& app) {
+    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    auto* notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        unsigned char number = 0;
+        if (::read(stopPipe[0], &number, 1) != 1) return;
+        QTextStream(stderr) << "stopping on " << (number == SIGINT ? "SIGINT" : "SIGTERM") << Qt::endl;
+        app.quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = askToStop;
+    sigemptyset(&action.sa_mask);
+    // A second signal, should the stop itself hang, ends the process at once.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (const int signal : {SIGTERM, SIGINT}) sigaction(signal, &action, nullptr);
+    return true;
+}
+#endif
 
 } // namespace
 
@@ -159,6 +200,9 @@ int main(int argc, char** argv) {
                 << " connections, as the process may open only " << files.rlim_cur << " files" << Qt::endl;
         }
     }
+#endif
+#ifdef Q_OS_UNIX
+    if (!stopOnSignals(app)) err << "brimholt-server: SIGTERM and SIGINT will stop it without its log's summary" << Qt::endl;
 #endif
     GamesServer server(settings);
     app.server = &server;

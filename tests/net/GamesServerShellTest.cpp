@@ -77,3 +77,33 @@ TEST(GamesServerShell, AcceptedConnectionsAreGivenUpByTheSystemWellWithinAMinute
         EXPECT_EQ(value, o.want) << o.name;
     }
 }
+
+TEST(GamesServerShell, SignalsToStopEndTheServerCleanlyWithTheSummaryOfItsLog) {
+    const std::pair<int, const char*> signals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}};
+    for (const auto& [signal, name] : signals) {
+        QTemporaryDir dir;
+        const QString logFile = dir.filePath(QStringLiteral("server.log"));
+        // Lines left out are summed only an hour on: the summary written at
+        // the stop is the stop's own.
+        LoopbackServer server({QStringLiteral("--log-summary"), QStringLiteral("3600000")}, 0, logFile);
+        ASSERT_TRUE(server.running()) << name;
+        {
+            // More connections from one address than its share of the log
+            // has lines for.
+            std::vector<std::unique_ptr<BareClient>> clients;
+            for (int i = 0; i < 2 * LogBudget::sourceBurstLines; ++i) {
+                clients.push_back(std::make_unique<BareClient>(server.port));
+                ASSERT_TRUE(clients.back()->take(SM::hello)) << name << " " << i;
+            }
+        }
+        ASSERT_EQ(::kill(pid_t(server.process.processId()), signal), 0) << name;
+        ASSERT_TRUE(server.process.waitForFinished(10'000)) << name << " did not stop the server";
+        EXPECT_EQ(server.process.exitStatus(), QProcess::NormalExit) << name;
+        EXPECT_EQ(server.process.exitCode(), 0) << name;
+        QFile log(logFile);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << name;
+        const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+        EXPECT_TRUE(lines.contains(QByteArray("stopping on ") + name)) << name;
+        EXPECT_TRUE(lines.back().startsWith("… and ") && lines.back().contains("opened")) << name << ": " << lines.back().toStdString();
+    }
+}
