@@ -93,6 +93,10 @@ bool EventMgmtTimer::takesIn(const std::shared_ptr<GamerProfile>& sender, int ki
         MessageFreshness::logDropped(sender, kind, "its sender asked a moment ago");
         return false;
     }
+    if (kind == GM::joinReply && !GameSetup::awaitsJoinReply(sender)) {
+        MessageFreshness::logDropped(sender, kind, "this copy did not ask its sender to join");
+        return false;
+    }
     if (sender && pastCap(sender, bodyBytes)) {
         GameMessageApply::refuse(sender, kind, "too much from its sender waits here");
         return false;

@@ -111,8 +111,9 @@ public:
     // (acknowledged and queued); one that no longer fits is logged and
     // dropped, unless what waits ahead of it may yet make it fit. A
     // stranger's message past its share is refused first, a join request
-    // asked again too soon that would be refused again is dropped, and a
-    // message past its sender's cap refused.
+    // asked again too soon that would be refused again is dropped, as is a
+    // join reply this copy did not ask for, and a message past its sender's
+    // cap refused.
     bool takesIn(const std::shared_ptr<GamerProfile>& sender, int kind, std::optional<uint16_t> iteration,
                  qsizetype bodyBytes = 0);
     // Whether the game may yet change before a message that comes in now is

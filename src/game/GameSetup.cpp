@@ -18,12 +18,29 @@
 #include "game/SetupMessages.h"
 #include "wire/MessageFields.h"
 
+#include <algorithm>
+
 namespace GameSetup {
 
 namespace {
 
 // The host the local user last asked to join, until it answers.
 std::weak_ptr<GamerProfile> askedToJoin;
+// Every join request of the local user's still awaiting its reply, by the
+// host asked: a host answers each request once, so a reply is acted on only
+// against one of these. Any other is a stranger's forgery, which must not
+// make this copy send farewells on its behalf.
+QVector<std::weak_ptr<GamerProfile>> awaitedReplies;
+
+// Takes the host's oldest request off the awaited ones; false when none awaits.
+bool answered(const Profile& host) {
+    for (auto it = awaitedReplies.begin(); it != awaitedReplies.end(); ++it)
+        if (it->lock() == host) {
+            awaitedReplies.erase(it);
+            return true;
+        }
+    return false;
+}
 
 GameUi& ui() { return BrimholtGlobals::ui(); }
 
@@ -119,8 +136,8 @@ void declineWelcome(const Profile& host, const QByteArray& body) {
 }
 
 void joinGame(const Profile& host, const QByteArray& body) {
-    if (!host) return;
-    // Only the host asked, and only while no game is here.
+    if (!host || !answered(host)) throw ReadError("a join reply this copy did not ask for");
+    // Only the host asked last, and only while no game is here.
     if (host != askedToJoin.lock() || BrimholtGlobals::game) {
         declineWelcome(host, body);
         return;
@@ -310,9 +327,16 @@ void askToJoin(const Profile& host) {
         return;
     }
     askedToJoin = host;
+    // Awaited before it is sent: the answer may come while the request waits
+    // for its acknowledgement.
+    awaitedReplies.removeIf([](const auto& asked) { return asked.expired(); });
+    awaitedReplies.append(host);
     // Not delivered: the host has gone (the link has said so), and no answer
     // will come.
-    if (!ui().sendToGamer(host, GM::joinRequest, AutoStackMessage::encode(ui().autoStackPref()))) askedToJoin.reset();
+    if (!ui().sendToGamer(host, GM::joinRequest, AutoStackMessage::encode(ui().autoStackPref()))) {
+        askedToJoin.reset();
+        answered(host);
+    }
 }
 
 void choosePower(int power, bool take) {
@@ -399,6 +423,11 @@ bool refusesJoin(const Profile& joiner) {
     const auto& g = BrimholtGlobals::game;
     // A repeated join is refused like a full game.
     return !inSetUp(g) || !g->isJoinable() || g->players.contains(joiner);
+}
+
+bool awaitsJoinReply(const Profile& host) {
+    return host && std::any_of(awaitedReplies.begin(), awaitedReplies.end(),
+                               [&](const auto& asked) { return asked.lock() == host; });
 }
 
 void receive(const Profile& sender, int kind, const QByteArray& body) {

@@ -71,6 +71,9 @@ void leave();
 // Whether a join request from the user can only be refused here: no set-up
 // hosted here that can take a player, or the user is in it already.
 bool refusesJoin(const Profile& joiner);
+// Whether the local user asked the host to join and awaits its reply: a join
+// reply from anyone else is dropped as it arrives, unread and unanswered.
+bool awaitsJoinReply(const Profile& host);
 // Applies a set-up message of another copy, after the sender's rule of its
 // kind. A body its codec refuses, or one that cannot be applied to the
 // set-up, throws ReadError and nothing has changed.

@@ -266,6 +266,73 @@ TEST_F(GameSetupTest, TheJoinReplyIsTakenOnlyFromTheHostAsked) {
     EXPECT_FALSE(BrimholtGlobals::game);
 }
 
+TEST_F(GameSetupTest, AJoinReplyNotAskedForSendsNothingAndShowsNothing) {
+    // A welcome naming its sender as host and four players: taken as one to
+    // decline, it would send each a farewell, five relays for one forgery.
+    const auto forgedBy = [](const char* host) {
+        QVector<GameInfoPlayer> players{{QString::fromLatin1(host), {}, 0}};
+        for (const char* id : {"2", "3", "4", "6"})
+            if (qstrcmp(id, host) != 0) players.append({QString::fromLatin1(id), {}, 0});
+        NiceMemoryBlock block;
+        writeGameInfo(block, {"Free Game", false, false, players});
+        return block.allData();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* forger;
+    };
+    const Case cases[] = {
+        {"in the lobby, having asked no one", [] {}, "5"},
+        {"hosting a set-up", [this] { hostWith({"2", "3"}); }, "5"},
+        {"in a set-up joined", [this] { joinBobsGame({{"2", {}, 0}, {"3", {}, 0}}); }, "5"},
+        {"a second reply from the host that answered", [this] { joinBobsGame({{"2", {}, 0}}); }, "2"},
+        {"in the lobby, awaiting another host", [] { GameSetup::askToJoin(online("3")); }, "5"},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        ui.sent.clear();
+        ui.shown.clear();
+        queue.alertQueue.clear();
+        const auto before = BrimholtGlobals::game;
+        const QVector<Profile> players = before ? before->players : QVector<Profile>();
+        for (const QByteArray& reply : {forgedBy(c.forger), QByteArray()}) {
+            EXPECT_FALSE(queue.takesIn(online(c.forger), GM::joinReply, std::nullopt, reply.size())) << c.what;
+            from(online(c.forger), GM::joinReply, reply);
+        }
+        EXPECT_TRUE(ui.sent.isEmpty()) << c.what << ": " << ui.sent.join(" | ").toStdString();
+        EXPECT_TRUE(ui.shown.isEmpty()) << c.what << ": " << ui.shown.join(",").toStdString();
+        EXPECT_TRUE(alerts().isEmpty()) << c.what;
+        EXPECT_EQ(BrimholtGlobals::game, before) << c.what;
+        if (before) EXPECT_EQ(before->players, players) << c.what;
+        BrimholtGlobals::game.reset();
+        GameSetup::clear();
+    }
+}
+
+TEST_F(GameSetupTest, AWelcomeFromAHostAskedBeforeAnotherIsAnsweredWithAFarewellOnce) {
+    // Ann asks Bob, then Cat before Bob answers; Cat's welcome comes first.
+    GameSetup::askToJoin(online("2"));
+    GameSetup::askToJoin(online("3"));
+    EXPECT_TRUE(queue.takesIn(online("2"), GM::joinReply, std::nullopt));
+    EXPECT_TRUE(queue.takesIn(online("3"), GM::joinReply, std::nullopt));
+    NiceMemoryBlock cats, bobs;
+    writeGameInfo(cats, {"Cat's Game", false, false, {{"3", {}, 0}}});
+    writeGameInfo(bobs, {"Bob's Game", false, false, {{"2", {}, 0}, {"4", {}, 0}}});
+    from(online("3"), GM::joinReply, cats.allData());
+    ASSERT_TRUE(BrimholtGlobals::game);
+    ui.sent.clear();
+    // Bob and his player counted Ann in, and are told she went elsewhere.
+    from(online("2"), GM::joinReply, bobs.allData());
+    EXPECT_EQ(ui.sent, QStringList({"2 16 ", "4 16 "}));
+    EXPECT_EQ(game().players, QVector<Profile>({online("3"), user()}));
+    // That request is answered: the same welcome again is no one's to decline.
+    ui.sent.clear();
+    EXPECT_FALSE(queue.takesIn(online("2"), GM::joinReply, std::nullopt));
+    from(online("2"), GM::joinReply, bobs.allData());
+    EXPECT_TRUE(ui.sent.isEmpty());
+}
+
 TEST_F(GameSetupTest, SetUpMessagesAreAppliedWithNoLobbyWindow) {
     joinBobsGame({{"2", {0}, 0}, {"3", {}, 0}});
     from(online("2"), GM::titleChanged, "Grand Game");

@@ -345,12 +345,29 @@ TEST_F(Lobby, AWelcomeFromAHostNoLongerAwaitedIsAnsweredWithAFarewell) {
     ASSERT_TRUE(farewell) << "Bob's set-up would keep Ann for good";
     EXPECT_TRUE(farewell->body.isEmpty());
     EXPECT_TRUE(getsNo(cat, GM::leaving));
-    // A welcome from Bob once Ann plays in Cat's game is declined the same way.
+    // Bob's request is answered: a welcome from him again is none Ann asked
+    // for, and tells no one anything.
     from(bob, GM::joinReply, bobsGame.allData());
-    EXPECT_TRUE(receivedBy(bob, GM::leaving));
     from(bob, GM::joinReply, QByteArray());
     EXPECT_TRUE(getsNo(bob, GM::leaving));
     EXPECT_EQ(MessageSender::hostOf(*BrimholtGlobals::game), profileOf(c));
+}
+
+TEST_F(Lobby, AWelcomeNotAskedForSendsNoOneAFarewell) {
+    // Cat names herself the host and Bob her player, in the lobby and then
+    // while Ann hosts Bob: declined, each would cost Ann a farewell to each.
+    NiceMemoryBlock forged;
+    writeGameInfo(forged, {"Cat's Game", false, false, {{QString::fromLatin1(c), {}, 1}, {QString::fromLatin1(b), {}, 1}}});
+    from(cat, GM::joinReply, forged.allData());
+    EXPECT_FALSE(BrimholtGlobals::game);
+    EXPECT_TRUE(getsNo(cat, GM::leaving));
+    EXPECT_TRUE(getsNo(bob, GM::leaving));
+    hostWithBob();
+    from(cat, GM::joinReply, forged.allData());
+    EXPECT_TRUE(getsNo(cat, GM::leaving));
+    EXPECT_TRUE(getsNo(bob, GM::leaving));
+    EXPECT_EQ(BrimholtGlobals::game->players, QVector<std::shared_ptr<GamerProfile>>({NetworkingGlobals::user, profileOf(b)}));
+    EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
 }
 
 TEST_F(Lobby, EscapeLeavesTheLobbyEvenWhileALaunchIsPending) {
