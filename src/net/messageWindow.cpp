@@ -36,10 +36,14 @@ constexpr int corner = 14;
 // the Send button.
 constexpr int entryHeight = 120;
 constexpr int underEntry = 46;
+// The mark on the first line of each entry in a transcript.
+constexpr int entryBegins = 1;
 
 QTextEdit* transcript(QWidget* parent) {
     auto* t = new QTextEdit(parent);
     t->setReadOnly(true);
+    // Nothing to undo in a transcript: kept, the steps would outgrow its bound.
+    t->document()->setUndoRedoEnabled(false);
     // Everything shown is plain text: a peer's message never becomes markup.
     t->setAcceptRichText(false);
     t->setFrameShape(QFrame::NoFrame);
@@ -255,6 +259,9 @@ QString messageWindow::title() const {
 void messageWindow::appendEntry(const QString& who, unsigned colour, const QString& text) {
     QTextCursor cursor(msgField->document());
     cursor.movePosition(QTextCursor::End);
+    // Its text may hold line ends: the first line is marked, so the oldest
+    // are dropped an entry at a time.
+    cursor.block().setUserState(entryBegins);
     QTextCharFormat nameFormat;
     nameFormat.setForeground(QColor(QRgb(colour)));
     cursor.insertText(who + QStringLiteral(": "), nameFormat);
@@ -262,7 +269,34 @@ void messageWindow::appendEntry(const QString& who, unsigned colour, const QStri
     plain.setForeground(Qt::black);
     // insertText never reads markup: the text is shown exactly as sent.
     cursor.insertText(text + QLatin1Char('\n'), plain);
+    keepNewest();
     msgField->verticalScrollBar()->setValue(msgField->verticalScrollBar()->maximum());
+}
+
+void messageWindow::keepNewest() {
+    QTextDocument* doc = msgField->document();
+    if (doc->characterCount() <= ChatText::transcriptChars) return;
+    const int over = doc->characterCount() - ChatText::transcriptCutToChars;
+    // Whole entries after the note, enough to make room for it too. An entry
+    // is far shorter than what goes, so the newest always stays.
+    const int from = noted ? doc->begin().next().position() : 0;
+    const int room = noted ? 0 : int(droppedNote.size()) + 1;
+    QTextBlock keep = doc->findBlock(from + over + room - 1).next();
+    while (keep.isValid() && keep.userState() != entryBegins) keep = keep.next();
+    if (!keep.isValid()) return;
+    QTextCursor cut(doc);
+    cut.setPosition(from);
+    cut.setPosition(keep.position(), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    if (noted) return;
+    QTextCharFormat grey;
+    grey.setForeground(QColor(QRgb(droppedNoteColour)));
+    cut.setPosition(0);
+    cut.insertText(QString(droppedNote) + QLatin1Char('\n'), grey);
+    // The split leaves the entry's mark on the note's line.
+    doc->begin().setUserState(-1);
+    doc->begin().next().setUserState(entryBegins);
+    noted = true;
 }
 
 void messageWindow::showMessage(const QString& text) {
@@ -272,14 +306,6 @@ void messageWindow::showMessage(const QString& text) {
 
 void messageWindow::showStrangersMessage(const QString& text) {
     appendEntry(name, partnerNameColour, ChatText::limited(text));
-    QTextDocument* doc = msgField->document();
-    if (doc->characterCount() > strangersTranscriptChars) {
-        // Whole lines from the start, up to the one that brings it under.
-        const QTextBlock keep = doc->findBlock(doc->characterCount() - strangersTranscriptChars);
-        QTextCursor cut(doc);
-        cut.setPosition(keep.next().isValid() ? keep.next().position() : keep.position(), QTextCursor::KeepAnchor);
-        cut.removeSelectedText();
-    }
     if (placedByPlayer) {
         // Where the player put it, in front, leaving the keyboard where it is.
         setAttribute(Qt::WA_ShowWithoutActivating);

@@ -7,11 +7,15 @@
 // the partner leaves the server the window stays open for reading, and the
 // next Send says the partner is no longer online.
 //
+// Every transcript keeps only its newest lines (ChatText::transcriptChars),
+// headed by a note once older ones have gone, so however fast a partner
+// writes, in the lobby or in a game, its window's memory stays bounded.
+//
 // While a game is launched here, the windows that strangers to it open by
 // writing lie in one pile over the map, clear of the panels: only the top one
-// shows, none takes the keyboard, and each keeps a bounded transcript, so
-// however many strangers write, the board stays the player's. Chat with the
-// game's players, and every chat in the lobby, is as above.
+// shows and none takes the keyboard, so however many strangers write, the
+// board stays the player's. Chat with the game's players, and every chat in
+// the lobby, is as above.
 #include "game/GamerProfile.h"
 
 #include <QColor>
@@ -41,15 +45,13 @@ public:
 
     // An incoming message: appended in the partner's colour; the window comes forward.
     void showMessage(const QString& text);
-    // A message from a stranger to the game launched here: appended to a
-    // bounded transcript; the window goes on top of the strangers' pile
-    // without taking the keyboard (a window the player opened or moved stays
-    // where the player put it).
+    // A message from a stranger to the game launched here: appended; the
+    // window goes on top of the strangers' pile without taking the keyboard
+    // (a window the player opened or moved stays where the player put it).
     void showStrangersMessage(const QString& text);
 
-    // The strangers' windows keep this many characters of transcript at most,
-    // dropping whole entries from the start.
-    static constexpr int strangersTranscriptChars = 16000;
+    // The transcript's first line once its oldest lines have been dropped.
+    static constexpr QLatin1StringView droppedNote{"(Earlier messages are no longer shown.)"};
 
     void partnerLeft() override;
     void bringToFront() override;
@@ -70,6 +72,7 @@ public:
 
     static constexpr unsigned ownNameColour = 0x00B400;
     static constexpr unsigned partnerNameColour = 0x0000FF;
+    static constexpr unsigned droppedNoteColour = 0x646464;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,6 +88,8 @@ protected:
 private:
     struct StrangersPile;
     void appendEntry(const QString& who, unsigned colour, const QString& text);
+    // Drops the oldest whole entries past the transcript's bound.
+    void keepNewest();
     void layOut();
     // Hidden in the pile: its native window and picture are let go, so a
     // window under the top costs only its widgets and transcript.
@@ -97,4 +102,6 @@ private:
     bool resizing = false;
     // Opened or moved by the player: never put in the strangers' pile.
     bool placedByPlayer = false;
+    // The transcript begins with droppedNote.
+    bool noted = false;
 };

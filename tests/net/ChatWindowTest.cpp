@@ -113,6 +113,53 @@ TEST_F(Chat, BodiesNoSenderWritesAreRefusedWhole) {
     EXPECT_EQ(ChatText::decode(kept.toUtf8()), kept);
 }
 
+TEST_F(Chat, AFloodOfChatInTheLobbyKeepsOnlyTheNewestEntriesWithinTheBound) {
+    // Strangers in the lobby have no share to stop them: the window itself
+    // must hold no more than its bound, whatever the entries are like.
+    struct Case {
+        const char* what;
+        QString text; // entry i is text + its number
+        int count;
+    };
+    const Case cases[] = {
+        {"short lines", QStringLiteral("hello "), 5000},
+        {"the longest messages", QString(ChatText::maxChars - 6, QLatin1Char('x')), 60},
+        {"messages of many lines", QStringLiteral("a\nb\nc\n").repeated(40), 400},
+    };
+    for (const Case& c : cases) {
+        closeChatsAndForgetUsers();
+        NetworkingGlobals::user = user("1", "Ann");
+        NetworkingGlobals::profiles = {bob};
+        for (int i = 0; i < c.count; ++i) GameMessageApply::receive(bob, GM::chat, (c.text + QString::number(i)).toUtf8());
+        auto* w = dynamic_cast<messageWindow*>(bob->msgWin);
+        ASSERT_NE(w, nullptr) << c.what;
+        QTextDocument* doc = w->msgField->document();
+        EXPECT_LE(doc->characterCount(), ChatText::transcriptChars) << c.what;
+        EXPECT_GT(doc->characterCount(), ChatText::transcriptCutToChars - ChatText::maxChars - 100) << c.what << ": not a cut too many";
+        EXPECT_FALSE(doc->isUndoAvailable()) << c.what << ": no steps kept behind the bound";
+        const QString kept = doc->toPlainText();
+        const QString note = QString(messageWindow::droppedNote) + QLatin1Char('\n');
+        ASSERT_TRUE(kept.startsWith(note)) << c.what;
+        EXPECT_EQ(colourAt(w->msgField, 0), QColor(QRgb(messageWindow::droppedNoteColour))) << c.what;
+        // An entry goes whole: what follows the note is the start of one, in
+        // the partner's colour.
+        EXPECT_TRUE(kept.mid(note.size()).startsWith(QStringLiteral("Bob: ") + c.text)) << c.what;
+        EXPECT_EQ(colourAt(w->msgField, note.size()), QColor(0x0000FF)) << c.what;
+        EXPECT_TRUE(kept.endsWith(QStringLiteral("Bob: ") + c.text + QString::number(c.count - 1) + QLatin1Char('\n'))) << c.what;
+    }
+    // The player's own entries count too, and the note is written once.
+    bob->showMessageWindow();
+    auto* w = dynamic_cast<messageWindow*>(bob->msgWin);
+    for (int i = 0; i < 200; ++i) {
+        w->entryField->setPlainText(QStringLiteral("mine %1").arg(i));
+        w->sendButton->press();
+    }
+    const QString kept = w->msgField->toPlainText();
+    EXPECT_LE(w->msgField->document()->characterCount(), ChatText::transcriptChars);
+    EXPECT_EQ(kept.count(QString(messageWindow::droppedNote)), 1);
+    EXPECT_TRUE(kept.endsWith(QStringLiteral("Ann: mine 199\n")));
+}
+
 TEST_F(Chat, SendingShowsTheOwnEntryAndEmptiesTheField) {
     bob->showMessageWindow();
     auto* w = dynamic_cast<messageWindow*>(bob->msgWin);
@@ -305,7 +352,7 @@ TEST_F(StrangersChat, AStrangersTranscriptKeepsOnlyItsLatestEntries) {
     messageWindow* w = strangersWrite(1, longText).first();
     for (int i = 0; i < 20; ++i) GameMessageApply::receive(strangers.first(), GM::chat, (longText + QString::number(i)).toUtf8());
     const QString kept = w->msgField->toPlainText();
-    EXPECT_LE(kept.size(), messageWindow::strangersTranscriptChars);
-    EXPECT_TRUE(kept.startsWith(QStringLiteral("S0: "))) << "whole entries go";
+    EXPECT_LE(kept.size(), ChatText::transcriptChars);
+    EXPECT_TRUE(kept.startsWith(QString(messageWindow::droppedNote) + QStringLiteral("\nS0: "))) << "whole entries go";
     EXPECT_TRUE(kept.endsWith(QStringLiteral("x19\n")));
 }
