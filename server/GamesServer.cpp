@@ -117,7 +117,9 @@ void GamesServer::accept() {
         if (!socket) break;
         const QHostAddress peer = socket->peerAddress();
         const QString from = QStringLiteral("%1 port %2").arg(peer.toString(), QString::number(socket->peerPort()));
-        const Id id = policy.opened(from, addressGroup(peer), now());
+        const QString group = addressGroup(peer);
+        readBeforeEviction(group);
+        const Id id = policy.opened(from, group, now());
         if (id == 0) {
             socket->abort();
             socket->deleteLater();
@@ -151,6 +153,39 @@ void GamesServer::accept() {
     }
     if (server.hasPendingConnections()) acceptLater();
     finish();
+}
+
+void GamesServer::readBeforeEviction(const QString& group) {
+    // A newcomer past a cap takes the place of an anonymous connection: one
+    // whose log-in has come, though the loop has not yet read it, is judged
+    // by it. Read, it may leave the candidates, and the next is read in
+    // turn, a few at most: under a flood most have sent nothing, and cost a
+    // look each.
+    Id last = 0;
+    for (int n = 0; n < evictionReads; ++n) {
+        const Id id = policy.evictionCandidate(group);
+        if (id == 0 || id == last) return;
+        last = id;
+        readWaiting(id);
+    }
+}
+
+void GamesServer::readWaiting(Id id) {
+    Link* link = find(id);
+    if (!link) return;
+    QTcpSocket* socket = link->socket;
+    if (socket->bytesAvailable() > 0) {
+        readFrom(id);
+        carryOut();
+    }
+#ifdef Q_OS_LINUX
+    // What the system holds is taken as the loop's next turn would take it:
+    // Qt reads it and tells of it (readyRead, or the peer gone), and the
+    // connection's own handlers read it or close it. Only when there is
+    // something, for Qt's wait would take none for an error.
+    pollfd p{int(socket->socketDescriptor()), POLLIN | POLLRDHUP, 0};
+    if (poll(&p, 1, 0) > 0 && p.revents != 0) socket->waitForReadyRead(0);
+#endif
 }
 
 void GamesServer::readFrom(Id id) {

@@ -51,6 +51,9 @@ public:
     static constexpr int keepAliveIntervalS = 5;
     static constexpr int keepAliveProbes = 3;
     static_assert((keepAliveIdleS + keepAliveIntervalS * keepAliveProbes) * 1000 <= peerSilenceMs && 2 * peerSilenceMs < 60'000);
+    // The most anonymous connections read before a newcomer is let in, each
+    // as the one it would take the place of until the one before logged in.
+    static constexpr int evictionReads = 8;
     // An address as the caps on connections count it: an IPv4 address (also
     // one written as IPv6) on its own, an IPv6 address by its /64, which one
     // subscriber gets whole.
@@ -76,6 +79,10 @@ private:
     Link* find(Id id);
     void acceptLater();
     void accept();
+    // Reads what waits from the anonymous connections a newcomer from the
+    // group would take the place of, before the policy judges them.
+    void readBeforeEviction(const QString& group);
+    void readWaiting(Id id);
     void readFrom(Id id);
     void readLater(Link& link, Id id);
     void readQueued();

@@ -44,6 +44,110 @@ int acceptedSocket(uint16_t serverPort, uint16_t peerPort) {
     return -1;
 }
 
+// Anonymous connections from addresses of their own (127.4.0.1 on, one
+// each), each sending all of a log-in but its last byte and then nothing,
+// and coming back at once whenever the server closes it: the server full of
+// them takes, for every newcomer, the place of the one that has waited
+// longest. Raw non-blocking sockets on one epoll loop of a thread of their
+// own, so they come back as fast as the system lets them.
+class SlowLogIns {
+public:
+    SlowLogIns(uint16_t port, int count) : slots(size_t(count)) {
+        server.sin_family = AF_INET;
+        server.sin_port = htons(port);
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const QByteArray logIn = encodeFrame(SM::logIn, encodeLogIn({applicationID, "Slow"}));
+        begun = logIn.left(logIn.size() - 1);
+        poller = epoll_create1(EPOLL_CLOEXEC);
+        loop = std::thread([this] { run(); });
+    }
+    ~SlowLogIns() {
+        stopping = true;
+        loop.join();
+        for (const Slot& s : slots)
+            if (s.fd >= 0) ::close(s.fd);
+        ::close(poller);
+    }
+    // Connections made that the server closed.
+    std::atomic<int64_t> closedByServer{0};
+
+private:
+    struct Slot {
+        int fd = -1;
+        bool sent = false;
+    };
+    void run() {
+        std::vector<size_t> empty(slots.size());
+        for (size_t i = 0; i < slots.size(); ++i) empty[i] = i;
+        epoll_event events[256];
+        while (!stopping) {
+            std::vector<size_t> again;
+            for (const size_t i : empty)
+                if (!open(i)) again.push_back(i);
+            empty.swap(again);
+            const int n = epoll_wait(poller, events, 256, 10);
+            for (int e = 0; e < n; ++e) {
+                const size_t i = size_t(events[e].data.u64);
+                if (slots[i].fd >= 0 && !handle(slots[i], events[e].events)) {
+                    ::close(slots[i].fd);
+                    slots[i] = Slot();
+                    empty.push_back(i);
+                }
+            }
+        }
+    }
+    bool open(size_t i) {
+        Slot& s = slots[i];
+        s.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (s.fd < 0) return false;
+        int one = 1;
+        setsockopt(s.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl((127u << 24) | (4u << 16) | uint32_t(i / 250 << 8) | uint32_t(1 + i % 250));
+        epoll_event ev{EPOLLIN | EPOLLOUT | EPOLLRDHUP, {}};
+        ev.data.u64 = i;
+        if (::bind(s.fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0 ||
+            (::connect(s.fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0 && errno != EINPROGRESS) ||
+            epoll_ctl(poller, EPOLL_CTL_ADD, s.fd, &ev) != 0) {
+            ::close(s.fd);
+            s.fd = -1;
+            return false;
+        }
+        return true;
+    }
+    // Whether the connection stays.
+    bool handle(Slot& s, uint32_t events) {
+        if (events & (EPOLLERR | EPOLLHUP | EPOLLRDHUP)) {
+            if (s.sent) ++closedByServer;
+            return false;
+        }
+        if ((events & EPOLLOUT) && !s.sent) {
+            s.sent = true;
+            if (::send(s.fd, begun.constData(), size_t(begun.size()), MSG_NOSIGNAL) != begun.size()) return false;
+            epoll_event ev{EPOLLIN | EPOLLRDHUP, {}};
+            ev.data.u64 = size_t(&s - slots.data());
+            epoll_ctl(poller, EPOLL_CTL_MOD, s.fd, &ev);
+        }
+        if (events & EPOLLIN) {
+            char buffer[512];
+            const ssize_t n = ::recv(s.fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                ++closedByServer;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    sockaddr_in server{};
+    QByteArray begun;
+    std::vector<Slot> slots;
+    int poller = -1;
+    std::atomic<bool> stopping{false};
+    std::thread loop;
+};
+
 } // namespace
 
 TEST(GamesServerShell, AcceptedConnectionsAreGivenUpByTheSystemWellWithinAMinuteOfTheirPeerFallingSilent) {
@@ -105,5 +209,58 @@ TEST(GamesServerShell, SignalsToStopEndTheServerCleanlyWithTheSummaryOfItsLog) {
         const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
         EXPECT_TRUE(lines.contains(QByteArray("stopping on ") + name)) << name;
         EXPECT_TRUE(lines.back().startsWith("… and ") && lines.back().contains("opened")) << name << ": " << lines.back().toStdString();
+    }
+}
+
+TEST(GamesServerShell, ANewcomerWhoseLogInHasComeIsLetInWhateverItsAddressWhileSlowLogInsFillTheServer) {
+    // Slow log-ins, each from an address of its own, come back as soon as
+    // they are closed: every connection the server accepts takes the place
+    // of the one that has waited longest, thousands a second. They are
+    // eight times the anonymous places (990 at the server's own settings,
+    // with BRIMHOLT_SERVER_LOAD), so that more wait to be accepted than the
+    // server accepts in one turn, and it takes a newcomer's place in the
+    // very turn it accepts it. A newcomer sends its log-in as it connects,
+    // from an address that sorts first, among them, or last: the server
+    // reads a log-in that has come before it judges the connection, so the
+    // newcomer is let in, and stays, however soon it would be the oldest.
+    const int anonymousPlaces = fullScale() ? ServerSettings().anonymousCap() : 20;
+    const int slow = fullScale() ? 990 : 8 * anonymousPlaces;
+    const QStringList settings = fullScale() ? QStringList()
+                                             : QStringList{QStringLiteral("--max-connections"), QString::number(2 * anonymousPlaces),
+                                                           QStringLiteral("--max-anonymous"), QString::number(anonymousPlaces)};
+    LoopbackServer server(settings);
+    ASSERT_TRUE(server.running());
+    SlowLogIns crowd(server.port, slow);
+    QElapsedTimer clock;
+    clock.start();
+    while (crowd.closedByServer < 4 * slow && clock.elapsed() < 20'000) QThread::msleep(10);
+    ASSERT_GE(crowd.closedByServer, 4 * slow) << "the slow log-ins never filled the server";
+
+    const char* addresses[] = {"127.0.0.2", "127.4.0.100", "127.99.99.99"};
+    std::vector<int> newcomers;
+    for (const char* from : addresses) {
+        const int64_t closedBefore = crowd.closedByServer;
+        const int fd = BlockingUser::connectTo(server.port, 0, from);
+        ASSERT_GE(fd, 0) << from;
+        newcomers.push_back(fd);
+        clock.restart();
+        // A generous bound: a log-in stuck behind the crowd would be closed.
+        const timeval wait{30, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        FrameReader reader;
+        const QByteArray id = BlockingUser::logIn(fd, "Newcomer from " + QByteArray(from), reader);
+        const qint64 ms = clock.elapsed();
+        EXPECT_FALSE(id.isEmpty()) << "a newcomer from " << from << " was not let in";
+        std::cout << "a newcomer from " << from << (id.isEmpty() ? " was closed after " : " logged in within ") << ms << " ms, while the server closed "
+                  << crowd.closedByServer - closedBefore << " slow log-ins\n";
+    }
+    // Let in, they are no longer the ones to give way.
+    const int64_t closedBefore = crowd.closedByServer;
+    clock.restart();
+    while (crowd.closedByServer < closedBefore + 4 * slow && clock.elapsed() < 20'000) QThread::msleep(10);
+    for (size_t i = 0; i < newcomers.size(); ++i) {
+        pollfd p{newcomers[i], POLLRDHUP, 0};
+        EXPECT_EQ(poll(&p, 1, 0), 0) << "the newcomer from " << addresses[i] << " was closed";
+        ::close(newcomers[i]);
     }
 }
