@@ -11,6 +11,7 @@
 #include "net/ServerCommunicationSocket.h"
 #include "wire/RelayEnvelope.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -75,30 +76,42 @@ TEST(GamesServerAnswers, StrangersWhoEarnedAUsersAnswersCannotSendItMoreThanItsB
     // all, each earns as much as a user may be answered with ahead. Then, in
     // the lobby or once Ann and Quinn have named each other as their game's
     // players, each stranger sends her all of it, in one relay or in the
-    // longest a stranger may send a player. What she asked for counts
-    // against her only up to her budget: she is never judged slow nor
-    // dropped, and her moves reach Quinn in order within 2 s, none lost.
+    // longest a stranger may send a player; or they send her at once only
+    // a little more than what she asked for may hold, and then, with what
+    // they have left, relays of one byte at twice the pace at which she
+    // takes them, to keep it full for as long as they can. What she
+    // asked for counts against her only up to her budget: she is never
+    // judged slow nor dropped, her moves reach Quinn in order within 2 s,
+    // none lost, and none of Quinn's to her is dropped for what the
+    // strangers sent.
     struct Case {
         const char* what;
         bool inAGame;
         int pieces;
+        bool trickle = false;
     };
+    const int strangerPieces = int(RelayPolicy::askedMost / ServerSettings().maxStrangerRelay);
     std::vector<Case> cases;
     if (fullScale())
         cases = {{"in the lobby, one relay each", false, 1},
-                 {"in the lobby, in pieces", false, int(RelayPolicy::askedMost / ServerSettings().maxStrangerRelay)},
+                 {"in the lobby, in pieces", false, strangerPieces},
+                 {"in the lobby, in pieces, then a byte at a time", false, strangerPieces, true},
                  {"in a game, one relay each", true, 1},
-                 {"in a game, in the pieces a stranger may send", true, int(RelayPolicy::askedMost / ServerSettings().maxStrangerRelay)}};
+                 {"in a game, in the pieces a stranger may send", true, strangerPieces},
+                 {"in a game, in pieces, then a byte at a time", true, strangerPieces, true}};
     else
-        cases = {{"in the lobby, one relay each", false, 1},
-                 {"in a game, in the pieces a stranger may send", true, int(RelayPolicy::askedMost / ServerSettings().maxStrangerRelay)}};
+        cases = {{"in the lobby, in pieces, then a byte at a time", false, strangerPieces, true},
+                 {"in a game, in the pieces a stranger may send", true, strangerPieces}};
     const int strangers = fullScale() ? 200 : 80;
+    constexpr qint64 annReads = 64 * 1024;
+    constexpr int roundsPerSecond = 10;
     constexpr int requests = 16;
     // Outside the full run a smaller server shows the same in a few
     // seconds: what eighty strangers earned is more than a drop's worth.
     ServerSettings scaled;
     scaled.maxOutput = 2 * 1024 * 1024;
     scaled.maxWaiting = 512 * 1024;
+    const qint64 askedBound = (fullScale() ? ServerSettings() : scaled).waitingBudget();
     const QStringList settings = fullScale() ? QStringList()
                                              : QStringList{QStringLiteral("--max-output"), QString::number(scaled.maxOutput),
                                                            QStringLiteral("--max-waiting"), QString::number(scaled.maxWaiting)};
@@ -111,7 +124,7 @@ TEST(GamesServerAnswers, StrangersWhoEarnedAUsersAnswersCannotSendItMoreThanItsB
         ASSERT_TRUE(server.running()) << c.what;
         PlayingCopy::Setup annsLine;
         annsLine.from = "127.0.0.2";
-        annsLine.bytesPerSecond = 64 * 1024;
+        annsLine.bytesPerSecond = annReads;
         annsLine.step = 16 * 1024;
         annsLine.receiveBuffer = 64 * 1024;
         PlayingCopy ann(server.port, "Ann", annsLine);
@@ -144,16 +157,38 @@ TEST(GamesServerAnswers, StrangersWhoEarnedAUsersAnswersCannotSendItMoreThanItsB
             waitFor([] { return false; }, 200);
         }
 
-        const qint64 pieceBody = BlockingUser::bodyFilling(RelayPolicy::askedMost / c.pieces);
-        qint64 sentBytes = 0;
-        for (const auto& s : crowd) {
-            const QByteArray all = relayFrame(a, s->serverID, GM::chat, QByteArray(pieceBody, 's')).repeated(c.pieces);
-            s->sendRaw(all);
-            sentBytes += all.size();
-        }
+        // They send it while Ann and Quinn are moving, so that his moves,
+        // answers to hers, come as the strangers' do.
         ann.startMoving();
         quinn.startMoving();
-        waitFor([] { return false; }, playMs);
+        waitFor([] { return false; }, 1000);
+        const qint64 pieceBody = BlockingUser::bodyFilling(RelayPolicy::askedMost / c.pieces);
+        // Trickling, each sends at once its share of half as much again as
+        // what she asked for may hold.
+        const int piecesAtOnce = c.trickle ? int(std::min<qint64>(c.pieces, askedBound * 3 / 2 / strangers / pieceBody + 1)) : c.pieces;
+        qint64 sentBytes = 0;
+        std::vector<qint64> credit;
+        for (const auto& s : crowd) {
+            const QByteArray piece = relayFrame(a, s->serverID, GM::chat, QByteArray(pieceBody, 's'));
+            s->sendRaw(piece.repeated(piecesAtOnce));
+            sentBytes += piecesAtOnce * piece.size();
+            credit.push_back(RelayPolicy::askedMost - piecesAtOnce * piece.size());
+        }
+        // She takes about her pace in relays of a byte a second; all of them
+        // together send twice that, each what it has left.
+        const QByteArray tiny = relayFrame(a, crowd.front()->serverID, GM::chat, "1");
+        const qint64 tinyEachRound = 2 * annReads / tiny.size() / roundsPerSecond / strangers + 1;
+        for (QElapsedTimer played; !played.isValid() || played.elapsed() < playMs;) {
+            if (!played.isValid()) played.start();
+            for (size_t i = 0; c.trickle && i < crowd.size(); ++i) {
+                const QByteArray round =
+                    relayFrame(a, crowd[i]->serverID, GM::chat, "1").repeated(int(std::min(tinyEachRound, credit[i] / tiny.size())));
+                crowd[i]->sendRaw(round);
+                credit[i] -= round.size();
+                sentBytes += round.size();
+            }
+            waitFor([] { return false; }, 1000 / roundsPerSecond);
+        }
         ann.stopMoving();
         quinn.stopMoving();
         const PlayedMoves toQuinn = playedMoves(ann, quinn, boundMs);
@@ -186,6 +221,9 @@ TEST(GamesServerAnswers, StrangersWhoEarnedAUsersAnswersCannotSendItMoreThanItsB
             EXPECT_TRUE(toAnn.allInOrder()) << c.what << ": " << toAnn.describe();
         }
         EXPECT_FALSE(quinn.closed()) << c.what;
+        // Nor do the strangers' bytes cost Quinn a move: what they sent her
+        // never leaves his relays to her without room.
+        EXPECT_FALSE(log.contains("connection " + q + ": relay to " + a + " dropped")) << c.what;
     }
 }
 
