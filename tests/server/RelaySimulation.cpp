@@ -1,5 +1,6 @@
 #include "RelaySimulation.h"
 
+#include "GamesServer.h"
 #include "RelayLanes.h"
 #include "RelayPolicy.h"
 #include "SimLine.h"
@@ -13,6 +14,7 @@
 #include "wire/RelayEnvelope.h"
 #include "wire/ServerMessages.h"
 
+#include <QHostAddress>
 #include <QStringList>
 #include <QtEndian>
 #include <algorithm>
@@ -190,6 +192,9 @@ struct Client {
     int64_t budgetExcusedAt = INT64_MIN;
     // Relays waiting beyond its line, without a break since then.
     int64_t pressedSince = -1;
+    // Summed from the relays each step: its own, at most and at least as the
+    // server may count them; waiting for it; under way to it.
+    int64_t ownMost = 0, ownLeast = 0, waitingFor = 0, underWayTo = 0;
     int64_t lastTakenAt = 0;
 
     // The client's own side.
@@ -236,6 +241,8 @@ struct Client {
         int64_t bodyBytes = 0; // of the tape
     };
     std::map<QByteArray, Flood> floods;
+    std::vector<QByteArray> targets, others;
+    int64_t targetsAt = 0;
 
     bool has(HostilePlan::Trait t) const { return !player && (traits & t); }
     bool copy() const { return player || has(HostilePlan::copy); }
@@ -512,8 +519,8 @@ void World::leave(Client& c) {
 void World::readConnections() {
     // Every connection in turn, at most what the policy allows; one told to
     // wait is read again only when the policy says so.
-    for (const auto& [id, index] : byId) {
-        readOne(index);
+    for (size_t n = 0; n < live.size(); ++n) {
+        readOne(live[n]);
         if (failed()) return;
     }
 }
@@ -711,9 +718,14 @@ void World::addHostile(int plan) {
     c->name = (h.has(HostilePlan::copy) ? "Copy " : "Raider ") + QByteArray::number(++raiders);
     // The longest name a user may have.
     if (h.has(HostilePlan::longNames)) c->name = (c->name + ' ').leftJustified(Wire::maxUserNameBytes, 'w');
-    const int address = int(random.in(1, h.addresses));
-    c->group = QStringLiteral("127.2.%1.%2").arg(plan + 1).arg(address);
-    c->from = c->group + QStringLiteral(":%1").arg(random.in(1024, 65535));
+    // From one of the plan's addresses as the server groups them: IPv4
+    // addresses each on their own, IPv6 ones by their /64, of which a plan
+    // uses many addresses each.
+    const int64_t group = random.in(1, h.addresses);
+    const QHostAddress peer(plan % 2 ? QStringLiteral("2001:db8:%1:%2::%3").arg(plan + 1).arg(group).arg(random.in(1, 0xffff), 0, 16)
+                                     : QStringLiteral("127.2.%1.%2").arg(plan + 1).arg(group));
+    c->group = GamesServer::addressGroup(peer);
+    c->from = QStringLiteral("%1 port %2").arg(peer.toString()).arg(random.in(1024, 65535));
     c->reader = h.reader;
     c->line = SimLine({serverSendBuffer, h.reader.receiveBuffer, h.reader.ackEveryMs, h.reader.tellsOfWindow});
     if (h.has(HostilePlan::churns)) c->leavesAt = now + h.staysMs;
@@ -1097,7 +1109,7 @@ void World::hostileActs(int index) {
         }
         c.nextNamingAt = now + random.in(1000, 3000);
     }
-    if (h.has(HostilePlan::asksToJoin)) {
+    if (h.has(HostilePlan::asksToJoin) && now >= c.nextAskAt) {
         const std::vector<QByteArray> ids = listed(c, true, false);
         for (; now >= c.nextAskAt; c.nextAskAt = std::max(c.nextAskAt, now - 1000) + 1000 / h.asksPerSecond)
             if (!ids.empty()) sendRelay(index, ids[size_t(random.in(0, int64_t(ids.size()) - 1))], GM::joinRequest, std::nullopt, pattern(random.in(40, 80), 7));
@@ -1118,7 +1130,9 @@ void World::hostileActs(int index) {
         }
     }
     if (h.has(HostilePlan::earnsAndFloods) || h.has(HostilePlan::forgesWelcome)) {
-        if (c.target < 0 || !clients[size_t(c.target)]->known) c.target = copyToWorkOn(c);
+        // The strangers earn the host's answers while its set-up is open.
+        if (c.target < 0 || !clients[size_t(c.target)]->known)
+            c.target = h.has(HostilePlan::earnsAndFloods) && clients[size_t(players.front())]->loggedIn() ? players.front() : copyToWorkOn(c);
         if (c.target < 0) return;
         const QByteArray& to = clients[size_t(c.target)]->sid;
         if (!c.welcomed) {
@@ -1152,10 +1166,17 @@ void World::floods(int index, const HostilePlan& h, double perStep) {
     Client& c = *clients[size_t(index)];
     const bool any = h.has(HostilePlan::floodsEarly) || h.has(HostilePlan::floodsLong) || h.has(HostilePlan::floodsTiny);
     if (!any) return;
-    // Players each in turn; of the hostiles, one.
-    std::vector<QByteArray> targets = listed(c, h.floodsPlayers, false);
+    // Players each in turn; of the hostiles, one; looked up now and then.
+    if (now >= c.targetsAt) {
+        c.targetsAt = now + 100;
+        c.targets = listed(c, h.floodsPlayers, false);
+        c.others = listed(c, false, true);
+    }
+    std::vector<QByteArray> targets = c.targets;
+    if (h.floodsPlan >= 0 && ofPlan.contains(h.floodsPlan))
+        if (const Client& victim = *clients[size_t(ofPlan[h.floodsPlan].front())]; victim.known && victim.loggedIn()) targets.push_back(victim.sid);
     if (h.floodsHostiles) {
-        const std::vector<QByteArray> others = listed(c, false, true);
+        const std::vector<QByteArray>& others = c.others;
         if (std::find(others.begin(), others.end(), c.victim) == others.end() && !others.empty())
             c.victim = others[size_t(random.in(0, int64_t(others.size()) - 1))];
         if (!others.empty()) targets.push_back(c.victim);
@@ -1262,10 +1283,10 @@ void World::judgeClose(int index, const QString& why) {
             int64_t held = y.upRead - y.lastWholeEnd;
             for (const auto& [key, pair] : pairs) {
                 const Client& r = *clients[size_t(key.first)];
-                if (key.second == x && (most || (keepsFloor(r) && !policy.slow(r.id) && !stranger(r, x) && !r.relayedTo.contains(x))))
+                if (key.second == x && (most || (keepsFloor(r) && !policy.slow(r.id) && !r.namedEver && !r.relayedTo.contains(x))))
                     held += pair.waitingBytes + pair.waitingCount * upkeep() + pair.inShell - pair.inShellAnswers +
                             (most ? pair.waitingAnswerBytes + pair.inShellAnswers : 0);
-                if (key.first == x && !most && policy.slow(y.id)) held += pair.waitingBytes + pair.inShell - pair.inShellAnswers;
+                if (key.first == x && !most && policy.slow(y.id) && !y.namedEver && !y.relayedTo.contains(key.second)) held += pair.waitingBytes + pair.inShell - pair.inShellAnswers;
             }
             if (!most) return held;
             int64_t asked = 0;
@@ -1297,17 +1318,20 @@ void World::checkClients() {
     // does not read itself; and where its plan breaks a limit, the
     // consequence comes within a bound.
     const int64_t margin = budget / 8 + upkeep();
-    std::map<int, int64_t> ownMost, ownLeast, waitingFor, underWayTo;
+    for (const int i : live) {
+        Client& c = *clients[size_t(i)];
+        c.ownMost = c.ownLeast = c.waitingFor = c.underWayTo = 0;
+    }
     int64_t held = 0;
     for (const auto& [key, pair] : pairs) {
         const auto [ri, si] = key;
         const Client& r = *clients[size_t(ri)];
-        ownMost[si] += pair.waitingBytes + pair.waitingCount * upkeep() + pair.inShell - pair.inShellAnswers;
+        clients[size_t(si)]->ownMost += pair.waitingBytes + pair.waitingCount * upkeep() + pair.inShell - pair.inShellAnswers;
         const bool mayBeAnswer = r.relayedTo.contains(si);
         if (r.known && keepsFloor(r) && !policy.slow(r.id) && !stranger(r, si) && !mayBeAnswer && !r.namedEver)
-            ownLeast[si] += pair.waitingBytes + pair.inShell - pair.inShellAnswers;
-        if (!r.namedEver && !mayBeAnswer) waitingFor[ri] += pair.waitingBytes + pair.inShell - pair.inShellAnswers;
-        underWayTo[ri] += pair.inShell;
+            clients[size_t(si)]->ownLeast += pair.waitingBytes + pair.inShell - pair.inShellAnswers;
+        if (!r.namedEver && !mayBeAnswer) clients[size_t(ri)]->waitingFor += pair.waitingBytes + pair.inShell - pair.inShellAnswers;
+        clients[size_t(ri)]->underWayTo += pair.inShell;
         held += pair.inShell;
         if (r.known && clients[size_t(si)]->known && !r.namedEver && !mayBeAnswer) held += pair.waitingBytes;
     }
@@ -1321,21 +1345,21 @@ void World::checkClients() {
         held += c.upRead - c.lastWholeEnd;
         serverHeld += c.serverInShell;
         if (policy.slow(c.id) && keepsFloor(c)) return fail(QStringLiteral("%1 reads at the floor and is judged slow").arg(who()));
-        if (ownMost[i] >= budget - margin) c.budgetExcusedAt = now;
+        if (c.ownMost >= budget - margin) c.budgetExcusedAt = now;
         const bool excused = !c.loggedIn() || now <= c.rateExcusedUntil + 3 * pop.stepMs || now <= c.budgetExcusedAt + 3 * pop.stepMs;
         const bool told = c.awaitingResume && now - c.heldSince > 3 * pop.stepMs;
         if ((policy.heldBack(c.id) || told) && !excused)
             return fail(QStringLiteral("%1 is %2 with its own relays at %3 of its budget of %4, within its rate (the server counts %5 its own)")
                             .arg(who(), told ? QStringLiteral("told to wait") : QStringLiteral("held back"))
-                            .arg(ownMost[i])
+                            .arg(c.ownMost)
                             .arg(budget)
                             .arg(policy.own(c.id)));
-        if (!policy.heldBack(c.id) && c.loggedIn() && ownLeast[i] >= budget)
-            return fail(QStringLiteral("%1 has %2 of its own relays waiting, past its budget of %3, and is still read").arg(who()).arg(ownLeast[i]).arg(budget));
+        if (!policy.heldBack(c.id) && c.loggedIn() && c.ownLeast >= budget)
+            return fail(QStringLiteral("%1 has %2 of its own relays waiting, past its budget of %3, and is still read").arg(who()).arg(c.ownLeast).arg(budget));
         // A reader that takes less than the floor, with relays waiting beyond
         // its line all the while, is judged; one that takes nothing is dropped.
         if (c.namedEver || c.player) continue;
-        if (underWayTo[i] == 0) c.pressedSince = -1;
+        if (c.underWayTo == 0) c.pressedSince = -1;
         else if (c.pressedSince < 0) c.pressedSince = now;
         if (c.pressedSince < 0) continue;
         const bool stopped = c.reader.stopsAfterMs >= 0 && now - c.connectedAt >= c.reader.stopsAfterMs;
@@ -1345,13 +1369,15 @@ void World::checkClients() {
                 return fail(QStringLiteral("%1 has taken nothing since %2 with relays waiting, and is still here").arg(who(), at(since)));
         } else if (!keepsFloor(c) && !policy.slow(c.id)) {
             const int64_t r = c.line.plans().carries(c.reader.bytesPerSecond());
-            const int64_t owes = s.minReadRate * RelayPolicy::stallMs / 1000 + 2 * c.line.plans().receiveBuffer + serverSendBuffer;
+            // It owes the floor, beyond what its buffer took, more than the
+            // floor's worth over the time a reader is given to take anything.
+            const int64_t owes = s.minReadRate * RelayPolicy::stallMs / 1000 + 2 * c.line.plans().receiveBuffer;
             const int64_t since = std::max(c.pressedSince, c.connectedAt);
             if (now > since + owes * 1000 / (s.minReadRate - r) + 2 * RelayPolicy::sweepMs + 3 * pop.stepMs)
                 return fail(QStringLiteral("%1 reads below the floor with relays waiting since %2, and is not judged slow").arg(who(), at(since)));
         }
-        if (policy.slow(c.id) && waitingFor[i] > s.maxOutput + s.maxRelay)
-            return fail(QStringLiteral("%1 is judged slow with %2 waiting for it, past its cap of %3, and is kept").arg(who()).arg(waitingFor[i]).arg(s.maxOutput));
+        if (policy.slow(c.id) && c.waitingFor > s.maxOutput + s.maxRelay)
+            return fail(QStringLiteral("%1 is judged slow with %2 waiting for it, past its cap of %3, and is kept").arg(who()).arg(c.waitingFor).arg(s.maxOutput));
     }
     // Memory, as the simulation counts what it gave the server and has not
     // seen written and taken: frames begun, relays waiting and under way.

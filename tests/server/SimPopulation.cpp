@@ -59,7 +59,11 @@ QString HostilePlan::describe() const {
     const QString targets = floodsPlayers && floodsHostiles ? QStringLiteral("the players and a hostile")
                             : floodsPlayers                ? QStringLiteral("the players")
                                                            : QStringLiteral("a hostile");
-    if (has(floodsEarly)) what << QStringLiteral("floods players with the longest relays before they name each other, %1/s").arg(bytes(floodBytesPerSecond));
+    if (floodsPlan >= 0)
+        what << QStringLiteral("floods hostile %1 with %2 relays, %3/s")
+                    .arg(floodsPlan + 1)
+                    .arg(has(floodsTiny) ? QStringLiteral("1-byte") : QStringLiteral("the longest"), bytes(floodBytesPerSecond));
+    else if (has(floodsEarly)) what << QStringLiteral("floods players with the longest relays before they name each other, %1/s").arg(bytes(floodBytesPerSecond));
     else if (has(floodsLong)) what << QStringLiteral("floods %1 with the longest relays, %2/s").arg(targets, bytes(floodBytesPerSecond));
     else if (has(floodsTiny)) what << QStringLiteral("floods %1 with 1-byte relays, %2/s").arg(targets, bytes(floodBytesPerSecond));
     if (has(pings)) what << QStringLiteral("pings %1/s").arg(pingsPerSecond);
@@ -69,7 +73,7 @@ QString HostilePlan::describe() const {
     if (has(copy)) what << QStringLiteral("a copy in the lobby");
     if (has(answersAll)) what << QStringLiteral("answers every relay");
     if (has(asksMany)) what << QStringLiteral("asks the answerer %1/s, a byte to one of 64 others after each").arg(asksPerSecond);
-    if (has(earnsAndFloods)) what << QStringLiteral("earns a copy's answers, then sends it 64K at %1/s").arg(bytes(chatBytesPerSecond));
+    if (has(earnsAndFloods)) what << QStringLiteral("earns the host's answers, then sends it 64K at %1/s").arg(bytes(chatBytesPerSecond));
     if (has(forgesWelcome)) what << QStringLiteral("forges welcomes naming its kind to copies, then chats them at %1/s").arg(bytes(chatBytesPerSecond));
     if (has(longNames)) what << QStringLiteral("names of 64 bytes, titles of 255 changed 4/s");
     if (has(holdsPlaces)) what << QStringLiteral("holds anonymous places from %1 addresses").arg(addresses);
@@ -84,6 +88,7 @@ Population Population::of(uint64_t seed) {
     Population p;
     p.seed = seed;
     p.stepMs = random.chance(25) ? 5 : 10;
+    // Now and then long enough for a reader below the floor to be judged.
     p.activeMs = random.in(10, 18) * 1000;
     using H = HostilePlan;
 
@@ -215,6 +220,29 @@ Population Population::of(uint64_t seed) {
         hostileReader(h);
         p.hostiles.push_back(h);
     }
+    // A reader below the floor, or one that stops, flooded past it: judged
+    // slow, then dropped, within the run.
+    if (!placesHeld && random.chance(20)) {
+        H victim;
+        victim.traits = H::lurks;
+        victim.startsAt = random.in(0, 500);
+        victim.reader = reader(floor * random.in(10, 30) / 100, 0, 64 * KiB);
+        if (random.chance(40)) victim.reader.stopsAfterMs = random.in(500, 3000);
+        p.hostiles.push_back(victim);
+        H flood;
+        flood.traits = random.chance(70) ? H::floodsLong : H::floodsTiny;
+        flood.floodsPlan = int(p.hostiles.size()) - 1;
+        flood.count = int(random.in(1, 3));
+        flood.floodBytesPerSecond = flood.has(H::floodsLong) ? random.in(128, 768) * KiB : random.in(32, 96) * KiB;
+        flood.startsAt = victim.startsAt + random.in(200, 1000);
+        flood.reader = reader(random.in(64, 512) * KiB, 0, 256 * KiB, true);
+        p.hostiles.push_back(flood);
+        p.activeMs = std::max<int64_t>(p.activeMs, random.in(30, 36) * 1000);
+        if (random.chance(50)) {
+            s.maxRelay = 256 * KiB;
+            s.maxOutput = std::max(1 * MiB, 2 * s.waitingBudget());
+        }
+    }
     // Copies in the lobby, whose answers others may turn against them.
     const bool lobby = random.chance(30);
     if (lobby) {
@@ -231,7 +259,7 @@ Population Population::of(uint64_t seed) {
         h.traits = H::earnsAndFloods;
         h.count = int(random.in(8, 40));
         h.addresses = int(random.in(1, 10));
-        h.startsAt = random.in(500, 3000);
+        h.startsAt = random.in(300, 1500);
         h.chatBytesPerSecond = random.in(16, 64) * KiB;
         goodReader(h);
         p.hostiles.push_back(h);
@@ -285,6 +313,17 @@ Population Population::of(uint64_t seed) {
         p.hostiles.push_back(h);
     }
     if (placesHeld) {
+        // A crowd logged in, so that the connections in all reach their cap
+        // with the anonymous places held.
+        H crowd;
+        crowd.traits = H::lurks;
+        int others = players;
+        for (const H& o : p.hostiles) others += o.count;
+        crowd.count = std::max(0, s.maxConnections - s.anonymousCap() - others - 8);
+        crowd.addresses = int(random.in(20, 40));
+        crowd.startsAt = 0;
+        crowd.reader = reader(256 * KiB, 64 * KiB, 128 * KiB, true);
+        p.hostiles.push_back(crowd);
         H h;
         h.traits = H::holdsPlaces;
         h.count = s.anonymousCap() + int(random.in(0, 10));

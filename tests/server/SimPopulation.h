@@ -80,6 +80,7 @@ struct HostilePlan {
     int addresses = 1;
     int64_t staysMs = 0; // a churner's stay before it leaves
     int count = 1;       // users of this plan
+    int floodsPlan = -1; // floods the first user of that plan, whoever else it floods
     int64_t chatBytesPerSecond = 0; // what it sends a copy as answers (earnsAndFloods, forgesWelcome)
     bool has(Trait t) const { return traits & t; }
     QString describe() const;
