@@ -115,8 +115,9 @@ TEST(RelaySimulation, PlayersKeepPlayingWhateverOthersDo) {
 }
 
 // The old rule held a stranger whose relay found the strangers' lane full:
-// a player answering a stranger whose lane others fill is then held, and its
-// moves to its partners stop. The simulation must find that.
+// a user held for bytes not its own, and a player answering a stranger whose
+// lane others fill is then held, and its moves to its partners stop. The
+// simulation must find that.
 TEST(RelaySimulation, HoldingStrangersAtAFullLaneFreezesAPlayer) {
     QElapsedTimer clock;
     clock.start();
