@@ -62,7 +62,12 @@ struct RelayPolicy::Conn {
     mutable bool heard = false; // a line of it is in the log: how it ends goes in too
     Wire::Frame heldLogIn; // a log-in waiting until its address may log in (kind 0: none)
     int64_t logInAt = 0;
-    int64_t listSent = -1; // the version of the user list it was last told of
+    int64_t listSent = -1; // the version of the user list it was last told of whole
+    std::optional<UserListChanges::Pass> listPass; // the list on its way to it
+    std::set<int64_t> toldAhead; // places of users told of ahead of its list
+    bool listRoundMissed = false;  // the changes went out while its pass was on its way
+    double listAllowance = 0;
+    int64_t listAllowanceAt = INT64_MIN;
 
     // As a recipient. What was written for it and its socket has not yet
     // taken, in order, each run with its sender and who pays for it.
@@ -336,10 +341,7 @@ void RelayPolicy::taken(Id id, int64_t bytes, int64_t now) {
     }
     for (Id s : senders)
         if (Conn* from = find(s)) recount(*from);
-    if ((!c->lanes.empty() || !c->strangerLane.empty()) && c->unsent < servedAhead) serveDue.insert(c->id);
-    // A list held back while the client lagged goes now that its output has
-    // drained, with the next list that is due.
-    if (behind(*c) && c->unsent == 0 && listDueAt < 0) listDueAt = now + userListWait(now);
+    if ((!c->lanes.empty() || !c->strangerLane.empty() || c->listPass) && c->unsent < servedAhead) serveDue.insert(c->id);
     settle(now);
 }
 
@@ -426,7 +428,7 @@ void RelayPolicy::wake(Conn& c, int64_t now) {
         c.rateShort = false;
         readAgain(c);
     }
-    if (!c.strangerLane.empty()) serveDue.insert(c.id);
+    if (!c.strangerLane.empty() || c.listPass) serveDue.insert(c.id);
 }
 
 // ---------------------------------------------------------------- frames
@@ -498,6 +500,8 @@ void RelayPolicy::logIn(Conn& c, const Wire::Frame& frame, int64_t now) {
     c.reader.setMaxLength(settings.maxRelay);
     c.allowance = double(settings.waitingBudget());
     c.allowanceAt = now;
+    c.listAllowance = double(settings.listBurst);
+    c.listAllowanceAt = now;
     idsByServerID[c.serverID] = c.id;
     loggedIn[c.id] = &c;
     // In one pass, so a "%2" in the name stays as it is.
@@ -507,6 +511,8 @@ void RelayPolicy::logIn(Conn& c, const Wire::Frame& frame, int64_t now) {
     if (c.dead) return;
     userList.joined(c.id, listedAs(c));
     userListChanged(now);
+    // Its first list goes at once, ahead of anything relayed to it.
+    serveList(c, true, now);
 }
 
 bool RelayPolicy::mayLogIn(const QString& group, int64_t now) {
@@ -582,9 +588,11 @@ void RelayPolicy::relay(Conn& c, const QByteArray& envelope, int64_t now) {
     Conn& r = *to;
     const int64_t bytes = RelayLanes::bytesOf(envelope);
     const bool answer = answers(c, r, bytes);
-    // The sender asks the recipient: what it answers with is the sender's to
-    // take, up to a bound, whoever else waits for it.
-    asks(c, r, bytes);
+    // Otherwise the sender asks the recipient: what it answers with is the
+    // sender's to take, up to a bound, whoever else waits for it. An answer
+    // asks nothing back, so no one earns credit against a user by being
+    // answered: only by what the user chose to send it.
+    if (!answer) asks(c, r, bytes);
     if (stranger(r, c)) {
         relayFromStranger(r, c, envelope, now);
         return;
@@ -716,6 +724,7 @@ void RelayPolicy::serve(Conn& r, int64_t now) {
         if (Conn* f = find(sender)) recount(*f);
     }
     if (!r.dead) serveStrangers(r, now);
+    if (!r.dead) serveList(r, false, now);
 }
 
 void RelayPolicy::serveStrangers(Conn& r, int64_t now) {
@@ -754,10 +763,10 @@ void RelayPolicy::releaseStrangers(Conn& r) {
 }
 
 void RelayPolicy::deliver(Conn& r, Conn& sender, const QByteArray& envelope, Payer payer, int64_t now) {
-    // A recipient whose list is held back gets it first, so that it knows
-    // every sender it hears from. Writing it may drop clients for their
-    // output: the recipient, or the sender, whose relay then goes with it.
-    if (behind(r) && (!bringUpToDate(r, now) || sender.dead)) return;
+    // A recipient is told of the users the relay may name before it, so that
+    // it knows every sender it hears from. Writing it may drop the recipient
+    // for its output.
+    if (!tellOfSender(r, sender, now)) return;
     // The envelope goes on as it came: only the frame's head is new.
     write(r, payer, sender.id, Wire::frameHead(SM::relay, envelope.size()), envelope, now);
 }
@@ -1122,40 +1131,85 @@ int64_t RelayPolicy::userListWait(int64_t now) const {
     return std::max<int64_t>(0, std::min(quiet, latest));
 }
 
-bool RelayPolicy::behind(const Conn& c) const { return c.loggedIn() && c.listSent != userList.version(); }
+bool RelayPolicy::behind(const Conn& c) const { return c.loggedIn() && (c.listPass || c.listSent != userList.version()); }
 
-bool RelayPolicy::bringUpToDate(Conn& c, int64_t now) {
-    // Told of the users as they are before the write, which may change them
-    // (by dropping someone) for the next changes to tell.
-    const QByteArray frame = userList.frameFor(c.listSent);
-    c.listSent = userList.version();
-    userList.sent();
-    return frame.isEmpty() || write(c, Payer::server, 0, frame, QByteArray(), now);
+int64_t RelayPolicy::knownPlace(const Conn& c) const {
+    return std::max(c.listSent, c.listPass ? c.listPass->through : int64_t(-1));
+}
+
+bool RelayPolicy::tellOfSender(Conn& r, const Conn& s, int64_t now) {
+    // In a launched game a relay names no one but its sender and the game's
+    // players, whom each player knows; in the lobby a set-up's messages
+    // name other users, so the recipient is told first of every user the
+    // sender knows of. Out of the lists' share, so what strangers make the
+    // server tell comes out of the lists' part of the line.
+    const int64_t known = knownPlace(r);
+    std::vector<int64_t> also{userList.placeOf(s.id)};
+    int64_t upTo = known;
+    if (r.players.empty()) {
+        upTo = std::max(known, knownPlace(s));
+        also.insert(also.end(), s.toldAhead.begin(), s.toldAhead.end());
+    }
+    const QByteArray frame = userList.tellAhead(known, upTo, also, r.toldAhead);
+    if (frame.isEmpty()) return true;
+    r.listAllowance -= double(frame.size());
+    return write(r, Payer::server, 0, frame, QByteArray(), now);
+}
+
+void RelayPolicy::serveList(Conn& c, bool mayBegin, int64_t now) {
+    // Pieces of the list go while the socket has room, as relays do, and,
+    // after a newcomer's first list, within the lists' share of the line: a
+    // move waits behind no more of them than a piece and the share's burst.
+    const double msPerByte = 1000.0 / double(settings.listRate());
+    while (!c.dead && c.loggedIn() && c.unsent < servedAhead) {
+        if (!c.listPass) {
+            if (!mayBegin || c.listSent == userList.version()) return;
+            // Those told of ahead of the list are known by it from here on.
+            std::erase_if(c.toldAhead, [&](int64_t place) { return place <= c.listSent; });
+            c.listPass = userList.passFor(c.listSent, c.toldAhead);
+        }
+        const bool shared = c.listPass->since >= 0;
+        if (shared) {
+            c.listAllowance = Wire::grownAllowance(c.listAllowance, c.listAllowanceAt, now, msPerByte, double(settings.listBurst));
+            if (c.listAllowance <= 0) {
+                wakeAt(c, now + int64_t(std::ceil(-c.listAllowance * msPerByte)) + 1);
+                return;
+            }
+        }
+        const QByteArray frame = userList.nextPiece(*c.listPass, listPieceBytes);
+        if (c.listPass->done()) {
+            c.listSent = c.listPass->upTo;
+            c.listPass.reset();
+            // What changed meanwhile goes in a pass of its own, at once if the
+            // changes have gone out to the others already.
+            mayBegin = std::exchange(c.listRoundMissed, false);
+        }
+        if (frame.isEmpty()) continue;
+        if (shared) c.listAllowance -= double(frame.size());
+        if (!write(c, Payer::server, 0, frame, QByteArray(), now)) return;
+    }
 }
 
 void RelayPolicy::sendUserList(int64_t now) {
-    // Each user is told once of the changes since it was last told; a user
-    // whose output has not drained (it has not read what it was sent) is
-    // told when it has, so a slow reader holds at most a list's worth
-    // however often the list changes. A client dropped while the changes go
-    // out is a change of its own, which the next turn sends.
+    // Each user behind begins a pass of what changed since it was last
+    // told, the changes that came close together as one; one still in a
+    // pass begins the next when it is through. A client dropped while the
+    // pieces go out is a change of its own, which the next turn sends.
     changesWaiting = 0;
     std::vector<Id> recipients;
-    for (const auto& [id, c] : loggedIn)
-        if (behind(*c) && c->unsent == 0) recipients.push_back(id);
-    for (Id id : recipients) {
-        const auto it = loggedIn.find(id);
-        if (it == loggedIn.end() || !behind(*it->second)) continue;
-        bringUpToDate(*it->second, now);
+    for (const auto& [id, c] : loggedIn) {
+        if (!c->listPass && behind(*c)) recipients.push_back(id);
+        else if (c->listPass) c->listRoundMissed = true;
     }
+    for (Id id : recipients)
+        if (Conn* c = find(id)) serveList(*c, true, now);
     // The leavings every user online has been told of are no news to anyone.
     int64_t oldest = userList.version();
-    for (const auto& [id, c] : loggedIn)
-        if (c->listSent >= 0) oldest = std::min(oldest, c->listSent);
+    for (const auto& [id, c] : loggedIn) {
+        const int64_t told = c->listPass && c->listPass->since < 0 ? c->listPass->upTo : c->listSent;
+        if (told >= 0) oldest = std::min(oldest, told);
+    }
     userList.everyoneToldOf(oldest);
-    // Kept no longer than the turn: the clients still behind are each behind
-    // by changes of their own.
-    userList.dropFrames();
 }
 
 // ---------------------------------------------------------------- the log

@@ -44,6 +44,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <set>
 #include <tuple>
@@ -121,6 +122,8 @@ public:
     // 256 KiB at the floor, 12.6 s for one of 512 KiB.
     static constexpr int64_t stallMs = 15'000;
     static constexpr int64_t sweepMs = 500;
+    // A piece of a user list: a dozen of the longest lines.
+    static constexpr int64_t listPieceBytes = 4 * 1024;
     // What a relay asks of its recipient: its answers, charged to the
     // asker, up to twice the relay's bytes and this much more (a join
     // request's acknowledgement and reply with room, or a chat's answer),
@@ -217,7 +220,14 @@ private:
     int64_t userListWait(int64_t now) const;
     void sendUserList(int64_t now);
     bool behind(const Conn& c) const;
-    bool bringUpToDate(Conn& c, int64_t now);
+    // Every place up to this one it has been told of by its list.
+    int64_t knownPlace(const Conn& c) const;
+    // Tells the recipient of a relay of the users it may name that it has
+    // not been told of; false when that dropped the recipient.
+    bool tellOfSender(Conn& r, const Conn& s, int64_t now);
+    // Sends the pieces of its list that its socket and its share allow,
+    // beginning a pass where it may.
+    void serveList(Conn& c, bool mayBegin, int64_t now);
     static Wire::ListedUser listedAs(const Conn& c);
 
     // The log.

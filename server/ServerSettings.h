@@ -37,6 +37,12 @@ struct ServerSettings {
     // count as reading them: below it, what waits for it counts against it
     // rather than its senders.
     int64_t minReadRate = 32 * 1024;
+    // The user lists' share of each user's line: after a newcomer's first
+    // list, which goes at once, the list and its changes go in pieces at a
+    // quarter of the floor beyond a burst, so whatever others do with
+    // log-ins, leavings and titles, a user's partners keep the rest.
+    int64_t listBurst = 16 * 1024;
+    int64_t listRate() const { return std::max<int64_t>(1, minReadRate / 4); }
     // What may wait for one client that counts against it (the server's own
     // messages, the answers it asked for, and all that waits for it while it
     // reads too slowly) before it is dropped; and the server's own messages

@@ -42,12 +42,16 @@ void UserListChanges::left(int number) {
     linesBytes -= u.line.size();
     ++current;
     // One no user was ever told of is no change to anyone.
-    if (u.place <= newestSent) leavings[current] = Leaving{u.place, std::move(u.serverID)};
+    if (u.place <= newestTold) leavings[current] = Leaving{u.place, std::move(u.serverID)};
     // Bounded however fast users come and go: the oldest forgotten leaving
-    // costs a user told of nothing since a whole list, where the changes
-    // would be long in any case.
-    const size_t most = 2 * users.size() + 64;
+    // costs a user told of nothing since a whole list at once.
+    const size_t most = 2 * users.size() + 4096;
     while (leavings.size() > most) forgetLeavings(leavings.begin()->first);
+}
+
+int64_t UserListChanges::placeOf(int number) const {
+    const auto it = users.find(number);
+    return it == users.end() ? 0 : it->second.place;
 }
 
 void UserListChanges::forgetLeavings(int64_t upTo) {
@@ -69,46 +73,80 @@ QByteArray UserListChanges::wholeBody() const {
     return body;
 }
 
-const QByteArray& UserListChanges::wholeFrame() {
-    // Kept under a version no user can have been told of.
-    QByteArray& frame = frames[-2];
-    if (frame.isEmpty()) frame = Wire::encodeFrame(SM::userList, wholeBody());
-    return frame;
+UserListChanges::Pass UserListChanges::passFor(int64_t since, const std::set<int64_t>& alsoKnown) const {
+    Pass pass;
+    pass.since = since;
+    pass.upTo = current;
+    pass.through = std::max<int64_t>(0, since);
+    if (since >= 0 && since < changesFrom) {
+        pass.atOnce = true;
+        return pass;
+    }
+    if (since < 0) {
+        for (const auto& [place, number] : byPlace) pass.entries.push_back({place, number, {}});
+        return pass;
+    }
+    for (auto it = byChange.upper_bound(since); it != byChange.end(); ++it) pass.entries.push_back({users.at(it->second).place, it->second, {}});
+    for (auto it = leavings.upper_bound(since); it != leavings.end(); ++it)
+        if (it->second.place <= since || alsoKnown.contains(it->second.place)) pass.entries.push_back({it->second.place, -1, it->second.serverID});
+    std::sort(pass.entries.begin(), pass.entries.end(), [](const Pass::Entry& a, const Pass::Entry& b) { return a.place < b.place; });
+    return pass;
 }
 
-QByteArray UserListChanges::frameFor(int64_t since) {
-    if (std::exchange(framesVersion, current) != current) frames.clear();
-    if (since == current) return QByteArray();
-    if (const auto kept = frames.find(since); kept != frames.end()) return kept->second;
-    QByteArray frame = make(since);
-    frames[since] = frame;
-    return frame;
-}
-
-QByteArray UserListChanges::make(int64_t since) {
-    if (since < 0 || since < changesFrom) return wholeFrame();
-    // The lines changed since, and the leavings of users it knew of, each
-    // with its place; no longer in bytes than the whole list.
-    const int64_t wholeBytes = linesBytes + std::max<int64_t>(0, int64_t(users.size()) - 1);
-    std::vector<std::pair<int64_t, const QByteArray*>> lines;
-    int64_t bytes = -1;
-    for (auto it = byChange.upper_bound(since); it != byChange.end(); ++it) {
-        const User& u = users.at(it->second);
-        lines.emplace_back(u.place, &u.line);
-        if ((bytes += u.line.size() + 1) > wholeBytes) return wholeFrame();
+QByteArray UserListChanges::nextPiece(Pass& pass, int64_t bytes) {
+    const bool first = !std::exchange(pass.begun, true);
+    if (pass.atOnce) {
+        pass.next = pass.entries.size();
+        pass.through = pass.upTo;
+        told(current);
+        return first ? Wire::encodeFrame(SM::userList, wholeBody()) : QByteArray();
     }
-    for (auto it = leavings.upper_bound(since); it != leavings.end(); ++it) {
-        if (it->second.place > since) continue; // came and went unheard of
-        lines.emplace_back(it->second.place, &it->second.serverID);
-        if ((bytes += it->second.serverID.size() + 1) > wholeBytes) return wholeFrame();
-    }
-    if (lines.empty()) return QByteArray();
-    std::sort(lines.begin(), lines.end());
     QByteArray body;
-    body.reserve(bytes);
-    for (const auto& [place, line] : lines) {
-        if (!body.isEmpty()) body.append('\n');
+    bool any = false;
+    while (pass.next < pass.entries.size()) {
+        const Pass::Entry& e = pass.entries[pass.next];
+        const QByteArray* line = &e.leftID;
+        if (e.number >= 0) {
+            const auto it = users.find(e.number);
+            // Gone since the pass began, or changed since by a user that knew
+            // it: the next pass tells of it as it is then, and this one not.
+            if (it == users.end() || (e.place <= pass.since && it->second.changedAt > pass.upTo)) {
+                pass.through = e.place;
+                ++pass.next;
+                continue;
+            }
+            line = &it->second.line;
+        }
+        if (any && body.size() + 1 + line->size() > bytes) break;
+        if (any) body.append('\n');
         body.append(*line);
+        any = true;
+        pass.through = e.place;
+        ++pass.next;
+    }
+    if (pass.next >= pass.entries.size()) pass.through = pass.upTo;
+    // A newcomer's first list ends with itself, and it is no news to anyone
+    // if it leaves before others hear of it.
+    told(pass.since < 0 ? std::min(pass.through, pass.upTo - 1) : pass.through);
+    if (first && pass.since < 0) return Wire::encodeFrame(SM::userList, body);
+    return any ? Wire::encodeFrame(SM::userChanges, body) : QByteArray();
+}
+
+QByteArray UserListChanges::tellAhead(int64_t after, int64_t upTo, const std::vector<int64_t>& also, std::set<int64_t>& toldAhead) {
+    std::vector<int64_t> places;
+    for (auto it = byPlace.upper_bound(after); it != byPlace.end() && it->first <= upTo; ++it)
+        if (!toldAhead.contains(it->first)) places.push_back(it->first);
+    for (int64_t place : also)
+        if (place > after && !toldAhead.contains(place) && byPlace.contains(place)) places.push_back(place);
+    if (places.empty()) return QByteArray();
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    QByteArray body;
+    for (int64_t place : places) {
+        if (!body.isEmpty()) body.append('\n');
+        body.append(users.at(byPlace.at(place)).line);
+        toldAhead.insert(place);
+        told(place);
     }
     return Wire::encodeFrame(SM::userChanges, body);
 }

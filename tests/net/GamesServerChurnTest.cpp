@@ -109,6 +109,8 @@ TEST(GamesServerChurn, ConnectionsThatCloseWhileUnreadFreeTheirPlacesAndANewcome
     auto held = std::make_unique<PacedUser>(server.port, "Held", PacedUser::neverReads, 0, "127.0.0.4");
     ASSERT_FALSE(held->serverID().isEmpty());
     held->relay(slow.serverID(), 1000, BlockingUser::bodyFilling(ServerSettings().maxRelay));
+    // Something it leaves unread, past what its log-in took in.
+    reader.relay(held->serverID(), 1, 100);
     // An address that has had its burst of log-ins: the next waits its
     // turn. The first of them stays until the waiting come, or the address,
     // left without a connection among the churn's many, would be forgotten,

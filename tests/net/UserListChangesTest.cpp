@@ -6,7 +6,10 @@
 #include "wire/ServerMessages.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
+#include <set>
+#include <vector>
 
 using namespace Wire;
 
@@ -34,25 +37,36 @@ void follow(QList<ListedUser>& users, const Frame& frame) {
 
 } // namespace
 
+// The frames of a whole pass for a user told of the version given, in
+// pieces of about the bytes given.
+std::vector<Frame> tell(UserListChanges& list, int64_t since, int64_t bytes = 1 << 20, const std::set<int64_t>& ahead = {}) {
+    UserListChanges::Pass pass = list.passFor(since, ahead);
+    std::vector<Frame> frames;
+    do {
+        if (const QByteArray f = list.nextPiece(pass, bytes); !f.isEmpty()) frames.push_back(read(f));
+    } while (!pass.done());
+    return frames;
+}
+
 TEST(UserListChanges, UsersAreToldOfWhatTheyKnewOfAndTheNewcomersStillOnline) {
     UserListChanges list;
     list.joined(1, user(1, "Anna"));
     list.joined(2, user(2, "Bert"));
     const int64_t early = list.version(); // a user told of Anna and Bert, and of nothing since
-    Frame first = read(list.frameFor(-1));
-    EXPECT_EQ(first.kind, SM::userList);
-    EXPECT_EQ(first.body, "2,1,Anna,\n2,2,Bert,");
-    list.sent();
+    std::vector<Frame> first = tell(list, -1);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].kind, SM::userList);
+    EXPECT_EQ(first[0].body, "2,1,Anna,\n2,2,Bert,");
 
     // Came and went before anyone was told: no change to anyone.
     list.joined(3, user(3, "Cleo"));
     list.left(3);
-    EXPECT_TRUE(list.frameFor(early).isEmpty());
+    EXPECT_TRUE(tell(list, early).empty());
 
     list.joined(4, user(4, "Dora"));
     const int64_t late = list.version(); // told of Dora
-    EXPECT_EQ(read(list.frameFor(early)).body, "2,4,Dora,");
-    list.sent();
+    ASSERT_EQ(tell(list, early).size(), 1u);
+    EXPECT_EQ(tell(list, early)[0].body, "2,4,Dora,");
 
     // Dora leaves: her id to those told of her, nothing to those who were not;
     // a line changed in the list's order, before a later newcomer.
@@ -64,35 +78,87 @@ TEST(UserListChanges, UsersAreToldOfWhatTheyKnewOfAndTheNewcomersStillOnline) {
         {late, "2,1,Anna,Game\n4\n2,5,Emil,"},
     };
     for (const auto& [since, body] : cases) {
-        const Frame f = read(list.frameFor(since));
-        EXPECT_EQ(f.kind, SM::userChanges) << since;
-        EXPECT_EQ(f.body, body) << since;
+        const std::vector<Frame> f = tell(list, since);
+        ASSERT_EQ(f.size(), 1u) << since;
+        EXPECT_EQ(f[0].kind, SM::userChanges) << since;
+        EXPECT_EQ(f[0].body, body) << since;
     }
-    list.sent();
 
-    // Changes longer than the list itself: the list.
-    const int64_t now = list.version();
-    list.changed(1, user(1, "Anna", "Another game"));
-    list.left(2);
-    list.left(5);
-    const Frame whole = read(list.frameFor(now));
-    EXPECT_EQ(whole.kind, SM::userList);
-    EXPECT_EQ(whole.body, "2,1,Anna,Another game");
+    // In pieces: a line at a time where the pieces are short, the first of a
+    // whole list a list, and the rest changes that add to it in order.
+    const std::vector<Frame> pieces = tell(list, -1, 4);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0].kind, SM::userList);
+    EXPECT_EQ(pieces[0].body, "2,1,Anna,Game");
+    EXPECT_EQ(pieces[1].kind, SM::userChanges);
+    EXPECT_EQ(pieces[2].body, "2,5,Emil,");
 }
 
-TEST(UserListChanges, EveryUserFollowingItsFramesHasTheWholeListAtNoMoreBytes) {
-    // Users come, change and go at random; a few users are told now and
-    // then, some often and some seldom, as the server tells them.
+TEST(UserListChanges, AUserToldOfAheadOfItsListIsToldOfItsLeaving) {
+    UserListChanges list;
+    list.joined(1, user(1, "Anna"));
+    const int64_t told = list.version();
+    (void)tell(list, -1);
+    list.joined(2, user(2, "Bert"));
+    list.joined(3, user(3, "Cleo"));
+    // Bert relays to a user told of Anna alone: it is told of Bert first,
+    // once, and of those Bert knows where he may name them.
+    std::set<int64_t> ahead;
+    EXPECT_EQ(read(list.tellAhead(told, told, {list.placeOf(2)}, ahead)).body, "2,2,Bert,");
+    EXPECT_TRUE(list.tellAhead(told, told, {list.placeOf(2)}, ahead).isEmpty());
+    EXPECT_EQ(read(list.tellAhead(told, list.version(), {}, ahead)).body, "2,3,Cleo,");
+    list.left(3);
+    list.left(2);
+    const std::vector<Frame> f = tell(list, told, 1 << 20, ahead);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].body, "2\n3");
+    // One never told of Bert hears nothing of him.
+    EXPECT_TRUE(tell(list, told).empty());
+}
+
+TEST(UserListChanges, AUserTooFarBehindIsSentTheWholeListAtOnce) {
+    UserListChanges list;
+    list.joined(1, user(1, "Anna"));
+    const int64_t told = list.version();
+    (void)tell(list, -1);
+    for (int n = 2; n < 6000; ++n) {
+        list.joined(n, user(n, "U" + QByteArray::number(n)));
+        std::set<int64_t> ahead;
+        (void)list.tellAhead(0, 0, {list.placeOf(n)}, ahead); // told to someone, so its leaving is kept
+        list.left(n);
+    }
+    const std::vector<Frame> f = tell(list, told, 16);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].kind, SM::userList);
+    EXPECT_EQ(f[0].body, "2,1,Anna,");
+}
+
+TEST(UserListChanges, EveryUserFollowingItsPiecesHasTheWholeListOnceItIsThrough) {
+    // Users come, change and go at random; a few users take a piece of
+    // their pass now and then, some often and some seldom, in pieces of
+    // every size, as the server sends them.
     std::mt19937 random(69);
     UserListChanges list;
     struct Follower {
         int64_t since = -1;
+        std::optional<UserListChanges::Pass> pass;
         QList<ListedUser> users;
     };
     std::vector<Follower> followers(6);
     std::vector<int> online;
     int next = 1;
-    for (int step = 0; step < 10'000; ++step) {
+    const auto step = [&](Follower& f, int64_t bytes) {
+        if (!f.pass) f.pass = list.passFor(f.since, {});
+        const QByteArray frame = list.nextPiece(*f.pass, bytes);
+        const Frame piece = read(frame);
+        if (piece.kind == SM::userChanges) EXPECT_TRUE(piece.body.size() <= bytes || !piece.body.contains('\n'));
+        follow(f.users, piece);
+        if (f.pass->done()) {
+            f.since = f.pass->upTo;
+            f.pass.reset();
+        }
+    };
+    for (int turn = 0; turn < 10'000; ++turn) {
         const unsigned r = random() % 100;
         if (r < 30 || online.empty()) {
             online.push_back(next);
@@ -104,26 +170,23 @@ TEST(UserListChanges, EveryUserFollowingItsFramesHasTheWholeListAtNoMoreBytes) {
             online.erase(online.begin() + qsizetype(i));
         } else if (r < 80) {
             const int n = online[random() % online.size()];
-            list.changed(n, user(n, "User " + QByteArray::number(n), "Title " + QByteArray::number(step)));
+            list.changed(n, user(n, "User " + QByteArray::number(n), "Title " + QByteArray::number(turn)));
         } else {
-            // Follower k is told about once in 2^k tellings.
+            // Follower k takes a piece about once in 2^k turns.
             size_t k = 0;
             while (k + 1 < followers.size() && random() % 2) ++k;
-            Follower& f = followers[k];
-            const QByteArray frame = list.frameFor(f.since);
-            f.since = list.version();
-            list.sent();
-            const QByteArray whole = encodeFrame(SM::userList, list.wholeBody());
-            ASSERT_LE(frame.size(), whole.size()) << step;
-            follow(f.users, read(frame));
-            ASSERT_EQ(f.users, decodeUserList(list.wholeBody())) << step;
+            step(followers[k], int64_t(random() % 200) + 1);
             if (random() % 4 == 0) {
                 int64_t oldest = list.version();
                 for (const Follower& g : followers)
                     if (g.since >= 0) oldest = std::min(oldest, g.since);
                 list.everyoneToldOf(oldest);
-                list.dropFrames();
             }
         }
+    }
+    // Once the users are still, each follower through its passes has the list.
+    for (Follower& f : followers) {
+        while (f.pass || f.since != list.version()) step(f, 100);
+        EXPECT_EQ(f.users, decodeUserList(list.wholeBody()));
     }
 }
