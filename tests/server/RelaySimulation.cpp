@@ -50,11 +50,6 @@ constexpr int64_t listLineMost = Wire::maxUserNameBytes + Wire::maxTitleBytes + 
 // The head of a frame and the most of an envelope that names both users.
 constexpr int64_t headBytes = Wire::lengthBytes + Wire::kindBytes;
 constexpr int64_t addressBytes = 24;
-// The user lists' share of a user's line: a burst, then a quarter of the
-// floor. A move waits behind no more of them than that.
-constexpr int64_t listBurst = 16 * KiB;
-int64_t listRate(const ServerSettings& s) { return std::max<int64_t>(1, s.minReadRate / 4); }
-
 // A set-up block as a host writes it for a joiner: the game and a line for
 // each player.
 int64_t setUpBlockBytes(int players) { return 160 + 90 * int64_t(players); }
@@ -183,6 +178,7 @@ struct Client {
     int64_t serverInShell = 0;
     // Its game as the server has read it, and whether it ever named one.
     std::set<int> namedByServer;
+    std::vector<std::set<int>> namesRead; // read whole, perhaps not yet taken
     bool namedEver = false;
     Bucket strangersShare;
     std::set<int> relayedTo;
@@ -305,6 +301,7 @@ private:
     void wroteRelay(int recipient, int sender, int64_t frameBytes);
     void shellTaken(Client& r, int64_t bytes);
     void serverRead(int index);
+    void namesTaken(int index);
 
     // The clients.
     void addPlayer(int plan);
@@ -333,7 +330,9 @@ private:
 
     // The checks.
     bool keepsFloor(const Client& c) const;
-    bool stranger(const Client& r, int sender) const { return !r.namedByServer.empty() && !r.namedByServer.contains(sender); }
+    bool stranger(const Client& r, int sender) const {
+        return r.namesRead.empty() && !r.namedByServer.empty() && !r.namedByServer.contains(sender);
+    }
     int64_t deadlineOf(const InFlight& f, int sender, const Client& recipient) const;
     bool knowsPartners(const Client& p) const;
     void judgeClose(int index, const QString& why);
@@ -542,6 +541,7 @@ void World::readOne(int index) {
     policy.received(c.id, bytes, now);
     // What it has read whole, before what the server wrote for it.
     serverRead(index);
+    namesTaken(index);
     apply();
 }
 
@@ -554,14 +554,21 @@ void World::serverRead(int index) {
         const UpFrame f = std::move(c.upFrames.front());
         c.upFrames.pop_front();
         const int64_t bytes = f.end - std::exchange(c.lastWholeEnd, f.end);
-        if (f.names) {
-            // Its game's strangers begin with a burst's allowance.
-            if (c.namedByServer.empty()) c.strangersShare = {double(s.strangerLaneBudget()), now};
-            c.namedByServer = *f.names;
-        }
+        if (f.names) c.namesRead.push_back(*f.names);
         if (f.kind != SM::relay || f.to == server || !clients[size_t(f.to)]->known) continue;
         pairs[{f.to, index}].push(bytes, f.answer);
     }
+}
+
+void World::namesTaken(int index) {
+    // A client held back has its frames read and not yet taken: its game
+    // is as it named it only once it is read on.
+    Client& c = *clients[size_t(index)];
+    if (c.namesRead.empty() || (c.known && policy.heldBack(c.id))) return;
+    // Its game's strangers begin with a burst's allowance.
+    if (c.namedByServer.empty()) c.strangersShare = {double(s.strangerLaneBudget()), now};
+    c.namedByServer = c.namesRead.back();
+    c.namesRead.clear();
 }
 
 void World::addRun(int index, int64_t bytes) {
@@ -1228,10 +1235,10 @@ bool World::keepsFloor(const Client& c) const {
 // and its sender's bytes to the recipient still on their way (L + Q) from
 // each lane that shares the recipient while it waits (n: the senders with
 // relays waiting or under way to it meanwhile, and the strangers' lane);
-// and the user lists, within their share of the line (a burst and a rate
-// out of R):
+// and the user lists, within their share of the line (a piece, a burst and
+// a rate out of R):
 //
-//     (M + A + B + n (L + Q) + list burst) / (R - list rate)
+//     (M + A + B + n (L + Q) + list piece + list burst) / (R - list rate)
 //
 // and a slack for the granularity of the simulation: a sweep, the
 // recipient's period, its acknowledgement's delay, a window probe and two
@@ -1243,7 +1250,7 @@ int64_t World::deadlineOf(const InFlight& f, int sender, const Client& r) const 
     const int64_t n = int64_t(lanes.size()) + 1;
     const SimLine::Plan& line = r.line.plans();
     const int64_t ahead = r.longestTo + RelayPolicy::servedAhead + line.sendBuffer + line.receiveBuffer + n * (f.frameBytes + f.laneAhead);
-    const int64_t readMs = (ahead + listBurst) * 1000 / std::max<int64_t>(1, line.carries(r.reader.bytesPerSecond()) - listRate(s)) + 1;
+    const int64_t readMs = (ahead + s.listBurst + RelayPolicy::listPieceBytes) * 1000 / std::max<int64_t>(1, line.carries(r.reader.bytesPerSecond()) - s.listRate()) + 1;
     const int64_t slackMs = RelayPolicy::sweepMs + r.reader.periodMs + line.ackEveryMs + SimLine::firstProbeMs + 2 * pop.stepMs;
     return f.readAt + readMs + slackMs;
 }
@@ -1402,7 +1409,7 @@ void World::check() {
             const SimLine::Plan& line = p.line.plans();
             const int64_t ahead = p.longestTo + RelayPolicy::servedAhead + line.sendBuffer + line.receiveBuffer;
             const int64_t deadline = lastLogIn + 2000 + RelayPolicy::sweepMs + ahead * 1000 / line.carries(p.reader.bytesPerSecond()) +
-                                     (online * listLineMost + listBurst) * 1000 / listRate(s) + p.reader.periodMs + SimLine::firstProbeMs +
+                                     (online * listLineMost + s.listBurst) * 1000 / s.listRate() + p.reader.periodMs + SimLine::firstProbeMs +
                                      2 * pop.stepMs;
             if (now > deadline && !knowsPartners(p))
                 return fail(QStringLiteral("player %1 has not heard of all its partners by %2").arg(QString::fromLatin1(p.name), at(deadline)));
@@ -1447,6 +1454,7 @@ SimOutcome World::run() {
         if (!failed()) readConnections();
         if (!failed()) writeConnections();
         if (!failed()) readClients();
+        for (const int i : live) namesTaken(i);
         // A relay between players waits from when the server has taken it in
         // (its sender not held for its own bytes), beside every lane that
         // has relays for its recipient meanwhile.

@@ -243,6 +243,29 @@ Population Population::of(uint64_t seed) {
             s.maxOutput = std::max(1 * MiB, 2 * s.waitingBudget());
         }
     }
+    // Senders that leave with their longest relay under way to a reader at
+    // the floor, while what may count against a reader is no more than one
+    // such relay: what is under way from one who left counts against no one.
+    const bool leavers = !placesHeld && random.chance(8);
+    if (leavers) {
+        s.maxRelay = Wire::longestRelay;
+        s.maxOutput = s.maxRelay;
+        H sink;
+        sink.traits = H::lurks;
+        sink.startsAt = random.in(0, 300);
+        sink.reader = reader(floor * random.in(100, 150) / 100, 0, random.chance(50) ? 64 * KiB : 256 * KiB, true);
+        p.hostiles.push_back(sink);
+        H leaver;
+        leaver.traits = H::floodsLong | H::churns;
+        leaver.floodsPlan = int(p.hostiles.size()) - 1;
+        leaver.floodBytesPerSecond = random.in(256, 1024) * KiB;
+        leaver.count = int(random.in(1, 4));
+        leaver.addresses = int(random.in(1, 8));
+        leaver.staysMs = random.in(100, 600);
+        leaver.startsAt = sink.startsAt + random.in(200, 800);
+        leaver.reader = reader(random.in(64, 512) * KiB, 0, 256 * KiB, true);
+        p.hostiles.push_back(leaver);
+    }
     // Copies in the lobby, whose answers others may turn against them.
     const bool lobby = random.chance(30);
     if (lobby) {
@@ -254,7 +277,7 @@ Population Population::of(uint64_t seed) {
         p.hostiles.push_back(h);
     }
     // Strangers who each earn a copy's answers, then send it about 64 KiB.
-    if (random.chance(12)) {
+    if (!leavers && random.chance(12)) {
         H h;
         h.traits = H::earnsAndFloods;
         h.count = int(random.in(8, 40));
@@ -278,7 +301,7 @@ Population Population::of(uint64_t seed) {
     // An asker pushing what an answerer may answer it with past every
     // bound: many 1-byte requests a second, a byte to one of 64 others
     // after each.
-    if (random.chance(10)) {
+    if (!leavers && random.chance(10)) {
         H answerer;
         answerer.traits = H::answersAll;
         answerer.startsAt = random.in(0, 500);
