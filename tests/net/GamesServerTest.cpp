@@ -4,6 +4,7 @@
 #include "core/GameUi.h"
 #include "game/EventMgmtTimer.h"
 #include "game/GameInstance.h"
+#include "game/GameSetup.h"
 #include "game/GameMessageApply.h"
 #include "game/GamerProfile.h"
 #include "game/NetworkingGlobals.h"
@@ -1118,6 +1119,11 @@ TEST_F(ProgramLink, TheNextPlayersArrivalIsHeardWhileTheAnswerToOurJoinStillWait
         game->players = {from, NetworkingGlobals::user};
         BrimholtGlobals::game = game;
     };
+    ui.link = link.get();
+    bob.autoAck = true;
+    GameSetup::askToJoin(profileOf(b));
+    ASSERT_TRUE(bob.take(SM::relay)) << "the request";
+    bob.autoAck = false;
     ui.blocker = true;
     bob.sendFrame(SM::relay, relayed(a, b, GM::joinReply, "block"));
     bob.sendFrame(SM::relay, relayed(a, b, GM::playerJoined, c + ",1"));
