@@ -2,19 +2,29 @@
 """How long the games server keeps the places of clients whose host vanished
 without a word: no FIN, no reset, its network simply gone.
 
-    sudo bench/vanishing_peers.py BIN_DIR [--clients N] [--how down|delete] [--limit S]
+    sudo bench/vanishing_peers.py BIN_DIR [--clients N] [--held senders|log-ins]
+                                  [--how down|delete] [--limit S]
 
 Needs root (network namespaces) and the `ip` tool; not run by the tests.
 BIN_DIR holds brimholt-server. The clients live in a network namespace of
 their own, joined to this one by a veth pair, each from an address of its
-own there. They log in and relay chat to a user on loopback who reads
-nothing, until the server holds them back (their budget is small,
---max-waiting 64 KiB) and their own sockets take no more. Then their host
-vanishes: the namespace's end of the pair goes down (down) or the pair is
-deleted (delete), while the client processes live on and send nothing.
-The user who reads nothing is dropped by the server's rules meanwhile,
-which tells everyone, the vanished too, of its leaving: bytes under way to
-them, retried by the system. The script reads the server's log and prints
+own there, held back by the server when their host vanishes:
+
+- senders (the default) log in and relay chat to a user on loopback who
+  reads nothing, until the server holds them back (their budget is small,
+  --max-waiting 64 KiB) and their own sockets take no more. The user who
+  reads nothing is dropped by the server's rules after a while, which
+  tells everyone, the vanished too, of its leaving: bytes under way to
+  them, retried by the system.
+- log-ins: each logs in once and leaves, then logs in again, which waits
+  unread for its address's turn (one log-in a minute), and sends 80 KiB of
+  pings behind it, more than the server takes in of a connection it does
+  not read: the server sends them nothing, and hears of them only at its
+  sweep of the sockets it does not read.
+
+Then their host vanishes: the namespace's end of the pair goes down (down)
+or the pair is deleted (delete), while the client processes live on and
+send nothing. The script reads the server's log and prints
 when each vanished client's place was freed ("gone" or "closed"), from the
 moment the host vanished, giving up after --limit seconds (120).
 """
@@ -36,7 +46,7 @@ def frame(kind, body):
     return struct.pack(">i", len(body) + 2) + b"%02d" % kind + body
 
 
-LOG_IN, LOG_IN_CONFIRMED, RELAY, CHAT = 20, 25, 70, 46
+LOG_IN, LOG_IN_CONFIRMED, RELAY, CHAT, PING = 20, 25, 70, 46, 80
 
 
 def read_frames(sock, buffer):
@@ -66,6 +76,29 @@ def log_in(sock, name):
 
 def client_addresses(count):
     return ["10.201.%d.%d" % (1 + i // 250, 1 + i % 250) for i in range(count)]
+
+
+def waiting_log_ins(port, count):
+    """In the namespace: log in and leave, log in again, which waits, and
+    send more behind it than the server takes in; say so, then wait."""
+    socks = []
+    for i, address in enumerate(client_addresses(count)):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.bind((address, 0))
+        s.connect((HOST_ADDRESS, port))
+        log_in(s, b"Once %d" % i)
+        s.close()
+    # The server sees them leave before their addresses come again.
+    time.sleep(1)
+    pings = frame(PING, b"") * (80 * 1024 // 6)
+    for i, address in enumerate(client_addresses(count)):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.bind((address, 0))
+        s.connect((HOST_ADDRESS, port))
+        s.sendall(frame(LOG_IN, b"2,Waiting %d" % i) + pings)
+        socks.append(s)
+    print("%d log-ins waiting" % count, flush=True)
+    sys.stdin.read()
 
 
 def clients(port, recipient, count):
@@ -129,10 +162,10 @@ def measure(args):
     set_up(args.clients)
     log_path = "/tmp/brimholt-vanish-%d.log" % os.getpid()
     log = open(log_path, "w")
-    server = subprocess.Popen(
-        [os.path.join(args.bin_dir, "brimholt-server"), "--port", "0", "--max-waiting", "65536",
-         "--max-connections-per-address", "20"],
-        stdout=subprocess.PIPE, stderr=log, text=True)
+    settings = (["--max-waiting", "65536"] if args.held == "senders" else
+                ["--max-connections-per-address", "1", "--log-ins-per-minute", "1", "--log-in-deadline", "600000"])
+    server = subprocess.Popen([os.path.join(args.bin_dir, "brimholt-server"), "--port", "0"] + settings,
+                              stdout=subprocess.PIPE, stderr=log, text=True)
     crowd = None
     try:
         port = int(server.stdout.readline().split()[-1])
@@ -140,10 +173,14 @@ def measure(args):
         sink.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         sink_id = log_in(sink, b"Reads nothing")
         crowd = subprocess.Popen(
-            ["ip", "netns", "exec", NS, sys.executable, os.path.abspath(__file__), "--clients-in-namespace",
+            ["ip", "netns", "exec", NS, sys.executable, os.path.abspath(__file__), "--in-namespace", args.held,
              str(port), sink_id.decode(), str(args.clients)],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        print(crowd.stdout.readline().strip(), flush=True)
+        ready = crowd.stdout.readline().strip()
+        if not ready:
+            print("the clients did not get ready")
+            return 1
+        print(ready, flush=True)
         if args.how == "down":
             run("ip", "-n", NS, "link", "set", PEER_END, "down")
         else:
@@ -155,11 +192,16 @@ def measure(args):
         ended = re.compile(r"^connection (\d+): (gone|closed)")
         ours, freed = set(), {}
         with open(log_path) as reader:
+            # The vanished clients' connections open as the host went: those
+            # the log has seen open and not end by then.
+            for line in reader.readlines():
+                if m := opened.match(line):
+                    ours.add(m.group(1))
+                elif m := ended.match(line):
+                    ours.discard(m.group(1))
             while time.monotonic() - vanished < args.limit:
                 for line in reader.readlines():
-                    if m := opened.match(line):
-                        ours.add(m.group(1))
-                    elif (m := ended.match(line)) and m.group(1) in ours and m.group(1) not in freed:
+                    if (m := ended.match(line)) and m.group(1) in ours and m.group(1) not in freed:
                         freed[m.group(1)] = time.monotonic() - vanished
                 if ours and len(freed) == len(ours):
                     break
@@ -181,12 +223,16 @@ def measure(args):
 
 
 def main():
-    if len(sys.argv) == 5 and sys.argv[1] == "--clients-in-namespace":
-        clients(int(sys.argv[2]), sys.argv[3].encode(), int(sys.argv[4]))
+    if len(sys.argv) == 6 and sys.argv[1] == "--in-namespace":
+        if sys.argv[2] == "senders":
+            clients(int(sys.argv[3]), sys.argv[4].encode(), int(sys.argv[5]))
+        else:
+            waiting_log_ins(int(sys.argv[3]), int(sys.argv[5]))
         return 0
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("bin_dir")
     parser.add_argument("--clients", type=int, default=100)
+    parser.add_argument("--held", choices=["senders", "log-ins"], default="senders")
     parser.add_argument("--how", choices=["down", "delete"], default="down")
     parser.add_argument("--limit", type=int, default=120)
     return measure(parser.parse_args())

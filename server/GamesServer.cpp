@@ -181,8 +181,9 @@ void GamesServer::readWaiting(Id id) {
 #ifdef Q_OS_LINUX
     // What the system holds is taken as the loop's next turn would take it:
     // Qt reads it and tells of it (readyRead, or the peer gone), and the
-    // connection's own handlers read it or close it. Only when there is
-    // something, for Qt's wait would take none for an error.
+    // connection's own handlers read it or close it. Asked only when the
+    // system has something: Qt's wait, finding nothing, would tell of a
+    // time-out as the socket's error, on which the connection is closed.
     pollfd p{int(socket->socketDescriptor()), POLLIN | POLLRDHUP, 0};
     if (poll(&p, 1, 0) > 0 && p.revents != 0) socket->waitForReadyRead(0);
 #endif

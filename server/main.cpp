@@ -78,7 +78,8 @@ bool stopOnSignals(QCoreApplication& app) {
     struct sigaction action {};
     action.sa_handler = askToStop;
     sigemptyset(&action.sa_mask);
-    // A second signal, should the stop itself hang, ends the process at once.
+    // The same signal again, should the stop itself hang, ends the process
+    // at once.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (const int signal : {SIGTERM, SIGINT}) sigaction(signal, &action, nullptr);
     return true;
