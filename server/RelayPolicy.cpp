@@ -25,7 +25,7 @@ namespace {
 // never owes more than its longest gap; it reads again once it owes half as
 // much. Meanwhile only the senders that chose to send it more than it takes
 // wait for it, each for its own bytes.
-constexpr double secondsOwedToSlow = 8;
+constexpr double secondsOwedToSlow = 13;
 
 // How long the user list waits for the changes to stop before it goes out:
 // a moment, and a millisecond more for each change waiting, up to a bound;
@@ -571,7 +571,7 @@ void RelayPolicy::asks(const Conn& asker, Conn& answerer, int64_t bytes) {
             }));
         it = answerer.mayAnswer.emplace(asker.id, Conn::Credit{}).first;
     }
-    it->second.bytes = std::min(askedMost, it->second.bytes + 2 * bytes + askedExtra);
+    it->second.bytes = std::min({askedMost, askedInMost(), it->second.bytes + 2 * bytes + askedExtra});
     it->second.askedAt = ++answerer.askings;
 }
 

@@ -127,10 +127,11 @@ public:
     // What a relay asks of its recipient: its answers, charged to the
     // asker, up to twice the relay's bytes and this much more (a join
     // request's acknowledgement and reply with room, or a chat's answer),
-    // and no more than askedMost ahead of the answers from one user. The
+    // however many relays come at once, up to what all its answerers may
+    // count against it (askedInMost) and never more than askedMost. The
     // answerer keeps the credit, for the 64 users that asked it last.
     static constexpr int64_t askedExtra = 4 * 1024;
-    static constexpr int64_t askedMost = 64 * 1024;
+    static constexpr int64_t askedMost = 4 * 1024 * 1024;
 
     // The old rule, put back for the simulation to show that it finds the
     // freeze: a stranger whose relay finds the strangers' lane past its
