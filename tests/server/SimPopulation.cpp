@@ -244,12 +244,12 @@ Population Population::of(uint64_t seed) {
         }
     }
     // Senders that leave with their longest relay under way to a reader at
-    // the floor, while what may count against a reader is no more than one
-    // such relay: what is under way from one who left counts against no one.
+    // the floor, while what may count against a reader is half such a relay:
+    // what is under way from one who left counts against no one.
     const bool leavers = !placesHeld && random.chance(8);
     if (leavers) {
         s.maxRelay = Wire::longestRelay;
-        s.maxOutput = s.maxRelay;
+        s.maxOutput = s.maxRelay / 2;
         H sink;
         sink.traits = H::lurks;
         sink.startsAt = random.in(0, 300);
