@@ -21,9 +21,11 @@ namespace {
 // acknowledges in bursts: while a slow reader's window is closed nothing is
 // acknowledged for seconds, and a reader that takes a step at a time
 // acknowledges nothing between its steps (a copy's 256 KiB at the floor is 8
-// seconds, where its system holds that much). A reader that keeps the floor
-// never owes more than its longest gap; it reads again once it owes half as
-// much. Meanwhile only the senders that chose to send it more than it takes
+// seconds, where its system holds that much). Before its first burst a reader
+// keeping the floor with a receive buffer of 512 KiB acknowledges nothing
+// until half of it is free and the system's probe, backing off, finds the
+// window open: 12.6 s. A reader that keeps the floor never owes more than its
+// longest gap; it reads again once it owes half as much. Meanwhile only the senders that chose to send it more than it takes
 // wait for it, each for its own bytes.
 constexpr double secondsOwedToSlow = 13;
 

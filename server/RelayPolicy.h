@@ -13,9 +13,9 @@
 // read itself. What waits for a user counts against one user alone:
 //
 // - a relay it asked for (an answer to its own relays to that sender, up to
-//   twice their bytes and a little more each, at most 64 KiB ahead, and of
-//   all its answerers together no more than its own budget: an answer past
-//   that is dropped), the server's own messages to it, and the strangers'
+//   twice their bytes and a little more each, and of all its answerers
+//   together no more than its own budget: an answer past that is dropped),
+//   the server's own messages to it, and the strangers'
 //   relays waiting for it (their lane is bounded): against the recipient,
 //   always;
 // - any other relay: against its sender while the recipient reads at the
