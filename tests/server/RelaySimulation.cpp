@@ -201,7 +201,6 @@ struct Client {
     QByteArray sid;      // as the server gave it
     int64_t confirmedAt = -1; // when the server logged it in
     QList<Wire::ListedUser> users;
-    int64_t ownRead = 0;
 
     // A copy (a player, or one in the lobby).
     std::map<int, QByteArray> partnerIDs; // by client
@@ -336,6 +335,7 @@ private:
     int64_t deadlineOf(const InFlight& f, int sender, const Client& recipient) const;
     bool knowsPartners(const Client& p) const;
     void judgeClose(int index, const QString& why);
+    void noteLanes();
     void check();
     void checkClients();
     QString state() const;
@@ -825,7 +825,6 @@ void World::skim(int index) {
 
 void World::hear(int index, const Wire::Frame& frame) {
     Client& c = *clients[size_t(index)];
-    const int64_t bytes = headBytes + frame.body.size();
     switch (frame.kind) {
     case SM::relay:
         if (c.copy()) copyHears(index, frame.body);
@@ -853,7 +852,6 @@ void World::hear(int index, const Wire::Frame& frame) {
         fail(QStringLiteral("%1 was sent a frame of kind %2").arg(QString::fromLatin1(c.name)).arg(frame.kind));
         return;
     }
-    c.ownRead += bytes;
 }
 
 void World::pushFrame(Client& c, const QByteArray& frame, UpFrame f) {
@@ -1430,6 +1428,27 @@ void World::check() {
     checkClients();
 }
 
+void World::noteLanes() {
+    // A relay between players waits from when the server has taken it in
+    // (read it whole, its sender not held for its own bytes), beside every
+    // lane that has relays for its recipient meanwhile.
+    for (auto& [key, relays] : inFlight) {
+        if (relays.empty()) continue;
+        std::vector<int> pending;
+        for (auto it = pairs.lower_bound({key.second, INT_MIN}); it != pairs.end() && it->first.first == key.second; ++it)
+            if (it->second.pending()) pending.push_back(it->first.second);
+        const Client& sender = *clients[size_t(key.first)];
+        const bool readOn = !policy.heldBack(sender.id);
+        const int64_t unread = std::count_if(sender.upFrames.begin(), sender.upFrames.end(), [&](const UpFrame& f) { return f.tracked && f.to == key.second; });
+        int64_t position = 0;
+        for (InFlight& f : relays) {
+            const bool readWhole = position++ < int64_t(relays.size()) - unread;
+            if (f.readAt < 0 && readWhole && readOn) f.readAt = now;
+            if (f.readAt >= 0) f.lanes.insert(pending.begin(), pending.end());
+        }
+    }
+}
+
 SimOutcome World::run() {
     for (int i = 0; i < int(pop.players.size()); ++i) addPlayer(i);
     for (int i = 0; i < int(pop.hostiles.size()); ++i)
@@ -1455,26 +1474,7 @@ SimOutcome World::run() {
         if (!failed()) writeConnections();
         if (!failed()) readClients();
         for (const int i : live) namesTaken(i);
-        // A relay between players waits from when the server has taken it in
-        // (its sender not held for its own bytes), beside every lane that
-        // has relays for its recipient meanwhile.
-        for (auto& [key, relays] : inFlight) {
-            if (relays.empty()) continue;
-            std::vector<int> pending;
-            for (auto it = pairs.lower_bound({key.second, INT_MIN}); it != pairs.end() && it->first.first == key.second; ++it)
-                if (it->second.pending()) pending.push_back(it->first.second);
-            const bool readOn = !policy.heldBack(clients[size_t(key.first)]->id);
-            int64_t readUpTo = 0;
-            for (const UpFrame& f : clients[size_t(key.first)]->upFrames)
-                if (f.tracked && f.to == key.second) ++readUpTo;
-            const int64_t unread = readUpTo;
-            int64_t position = 0;
-            for (InFlight& f : relays) {
-                const bool readWhole = position++ < int64_t(relays.size()) - unread;
-                if (f.readAt < 0 && readWhole && readOn) f.readAt = now;
-                if (f.readAt >= 0) f.lanes.insert(pending.begin(), pending.end());
-            }
-        }
+        noteLanes();
         if (!failed()) check();
         if (failed()) break;
         std::erase_if(live, [&](int i) { return clients[size_t(i)]->leftOrSeenClosed && !clients[size_t(i)]->known; });
