@@ -45,7 +45,7 @@ void UserListChanges::left(int number) {
     if (u.place <= newestTold) leavings[current] = Leaving{u.place, std::move(u.serverID)};
     // Bounded however fast users come and go: the oldest forgotten leaving
     // costs a user told of nothing since a whole list at once.
-    const size_t most = 2 * users.size() + 4096;
+    const size_t most = 2 * users.size() + leavingsBeyondTwiceTheUsers;
     while (leavings.size() > most) forgetLeavings(leavings.begin()->first);
 }
 

@@ -9,7 +9,7 @@
 // Every log-in, title change and leaving is a new version. The list keeps
 // the line of each user online at the version it last changed, and the
 // server id of each user who left while someone online may still know of
-// it: at most twice the users online and a few thousand more of those, the
+// it: at most twice the users online and 65,536 more of those, the
 // oldest forgotten first. A user told of a version older than the oldest
 // leaving forgotten is sent the whole list as one frame.
 #include "wire/ServerMessages.h"
@@ -23,6 +23,10 @@
 
 class UserListChanges {
 public:
+    // Leavings kept beyond twice the users online: a user behind by more is
+    // sent the whole list at once.
+    static constexpr size_t leavingsBeyondTwiceTheUsers = 65536;
+
     int64_t version() const { return current; }
     int usersOnline() const { return int(users.size()); }
 

@@ -121,7 +121,7 @@ TEST(UserListChanges, AUserTooFarBehindIsSentTheWholeListAtOnce) {
     list.joined(1, user(1, "Anna"));
     const int64_t told = list.version();
     (void)tell(list, -1);
-    for (int n = 2; n < 6000; ++n) {
+    for (int n = 2; n < int(UserListChanges::leavingsBeyondTwiceTheUsers) + 10; ++n) {
         list.joined(n, user(n, "U" + QByteArray::number(n)));
         std::set<int64_t> ahead;
         (void)list.tellAhead(0, 0, {list.placeOf(n)}, ahead); // told to someone, so its leaving is kept
