@@ -73,10 +73,11 @@ TEST(GamesServerAnswers, StrangersWhoEarnedAUsersAnswersCannotSendItMoreThanItsB
     // request she is sent. Two hundred strangers (eighty, on a server of
     // smaller budgets, outside BRIMHOLT_SERVER_LOAD) each ask her sixteen
     // times, and each of her answers lets the stranger answer her back: in
-    // all, each earns as much as a user may be answered with ahead. Then, in
-    // the lobby or once Ann and Quinn have named each other as their game's
-    // players, each stranger sends her all of it, in one relay or in the
-    // longest a stranger may send a player; or they send her at once only
+    // all, each earns at least the server's extra for each of her 32
+    // answers. Then, in the lobby or once Ann and Quinn have named each
+    // other as their game's players, each stranger sends her 64 KiB of it,
+    // in one relay or in the longest a stranger may send a player; or they
+    // send her at once only
     // a little more than what she asked for may hold, and then, with what
     // they have left, relays of one byte at twice the pace at which she
     // takes them, to keep it full for as long as they can. What she
@@ -90,7 +91,8 @@ TEST(GamesServerAnswers, StrangersWhoEarnedAUsersAnswersCannotSendItMoreThanItsB
         int pieces;
         bool trickle = false;
     };
-    const int strangerPieces = int(RelayPolicy::askedMost / ServerSettings().maxStrangerRelay);
+    constexpr qint64 sentAtOnce = 64 * 1024;
+    const int strangerPieces = int(sentAtOnce / ServerSettings().maxStrangerRelay);
     std::vector<Case> cases;
     if (fullScale())
         cases = {{"in the lobby, one relay each", false, 1},
@@ -106,6 +108,8 @@ TEST(GamesServerAnswers, StrangersWhoEarnedAUsersAnswersCannotSendItMoreThanItsB
     constexpr qint64 annReads = 64 * 1024;
     constexpr int roundsPerSecond = 10;
     constexpr int requests = 16;
+    // An acknowledgement and a reply to each request.
+    constexpr qint64 earned = 2 * requests * RelayPolicy::askedExtra;
     // Outside the full run a smaller server shows the same in a few
     // seconds: what eighty strangers earned is more than a drop's worth.
     ServerSettings scaled;
@@ -162,7 +166,7 @@ TEST(GamesServerAnswers, StrangersWhoEarnedAUsersAnswersCannotSendItMoreThanItsB
         ann.startMoving();
         quinn.startMoving();
         waitFor([] { return false; }, 1000);
-        const qint64 pieceBody = BlockingUser::bodyFilling(RelayPolicy::askedMost / c.pieces);
+        const qint64 pieceBody = BlockingUser::bodyFilling(sentAtOnce / c.pieces);
         // Trickling, each sends at once its share of half as much again as
         // what she asked for may hold.
         const int piecesAtOnce = c.trickle ? int(std::min<qint64>(c.pieces, askedBound * 3 / 2 / strangers / pieceBody + 1)) : c.pieces;
@@ -172,7 +176,7 @@ TEST(GamesServerAnswers, StrangersWhoEarnedAUsersAnswersCannotSendItMoreThanItsB
             const QByteArray piece = relayFrame(a, s->serverID, GM::chat, QByteArray(pieceBody, 's'));
             s->sendRaw(piece.repeated(piecesAtOnce));
             sentBytes += piecesAtOnce * piece.size();
-            credit.push_back(RelayPolicy::askedMost - piecesAtOnce * piece.size());
+            credit.push_back(earned - piecesAtOnce * piece.size());
         }
         // She takes about her pace in relays of a byte a second; all of them
         // together send twice that, each what it has left.
