@@ -1143,8 +1143,8 @@ bool RelayPolicy::tellOfSender(Conn& r, const Conn& s, int64_t now) {
     // In a launched game a relay names no one but its sender and the game's
     // players, whom each player knows; in the lobby a set-up's messages
     // name other users, so the recipient is told first of every user the
-    // sender knows of. Out of the lists' share, so what strangers make the
-    // server tell comes out of the lists' part of the line.
+    // sender knows of. Those lines are the sender's, as its relay is: no
+    // crowd can make a user pay for being told of it.
     const int64_t known = knownPlace(r);
     std::vector<int64_t> also{userList.placeOf(s.id)};
     int64_t upTo = known;
@@ -1153,9 +1153,7 @@ bool RelayPolicy::tellOfSender(Conn& r, const Conn& s, int64_t now) {
         also.insert(also.end(), s.toldAhead.begin(), s.toldAhead.end());
     }
     const QByteArray frame = userList.tellAhead(known, upTo, also, r.toldAhead);
-    if (frame.isEmpty()) return true;
-    r.listAllowance -= double(frame.size());
-    return write(r, Payer::server, 0, frame, QByteArray(), now);
+    return frame.isEmpty() || write(r, Payer::sender, s.id, frame, QByteArray(), now);
 }
 
 void RelayPolicy::serveList(Conn& c, bool mayBegin, int64_t now) {
