@@ -1,0 +1,58 @@
+// The simulation's TCP (SimLine): what the server learns of a reader is only
+// as true as the line it reads through.
+#include "SimLine.h"
+
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A line with more to send than the receive buffer holds, read at that many
+// bytes a second, a little each 10 ms: how long after its window closed the
+// server first hears again of the reader.
+int64_t heardAgainAt(int64_t receiveBuffer, int64_t readRate, bool tellsOfWindow) {
+    SimLine line({256 * 1024, receiveBuffer, 10, tellsOfWindow});
+    VirtualPipe written;
+    written.push(QByteArray(qsizetype(receiveBuffer + 512 * 1024), 'x'));
+    int64_t closedAt = -1;
+    for (int64_t now = 0; now <= 20'000; now += 10) {
+        line.take(written, line.room());
+        line.advance(now);
+        if (closedAt >= 0 && line.acknowledgedAt() > closedAt) return line.acknowledgedAt() - closedAt;
+        if (closedAt < 0 && line.windowClosed()) closedAt = now;
+        line.received().drop(readRate / 100);
+        line.freed(now);
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(SimLine, AClosedWindowReopensAtHalfItsBufferAndIsFoundByProbesBackingOff) {
+    // Probes at 0.2 s and each gap twice the last: 0.2, 0.6, 1.4, 3.0, 6.2 s.
+    struct Case {
+        int64_t buffer, rate;
+        bool tells;
+        int64_t heardAt;
+    };
+    const Case cases[] = {
+        {64'000, 64'000, false, 600},    // half free at 0.5 s
+        {64'000, 16'000, false, 3000},   // half free at 2 s
+        {64'000, 8'000, false, 6200},    // half free at 4 s
+        {512'000, 32'000, false, 12600}, // half free at 8 s
+        {64'000, 16'000, true, 1990},    // told as soon as half is free, at its 200th read
+    };
+    for (const Case& c : cases) EXPECT_EQ(heardAgainAt(c.buffer, c.rate, c.tells), c.heardAt) << c.buffer << " at " << c.rate;
+}
+
+TEST(SimLine, BytesInTheReceiveBufferAreAcknowledged) {
+    SimLine line({256 * 1024, 64 * 1024, 40, true});
+    VirtualPipe written;
+    written.push(QByteArray(100 * 1024, 'x'));
+    line.take(written, line.room());
+    EXPECT_EQ(line.unacknowledged(), 100 * 1024);
+    line.advance(0);
+    EXPECT_EQ(line.received().size(), 64 * 1024);
+    EXPECT_EQ(line.unacknowledged(), 36 * 1024);
+}
