@@ -1439,7 +1439,8 @@ void World::noteLanes() {
             if (it->second.pending()) pending.push_back(it->first.second);
         const Client& sender = *clients[size_t(key.first)];
         const bool readOn = !policy.heldBack(sender.id);
-        const int64_t unread = std::count_if(sender.upFrames.begin(), sender.upFrames.end(), [&](const UpFrame& f) { return f.tracked && f.to == key.second; });
+        const int to = key.second; // a structured binding no lambda may capture
+        const int64_t unread = std::count_if(sender.upFrames.begin(), sender.upFrames.end(), [&](const UpFrame& f) { return f.tracked && f.to == to; });
         int64_t position = 0;
         for (InFlight& f : relays) {
             const bool readWhole = position++ < int64_t(relays.size()) - unread;
