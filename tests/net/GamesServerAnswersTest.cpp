@@ -322,6 +322,7 @@ TEST(GamesServerAnswers, AnAskerWhoRelaysToManyOthersCannotMakeItsAnswersCountAg
                   << " lost), of Quinn's " << toPat.sent << " " << toPat.worstMs << " ms (" << toPat.lost() << " lost)\n";
         printLines("Pat", patJudged);
         printLines("Quinn", quinnJudged);
+        printLines("the asker", judged(log, x));
         EXPECT_FALSE(pat.closed()) << c.what;
         EXPECT_FALSE(patJudged.closedInLog) << c.what;
         EXPECT_TRUE(toQuinn.allInOrder()) << c.what << ": " << toQuinn.describe();
