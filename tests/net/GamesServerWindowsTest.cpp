@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -51,7 +50,7 @@ TEST(GamesServerWindows, AReaderAboveTheFloorThroughASmallWindowIsNeverDropped) 
         run.flood = std::make_unique<LargeRelays>(run.server->port, QList<QByteArray>(2, run.reader->serverID()), 200);
     }
     const int runMs = fullScale() ? 2 * GamesServer::peerSilenceMs : 4000;
-    waitFor([&] { return std::any_of(runs.begin(), runs.end(), [](const auto& r) { return r->reader->closed(); }); }, runMs);
+    waitFor([] { return false; }, runMs);
     for (size_t i = 0; i < runs.size(); ++i) {
         Run& run = *runs[i];
         run.flood.reset();
