@@ -774,13 +774,13 @@ void World::readClients() {
             c.nextReadAt = now + c.reader.periodMs;
             try {
                 if (c.copy() || c.has(HostilePlan::answersAll)) {
-                    c.frames.append(c.line.received().take(c.reader.step));
+                    c.frames.append(c.line.received().take(c.reader.stepAt(now - c.connectedAt)));
                     while (const auto frame = c.frames.next()) {
                         hear(int(index), *frame);
                         if (failed()) return;
                     }
                 } else {
-                    c.line.received().moveTo(c.inbox, c.reader.step);
+                    c.line.received().moveTo(c.inbox, c.reader.stepAt(now - c.connectedAt));
                     skim(int(index));
                 }
             } catch (const ReadError& e) {
@@ -1123,12 +1123,18 @@ void World::hostileActs(int index) {
         c.pingCredit = std::min(c.pingCredit + h.pingsPerSecond * perStep, double(h.pingsPerSecond));
         for (; c.pingCredit >= 1 && c.up.size() < clientSocket; c.pingCredit -= 1) pushFrame(c, ping, upFrame(SM::ping));
     }
-    if (h.has(HostilePlan::asksMany) && ofPlan.contains(c.plan - 2)) {
+    if (h.pokesPlan >= 0 && now >= c.nextAskAt && ofPlan.contains(h.pokesPlan)) {
+        c.nextAskAt = now + random.in(1000, 3000);
+        if (const Client& to = *clients[size_t(ofPlan[h.pokesPlan].front())]; to.known && to.loggedIn())
+            sendRelay(index, to.sid, GM::chat, std::nullopt, "1");
+    }
+    if (h.has(HostilePlan::asksMany) && ofPlan.contains(c.plan - 2) && ofPlan.contains(c.plan - 1)) {
         // The answerer and the crowd are the two plans before it.
         const int answerer = ofPlan[c.plan - 2].front();
         const std::vector<int>& crowd = ofPlan[c.plan - 1];
         c.chatCredit = std::min(c.chatCredit + h.asksPerSecond * perStep, double(h.asksPerSecond));
-        for (; c.chatCredit >= 1 && c.up.size() < clientSocket && clients[size_t(answerer)]->known; c.chatCredit -= 1) {
+        for (; c.chatCredit >= 1 && c.up.size() < clientSocket && clients[size_t(answerer)]->known && clients[size_t(answerer)]->loggedIn();
+             c.chatCredit -= 1) {
             sendRelay(index, clients[size_t(answerer)]->sid, GM::joinRequest, std::nullopt, "1");
             const Client& other = *clients[size_t(crowd[size_t(c.askTurn++) % crowd.size()])];
             if (other.known && other.loggedIn()) sendRelay(index, other.sid, GM::chat, std::nullopt, "1");
@@ -1140,6 +1146,13 @@ void World::hostileActs(int index) {
             c.target = h.has(HostilePlan::earnsAndFloods) && clients[size_t(players.front())]->loggedIn() ? players.front() : copyToWorkOn(c);
         if (c.target < 0) return;
         const QByteArray& to = clients[size_t(c.target)]->sid;
+        // A stranger earning answers asks again as often as the host
+        // answers a requester, and spends a little more after each.
+        if (c.welcomed && h.has(HostilePlan::earnsAndFloods) && now >= c.nextAskAt + EventMgmtTimer::joinAnswerGapDefaultMs) {
+            sendRelay(index, to, GM::joinRequest, std::nullopt, "0");
+            c.nextAskAt = now + 500;
+            c.chatLeft += 16 * KiB;
+        }
         if (!c.welcomed) {
             c.welcomed = true;
             if (h.has(HostilePlan::earnsAndFloods)) {
@@ -1218,9 +1231,15 @@ void World::floods(int index, const HostilePlan& h, double perStep) {
 // ---------------------------------------------------------------- the checks
 
 bool World::keepsFloor(const Client& c) const {
-    // What it reads as TCP lets it take.
+    // What it reads now as TCP lets it take; one that has just begun to keep
+    // the floor is given the time to repay what it owed before.
     const bool stopped = c.reader.stopsAfterMs >= 0 && now - c.connectedAt >= c.reader.stopsAfterMs;
-    return !stopped && c.line.plans().carries(c.reader.bytesPerSecond()) >= s.minReadRate;
+    const int64_t rate = c.line.plans().carries(c.reader.bytesPerSecondAt(now - c.connectedAt));
+    if (stopped || rate < s.minReadRate) return false;
+    if (!c.reader.spedUp(now - c.connectedAt) || c.line.plans().carries(c.reader.bytesPerSecond()) >= s.minReadRate) return true;
+    const int64_t owes = s.minReadRate * RelayPolicy::stallMs / 1000 + 2 * c.line.plans().receiveBuffer;
+    const int64_t repaidMs = owes * 1000 / std::max<int64_t>(1, rate - s.minReadRate) + 2 * RelayPolicy::sweepMs;
+    return now - c.connectedAt >= c.reader.speedsUpAfterMs + repaidMs;
 }
 
 // The bound on a relay between players, from when the server has read it
@@ -1372,8 +1391,7 @@ void World::checkClients() {
             const int64_t since = std::max({c.pressedSince, c.lastTakenAt, c.connectedAt + c.reader.stopsAfterMs});
             if (now > since + RelayPolicy::stallMs + RelayPolicy::sweepMs + 3 * pop.stepMs)
                 return fail(QStringLiteral("%1 has taken nothing since %2 with relays waiting, and is still here").arg(who(), at(since)));
-        } else if (!keepsFloor(c) && !policy.slow(c.id)) {
-            const int64_t r = c.line.plans().carries(c.reader.bytesPerSecond());
+        } else if (const int64_t r = c.line.plans().carries(c.reader.bytesPerSecondAt(now - c.connectedAt)); r < s.minReadRate && !policy.slow(c.id)) {
             // It owes the floor, beyond what its buffer took, more than the
             // floor's worth over the time a reader is given to take anything.
             const int64_t owes = s.minReadRate * RelayPolicy::stallMs / 1000 + 2 * c.line.plans().receiveBuffer;

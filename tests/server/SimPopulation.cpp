@@ -50,6 +50,8 @@ QString ReaderPlan::describe() const {
                               : QStringLiteral("reads %1/s").arg(bytes(bytesPerSecond()));
     s += QStringLiteral(" (buffer %1)").arg(bytes(receiveBuffer));
     if (stopsAfterMs >= 0) s += QStringLiteral(", stops %1 after it comes").arg(seconds(stopsAfterMs));
+    if (speedsUpAfterMs >= 0)
+        s += QStringLiteral(", reads %1/s from %2 after it comes").arg(bytes(fastStep * 1000 / periodMs), seconds(speedsUpAfterMs));
     s += QStringLiteral(", acknowledges every %1 ms%2").arg(ackEveryMs).arg(tellsOfWindow ? QString() : QStringLiteral(", window found by probes"));
     return s;
 }
@@ -73,10 +75,11 @@ QString HostilePlan::describe() const {
     if (has(copy)) what << QStringLiteral("a copy in the lobby");
     if (has(answersAll)) what << QStringLiteral("answers every relay");
     if (has(asksMany)) what << QStringLiteral("asks the answerer %1/s, a byte to one of 64 others after each").arg(asksPerSecond);
-    if (has(earnsAndFloods)) what << QStringLiteral("earns the host's answers, then sends it 64K at %1/s").arg(bytes(chatBytesPerSecond));
+    if (has(earnsAndFloods)) what << QStringLiteral("earns the host's answers, then sends it 64K at %1/s, then 16K after each answer").arg(bytes(chatBytesPerSecond));
     if (has(forgesWelcome)) what << QStringLiteral("forges welcomes naming its kind to copies, then chats them at %1/s").arg(bytes(chatBytesPerSecond));
     if (has(longNames)) what << QStringLiteral("names of 64 bytes, titles of 255 changed 4/s");
     if (has(holdsPlaces)) what << QStringLiteral("holds anonymous places from %1 addresses").arg(addresses);
+    if (pokesPlan >= 0) what << QStringLiteral("relays a byte to hostile %1 now and then").arg(pokesPlan + 1);
     if (has(lurks)) what << QStringLiteral("reads");
     what << reader.describe();
     const QString many = count > 1 ? QStringLiteral("%1 users ").arg(count) : QString();
@@ -227,7 +230,13 @@ Population Population::of(uint64_t seed) {
         victim.traits = H::lurks;
         victim.startsAt = random.in(0, 500);
         victim.reader = reader(floor * random.in(10, 30) / 100, 0, 64 * KiB);
-        if (random.chance(40)) victim.reader.stopsAfterMs = random.in(500, 3000);
+        if (random.chance(40)) {
+            victim.reader.stopsAfterMs = random.in(500, 3000);
+        } else if (random.chance(40)) {
+            // Judged slow, then keeps the floor and more: forgiven in time.
+            victim.reader.speedsUpAfterMs = random.in(22, 26) * 1000;
+            victim.reader.fastStep = victim.reader.step * floor * random.in(3, 5) / victim.reader.bytesPerSecond();
+        }
         p.hostiles.push_back(victim);
         H flood;
         flood.traits = random.chance(70) ? H::floodsLong : H::floodsTiny;
@@ -258,7 +267,8 @@ Population Population::of(uint64_t seed) {
         H leaver;
         leaver.traits = H::floodsLong | H::churns;
         leaver.floodsPlan = int(p.hostiles.size()) - 1;
-        leaver.floodBytesPerSecond = random.in(256, 1024) * KiB;
+        // Fast enough that a relay is under way within its stay.
+        leaver.floodBytesPerSecond = random.in(4, 16) * MiB;
         leaver.count = int(random.in(1, 4));
         leaver.addresses = int(random.in(1, 8));
         leaver.staysMs = random.in(100, 600);
@@ -280,7 +290,7 @@ Population Population::of(uint64_t seed) {
     if (!leavers && random.chance(12)) {
         H h;
         h.traits = H::earnsAndFloods;
-        h.count = int(random.in(8, 40));
+        h.count = int(random.in(20, 70));
         h.addresses = int(random.in(1, 10));
         h.startsAt = random.in(300, 1500);
         h.chatBytesPerSecond = random.in(16, 64) * KiB;
@@ -304,20 +314,24 @@ Population Population::of(uint64_t seed) {
     if (!leavers && random.chance(10)) {
         H answerer;
         answerer.traits = H::answersAll;
-        answerer.startsAt = random.in(0, 500);
+        answerer.startsAt = random.in(50, 500);
         goodReader(answerer);
         p.hostiles.push_back(answerer);
         H crowd;
         crowd.traits = H::lurks;
         crowd.count = 64;
         crowd.addresses = 16;
-        crowd.startsAt = random.in(0, 500);
+        crowd.startsAt = random.in(50, 500);
+        // Each a user that asked the answerer too, so that it has more
+        // askers than it keeps credit for.
+        crowd.pokesPlan = int(p.hostiles.size()) - 1;
         crowd.reader = reader(256 * KiB, 0, 128 * KiB, true);
         p.hostiles.push_back(crowd);
         H asker;
         asker.traits = H::asksMany;
         asker.asksPerSecond = int(random.in(50, 300));
-        asker.startsAt = random.in(1000, 2000);
+        // The first of them all to connect, its id the lowest.
+        asker.startsAt = 0;
         asker.reader = reader(40 * KiB, 0, 128 * KiB, true);
         p.hostiles.push_back(asker);
     }

@@ -34,7 +34,14 @@ struct ReaderPlan {
     int64_t stopsAfterMs = -1;
     int64_t ackEveryMs = 0;
     bool tellsOfWindow = false;
+    // Reads fastStep a period from that long after it connected (never,
+    // while speedsUpAfterMs < 0).
+    int64_t speedsUpAfterMs = -1;
+    int64_t fastStep = 0;
     int64_t bytesPerSecond() const { return step * 1000 / periodMs; }
+    bool spedUp(int64_t sinceConnectedMs) const { return speedsUpAfterMs >= 0 && sinceConnectedMs >= speedsUpAfterMs; }
+    int64_t stepAt(int64_t sinceConnectedMs) const { return spedUp(sinceConnectedMs) ? fastStep : step; }
+    int64_t bytesPerSecondAt(int64_t sinceConnectedMs) const { return stepAt(sinceConnectedMs) * 1000 / periodMs; }
     QString describe() const;
 };
 
@@ -81,6 +88,7 @@ struct HostilePlan {
     int64_t staysMs = 0; // a churner's stay before it leaves
     int count = 1;       // users of this plan
     int floodsPlan = -1; // floods the first user of that plan, whoever else it floods
+    int pokesPlan = -1;  // relays a byte now and then to the first user of that plan
     int64_t chatBytesPerSecond = 0; // what it sends a copy as answers (earnsAndFloods, forgesWelcome)
     bool has(Trait t) const { return traits & t; }
     QString describe() const;
