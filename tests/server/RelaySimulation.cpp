@@ -182,6 +182,7 @@ struct Client {
     bool namedEver = false;
     Bucket strangersShare;
     std::set<int> relayedTo;
+    std::set<int> askedOf; // those it relayed to other than to answer them
     // Its sending, against the server's rate.
     Bucket allowance;
     int64_t rateExcusedUntil = INT64_MIN;
@@ -191,6 +192,8 @@ struct Client {
     // Summed from the relays each step: its own, at most and at least as the
     // server may count them; waiting for it; under way to it.
     int64_t ownMost = 0, ownLeast = 0, waitingFor = 0, underWayTo = 0;
+    // What may count against it while it reads: the answers of those it asked.
+    int64_t mayOwe = 0;
     int64_t lastTakenAt = 0;
 
     // The client's own side.
@@ -304,6 +307,7 @@ private:
 
     // The clients.
     void addPlayer(int plan);
+    QHostAddress addressOf(int plan, int64_t group);
     void addHostile(int plan);
     void readClients();
     void skim(int index);
@@ -316,7 +320,7 @@ private:
     void pushFrame(Client& c, const QByteArray& frame, UpFrame f);
     void spend(Client& c, int64_t bytes);
     void sendRelay(int from, const QByteArray& to, int kind, std::optional<uint16_t> iteration, const QByteArray& body, bool answer = false);
-    void noteRecipient(Client& s, int to, int64_t frameBytes);
+    void noteRecipient(Client& s, int to, int64_t frameBytes, bool answer);
     void sendGameMessage(int from, int partner, int kind, const QByteArray& body);
     void name(int index, const std::set<int>& named);
     bool admitsStranger(Client& p, const QByteArray& stranger);
@@ -710,11 +714,24 @@ void World::addPlayer(int plan) {
     c->name = p.name;
     c->from = QStringLiteral("127.1.0.%1:%2").arg(plan + 1).arg(40000 + plan);
     c->group = QStringLiteral("127.1.0.%1").arg(plan + 1);
+    if (p.sharesAddressOf >= 0) {
+        const QHostAddress peer = addressOf(p.sharesAddressOf, 1);
+        c->group = GamesServer::addressGroup(peer);
+        c->from = QStringLiteral("%1 port %2").arg(peer.toString()).arg(40000 + plan);
+    }
     c->reader = p.reader;
     c->line = SimLine({serverSendBuffer, p.reader.receiveBuffer, p.reader.ackEveryMs, p.reader.tellsOfWindow});
     players.push_back(int(clients.size()));
     live.push_back(int(clients.size()));
     clients.push_back(std::move(c));
+}
+
+QHostAddress World::addressOf(int plan, int64_t group) {
+    // One of the plan's addresses as the server groups them: IPv4 addresses
+    // each on their own, IPv6 ones by their /64, of which a plan uses many
+    // addresses each.
+    return QHostAddress(plan % 2 ? QStringLiteral("2001:db8:%1:%2::%3").arg(plan + 1).arg(group).arg(random.in(1, 0xffff), 0, 16)
+                                 : QStringLiteral("127.2.%1.%2").arg(plan + 1).arg(group));
 }
 
 void World::addHostile(int plan) {
@@ -725,12 +742,7 @@ void World::addHostile(int plan) {
     c->name = (h.has(HostilePlan::copy) ? "Copy " : "Raider ") + QByteArray::number(++raiders);
     // The longest name a user may have.
     if (h.has(HostilePlan::longNames)) c->name = (c->name + ' ').leftJustified(Wire::maxUserNameBytes, 'w');
-    // From one of the plan's addresses as the server groups them: IPv4
-    // addresses each on their own, IPv6 ones by their /64, of which a plan
-    // uses many addresses each.
-    const int64_t group = random.in(1, h.addresses);
-    const QHostAddress peer(plan % 2 ? QStringLiteral("2001:db8:%1:%2::%3").arg(plan + 1).arg(group).arg(random.in(1, 0xffff), 0, 16)
-                                     : QStringLiteral("127.2.%1.%2").arg(plan + 1).arg(group));
+    const QHostAddress peer = addressOf(plan, random.in(1, h.addresses));
     c->group = GamesServer::addressGroup(peer);
     c->from = QStringLiteral("%1 port %2").arg(peer.toString()).arg(random.in(1024, 65535));
     c->reader = h.reader;
@@ -872,9 +884,10 @@ void World::spend(Client& c, int64_t bytes) {
     if (c.allowance.held < -1) fail(QStringLiteral("%1 was read %2 bytes past its rate").arg(QString::fromLatin1(c.name.left(16))).arg(-c.allowance.held));
 }
 
-void World::noteRecipient(Client& sender, int to, int64_t frameBytes) {
+void World::noteRecipient(Client& sender, int to, int64_t frameBytes, bool answer) {
     Client& r = *clients[size_t(to)];
     sender.relayedTo.insert(to);
+    if (!answer) sender.askedOf.insert(to);
     if (!r.player) return;
     // The longest relay that may come to a player whole: a stranger's is
     // short once the player has named its game, unless it counts the
@@ -890,7 +903,7 @@ void World::sendRelay(int from, const QByteArray& to, int kind, std::optional<ui
     const int recipient = clientOf(to);
     UpFrame f = upFrame(SM::relay, recipient, answer);
     if (recipient != server) {
-        noteRecipient(sender, recipient, frame.size());
+        noteRecipient(sender, recipient, frame.size(), answer);
         if (sender.player && clients[size_t(recipient)]->player) {
             std::deque<InFlight>& pair = inFlight[{from, recipient}];
             int64_t laneAhead = 0;
@@ -1222,7 +1235,7 @@ void World::floods(int index, const HostilePlan& h, double perStep) {
         c.upPushed += frameBytes;
         c.upFrames.push_back(upFrame(SM::relay, recipient));
         c.upFrames.back().end = c.upPushed;
-        if (recipient != server) noteRecipient(c, recipient, frameBytes);
+        if (recipient != server) noteRecipient(c, recipient, frameBytes, false);
     }
     // What did not fit waits for room, never piling up beyond a frame.
     c.floodCredit = std::min(c.floodCredit, double(longest ? Wire::lengthBytes + s.maxRelay : 64));
@@ -1344,7 +1357,7 @@ void World::checkClients() {
     const int64_t margin = budget / 8 + upkeep();
     for (const int i : live) {
         Client& c = *clients[size_t(i)];
-        c.ownMost = c.ownLeast = c.waitingFor = c.underWayTo = 0;
+        c.ownMost = c.ownLeast = c.waitingFor = c.underWayTo = c.mayOwe = 0;
     }
     int64_t held = 0;
     for (const auto& [key, pair] : pairs) {
@@ -1356,6 +1369,8 @@ void World::checkClients() {
             clients[size_t(si)]->ownLeast += pair.waitingBytes + pair.inShell - pair.inShellAnswers;
         if (!r.namedEver && !mayBeAnswer) clients[size_t(ri)]->waitingFor += pair.waitingBytes + pair.inShell - pair.inShellAnswers;
         clients[size_t(ri)]->underWayTo += pair.inShell;
+        if (r.askedOf.contains(si))
+            clients[size_t(ri)]->mayOwe += pair.waitingBytes + pair.waitingAnswerBytes + (pair.waitingCount + pair.waitingAnswerCount) * upkeep() + pair.inShell;
         held += pair.inShell;
         if (r.known && clients[size_t(si)]->known && !r.namedEver && !mayBeAnswer) held += pair.waitingBytes;
     }
@@ -1369,6 +1384,18 @@ void World::checkClients() {
         held += c.upRead - c.lastWholeEnd;
         serverHeld += c.serverInShell;
         if (policy.slow(c.id) && keepsFloor(c)) return fail(QStringLiteral("%1 reads at the floor and is judged slow").arg(who()));
+        // While it reads, only what it asked for counts against it: the
+        // server's own messages, the answers of those it asked and the
+        // strangers' share.
+        if (!policy.slow(c.id)) {
+            int64_t mayOwe = c.serverInShell + c.mayOwe + s.strangerLaneBudget() + RelayPolicy::servedAhead + Wire::lengthBytes + s.maxStrangerRelay;
+            mayOwe += mayOwe / 8;
+            if (policy.owed(c.id) > mayOwe)
+                return fail(QStringLiteral("the server counts %1 against %2, which reads, where what it asked for comes to at most %3")
+                                .arg(policy.owed(c.id))
+                                .arg(who())
+                                .arg(mayOwe));
+        }
         if (c.ownMost >= budget - margin) c.budgetExcusedAt = now;
         const bool excused = !c.loggedIn() || now <= c.rateExcusedUntil + 3 * pop.stepMs || now <= c.budgetExcusedAt + 3 * pop.stepMs;
         const bool told = c.awaitingResume && now - c.heldSince > 3 * pop.stepMs;

@@ -363,6 +363,8 @@ Population Population::of(uint64_t seed) {
         p.hostiles.push_back(crowd);
         H h;
         h.traits = H::holdsPlaces;
+        // The newcomer comes from one of their addresses.
+        p.players.back().sharesAddressOf = int(p.hostiles.size());
         h.count = s.anonymousCap() + int(random.in(0, 10));
         h.addresses = int(random.in(1, 30));
         h.startsAt = random.in(0, 1000);
@@ -386,7 +388,8 @@ QString Population::summary() const {
     QStringList who;
     for (const PlayerPlan& player : players)
         who << QStringLiteral("%1 %2, comes at %3, names at %4%5")
-                   .arg(QString::fromLatin1(player.name), player.reader.describe(), seconds(player.connectsAt), seconds(player.namesAt),
+                   .arg(QString::fromLatin1(player.name) + (player.sharesAddressOf < 0 ? QString() : QStringLiteral(" (from an address of hostile %1)").arg(player.sharesAddressOf + 1)),
+                        player.reader.describe(), seconds(player.connectsAt), seconds(player.namesAt),
                         player.adopts < 0 ? QString()
                                           : QStringLiteral(", counts hostile %1 a player from %2 to %3")
                                                 .arg(player.adopts + 1)

@@ -56,6 +56,9 @@ struct PlayerPlan {
     // game's players for a while, then no more: its game changes.
     int adopts = -1;
     int64_t adoptsAt = 0, dropsAt = 0;
+    // Connects from the first address of that plan of the hostiles (as
+    // the server groups them), behind the same router.
+    int sharesAddressOf = -1;
 };
 
 struct HostilePlan {
