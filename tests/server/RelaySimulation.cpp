@@ -1317,7 +1317,10 @@ void World::judgeClose(int index, const QString& why) {
         // strangers' share: at most that much counts against a reader.
         auto mine = [&](int x, bool most) {
             const Client& y = *clients[size_t(x)];
-            int64_t held = y.upRead - y.lastWholeEnd;
+            // A frame begun: at most, the room of the whole frame, which the
+            // server may take once half of it has come, and a chunk behind it.
+            const bool begun = y.upRead > y.lastWholeEnd && !y.upFrames.empty();
+            int64_t held = !begun ? 0 : most ? y.upFrames.front().end - y.lastWholeEnd + RelayPolicy::readChunk : y.upRead - y.lastWholeEnd;
             for (const auto& [key, pair] : pairs) {
                 const Client& r = *clients[size_t(key.first)];
                 if (key.second == x && (most || (keepsFloor(r) && !policy.slow(r.id) && !r.namedEver && !r.relayedTo.contains(x))))
