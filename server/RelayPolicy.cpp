@@ -36,11 +36,11 @@ constexpr int64_t listQuietMs = 20;
 constexpr int64_t listQuietMostMs = 500;
 constexpr int64_t listLatestMs = 2000;
 
-// Users one user may owe answers at once: past it the one that asked least
-// lately is forgotten, and answers to it are the answerer's own relays
-// again. Only those who relay to the answerer fill its list, so no asker
-// can have its own credit forgotten by what it sends anyone else.
-constexpr size_t askersMost = 64;
+// Every user that asked one user is remembered while both are here, up to
+// one entry for each connection the server may hold: no crowd can make an
+// answerer forget an asker, so its answers to it never become its own. Past
+// that (connection numbers are never reused, but their entries go with
+// them) the one that asked least lately is forgotten first.
 
 constexpr int64_t never = INT64_MAX;
 
@@ -119,6 +119,7 @@ struct RelayPolicy::Conn {
     };
     std::map<Id, Credit> mayAnswer;
     int64_t askings = 0;
+    std::set<Id> creditAt; // as an asker: the answerers that keep credit for it
 
     // As a sender: its own relays waiting or under way to recipients that
     // read; the recipients holding them.
@@ -564,16 +565,21 @@ bool RelayPolicy::answers(Conn& answerer, const Conn& asker, int64_t bytes) {
     return true;
 }
 
-void RelayPolicy::asks(const Conn& asker, Conn& answerer, int64_t bytes) {
+void RelayPolicy::asks(Conn& asker, Conn& answerer, int64_t bytes) {
     auto it = answerer.mayAnswer.find(asker.id);
     if (it == answerer.mayAnswer.end()) {
-        if (answerer.mayAnswer.size() >= askersMost)
-            answerer.mayAnswer.erase(std::min_element(answerer.mayAnswer.begin(), answerer.mayAnswer.end(), [](const auto& a, const auto& b) {
-                return a.second.askedAt < b.second.askedAt;
-            }));
+        if (int(answerer.mayAnswer.size()) >= settings.maxConnections) {
+            const auto oldest = std::min_element(answerer.mayAnswer.begin(), answerer.mayAnswer.end(),
+                                                 [](const auto& a, const auto& b) { return a.second.askedAt < b.second.askedAt; });
+            if (Conn* forgotten = find(oldest->first)) forgotten->creditAt.erase(answerer.id);
+            answerer.mayAnswer.erase(oldest);
+        }
         it = answerer.mayAnswer.emplace(asker.id, Conn::Credit{}).first;
+        asker.creditAt.insert(answerer.id);
     }
-    it->second.bytes = std::min({askedMost, askedInMost(), it->second.bytes + 2 * bytes + askedExtra});
+    // However many requests come at once, each earns its answers whole: the
+    // asker is kept from paying too much by its own bound (askedInMost).
+    it->second.bytes += 2 * bytes + askedExtra;
     it->second.askedAt = ++answerer.askings;
 }
 
@@ -590,11 +596,12 @@ void RelayPolicy::relay(Conn& c, const QByteArray& envelope, int64_t now) {
     Conn& r = *to;
     const int64_t bytes = RelayLanes::bytesOf(envelope);
     const bool answer = answers(c, r, bytes);
-    // Otherwise the sender asks the recipient: what it answers with is the
-    // sender's to take, up to a bound, whoever else waits for it. An answer
-    // asks nothing back, so no one earns credit against a user by being
-    // answered: only by what the user chose to send it.
-    if (!answer) asks(c, r, bytes);
+    // A relay to a user that has not asked the sender asks it: what it
+    // answers with is the sender's to take, up to a bound, whoever else
+    // waits for it. A reply to one that asked asks nothing back, however
+    // long, so no one earns credit against a user by being answered: only by
+    // what the user chose to send it unasked.
+    if (!c.mayAnswer.contains(r.id)) asks(c, r, bytes);
     if (stranger(r, c)) {
         relayFromStranger(r, c, envelope, now);
         return;
@@ -1096,6 +1103,11 @@ void RelayPolicy::gone(Conn& c, int64_t now) {
             }
             r->underWayOf.erase(id);
         }
+    // What it was asked, and what it asked others, goes with it.
+    for (Id answerer : c.creditAt)
+        if (Conn* a = find(answerer)) a->mayAnswer.erase(id);
+    for (const auto& [asker, credit] : c.mayAnswer)
+        if (Conn* a = find(asker)) a->creditAt.erase(id);
     const bool wasListed = c.loggedIn();
     Group& g = groups[c.group];
     --g.connections;

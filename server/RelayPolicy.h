@@ -127,11 +127,10 @@ public:
     // What a relay asks of its recipient: its answers, charged to the
     // asker, up to twice the relay's bytes and this much more (a join
     // request's acknowledgement and reply with room, or a chat's answer),
-    // however many relays come at once, up to what all its answerers may
-    // count against it (askedInMost) and never more than askedMost. The
-    // answerer keeps the credit, for the 64 users that asked it last.
+    // however many relays come at once. What all its answerers may count
+    // against the asker is bounded (askedInMost). The answerer keeps the
+    // credit, for every user here that asked it.
     static constexpr int64_t askedExtra = 4 * 1024;
-    static constexpr int64_t askedMost = 4 * 1024 * 1024;
 
     // The old rule, put back for the simulation to show that it finds the
     // freeze: a stranger whose relay finds the strangers' lane past its
@@ -178,7 +177,7 @@ private:
     bool answers(Conn& answerer, const Conn& asker, int64_t bytes);
     // A relay of that many bytes from the asker grows what the answerer may
     // answer it with.
-    void asks(const Conn& asker, Conn& answerer, int64_t bytes);
+    void asks(Conn& asker, Conn& answerer, int64_t bytes);
     int64_t askedInMost() const { return settings.waitingBudget(); }
 
     // Serving a recipient.
