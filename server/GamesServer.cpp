@@ -17,18 +17,16 @@
 
 namespace {
 
-// A peer that has gone without a word is given up by the system itself
-// (GamesServer::peerSilenceMs); the socket's error then closes the
-// connection, as Qt reports it or, for a socket not being read, as the
-// sweep finds it.
+// A peer that has gone without a word, with nothing under way to it, is
+// given up by the system's keep-alive (GamesServer::keepAliveIdleS); the
+// socket's error then closes the connection, as Qt reports it or, for a
+// socket not being read, as the sweep finds it.
 void keepAlive(QTcpSocket* socket) {
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 #ifdef Q_OS_LINUX
     const int fd = int(socket->socketDescriptor());
-    const unsigned userTimeout = GamesServer::peerSilenceMs;
     const int idle = GamesServer::keepAliveIdleS, interval = GamesServer::keepAliveIntervalS, count = GamesServer::keepAliveProbes;
-    setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);

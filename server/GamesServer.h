@@ -36,21 +36,19 @@ public:
     QString errorString() const { return server.errorString(); }
     uint16_t port() const { return server.serverPort(); }
     // A peer whose host has gone without a word (no FIN, no reset) is given
-    // up by the system, and its place freed: once bytes sent to it are
-    // unacknowledged this long (TCP_USER_TIMEOUT), or, with none under way,
+    // up, and its place freed: with nothing under way to it, by the system
     // once keep-alive probes go unanswered (the first after keepAliveIdleS
     // of silence, then every keepAliveIntervalS, keepAliveProbes of them:
-    // the same 25 s). At worst, bytes first sent as keep-alive is about to
-    // give up, twice that: well within a minute. Without it a connection
-    // with bytes under way kept its place for TCP's retry limit, some 15
-    // minutes, as keep-alive waits while bytes are retried. It also gives up
-    // a peer that keeps its window shut this long while bytes wait for it:
-    // one that reads nothing itself.
-    static constexpr int peerSilenceMs = 25'000;
+    // 25 s); with bytes under way, while keep-alive waits on the system's
+    // retries for some 15 minutes, by the rules once it has acknowledged
+    // none of them for RelayPolicy::silentMs. (The system's own limit on
+    // unacknowledged bytes, TCP_USER_TIMEOUT, is not used: it also counts
+    // the time a small receive window keeps the line shut to a peer that
+    // reads, and gives that peer up.)
     static constexpr int keepAliveIdleS = 10;
     static constexpr int keepAliveIntervalS = 5;
     static constexpr int keepAliveProbes = 3;
-    static_assert((keepAliveIdleS + keepAliveIntervalS * keepAliveProbes) * 1000 <= peerSilenceMs && 2 * peerSilenceMs < 60'000);
+    static_assert((keepAliveIdleS + keepAliveIntervalS * keepAliveProbes) * 1000 + RelayPolicy::silentMs < 60'000);
     // The most anonymous connections read before a newcomer is let in, each
     // as the one it would take the place of until the one before logged in.
     static constexpr int evictionReads = 8;

@@ -111,6 +111,9 @@ struct RelayPolicy::Conn {
     int64_t acknowledged = 0;
     int64_t largestBurst = 0; // the most acknowledged between two looks
     int64_t lastTakenAt = 0;
+    // What its peer had acknowledged of all it was sent at the last look
+    // that found it acknowledging more, and when.
+    int64_t ackSeen = 0, ackSeenAt = 0;
     // As an answerer: what it may answer each user with, charged to that
     // user, grown by that user's relays to it; and when each last asked.
     struct Credit {
@@ -380,6 +383,7 @@ void RelayPolicy::tick(int64_t now) {
     if (now >= sweepAt) {
         sweepAt = now + sweepMs;
         sweep(now);
+        sweepSilent(now);
         if (idleGroups > 0) forgetIdleGroups(false, now);
     }
     if (listDueAt >= 0 && now >= listDueAt) {
@@ -784,6 +788,7 @@ bool RelayPolicy::write(Conn& c, Payer payer, Id sender, const QByteArray& bytes
     if (c.dead) return false;
     // Waiting begins now for a client that had taken all it was sent.
     if (c.unsent == 0) c.lastTakenAt = now;
+    if (inFlight.insert(c.id).second) c.ackSeenAt = now;
     const int64_t n = bytes.size() + more.size();
     // Small writes to one connection go out as one: a flood of tiny relays
     // would otherwise cost an action, with its upkeep, each.
@@ -957,6 +962,28 @@ void RelayPolicy::judgeReading(Conn& r, int64_t now) {
     else if (r.slow && r.readDebt <= owedToSlow / 2) setSlow(r, false, now);
 }
 
+void RelayPolicy::sweepSilent(int64_t now) {
+    // Whatever was written to it: a peer that acknowledges none of it for
+    // long reads nothing, or has gone without a word while the system
+    // retries (keep-alive waits meanwhile, for minutes).
+    const std::vector<Id> ids(inFlight.begin(), inFlight.end());
+    for (Id id : ids) {
+        Conn* c = find(id);
+        if (!c) {
+            inFlight.erase(id);
+            continue;
+        }
+        const int64_t waiting = unacknowledged(id);
+        const int64_t acknowledged = c->takenTotal - waiting;
+        if (acknowledged > c->ackSeen) {
+            c->ackSeen = acknowledged;
+            c->ackSeenAt = now;
+        }
+        if (waiting <= 0 && c->unsent == 0) inFlight.erase(id);
+        else if (now - c->ackSeenAt >= silentMs) refuse(*c, QStringLiteral("it reads nothing of what it is sent: its peer acknowledges none of it"), now);
+    }
+}
+
 void RelayPolicy::sweep(int64_t now) {
     // The clients with relays waiting for them, or under way to them: one
     // that takes nothing of them for a while does not read.
@@ -1036,6 +1063,7 @@ void RelayPolicy::gone(Conn& c, int64_t now) {
         conns.erase(it);
     }
     watched.erase(id);
+    inFlight.erase(id);
     serveDue.erase(id);
     readDue.erase(id);
     inputHeld -= c.readerHeld;

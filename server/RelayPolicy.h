@@ -121,6 +121,11 @@ public:
     // (backing off, 0.2 s doubling) finds it open: 6.2 s for a buffer of
     // 256 KiB at the floor, 12.6 s for one of 512 KiB.
     static constexpr int64_t stallMs = 15'000;
+    // A peer that acknowledges nothing of what waits for it, the server's
+    // own messages too, for this long has gone (its host vanished without a
+    // word) or reads nothing: its place is freed. With nothing under way,
+    // the system's keep-alive finds a vanished peer sooner.
+    static constexpr int64_t silentMs = 30'000;
     static constexpr int64_t sweepMs = 500;
     // A piece of a user list: a dozen of the longest lines.
     static constexpr int64_t listPieceBytes = 4 * 1024;
@@ -200,6 +205,7 @@ private:
     void setSlow(Conn& r, bool slow, int64_t now);
     void judgeReading(Conn& r, int64_t now);
     void sweep(int64_t now);
+    void sweepSilent(int64_t now);
     bool blocked(const Conn& c) const;
     void readAgain(Conn& c);
     void settle(int64_t now);
@@ -265,6 +271,7 @@ private:
     std::set<Id> readDue;  // released: their frames are taken and they are read again
     std::set<Id> serveDue; // recipients with room in their sockets
     std::set<Id> watched;  // connections with relays waiting or under way: looked at each sweep
+    std::set<Id> inFlight; // connections with anything under way: is it acknowledged?
     std::priority_queue<std::pair<int64_t, Id>, std::vector<std::pair<int64_t, Id>>, std::greater<>> wakes;
     int64_t sweepAt = 0;
     LogBudget logBudget;

@@ -169,7 +169,6 @@ TEST(GamesServerShell, AcceptedConnectionsAreGivenUpByTheSystemWellWithinAMinute
     };
     const Option options[] = {
         {"SO_KEEPALIVE", SOL_SOCKET, SO_KEEPALIVE, 1},
-        {"TCP_USER_TIMEOUT", IPPROTO_TCP, TCP_USER_TIMEOUT, GamesServer::peerSilenceMs},
         {"TCP_KEEPIDLE", IPPROTO_TCP, TCP_KEEPIDLE, GamesServer::keepAliveIdleS},
         {"TCP_KEEPINTVL", IPPROTO_TCP, TCP_KEEPINTVL, GamesServer::keepAliveIntervalS},
         {"TCP_KEEPCNT", IPPROTO_TCP, TCP_KEEPCNT, GamesServer::keepAliveProbes},

@@ -3,6 +3,7 @@
 // the time by what it is sent, is kept however long that goes on, by the
 // server's rules and by the system's own timeouts alike.
 #include "GamesServer.h"
+#include "RelayPolicy.h"
 #include "net/LargeRelays.h"
 #include "net/LoopbackServer.h"
 
@@ -26,8 +27,8 @@ TEST(GamesServerWindows, AReaderAboveTheFloorThroughASmallWindowIsNeverDropped) 
     // window is shut most of the time and opens as it reads. It is never
     // judged slow nor dropped. The cases run at once, each on a server of
     // its own, for a few seconds; with BRIMHOLT_SERVER_LOAD well past the
-    // time the system gives a peer that acknowledges nothing
-    // (GamesServer::peerSilenceMs).
+    // time the server gives a peer that acknowledges nothing
+    // (RelayPolicy::silentMs).
     constexpr qint64 reads = 40 * 1024;
     const int buffers[] = {8 * 1024, 16 * 1024, 32 * 1024};
     struct Run {
@@ -49,7 +50,7 @@ TEST(GamesServerWindows, AReaderAboveTheFloorThroughASmallWindowIsNeverDropped) 
         ASSERT_FALSE(run.reader->serverID().isEmpty()) << buffer;
         run.flood = std::make_unique<LargeRelays>(run.server->port, QList<QByteArray>(2, run.reader->serverID()), 200);
     }
-    const int runMs = fullScale() ? 2 * GamesServer::peerSilenceMs : 4000;
+    const int runMs = fullScale() ? int(2 * RelayPolicy::silentMs) : 4000;
     waitFor([] { return false; }, runMs);
     for (size_t i = 0; i < runs.size(); ++i) {
         Run& run = *runs[i];
