@@ -36,12 +36,6 @@ constexpr int64_t listQuietMs = 20;
 constexpr int64_t listQuietMostMs = 500;
 constexpr int64_t listLatestMs = 2000;
 
-// Every user that asked one user is remembered while both are here, up to
-// one entry for each connection the server may hold: no crowd can make an
-// answerer forget an asker, so its answers to it never become its own. Past
-// that (connection numbers are never reused, but their entries go with
-// them) the one that asked least lately is forgotten first.
-
 constexpr int64_t never = INT64_MAX;
 
 // Writes to one connection that follow each other are gathered into one
@@ -570,6 +564,10 @@ bool RelayPolicy::answers(Conn& answerer, const Conn& asker, int64_t bytes) {
 }
 
 void RelayPolicy::asks(Conn& asker, Conn& answerer, int64_t bytes) {
+    // Every user that asked is remembered while both are here, up to one
+    // entry for each connection the server may hold: no crowd can make an
+    // answerer forget an asker, so its answers to it never become its own.
+    // Past that the one that asked least lately is forgotten first.
     auto it = answerer.mayAnswer.find(asker.id);
     if (it == answerer.mayAnswer.end()) {
         if (int(answerer.mayAnswer.size()) >= settings.maxConnections) {
