@@ -61,7 +61,7 @@ struct RelayPolicy::Conn {
     int64_t listSent = -1; // the version of the user list it was last told of whole
     std::optional<UserListChanges::Pass> listPass; // the list on its way to it
     std::set<int64_t> toldAhead; // places of users told of ahead of its list
-    bool listRoundMissed = false;  // the changes went out while its pass was on its way
+    bool listRoundMissed = false;  // the changes went out while its pass was on its way, or its socket had no room
     double listAllowance = 0;
     int64_t listAllowanceAt = INT64_MIN;
 
@@ -99,8 +99,10 @@ struct RelayPolicy::Conn {
     // Its reading: too slow for what waits for it; what it owes of the
     // floor; what its peer had acknowledged at the last look, and when.
     bool slow = false;
-    double readDebt = 0;
+    double readDebt = 0; // below nothing: its lead (judgeReading)
+    int64_t leadAtTake = 0;
     int64_t acknowledgedAtLook = -1;
+    bool waitedAtLook = false; // relays waited for it at the last look
     int64_t lookedAt = 0;
     int64_t acknowledged = 0;
     int64_t largestBurst = 0; // the most acknowledged between two looks
@@ -272,10 +274,11 @@ int64_t RelayPolicy::readable(Id id, int64_t now) {
     if (!c->loggedIn()) return readChunk;
     // Past its rate a user is read no further: what it sends waits in the
     // system, and TCP slows it. It is read again once a good part of a chunk
-    // is allowed, never byte by byte.
+    // is allowed, never byte by byte, and never more than its budget, which
+    // is all the allowance ever grows to.
     const double rate = double(settings.maxRelayRate);
     c->allowance = Wire::grownAllowance(c->allowance, c->allowanceAt, now, 1000.0 / rate, double(settings.waitingBudget()));
-    const double least = std::clamp(rate / 20, 1.0, double(readChunk));
+    const double least = std::clamp(rate / 20, 1.0, double(std::min(readChunk, settings.waitingBudget())));
     if (c->allowance < least) {
         c->starved = c->rateShort = true;
         wakeAt(*c, now + int64_t(std::ceil((least - c->allowance) * 1000 / rate)));
@@ -341,7 +344,7 @@ void RelayPolicy::taken(Id id, int64_t bytes, int64_t now) {
     }
     for (Id s : senders)
         if (Conn* from = find(s)) recount(*from);
-    if ((!c->lanes.empty() || !c->strangerLane.empty() || c->listPass) && c->unsent < servedAhead) serveDue.insert(c->id);
+    if ((!c->lanes.empty() || !c->strangerLane.empty() || c->listPass || c->listRoundMissed) && c->unsent < servedAhead) serveDue.insert(c->id);
     settle(now);
 }
 
@@ -556,33 +559,40 @@ bool RelayPolicy::stranger(const Conn& recipient, const Conn& sender) const {
     return !recipient.players.empty() && !recipient.players.contains(sender.serverID);
 }
 
-bool RelayPolicy::answers(Conn& answerer, const Conn& asker, int64_t bytes) {
-    const auto it = answerer.mayAnswer.find(asker.id);
-    if (it == answerer.mayAnswer.end() || it->second.bytes < bytes) return false;
-    it->second.bytes -= bytes;
-    return true;
-}
-
-void RelayPolicy::asks(Conn& asker, Conn& answerer, int64_t bytes) {
-    // Every user that asked is remembered while both are here, up to one
-    // entry for each connection the server may hold: no crowd can make an
-    // answerer forget an asker, so its answers to it never become its own.
-    // Past that the one that asked least lately is forgotten first.
-    auto it = answerer.mayAnswer.find(asker.id);
-    if (it == answerer.mayAnswer.end()) {
-        if (int(answerer.mayAnswer.size()) >= settings.maxConnections) {
-            const auto oldest = std::min_element(answerer.mayAnswer.begin(), answerer.mayAnswer.end(),
-                                                 [](const auto& a, const auto& b) { return a.second.askedAt < b.second.askedAt; });
-            if (Conn* forgotten = find(oldest->first)) forgotten->creditAt.erase(answerer.id);
-            answerer.mayAnswer.erase(oldest);
-        }
-        it = answerer.mayAnswer.emplace(asker.id, Conn::Credit{}).first;
-        asker.creditAt.insert(answerer.id);
+bool RelayPolicy::exchange(Conn& sender, Conn& recipient, int64_t bytes, bool answerKind) {
+    // A copy's automatic answer (an acknowledgement, a join's reply) within
+    // what the recipient's relays let the sender answer it with is charged to
+    // the recipient, who asked for it; any other relay is its sender's own,
+    // a long answer too. Every relay other than an answer lets its recipient
+    // answer it with one exchange more (an acknowledgement and a reply),
+    // whatever its length and however many come at once, up to the most
+    // that may count against the sender (maxOutput), past which it is
+    // dropped for what it asked; an answer earns nothing, so no one banks credit against a user
+    // through that user's automatic answers.
+    if (answerKind) {
+        const auto it = sender.mayAnswer.find(recipient.id);
+        if (it == sender.mayAnswer.end() || it->second.bytes < bytes) return false;
+        it->second.bytes -= bytes;
+        return true;
     }
-    // However many requests come at once, each earns its answers whole: the
-    // asker is kept from paying too much by its own bound (askedInMost).
-    it->second.bytes += 2 * bytes + askedExtra;
-    it->second.askedAt = ++answerer.askings;
+    auto it = recipient.mayAnswer.find(sender.id);
+    if (it == recipient.mayAnswer.end()) {
+        // Every user that asked is remembered while both are here, up to one
+        // entry for each connection the server may hold: no crowd can make
+        // an answerer forget an asker. Past that the one that asked least
+        // lately is forgotten first.
+        if (int(recipient.mayAnswer.size()) >= settings.maxConnections) {
+            const auto oldest = std::min_element(recipient.mayAnswer.begin(), recipient.mayAnswer.end(),
+                                                 [](const auto& a, const auto& b) { return a.second.askedAt < b.second.askedAt; });
+            if (Conn* forgotten = find(oldest->first)) forgotten->creditAt.erase(recipient.id);
+            recipient.mayAnswer.erase(oldest);
+        }
+        it = recipient.mayAnswer.emplace(sender.id, Conn::Credit{}).first;
+        sender.creditAt.insert(recipient.id);
+    }
+    it->second.bytes = std::min(it->second.bytes + askedExtra, settings.maxOutput);
+    it->second.askedAt = ++recipient.askings;
+    return false;
 }
 
 void RelayPolicy::relay(Conn& c, const QByteArray& envelope, int64_t now) {
@@ -596,26 +606,14 @@ void RelayPolicy::relay(Conn& c, const QByteArray& envelope, int64_t now) {
         return;
     }
     Conn& r = *to;
-    const int64_t bytes = RelayLanes::bytesOf(envelope);
-    const bool answer = answers(c, r, bytes);
-    // A relay to a user that has not asked the sender asks it: what it
-    // answers with is the sender's to take, up to a bound, whoever else
-    // waits for it. A reply to one that asked asks nothing back, however
-    // long, so no one earns credit against a user by being answered: only by
-    // what the user chose to send it unasked.
-    if (!c.mayAnswer.contains(r.id)) asks(c, r, bytes);
+    const bool answer = exchange(c, r, RelayLanes::bytesOf(envelope), address.answer);
     if (stranger(r, c)) {
         relayFromStranger(r, c, envelope, now);
         return;
     }
-    // What all its answerers may count against a user is bounded, well below
-    // what drops a reader: an answer past it is dropped, as one asked for
-    // faster than its asker reads, and never charged to the one answering.
-    if (answer && r.askedIn + RelayLanes::costOf(envelope) > askedInMost()) {
-        log(c, LogBudget::relayDropped,
-            QStringLiteral("relay to %1 dropped: more answers wait for it than it may ask for").arg(QString::fromLatin1(r.serverID)), now);
-        return;
-    }
+    // An answer is never dropped: it waits, counted against the one who
+    // asked for it, who is read no more while the answers waiting for it
+    // reach its budget (recount), and is judged by its reading alone.
     const Payer payer = answer ? Payer::asker : Payer::sender;
     if (r.lanes.empty() && r.unsent < servedAhead) {
         deliver(r, c, envelope, payer, now);
@@ -723,6 +721,10 @@ void RelayPolicy::setPlayers(Conn& c, const QByteArray& body, int64_t now) {
 // ---------------------------------------------------------------- serving
 
 void RelayPolicy::serve(Conn& r, int64_t now) {
+    // The list's pieces go first, within their share, so that relays always
+    // waiting never hold back the news of who is online; the relays take
+    // the rest of the line.
+    serveList(r, r.listRoundMissed, now);
     while (!r.dead && !r.lanes.empty() && r.unsent < servedAhead) {
         RelayLanes::Served next = r.lanes.pop();
         const Id sender = next.sender;
@@ -735,7 +737,7 @@ void RelayPolicy::serve(Conn& r, int64_t now) {
         if (Conn* f = find(sender)) recount(*f);
     }
     if (!r.dead) serveStrangers(r, now);
-    if (!r.dead) serveList(r, false, now);
+    if (!r.dead) serveList(r, r.listRoundMissed, now);
 }
 
 void RelayPolicy::serveStrangers(Conn& r, int64_t now) {
@@ -743,7 +745,10 @@ void RelayPolicy::serveStrangers(Conn& r, int64_t now) {
     const double burst = double(std::max<int64_t>(settings.strangerLaneBudget(), Wire::lengthBytes + settings.maxStrangerRelay));
     const double msPerByte = 1000.0 / double(settings.strangerRate);
     while (!r.dead && !r.strangerLane.empty() && r.unsent < servedAhead) {
-        const int64_t bytes = RelayLanes::bytesOf(r.strangerLane.front().envelope);
+        // The lines that tell it of the stranger go within the share too:
+        // no crowd of long names costs a player more of its line.
+        const Conn* first = find(r.strangerLane.front().sender);
+        const int64_t bytes = RelayLanes::bytesOf(r.strangerLane.front().envelope) + (first ? tellOfSenderBytes(r, *first) : 0);
         r.strangerAllowance = Wire::grownAllowance(r.strangerAllowance, r.strangerAllowanceAt, now, msPerByte, burst);
         if (r.strangerAllowance < double(bytes)) {
             wakeAt(r, now + int64_t(std::ceil((double(bytes) - r.strangerAllowance) * msPerByte)));
@@ -775,9 +780,10 @@ void RelayPolicy::releaseStrangers(Conn& r) {
 
 void RelayPolicy::deliver(Conn& r, Conn& sender, const QByteArray& envelope, Payer payer, int64_t now) {
     // A recipient is told of the users the relay may name before it, so that
-    // it knows every sender it hears from. Writing it may drop the recipient
-    // for its output.
-    if (!tellOfSender(r, sender, now)) return;
+    // it knows every sender it hears from: paid for as the relay is, a
+    // stranger's within the strangers' share. Writing it may drop the
+    // recipient for its output.
+    if (!tellOfSender(r, sender, payer == Payer::stranger ? Payer::stranger : Payer::sender, now)) return;
     // The envelope goes on as it came: only the frame's head is new.
     write(r, payer, sender.id, Wire::frameHead(SM::relay, envelope.size()), envelope, now);
 }
@@ -841,6 +847,7 @@ void RelayPolicy::charge(Conn& r, Id sender, Payer payer, int64_t bytes) {
         return;
     case Payer::asker:
         r.askedIn += bytes;
+        recount(r);
         break;
     case Payer::stranger:
         r.strangerIn += bytes;
@@ -874,8 +881,10 @@ void RelayPolicy::chargeUnderWay(Conn& r, Id sender, Payer payer, int64_t bytes)
 }
 
 void RelayPolicy::recount(Conn& c) {
-    // Past its budget it is read no more, and read again once back within it.
-    if (c.own >= settings.waitingBudget()) c.heldBack = true;
+    // Past its budget, by its own relays or the answers it asked for, it is
+    // read no more, and read again once back within it.
+    if (c.dead) return;
+    if (c.own >= settings.waitingBudget() || c.askedIn >= askedInMost()) c.heldBack = true;
     else if (std::exchange(c.heldBack, false)) readAgain(c);
 }
 
@@ -924,21 +933,22 @@ void RelayPolicy::setSlow(Conn& r, bool slow, int64_t now) {
 }
 
 void RelayPolicy::judgeReading(Conn& r, int64_t now) {
-    // Only what it takes while relays wait for it tells how it reads.
-    if (!r.relaysWait()) {
-        r.readDebt = 0;
-        r.acknowledgedAtLook = -1;
-        setSlow(r, false, now);
-        return;
-    }
+    // Only what it takes while relays wait for it tells how it reads, and it
+    // owes nothing while none wait. What it took ahead of the floor is
+    // counted all the same: it may sit in its receive buffer whether or not
+    // relays waited when the server looked, and the relays that then come
+    // may find its window shut for as long as that takes to read.
+    const bool waits = r.relaysWait();
+    if (!waits) setSlow(r, false, now);
     const int64_t acknowledged = r.takenTotal - unacknowledged(r.id);
     const int64_t before = std::exchange(r.acknowledgedAtLook, acknowledged);
+    const bool waited = std::exchange(r.waitedAtLook, waits);
     if (acknowledged > r.acknowledged) {
         r.acknowledged = acknowledged;
         r.lastTakenAt = now;
     }
     if (before < 0) {
-        r.lookedAt = now; // relays have just begun to wait: from here on
+        r.lookedAt = now; // the first look: from here on
         return;
     }
     // The floor over the time since the last look, as it passed: a server
@@ -948,16 +958,31 @@ void RelayPolicy::judgeReading(Conn& r, int64_t now) {
     const double floorPerLook = double(settings.minReadRate) * double(now - r.lookedAt) / 1000;
     r.lookedAt = now;
     const int64_t took = acknowledged - before;
-    const bool lineFull = r.takenTotal - acknowledged >= servedAhead;
-    r.readDebt = std::max(0.0, r.readDebt + (lineFull ? floorPerLook : 0) - double(took));
+    const bool lineFull = waits && waited && r.takenTotal - acknowledged >= servedAhead;
+    // What it took ahead of the floor it may hold in its receive buffer,
+    // which the system may have grown large while it read fast: it is its
+    // lead, a debt below nothing, which the floor wears away whether or not
+    // its line is full. Only a full line adds to what it owes.
+    double debt = waits ? r.readDebt : std::min(r.readDebt, 0.0);
+    if (lineFull) debt += floorPerLook;
+    else if (debt < 0) debt = std::min(0.0, debt + floorPerLook);
+    r.readDebt = std::max(debt - double(took), -double(leadMost));
+    if (took > 0) r.leadAtTake = int64_t(std::max(0.0, -r.readDebt));
     // A receive buffer the system has grown large reopens its window only
     // once half of it is free, so a reader that keeps the floor may
     // acknowledge nothing for as long as it takes to read that half: it may
     // owe as much besides, as its largest burst of acknowledgement shows.
     r.largestBurst = std::max(r.largestBurst, std::min(took, settings.maxOutput / 2));
+    if (!waits) return;
     const double owedToSlow = double(settings.minReadRate) * secondsOwedToSlow + double(r.largestBurst);
     if (!r.slow && r.readDebt > owedToSlow) setSlow(r, true, now);
     else if (r.slow && r.readDebt <= owedToSlow / 2) setSlow(r, false, now);
+}
+
+int64_t RelayPolicy::leadMs(const Conn& c) const {
+    // A silence its own receive buffer explains: the floor's time to read
+    // the lead it had when it last took anything.
+    return c.leadAtTake * 1000 / std::max<int64_t>(1, settings.minReadRate);
 }
 
 void RelayPolicy::sweepSilent(int64_t now) {
@@ -978,7 +1003,7 @@ void RelayPolicy::sweepSilent(int64_t now) {
             c->ackSeenAt = now;
         }
         if (waiting <= 0 && c->unsent == 0) inFlight.erase(id);
-        else if (now - c->ackSeenAt >= silentMs) refuse(*c, QStringLiteral("it reads nothing of what it is sent: its peer acknowledges none of it"), now);
+        else if (now - c->ackSeenAt >= silentMs + leadMs(*c)) refuse(*c, QStringLiteral("it reads nothing of what it is sent: its peer acknowledges none of it"), now);
     }
 }
 
@@ -998,7 +1023,7 @@ void RelayPolicy::sweep(int64_t now) {
             watched.erase(id);
             continue;
         }
-        if (c->relaysWait() && now - c->lastTakenAt >= stallMs) refuse(*c, QStringLiteral("it does not read what it is sent"), now);
+        if (c->relaysWait() && now - c->lastTakenAt >= stallMs + leadMs(*c)) refuse(*c, QStringLiteral("it does not read what it is sent"), now);
         else if ((!c->lanes.empty() || !c->strangerLane.empty()) && c->unsent < servedAhead) serveDue.insert(id);
     }
 }
@@ -1104,6 +1129,7 @@ void RelayPolicy::gone(Conn& c, int64_t now) {
             r->askedIn -= costs.asked;
             r->othersIn -= costs.own;
             inputHeld -= costs.own + costs.asked;
+            recount(*r);
         }
     for (Id rid : c.strangerAt)
         if (Conn* r = find(rid)) {
@@ -1128,6 +1154,7 @@ void RelayPolicy::gone(Conn& c, int64_t now) {
                 o.payer = Payer::orphan;
             }
             r->underWayOf.erase(id);
+            recount(*r);
         }
     // What it was asked, and what it asked others, goes with it.
     for (Id answerer : c.creditAt)
@@ -1177,12 +1204,11 @@ int64_t RelayPolicy::knownPlace(const Conn& c) const {
     return std::max(c.listSent, c.listPass ? c.listPass->through : int64_t(-1));
 }
 
-bool RelayPolicy::tellOfSender(Conn& r, const Conn& s, int64_t now) {
+std::tuple<int64_t, int64_t, std::vector<int64_t>> RelayPolicy::toTellOfSender(const Conn& r, const Conn& s) const {
     // In a launched game a relay names no one but its sender and the game's
     // players, whom each player knows; in the lobby a set-up's messages
     // name other users, so the recipient is told first of every user the
-    // sender knows of. Those lines are the sender's, as its relay is: no
-    // crowd can make a user pay for being told of it.
+    // sender knows of.
     const int64_t known = knownPlace(r);
     std::vector<int64_t> also{userList.placeOf(s.id)};
     int64_t upTo = known;
@@ -1190,8 +1216,20 @@ bool RelayPolicy::tellOfSender(Conn& r, const Conn& s, int64_t now) {
         upTo = std::max(known, knownPlace(s));
         also.insert(also.end(), s.toldAhead.begin(), s.toldAhead.end());
     }
+    return {known, upTo, std::move(also)};
+}
+
+int64_t RelayPolicy::tellOfSenderBytes(const Conn& r, const Conn& s) const {
+    const auto [known, upTo, also] = toTellOfSender(r, s);
+    return userList.tellAheadBytes(known, upTo, also, r.toldAhead);
+}
+
+bool RelayPolicy::tellOfSender(Conn& r, const Conn& s, Payer payer, int64_t now) {
+    // The lines are paid for as the relay is, so no crowd can make a user
+    // pay for being told of it.
+    const auto [known, upTo, also] = toTellOfSender(r, s);
     const QByteArray frame = userList.tellAhead(known, upTo, also, r.toldAhead);
-    return frame.isEmpty() || write(r, Payer::sender, s.id, frame, QByteArray(), now);
+    return frame.isEmpty() || write(r, payer, s.id, frame, QByteArray(), now);
 }
 
 void RelayPolicy::serveList(Conn& c, bool mayBegin, int64_t now) {
@@ -1205,6 +1243,7 @@ void RelayPolicy::serveList(Conn& c, bool mayBegin, int64_t now) {
             // Those told of ahead of the list are known by it from here on.
             std::erase_if(c.toldAhead, [&](int64_t place) { return place <= c.listSent; });
             c.listPass = userList.passFor(c.listSent, c.toldAhead);
+            c.listRoundMissed = false;
         }
         const bool shared = c.listPass->since >= 0;
         if (shared) {
@@ -1239,8 +1278,12 @@ void RelayPolicy::sendUserList(int64_t now) {
         if (!c->listPass && behind(*c)) recipients.push_back(id);
         else if (c->listPass) c->listRoundMissed = true;
     }
+    // One whose socket has no room now begins its pass once it has.
     for (Id id : recipients)
-        if (Conn* c = find(id)) serveList(*c, true, now);
+        if (Conn* c = find(id)) {
+            serveList(*c, true, now);
+            if (!c->dead && !c->listPass && behind(*c)) c->listRoundMissed = true;
+        }
     // The leavings every user online has been told of are no news to anyone.
     int64_t oldest = userList.version();
     for (const auto& [id, c] : loggedIn) {

@@ -8,25 +8,29 @@
 // Time is milliseconds of a steady clock, given with every event; the
 // simulation (tests/server) runs it on a virtual one.
 //
-// The rule everywhere: a user is held back only for its own bytes beyond its
-// own budget, and judged slow, stalled or dropped only for what it does not
-// read itself. What waits for a user counts against one user alone:
+// The rule everywhere: the server loses no message. A relay is delivered
+// whole and in order, or its sender is held back, or a connection is closed
+// with a line in the log saying why; the one relay dropped is a stranger's
+// past a player's strangers' share. A user is held back only for its own
+// bytes beyond its own budget, or the answers it asked for beyond it, and
+// judged slow, stalled or dropped only for what it does not read itself.
+// What waits for a user counts against one user alone:
 //
-// - a relay it asked for (an answer to its own relays to that sender, up to
-//   twice their bytes and a little more each, and of all its answerers
-//   together no more than its own budget: an answer past that is dropped),
-//   the server's own messages to it, and the strangers'
-//   relays waiting for it (their lane is bounded): against the recipient,
-//   always;
+// - a copy's automatic answer to its own relays (an acknowledgement, a
+//   join's reply), up to one exchange for each relay of its own, the
+//   server's own messages to it, and the strangers' relays waiting for it,
+//   with the lines that tell it of them (their lane is bounded): against
+//   the recipient, always;
 // - any other relay: against its sender while the recipient reads at the
 //   floor, against the recipient once it reads too slowly.
 //
-// A sender is read no more while its own bytes reach its budget, or past
-// its rate; a recipient is dropped once what counts against it passes its
-// cap, when it takes nothing for a while with relays waiting for it, or, if
-// it holds most, when the server's memory for clients runs short. So an
-// answer never holds back the user who gives it, and a relay that finds its
-// recipient's strangers' lane full is dropped, never held.
+// A user is read no more while its own bytes, or the answers waiting for
+// it, reach its budget, or past its rate; a recipient is dropped once what
+// counts against it passes its cap, when it takes nothing for longer than
+// its lead explains with relays waiting for it, or, if it holds most, when
+// the server's memory for clients runs short. So an answer never holds back
+// the user who gives it, and a relay that finds its recipient's strangers'
+// lane full is dropped, never held.
 //
 // Protocol in docs/PROTOCOL.md: the log-in and its throttle, the user lists
 // (UserListChanges), the fair lanes (RelayLanes), the strangers' lane and
@@ -119,22 +123,30 @@ public:
     // does not read. A reader whose receive buffer is full acknowledges
     // nothing until half of it is free and the system's probe of its window
     // (backing off, 0.2 s doubling) finds it open: 6.2 s for a buffer of
-    // 256 KiB at the floor, 12.6 s for one of 512 KiB.
+    // 256 KiB at the floor, 12.6 s for one of 512 KiB. A buffer the system
+    // grew larger is explained by the reader's lead: what it took ahead of
+    // the floor, which the floor's time to read lengthens this (leadMs).
     static constexpr int64_t stallMs = 15'000;
     // A peer that acknowledges nothing of what waits for it, the server's
-    // own messages too, for this long has gone (its host vanished without a
+    // own messages too, for this long (and its lead) has gone (its host vanished without a
     // word) or reads nothing: its place is freed. With nothing under way,
     // the system's keep-alive finds a vanished peer sooner.
     static constexpr int64_t silentMs = 30'000;
+    // The most of a reader's lead counted: the largest receive buffer
+    // systems grow for a reader that reads fast (16 MiB on Windows; Linux
+    // stops at 6 MiB unless told otherwise), which at the floor takes over
+    // eight minutes to read.
+    static constexpr int64_t leadMost = 16 * 1024 * 1024;
     static constexpr int64_t sweepMs = 500;
     // A piece of a user list: a dozen of the longest lines.
     static constexpr int64_t listPieceBytes = 4 * 1024;
-    // What a relay asks of its recipient: its answers, charged to the
-    // asker, up to twice the relay's bytes and this much more (a join
-    // request's acknowledgement and reply with room, or a chat's answer),
-    // however many relays come at once. What all its answerers may count
-    // against the asker is bounded (askedInMost). The answerer keeps the
-    // credit, for every user here that asked it.
+    // What a relay that is no answer lets its recipient answer it with,
+    // charged to it: one exchange, an acknowledgement and a reply (a join
+    // request's with room), whatever the relay's length, however many come
+    // at once, up to the sender's cap (maxOutput). Only a copy's automatic
+    // answers (MessageKind::answers) spend it, and they earn none. Once the answers
+    // waiting for a user reach its budget it is read no more: an answer is
+    // never dropped.
     static constexpr int64_t askedExtra = 4 * 1024;
 
     // The old rule, put back for the simulation to show that it finds the
@@ -177,12 +189,11 @@ private:
     // The old rule: reads again the strangers held for room once there is.
     void releaseStrangers(Conn& r);
     bool stranger(const Conn& recipient, const Conn& sender) const;
-    // Takes from what the asker may be answered with by the answerer;
-    // whether the relay of that many bytes is an answer, charged to the asker.
-    bool answers(Conn& answerer, const Conn& asker, int64_t bytes);
-    // A relay of that many bytes from the asker grows what the answerer may
-    // answer it with.
-    void asks(Conn& asker, Conn& answerer, int64_t bytes);
+    // Whether a relay of that many bytes from the sender, of a kind that
+    // answers or not, is an answer to the recipient, charged to it: taken
+    // from what the sender may answer it with. A relay that is no answer
+    // lets the recipient answer back (exchange's comment).
+    bool exchange(Conn& sender, Conn& recipient, int64_t bytes, bool answerKind);
     int64_t askedInMost() const { return settings.waitingBudget(); }
 
     // Serving a recipient.
@@ -206,6 +217,7 @@ private:
     void judgeReading(Conn& r, int64_t now);
     void sweep(int64_t now);
     void sweepSilent(int64_t now);
+    int64_t leadMs(const Conn& c) const;
     bool blocked(const Conn& c) const;
     void readAgain(Conn& c);
     void settle(int64_t now);
@@ -230,7 +242,10 @@ private:
     int64_t knownPlace(const Conn& c) const;
     // Tells the recipient of a relay of the users it may name that it has
     // not been told of; false when that dropped the recipient.
-    bool tellOfSender(Conn& r, const Conn& s, int64_t now);
+    bool tellOfSender(Conn& r, const Conn& s, Payer payer, int64_t now);
+    // What tellOfSender would write: its bytes, and what it tells from.
+    int64_t tellOfSenderBytes(const Conn& r, const Conn& s) const;
+    std::tuple<int64_t, int64_t, std::vector<int64_t>> toTellOfSender(const Conn& r, const Conn& s) const;
     // Sends the pieces of its list that its socket and its share allow,
     // beginning a pass where it may.
     void serveList(Conn& c, bool mayBegin, int64_t now);

@@ -132,15 +132,30 @@ QByteArray UserListChanges::nextPiece(Pass& pass, int64_t bytes) {
     return any ? Wire::encodeFrame(SM::userChanges, body) : QByteArray();
 }
 
-QByteArray UserListChanges::tellAhead(int64_t after, int64_t upTo, const std::vector<int64_t>& also, std::set<int64_t>& toldAhead) {
+std::vector<int64_t> UserListChanges::placesToTell(int64_t after, int64_t upTo, const std::vector<int64_t>& also,
+                                                   const std::set<int64_t>& toldAhead) const {
     std::vector<int64_t> places;
     for (auto it = byPlace.upper_bound(after); it != byPlace.end() && it->first <= upTo; ++it)
         if (!toldAhead.contains(it->first)) places.push_back(it->first);
     for (int64_t place : also)
         if (place > after && !toldAhead.contains(place) && byPlace.contains(place)) places.push_back(place);
-    if (places.empty()) return QByteArray();
     std::sort(places.begin(), places.end());
     places.erase(std::unique(places.begin(), places.end()), places.end());
+    return places;
+}
+
+int64_t UserListChanges::tellAheadBytes(int64_t after, int64_t upTo, const std::vector<int64_t>& also,
+                                        const std::set<int64_t>& toldAhead) const {
+    const std::vector<int64_t> places = placesToTell(after, upTo, also, toldAhead);
+    if (places.empty()) return 0;
+    int64_t body = int64_t(places.size()) - 1;
+    for (int64_t place : places) body += users.at(byPlace.at(place)).line.size();
+    return Wire::lengthBytes + Wire::kindBytes + body;
+}
+
+QByteArray UserListChanges::tellAhead(int64_t after, int64_t upTo, const std::vector<int64_t>& also, std::set<int64_t>& toldAhead) {
+    const std::vector<int64_t> places = placesToTell(after, upTo, also, toldAhead);
+    if (places.empty()) return QByteArray();
     QByteArray body;
     for (int64_t place : places) {
         if (!body.isEmpty()) body.append('\n');

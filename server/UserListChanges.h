@@ -72,6 +72,8 @@ public:
     // there are none. For a user a relay is on its way to, who is to know
     // every user the relay's sender may name.
     QByteArray tellAhead(int64_t after, int64_t upTo, const std::vector<int64_t>& also, std::set<int64_t>& toldAhead);
+    // The bytes of the frame tellAhead would give, telling no one.
+    int64_t tellAheadBytes(int64_t after, int64_t upTo, const std::vector<int64_t>& also, const std::set<int64_t>& toldAhead) const;
 
     // No user online was last told of a version older than this: the users
     // who left before it are forgotten.
@@ -92,6 +94,7 @@ private:
         QByteArray serverID;
     };
     void told(int64_t place) { newestTold = std::max(newestTold, place); }
+    std::vector<int64_t> placesToTell(int64_t after, int64_t upTo, const std::vector<int64_t>& also, const std::set<int64_t>& toldAhead) const;
     void forgetLeavings(int64_t upTo);
 
     int64_t current = 0;

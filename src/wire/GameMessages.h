@@ -95,6 +95,10 @@ struct MessageKind {
     Interrupts interrupts = Interrupts::none;
     bool renewsIteration = false; // once applied, the game counts a new iteration
     bool bringsPlayer = false;    // may bring this copy a player of its game, or the game itself
+    // A copy's automatic answer to the recipient's own message (its
+    // acknowledgement, a join's reply): the games server counts it against
+    // the one who asked, within what that one's messages asked for.
+    bool answers = false;
 };
 
 namespace GM {
@@ -110,7 +114,7 @@ constexpr MessageKind setUp(MessageKind row) {
 inline constexpr MessageKind messageKinds[] = {
     GM::setUp({.kind = GM::joinRequest, .name = "joinRequest", .gameSpecific = false, .mayAct = MayAct::Anyone}),
     GM::setUp({.kind = GM::joinReply, .name = "joinReply", .acked = false, .gameSpecific = false,
-               .mayAct = MayAct::Anyone, .bringsPlayer = true}),
+               .mayAct = MayAct::Anyone, .bringsPlayer = true, .answers = true}),
     GM::setUp({.kind = GM::playerJoined, .name = "playerJoined", .mayAct = MayAct::Host, .bringsPlayer = true}),
     GM::setUp({.kind = GM::titleChanged, .name = "titleChanged", .mayAct = MayAct::Host}),
     GM::setUp({.kind = GM::countryChoice, .name = "countryChoice", .mayAct = MayAct::Self}),
@@ -153,7 +157,7 @@ inline constexpr MessageKind messageKinds[] = {
     {.kind = GM::chat, .name = "chat", .acked = false, .gameSpecific = false, .gameAction = false,
      .mayAct = MayAct::Anyone, .appliedBy = AppliedBy::chat},
     {.kind = GM::ack, .name = "ack", .acked = false, .gameSpecific = false, .gameAction = false,
-     .mayAct = MayAct::Anyone, .appliedBy = AppliedBy::transport},
+     .mayAct = MayAct::Anyone, .appliedBy = AppliedBy::transport, .answers = true},
 };
 static_assert(sizeof(messageKinds) / sizeof(messageKinds[0]) == GM::last - GM::first + 1,
               "every kind from the first to the last has one row");

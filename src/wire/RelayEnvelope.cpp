@@ -47,6 +47,9 @@ RelayAddress relayAddress(const QByteArray& bytes) {
     RelayAddress address{bytes.left(first), bytes.mid(first + 1, second - first - 1)};
     if (!validServerID(address.recipient) || !validServerID(address.sender))
         throw ReadError("a relayed message addressed with a malformed server id");
+    const std::optional<int> kind = MessageFields::digits(bytes.mid(second + 1, kindBytes), kindBytes);
+    const MessageKind* row = kind ? messageKind(*kind) : nullptr;
+    address.answer = row && row->answers;
     return address;
 }
 

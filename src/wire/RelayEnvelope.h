@@ -40,8 +40,13 @@ RelayEnvelope decodeRelayEnvelope(const QByteArray& bytes);
 struct RelayAddress {
     QByteArray recipient;
     QByteArray sender;
+    // The kind is one of a copy's automatic answers (MessageKind::answers).
+    // The server reads no further: a kind that is not a game's counts as no
+    // answer, and the copy refuses the envelope.
+    bool answer = false;
 };
-// The two ids alone, for the server; ReadError when they are not there.
+// The two ids, and whether it is an answer, for the server; ReadError when
+// the ids are not there.
 RelayAddress relayAddress(const QByteArray& bytes);
 
 // GM::ack answers one message: its body names the kind it answers and, for

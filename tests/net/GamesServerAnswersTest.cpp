@@ -1,8 +1,8 @@
 // Answers are charged to the one who asked for them, and no one can turn
-// that against the user who answers: not strangers who earned its answers
-// and then send it all they earned, nor an asker who makes the server
-// forget that it asked. The answering user is never held, judged slow or
-// dropped, and its moves reach its partner in time, none lost.
+// that against the user who answers: not strangers who drew its answers
+// and then send it all they think they earned, nor an asker who makes the
+// server forget that it asked. The answering user is never held, judged
+// slow or dropped, and its moves reach its partner in time, none lost.
 #include "RelayPolicy.h"
 #include "ServerSettings.h"
 #include "net/LargeRelays.h"
@@ -72,9 +72,10 @@ TEST(GamesServerAnswers, StrangersWhoEarnedAUsersAnswersCannotSendItMoreThanItsB
     // Ann reads 64 KiB a second and answers, as a copy does, every join
     // request she is sent. Two hundred strangers (eighty, on a server of
     // smaller budgets, outside BRIMHOLT_SERVER_LOAD) each ask her sixteen
-    // times, and each of her answers lets the stranger answer her back: in
-    // all, each earns at least the server's extra for each of her 32
-    // answers. Then, in the lobby or once Ann and Quinn have named each
+    // times: were each of her answers to let the stranger answer her back,
+    // each would earn the server's extra for each of her 32 answers (they
+    // earn nothing, so all they send is their own). Then, in the lobby or
+    // once Ann and Quinn have named each
     // other as their game's players, each stranger sends her 64 KiB of it,
     // in one relay or in the longest a stranger may send a player; or they
     // send her at once only
@@ -108,7 +109,8 @@ TEST(GamesServerAnswers, StrangersWhoEarnedAUsersAnswersCannotSendItMoreThanItsB
     constexpr qint64 annReads = 64 * 1024;
     constexpr int roundsPerSecond = 10;
     constexpr int requests = 16;
-    // An acknowledgement and a reply to each request.
+    // What an acknowledgement and a reply to each request would earn, were
+    // answers to earn credit.
     constexpr qint64 earned = 2 * requests * RelayPolicy::askedExtra;
     // Outside the full run a smaller server shows the same in a few
     // seconds: what eighty strangers earned is more than a drop's worth.
@@ -333,4 +335,32 @@ TEST(GamesServerAnswers, AnAskerWhoRelaysToManyOthersCannotMakeItsAnswersCountAg
         EXPECT_FALSE(quinn.closed()) << c.what;
         EXPECT_GT(pat.answers(), 0) << c.what;
     }
+}
+
+TEST(GamesServerAnswers, AnswersPastWhatTheAskerMayHaveWaitingAreNeverDropped) {
+    // An asker reading 64 KiB a second asks a host to join 200 times at
+    // once; the host answers each, as a copy does, with a reply of 3 KiB,
+    // within the exchange a request asks for. Far more than the asker's
+    // budget (64 KiB here) of answers is asked for: once that much waits
+    // for it, the server reads no more of its requests until the answers
+    // have gone, and every answer comes, none dropped. The host is never
+    // held for them.
+    constexpr int requests = 200;
+    constexpr qint64 replyBody = 3 * 1024;
+    QTemporaryDir dir;
+    const QString logFile = dir.filePath(QStringLiteral("server.log"));
+    LoopbackServer server({QStringLiteral("--max-waiting"), QString::number(64 * 1024)}, 0, logFile);
+    ASSERT_TRUE(server.running());
+    Answering host(server.port, "Host", GM::joinRequest, GM::joinReply, replyBody);
+    PacedUser asker(server.port, "Asker", 64 * 1024);
+    const QByteArray h = host.serverID(), x = asker.serverID();
+    ASSERT_FALSE(h.isEmpty() || x.isEmpty());
+    asker.sendOnce(QList<QByteArray>(requests, relayFrame(h, x, GM::joinRequest, "1")));
+    waitWhileMoving([&] { return asker.relaysReceived() == requests || asker.closed(); }, [&] { return asker.bytesReceived(); });
+    const QByteArray log = readLog(logFile);
+    EXPECT_EQ(host.answers(), requests);
+    EXPECT_EQ(asker.relaysReceived(), requests);
+    EXPECT_FALSE(asker.closed());
+    EXPECT_FALSE(host.closed());
+    EXPECT_FALSE(log.contains("dropped")) << log.constData();
 }

@@ -414,6 +414,42 @@ TEST(GamesServerFairness, AReaderThatKeepsTheFloorIsNeverJudgedSlowHoweverTCPAck
     }
 }
 
+TEST(GamesServerFairness, AReaderWhoseSystemGrewItsReceiveBufferIsNeverClosedWhileItKeepsTheFloor) {
+    // A user in the lobby reads all it is sent for a few seconds while two
+    // strangers flood it with the longest relays, so that the system grows
+    // its receive buffer to many MiB, and then reads a little above the
+    // floor. Its window reopens only once half of that buffer is free: it
+    // acknowledges nothing for far longer than a reader is given to take
+    // anything, a silence its own buffer explains by what it took ahead of
+    // the floor. It is never closed, nor judged slow, and reads on.
+    QTemporaryDir dir;
+    const QString logFile = dir.filePath(QStringLiteral("server.log"));
+    LoopbackServer server(QStringList(), 0, logFile);
+    ASSERT_TRUE(server.running());
+    PacedUser::Reading reading;
+    reading.fastFirstMs = 3000;
+    PacedUser reader(server.port, "Reader", 40 * 1024, reading);
+    ASSERT_FALSE(reader.serverID().isEmpty());
+    LargeRelays flood(server.port, QList<QByteArray>(2, reader.serverID()), longestBody());
+    const int playMs = fullScale() ? 300'000 : 45'000;
+    QElapsedTimer played;
+    played.start();
+    qint64 readAtThree = -1;
+    waitFor([&] {
+        if (readAtThree < 0 && played.elapsed() >= 3500) readAtThree = reader.bytesReceived();
+        return reader.closed();
+    }, playMs);
+    QFile file(logFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    std::cout << "read " << readAtThree / 1024 << " KiB in its first 3.5 s, " << reader.bytesReceived() / 1024 << " KiB in all, "
+              << (reader.closed() ? "closed" : "stayed") << "\n";
+    const QByteArray mine = "connection " + reader.serverID() + ": ";
+    EXPECT_FALSE(reader.closed());
+    EXPECT_FALSE(log.contains(mine + "reads too slowly"));
+    EXPECT_FALSE(log.contains(mine + "closed"));
+}
+
 TEST(GamesServerFairness, APlayersAnswersToAStrangerHoldUpNoneOfItsMoves) {
     // A stranger sends a player in a game join requests, which the
     // player's copy answers at once, with the longest reply a copy writes,

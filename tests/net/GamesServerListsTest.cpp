@@ -26,20 +26,26 @@ TEST(GamesServerLists, MovesPassTheListsOfACrowdThatComesGoesAndRetitles) {
     // lobby, every member under a name of 64 bytes hosting a game of a title
     // of 255 bytes, comes and goes, each staying a second, or changes its
     // title four times a second: the whole list is far more than Ann reads
-    // in 2 s. Every move reaches its partner in order within 2 s, none
-    // lost, and neither player is dropped. Smaller crowds for a few seconds
-    // outside BRIMHOLT_SERVER_LOAD.
+    // in 2 s; or, coming and going, each chats Ann twice a second, so that
+    // before each of its relays she is told who it is. Every move reaches
+    // its partner in order within 2 s, none lost, and neither player is
+    // dropped: the lines telling Ann of strangers go within their share.
+    // Smaller crowds for a few seconds outside BRIMHOLT_SERVER_LOAD.
     struct Case {
         const char* what;
         UserCrowd::Options crowd;
+        bool chatsAnn = false;
     };
     std::vector<Case> cases;
     if (fullScale())
         cases = {{"900 users coming and going", {900, 0, 0, 1000}},
                  {"200 users changing their titles", {200, 0, 4, 0}},
-                 {"900 users changing their titles", {900, 0, 4, 0}}};
+                 {"900 users changing their titles", {900, 0, 4, 0}},
+                 {"900 users coming and going, chatting Ann", {900, 0, 0, 1000}, true}};
     else
-        cases = {{"200 users coming and going", {200, 0, 0, 1000}}, {"200 users changing their titles", {200, 0, 4, 0}}};
+        cases = {{"200 users coming and going", {200, 0, 0, 1000}},
+                 {"200 users changing their titles", {200, 0, 4, 0}},
+                 {"200 users coming and going, chatting Ann", {200, 0, 0, 1000}, true}};
     constexpr qint64 boundMs = 2000;
     const int playMs = fullScale() ? 30'000 : 3000;
     for (const Case& c : cases) {
@@ -63,7 +69,12 @@ TEST(GamesServerLists, MovesPassTheListsOfACrowdThatComesGoesAndRetitles) {
         bob.partnerWith(a);
         ASSERT_TRUE(ann.namePlayers({b}) && bob.namePlayers({a})) << c.what;
 
-        UserCrowd crowd(server.port, c.crowd);
+        UserCrowd::Options options = c.crowd;
+        if (c.chatsAnn) {
+            options.relaysTo = a;
+            options.relaysPerSecond = 2;
+        }
+        UserCrowd crowd(server.port, options);
         // Most of it in, and the lists of its coming gone out.
         ASSERT_TRUE(waitFor([&] { return crowd.online() >= c.crowd.users * 9 / 10; }, 60000))
             << c.what << ": " << crowd.online() << " online";

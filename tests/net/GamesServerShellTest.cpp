@@ -1,17 +1,22 @@
 // The games server's shell around its rules: what it asks of the system for
-// every connection, how it stops, and that a newcomer whose log-in has come
-// is read before it could be taken for one that only waits.
+// every connection, how it stops, that a newcomer whose log-in has come is
+// read before it could be taken for one that only waits, that a connection
+// it does not read is still seen to close, and that its one timer comes
+// when the rules want it, not only at their sweep.
 #include "GamesServer.h"
 #include "net/LargeRelays.h"
 #include "net/LoopbackServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <netinet/in.h>
@@ -148,6 +153,32 @@ private:
     std::thread loop;
 };
 
+// The whole lines of the server's log so far.
+QList<QByteArray> logLines(const QString& logFile) {
+    QFile file(logFile);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QByteArray log = file.readAll();
+    log.truncate(log.lastIndexOf('\n') + 1);
+    return log.split('\n');
+}
+
+// The number the server's log gives the connection from the loopback
+// address and port given, once it has logged its opening; 0 before.
+int connectionNumber(const QString& logFile, const QByteArray& from, uint16_t port) {
+    const QRegularExpression opened(QStringLiteral("^connection (\\d+): opened from %1 port %2$")
+                                        .arg(QRegularExpression::escape(QString::fromLatin1(from)))
+                                        .arg(port));
+    for (const QByteArray& line : logLines(logFile))
+        if (const auto m = opened.match(QString::fromUtf8(line)); m.hasMatch()) return m.captured(1).toInt();
+    return 0;
+}
+
+uint16_t localPort(int fd) {
+    sockaddr_in here{};
+    socklen_t size = sizeof here;
+    return getsockname(fd, reinterpret_cast<sockaddr*>(&here), &size) == 0 ? portOf(here) : 0;
+}
+
 } // namespace
 
 TEST(GamesServerShell, AcceptedConnectionsAreGivenUpByTheSystemWellWithinAMinuteOfTheirPeerFallingSilent) {
@@ -214,16 +245,17 @@ TEST(GamesServerShell, SignalsToStopEndTheServerCleanlyWithTheSummaryOfItsLog) {
 TEST(GamesServerShell, ANewcomerWhoseLogInHasComeIsLetInWhateverItsAddressWhileSlowLogInsFillTheServer) {
     // Slow log-ins, each from an address of its own, come back as soon as
     // they are closed: every connection the server accepts takes the place
-    // of the one that has waited longest, thousands a second. They are
-    // eight times the anonymous places (990 at the server's own settings,
-    // with BRIMHOLT_SERVER_LOAD), so that more wait to be accepted than the
-    // server accepts in one turn, and it takes a newcomer's place in the
-    // very turn it accepts it. A newcomer sends its log-in as it connects,
-    // from an address that sorts first, among them, or last: the server
-    // reads a log-in that has come before it judges the connection, so the
-    // newcomer is let in, and stays, however soon it would be the oldest.
-    const int anonymousPlaces = fullScale() ? ServerSettings().anonymousCap() : 20;
-    const int slow = fullScale() ? 990 : 8 * anonymousPlaces;
+    // of the one that has waited longest, thousands a second. They are 160
+    // (990, at the server's own settings, with BRIMHOLT_SERVER_LOAD), more
+    // than twice what the server accepts in one turn, for a few anonymous
+    // places (4): a newcomer is the oldest a few connections after it is
+    // accepted, in the very same turn. A newcomer sends its log-in as it
+    // connects, from an address that sorts first, among them, or last: the
+    // server reads a log-in that has come before it judges the connection,
+    // so the newcomer is let in, and stays, however soon it would be the
+    // oldest.
+    const int anonymousPlaces = fullScale() ? ServerSettings().anonymousCap() : 4;
+    const int slow = fullScale() ? 990 : 160;
     const QStringList settings = fullScale() ? QStringList()
                                              : QStringList{QStringLiteral("--max-connections"), QString::number(2 * anonymousPlaces),
                                                            QStringLiteral("--max-anonymous"), QString::number(anonymousPlaces)};
@@ -262,4 +294,100 @@ TEST(GamesServerShell, ANewcomerWhoseLogInHasComeIsLetInWhateverItsAddressWhileS
         EXPECT_EQ(poll(&p, 1, 0), 0) << "the newcomer from " << addresses[i] << " was closed";
         ::close(newcomers[i]);
     }
+}
+
+TEST(GamesServerShell, AConnectionTheServerDoesNotReadIsLetGoAsSoonAsItsPeerCloses) {
+    // The server reads nothing of a connection whose log-in waits for its
+    // address's turn, and of a user past its rate only what the rate allows:
+    // what either sends beyond a chunk fills its socket's buffer, and Qt,
+    // reading no further, does not see it close. The shell looks at such
+    // sockets every quarter of a second, so the place is freed within
+    // moments of the peer's close, not once the turn comes (a minute on) or
+    // the rate has read its way to the close (a minute at 1 KiB a second).
+    QTemporaryDir dir;
+    const QString logFile = dir.filePath(QStringLiteral("server.log"));
+    LoopbackServer server({QStringLiteral("--max-connections-per-address"), QStringLiteral("1"), QStringLiteral("--log-ins-per-minute"),
+                           QStringLiteral("1"), QStringLiteral("--log-in-deadline"), QStringLiteral("600000"), QStringLiteral("--max-relay-rate"),
+                           QStringLiteral("1024"), QStringLiteral("--max-waiting"), QStringLiteral("16384")},
+                          0, logFile);
+    ASSERT_TRUE(server.running());
+    const auto gone = [&](int number) { return logLines(logFile).contains("connection " + QByteArray::number(number) + ": gone"); };
+    // Each connects and logs in, its log-in taken or waiting; -1 if it
+    // could not.
+    struct Case {
+        const char* what;
+        const char* from;
+        std::function<int()> open;
+    };
+    const Case cases[] = {
+        {"a log-in waiting for its address's turn", "127.0.0.5",
+         [&] {
+             // The address's burst of log-ins (one) went to a connection that
+             // has left.
+             const int first = BlockingUser::connectTo(server.port, 0, "127.0.0.5");
+             FrameReader reader;
+             if (first < 0 || BlockingUser::logIn(first, "First", reader).isEmpty()) return -1;
+             const int number = connectionNumber(logFile, "127.0.0.5", localPort(first));
+             ::close(first);
+             if (number == 0 || !waitFor([&] { return gone(number); })) return -1;
+             const int fd = BlockingUser::connectTo(server.port, 0, "127.0.0.5");
+             if (fd >= 0) BlockingUser::sendAll(fd, encodeFrame(SM::logIn, encodeLogIn({applicationID, "Waiting"})));
+             return fd;
+         }},
+        {"a user past its rate", "127.0.0.6",
+         [&] {
+             const int fd = BlockingUser::connectTo(server.port, 0, "127.0.0.6");
+             FrameReader reader;
+             if (fd < 0 || !BlockingUser::logIn(fd, "Held", reader).isEmpty()) return fd;
+             ::close(fd);
+             return -1;
+         }},
+    };
+    for (const Case& c : cases) {
+        const int fd = c.open();
+        ASSERT_GE(fd, 0) << c.what;
+        int number = 0;
+        ASSERT_TRUE(waitFor([&] { return (number = connectionNumber(logFile, c.from, localPort(fd))) > 0; })) << c.what;
+        // Past what the server reads of it (nothing, or its burst of 16 KiB),
+        // a chunk the socket holds, and more the system holds: pings, which
+        // the server answers as it reads them.
+        const QByteArray ping = encodeFrame(SM::ping, QByteArray());
+        ASSERT_TRUE(BlockingUser::sendAll(fd, ping.repeated(100 * 1024 / ping.size()))) << c.what;
+        // It sends no more, and reads on.
+        ::shutdown(fd, SHUT_WR);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(waitFor([&] { return gone(number); }, 5000)) << c.what << " still holds its place " << clock.elapsed() << " ms after it closed";
+        std::cout << c.what << ": let go within " << clock.elapsed() << " ms of its close\n";
+        ::close(fd);
+    }
+}
+
+TEST(GamesServerShell, ATitleChangedAgainAndAgainReachesTheOthersWithinMomentsEachTime) {
+    // A change of the user list goes out once the list has been still for a
+    // moment (20 ms after a change on its own), not at the rules' next sweep
+    // (every half second): the change brings the shell's one timer forward.
+    // A host retitles its game as soon as the other user has seen its last
+    // title, twenty times; however busy the machine, most of the titles
+    // reach the other well within a sweep.
+    LoopbackServer server;
+    ASSERT_TRUE(server.running());
+    BareClient host(server.port), other(server.port);
+    const QByteArray h = host.logIn("Host");
+    ASSERT_FALSE(h.isEmpty() || other.logIn("Other").isEmpty());
+    ASSERT_EQ(other.userListOf(2).size(), 2);
+    host.socket.setSocketOption(QAbstractSocket::LowDelayOption, 1); // each title goes at once
+    std::vector<qint64> waits;
+    QElapsedTimer clock;
+    for (int n = 0; n < 20; ++n) {
+        const QByteArray title = "Title " + QByteArray::number(n);
+        clock.start();
+        host.sendFrame(SM::gameStatus, title);
+        ASSERT_TRUE(waitFor([&] { return other.listedLine(h).endsWith("," + title); }, 10'000)) << title.constData() << " never came";
+        waits.push_back(clock.elapsed());
+    }
+    std::sort(waits.begin(), waits.end());
+    const qint64 median = waits[waits.size() / 2];
+    std::cout << "a new title reached the other within " << median << " ms (median), " << waits.back() << " ms at most\n";
+    EXPECT_LT(median, RelayPolicy::sweepMs / 2);
 }

@@ -484,7 +484,9 @@ TEST(GamesServerOutput, AStrangersLargeRelaysDropOnlyAPlayerWhoDoesNotRead) {
 
 TEST(GamesServerOutput, TwoPlayersWhoRelayToEachOtherMoreThanTheyTakeAtOnceAreBothServed) {
     // Each relays eight of the longest messages to the other, who reads at
-    // 16 MiB/s: each is held back in turn, and neither is stuck for good.
+    // 16 MiB/s: each is its sender's own, never an answer to the other's,
+    // so each sender is held back for its own bytes in turn, none is
+    // dropped, and neither is stuck for good.
     LoopbackServer server;
     ASSERT_TRUE(server.running());
     constexpr int count = 8;
@@ -516,6 +518,22 @@ TEST(GamesServerOutput, AStrangerDroppedForItsOutputAsItIsRefusedANameLeavesTheS
     bob.sendFrame(SM::ping, QByteArray());
     EXPECT_TRUE(bob.take(SM::pingReply));
     EXPECT_EQ(server.process.state(), QProcess::Running);
+}
+
+TEST(GamesServerOutput, AUserIsReadWhateverItsBudgetBesideItsRate) {
+    // The server reads a user again once its rate allows a good part of a
+    // chunk: never more than its budget, which is all the allowance grows
+    // to, or a budget that small would never be read after the log-in.
+    for (const char* budget : {"16384", "1024"}) {
+        LoopbackServer server({QStringLiteral("--max-waiting"), QString::fromLatin1(budget)});
+        ASSERT_TRUE(server.running()) << budget;
+        BareClient bob(server.port);
+        ASSERT_FALSE(bob.logIn("Bob").isEmpty()) << budget;
+        for (int i = 0; i < 10; ++i) {
+            bob.sendFrame(SM::ping, QByteArray());
+            EXPECT_TRUE(bob.take(SM::pingReply)) << budget << ": ping " << i;
+        }
+    }
 }
 
 TEST(GamesServerOutput, AListToEveryoneAtOnceDropsNoOneWhoReads) {

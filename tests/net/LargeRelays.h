@@ -291,6 +291,9 @@ public:
         const char* from = nullptr;
         qint64 step = 64 * 1024;
         QList<QByteArray> gamePlayers;
+        // Reads all it is sent as fast as it can for this long first: the
+        // system grows its receive buffer meanwhile.
+        int fastFirstMs = 0;
     };
     PacedUser(uint16_t port, const QByteArray& name, qint64 bytesPerSecond, int receiveBuffer = 0, const char* from = nullptr)
         : PacedUser(port, name, bytesPerSecond, Reading{receiveBuffer, from, 64 * 1024, {}}) {}
@@ -305,7 +308,9 @@ public:
             return;
         }
         if (bytesPerSecond == neverReads) return;
-        threads.emplace_back([this, bytesPerSecond, step = how.step, reader = std::move(reader)]() mutable { read(bytesPerSecond, step, reader); });
+        threads.emplace_back([this, bytesPerSecond, step = how.step, fastFirstMs = how.fastFirstMs, reader = std::move(reader)]() mutable {
+            read(bytesPerSecond, step, fastFirstMs, reader);
+        });
     }
     ~PacedUser() { stop(); }
 
@@ -356,6 +361,16 @@ public:
             }
         });
     }
+    // Sends the frames once, whole, however long the server takes to read
+    // them.
+    void sendOnce(const QList<QByteArray>& frames) {
+        threads.emplace_back([this, frames] {
+            for (const QByteArray& frame : frames) {
+                if (stopping || !BlockingUser::sendAll(fd, frame)) return;
+                ++sent;
+            }
+        });
+    }
     // Notes the time each relay from the sender comes, from now on.
     void watch(const QByteArray& sender) {
         const std::lock_guard<std::mutex> lock(arrivalsLock);
@@ -382,8 +397,10 @@ public:
     bool closed() const { return ended; }
 
 private:
-    void read(qint64 bytesPerSecond, qint64 step, Wire::FrameReader& reader) {
+    void read(qint64 bytesPerSecond, qint64 step, int fastFirstMs, Wire::FrameReader& reader) {
         auto start = std::chrono::steady_clock::now();
+        const auto fastUntil = start + std::chrono::milliseconds(fastFirstMs);
+        qint64 pacedFrom = fastFirstMs > 0 ? -1 : 0; // the bytes read when the pace began
         readFrames(
             reader, step,
             [&](const Wire::Frame& frame) {
@@ -402,7 +419,12 @@ private:
                 // catches up no more than a step, as a line delivers no
                 // faster for having been left.
                 if (bytesPerSecond == asFastAsItCan) return;
-                const auto due = [&] { return start + std::chrono::nanoseconds(bytes * 1'000'000'000 / bytesPerSecond); };
+                if (pacedFrom < 0) {
+                    if (std::chrono::steady_clock::now() < fastUntil) return;
+                    pacedFrom = bytes;
+                    start = std::chrono::steady_clock::now();
+                }
+                const auto due = [&] { return start + std::chrono::nanoseconds((bytes - pacedFrom) * 1'000'000'000 / bytesPerSecond); };
                 const auto slack = std::chrono::nanoseconds(std::max<qint64>(step, 64 * 1024) * 1'000'000'000 / bytesPerSecond);
                 if (const auto behind = std::chrono::steady_clock::now() - due(); behind > slack) start += behind - slack;
                 pauseUntil(due());

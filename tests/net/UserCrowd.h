@@ -36,6 +36,10 @@ public:
         // Each member leaves this long after its log-in and comes back at
         // once (0: it stays).
         int stayMs = 0;
+        // Each member relays a chat of a byte to this user (a server id)
+        // that many times a second while it is online (0: never).
+        QByteArray relaysTo;
+        int relaysPerSecond = 0;
     };
 
     UserCrowd(uint16_t port, const Options& options) : port(port), options(options), members(size_t(options.users)) {
@@ -67,8 +71,10 @@ private:
         int changes = 0;
         Clock::time_point due{};       // away: back then; online: leaves then
         Clock::time_point changeDue{}; // online: the next title change
+        Clock::time_point relayDue{};  // online: the next relay
         Wire::FrameReader reader;      // until the log-in is confirmed
         QByteArray unsent;
+        QByteArray serverID;
     };
 
     QByteArray nameOf(int i, int round) const {
@@ -132,6 +138,7 @@ private:
             m.reader.append(QByteArray(buffer, int(n)));
             while (auto frame = m.reader.next()) {
                 if (frame->kind != SM::logInConfirmed) continue;
+                m.serverID = Wire::decodeLogInConfirmed(frame->body).serverID;
                 m.state = State::online;
                 ++onlineNow;
                 ++logInCount;
@@ -140,6 +147,10 @@ private:
                     // Each at a phase of its own, so the changes come steadily.
                     std::uniform_int_distribution<int> phase(0, 1000 / options.titleChangesPerSecond);
                     m.changeDue = now + std::chrono::milliseconds(phase(random));
+                }
+                if (options.relaysPerSecond > 0) {
+                    std::uniform_int_distribution<int> phase(0, 1000 / options.relaysPerSecond);
+                    m.relayDue = now + std::chrono::milliseconds(phase(random));
                 }
                 break;
             }
@@ -165,6 +176,11 @@ private:
                         queue(m, Wire::encodeFrame(SM::gameStatus, titleOf(i, ++m.changes)));
                         ++changeCount;
                     }
+                }
+                if (m.state == State::online && options.relaysPerSecond > 0 && now >= m.relayDue) {
+                    m.relayDue += std::chrono::milliseconds(1000 / options.relaysPerSecond);
+                    if (m.unsent.isEmpty())
+                        queue(m, Wire::encodeFrame(SM::relay, Wire::encodeRelayEnvelope({options.relaysTo, m.serverID, GM::chat, std::nullopt, "1"})));
                 }
                 if (m.fd < 0) continue;
                 short events = POLLIN;

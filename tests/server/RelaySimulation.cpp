@@ -14,6 +14,7 @@
 #include "wire/RelayEnvelope.h"
 #include "wire/ServerMessages.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QStringList>
 #include <QtEndian>
@@ -47,9 +48,18 @@ constexpr size_t logLinesKept = 12;
 constexpr int server = -1;
 // The longest line of a user list: a name, a title, an id and the rest.
 constexpr int64_t listLineMost = Wire::maxUserNameBytes + Wire::maxTitleBytes + 32;
-// The head of a frame and the most of an envelope that names both users.
+// A leaving's line in a list's changes: a server id and its separator.
+constexpr int64_t leavingLineMost = 12;
+// How the server holds back a user list: until the changes have been still
+// for a moment, never longer than this after the first of them.
+constexpr int64_t listCoalescedMostMs = 2000 + 500;
+// How often every user's list is held against who is online.
+constexpr int64_t listCheckEveryMs = 250;
+// The head of a frame, and the most of a relay's envelope the simulation
+// reads as it is written: both users, the kind, and enough of the body to
+// tell one relay from those beside it.
 constexpr int64_t headBytes = Wire::lengthBytes + Wire::kindBytes;
-constexpr int64_t addressBytes = 24;
+constexpr int64_t prefixBytes = 48;
 // A set-up block as a host writes it for a joiner: the game and a line for
 // each player.
 int64_t setUpBlockBytes(int players) { return 160 + 90 * int64_t(players); }
@@ -69,6 +79,14 @@ const QByteArray& tape() {
 
 QByteArray pattern(int64_t size, uint64_t salt) { return tape().mid(qsizetype(salt % 26), qsizetype(size)); }
 
+// The same, kept for a body sent over and over.
+const QByteArray& patternKept(int64_t size, uint64_t salt) {
+    thread_local std::map<std::pair<int64_t, uint64_t>, QByteArray> kept;
+    QByteArray& body = kept[{size, salt % 26}];
+    if (body.size() != size) body = pattern(size, salt);
+    return body;
+}
+
 QString at(int64_t ms) { return QStringLiteral("%1 s").arg(double(ms) / 1000, 0, 'f', 3); }
 
 // What a relay waiting at the server costs it beyond its bytes.
@@ -76,6 +94,94 @@ int64_t upkeep() {
     static const int64_t bytes = RelayLanes::costOf(QByteArray());
     return bytes;
 }
+
+// Whether the table of kinds makes a kind one of a copy's automatic answers:
+// the envelope is all the server reads of a relay.
+bool answerKind(int kind) {
+    const MessageKind* row = messageKind(kind);
+    return row && row->answers;
+}
+
+// What a relay waiting for its recipient, or under way to it, may count as,
+// worked out from what the two plans did and never from the rules' own
+// accounts: its sender's own (a relay of its own, or an answer past what its
+// recipient asked for); an answer within what the recipient may have asked
+// for (of an answer's kind, within the exchanges the recipient's own relays
+// to its sender let it answer, at the most the server may have counted); an
+// automatic answer surely within that; and, under way, the lines that told
+// the recipient of the sender ahead of its relay.
+enum Class { own, askedMaybe, askedSure, told, classes };
+
+// A relay a plan sent, from its client's socket until it is written or its
+// fate is otherwise known.
+struct Relay {
+    int64_t serial = 0; // of its sender's frames
+    int kind = 0;
+    int64_t frameBytes = 0;
+    QByteArray prefix; // its envelope's first bytes
+    int64_t sentAt = 0, readAt = -1;
+    bool automatic = false; // the plan's answer to one that relayed to it
+    bool read = false;      // the server has read it whole
+    bool taken = false;     // and surely taken it in: its sender was read on since
+    Class cls = own;
+    // Its sender was, at some time since the server read it, a stranger to
+    // its recipient in a game: the one rule that may drop it.
+    bool strangers = false;
+    // It is like one before it that may have been dropped, and may have
+    // been written in its place.
+    bool ambiguous = false;
+    bool mayBeDropped() const { return strangers || ambiguous; }
+};
+
+struct Sums {
+    int64_t bytes = 0, count = 0;
+    void add(int64_t b, int sign) {
+        bytes += sign * b;
+        count += sign;
+    }
+    // What the server counts the relays at, at least: the envelope as held
+    // (the frame less its head) and the upkeep of each.
+    int64_t costLeast() const { return bytes + count * (upkeep() - headBytes); }
+    int64_t cost() const { return bytes + count * upkeep(); }
+};
+
+// The relays from one client to another: those not yet written, in the
+// order sent, with what those the server has read come to by class, and of
+// those what the server surely holds (taken in, no stranger's); and what is
+// under way, written and not yet taken by the system.
+struct Pair {
+    std::deque<Relay> relays;
+    // Of those waiting that may have been dropped, how many of each look.
+    std::map<std::pair<int64_t, QByteArray>, int> droppable;
+    Sums waiting[classes], sure[classes];
+    int64_t inShell[classes] = {};
+    bool orphaned = false; // its sender has gone: what is under way counts against no one
+    int64_t shell() const { return inShell[own] + inShell[askedMaybe] + inShell[askedSure] + inShell[told]; }
+    int64_t waitingCount() const { return waiting[own].count + waiting[askedMaybe].count + waiting[askedSure].count; }
+    bool pending() const { return waitingCount() > 0 || shell() > 0; }
+    void note(const Relay& r, int sign) {
+        if (!r.read) return;
+        waiting[r.cls].add(r.frameBytes, sign);
+        if (r.taken && !r.mayBeDropped()) sure[r.cls].add(r.frameBytes, sign);
+        if (r.mayBeDropped() && (droppable[{r.frameBytes, r.prefix}] += sign) == 0) droppable.erase({r.frameBytes, r.prefix});
+    }
+    bool likeDroppable(const Relay& r) const { return droppable.contains({r.frameBytes, r.prefix}); }
+    Relay* bySerial(int64_t serial) {
+        const auto it = std::lower_bound(relays.begin(), relays.end(), serial, [](const Relay& r, int64_t s) { return r.serial < s; });
+        return it != relays.end() && it->serial == serial ? &*it : nullptr;
+    }
+};
+
+// What a user may answer another with, charged to that other: one exchange
+// for each relay of that other's own, up to a cap (the budget, or what may
+// count against the asker). At most every exchange earned less what the
+// server surely took for answers; at least, what the server surely had
+// taken in, spent by every answer it may have taken for one, as the rule
+// grows and spends it.
+struct Credit {
+    int64_t earned = 0, spentSure = 0;
+    int64_t least = 0;
+};
 
 // A relay between two players on its way, with what its bound is made of.
 struct InFlight {
@@ -95,49 +201,38 @@ struct Bucket {
 // A frame a client wrote, until the server has read it whole.
 struct UpFrame {
     int64_t end = 0; // in the client's stream
+    int64_t serial = 0;
     int kind = 0;
     int to = server; // a relay's recipient, when the simulation knows it
-    bool answer = false;
+    bool automatic = false;
     bool tracked = false; // a relay between players
     std::optional<std::set<int>> names; // SM::gamePlayers: the clients named
 };
 
-UpFrame upFrame(int kind, int to = server, bool answer = false) {
+UpFrame upFrame(int kind, int to = server, bool automatic = false) {
     UpFrame f;
     f.kind = kind;
     f.to = to;
-    f.answer = answer;
+    f.automatic = automatic;
     return f;
 }
 
-// Relays from one client to another that the server has read whole and not
-// yet written (they wait, or were dropped unseen), and those written and not
-// yet taken by the system; answers (an acknowledgement, a join's reply, an
-// answerer's) apart.
-struct Pair {
-    struct Waiting {
-        int64_t bytes;
-        bool answer;
-    };
-    std::deque<Waiting> waiting;
-    int64_t waitingBytes = 0, waitingCount = 0, waitingAnswerBytes = 0, waitingAnswerCount = 0;
-    int64_t inShell = 0, inShellAnswers = 0;
-    void push(int64_t bytes, bool answer) {
-        waiting.push_back({bytes, answer});
-        (answer ? waitingAnswerBytes : waitingBytes) += bytes;
-        ++(answer ? waitingAnswerCount : waitingCount);
-    }
-    void popFront() {
-        const Waiting w = waiting.front();
-        waiting.pop_front();
-        (w.answer ? waitingAnswerBytes : waitingBytes) -= w.bytes;
-        --(w.answer ? waitingAnswerCount : waitingCount);
-    }
-    void dropWaiting() {
-        waiting.clear();
-        waitingBytes = waitingCount = waitingAnswerBytes = waitingAnswerCount = 0;
-    }
-    bool pending() const { return !waiting.empty() || inShell > 0; }
+// A frame the server has read whole, until the simulation knows the server
+// has taken it in: its sender was read on since, or a relay it sent later
+// was written.
+struct Untaken {
+    int64_t serial = 0;
+    int kind = 0;
+    int to = server;
+    bool automatic = false;
+    std::optional<std::set<int>> names;
+    int64_t readCall = 0;
+};
+
+// A group's log-ins, as the server lets them in: a burst, then a rate.
+struct LogIns {
+    double tokens = 0;
+    int64_t at = INT64_MIN; // no log-in yet
 };
 
 struct Client {
@@ -160,29 +255,39 @@ struct Client {
     bool leftOrSeenClosed = false;
     QString closedFor;
 
-    // The client's stream to the server, frame by frame.
+    // The client's stream to the server, frame by frame, and the frames the
+    // server has read whole and may not yet have taken in.
     std::deque<UpFrame> upFrames;
-    int64_t upPushed = 0, upRead = 0, lastWholeEnd = 0;
+    int64_t upPushed = 0, upRead = 0, lastWholeEnd = 0, sentFrames = 0;
+    std::deque<Untaken> untaken;
+    int64_t logInReadAt = -1;
     // What the server wrote to it, parsed as it comes: the frame under way,
-    // and the runs in the shell by whom they are from.
+    // and the runs in the shell by whom they are from and what they are.
     struct Run {
         int sender;
-        bool answer;
+        Class cls;
         int64_t bytes;
+        int64_t frame; // of the frames written to it
     };
     std::deque<Run> shellRuns;
-    int64_t frameLeft = 0;
+    int64_t frameLeft = 0, framesOut = 0;
     int frameSender = server;
-    bool frameAnswer = false;
+    Class frameClass = own;
     QByteArray frameHead;
+    // The users the lists written to it tell of, once it has read them all;
+    // the last frame written to it, if it was a list's changes, and the
+    // users it told of anew: a relay right after it may have been told of
+    // ahead by it.
+    std::set<int> toldOf;
+    int64_t changesFrame = -1;
+    std::set<int> toldAnew;
+    int changesLines = 0;
     int64_t serverInShell = 0;
     // Its game as the server has read it, and whether it ever named one.
     std::set<int> namedByServer;
-    std::vector<std::set<int>> namesRead; // read whole, perhaps not yet taken
+    std::deque<std::set<int>> namesRead; // read whole, perhaps not yet taken
     bool namedEver = false;
     Bucket strangersShare;
-    std::set<int> relayedTo;
-    std::set<int> askedOf; // those it relayed to other than to answer them
     // Its sending, against the server's rate.
     Bucket allowance;
     int64_t rateExcusedUntil = INT64_MIN;
@@ -190,11 +295,15 @@ struct Client {
     // Relays waiting beyond its line, without a break since then.
     int64_t pressedSince = -1;
     // Summed from the relays each step: its own, at most and at least as the
-    // server may count them; waiting for it; under way to it.
-    int64_t ownMost = 0, ownLeast = 0, waitingFor = 0, underWayTo = 0;
-    // What may count against it while it reads: the answers of those it asked.
-    int64_t mayOwe = 0;
+    // server may count them; the answers it asked for, at most and at least;
+    // what waits for it that may count against it once it is slow; under way
+    // to it.
+    int64_t ownMost = 0, ownLeast = 0, askedMost = 0, askedLeast = 0, waitingFor = 0, underWayTo = 0, waitingSure = 0;
     int64_t lastTakenAt = 0;
+    // What it acknowledged ahead of the floor, at most as the server may
+    // count it (its lead), and that lead when it last took anything.
+    double lead = 0;
+    int64_t leadAtTake = 0, acknowledgedSeen = 0;
 
     // The client's own side.
     ReaderPlan reader;
@@ -204,16 +313,19 @@ struct Client {
     QByteArray sid;      // as the server gave it
     int64_t confirmedAt = -1; // when the server logged it in
     QList<Wire::ListedUser> users;
+    std::set<int> knowsOf; // the users its list holds, by client
 
     // A copy (a player, or one in the lobby).
     std::map<int, QByteArray> partnerIDs; // by client
     std::set<int> setUp;                  // the host's set-up: joiners taken in
+    std::set<int> greeted;
     bool named = false;
     int64_t nextActionAt = 0;
     std::map<int, int> acksOwed; // by partner
     int iteration = 0;
     int undosLeft = 0;
     int64_t nextUndoAt = 0;
+    bool sentLongest = false;
     Bucket allStrangers{double(StrangerShare::allBurst)};
     std::map<QByteArray, Bucket> eachStranger;
     std::map<QByteArray, int64_t> joinAnsweredAt;
@@ -228,7 +340,7 @@ struct Client {
     double floodCredit = 0, pingCredit = 0, chatCredit = 0;
     size_t floodTurn = 0;
     QByteArray victim; // the hostile its floods of hostiles go to
-    int64_t nextAskAt = 0, nextNamingAt = 0, nextTitleAt = 0, leavesAt = INT64_MAX;
+    int64_t nextAskAt = 0, nextNamingAt = 0, nextTitleAt = 0, nextTradeAt = 0, leavesAt = INT64_MAX;
     int64_t chatLeft = 0; // of what it means to send a copy
     int target = -1;      // the copy it works on
     int askTurn = 0;
@@ -245,6 +357,13 @@ struct Client {
     bool has(HostilePlan::Trait t) const { return !player && (traits & t); }
     bool copy() const { return player || has(HostilePlan::copy); }
     bool loggedIn() const { return confirmedAt >= 0; }
+    bool stopped(int64_t now) const { return reader.stopsAfterMs >= 0 && now - connectedAt >= reader.stopsAfterMs; }
+    // Its slowest pace over its stay, as the line lets it take.
+    int64_t slowestRead() const {
+        int64_t rate = reader.bytesPerSecond();
+        if (reader.slowsAfterMs >= 0) rate = std::min(rate, reader.slowStep * 1000 / reader.periodMs);
+        return line.carries(rate);
+    }
 };
 
 class World {
@@ -269,12 +388,23 @@ private:
     std::vector<int> players;                   // their clients, in the population's order
     std::map<int, std::vector<int>> ofPlan;     // the hostiles' clients by plan, as they came
     std::map<RelayPolicy::Id, int> byId;        // every connection the policy gave
-    std::map<QByteArray, int> byServerID;       // every user logged in
+    QHash<QByteArray, int> byServerID;          // every user logged in
     std::set<int> awaitingID;                   // connections not yet logged in
     std::vector<int> live;                      // the clients not yet gone for good
     std::multimap<int64_t, int> arrivals;       // hostiles due to connect: when, their plan
     std::map<std::pair<int, int>, std::deque<InFlight>> inFlight; // by sender and recipient
     std::map<std::pair<int, int>, Pair> pairs;  // by recipient and sender
+    std::map<std::pair<int, int>, Credit> credits; // by answerer and asker
+    // Who is online as the server has them, since when; who left, when.
+    std::map<int, int64_t> onlineSince, leftAt; // by client
+    int mostOnline = 0;
+    std::map<QString, LogIns> logIns; // by group
+    // The anonymous connections a newcomer is to close, in order, as the
+    // simulation works them out from the ages and addresses it knows.
+    std::deque<RelayPolicy::Id> evictions;
+    int64_t readCalls = 0;
+    int readingNow = server;
+    int64_t nextListCheckAt = 0;
     std::deque<QString> lastLogLines;
     const QByteArray ping = Wire::encodeFrame(SM::ping, QByteArray());
     int raiders = 0;
@@ -283,7 +413,8 @@ private:
 
     void fail(const QString& what);
     bool failed() const { return !outcome.held; }
-    QString nameOf(int index) const { return QString::fromLatin1(clients[size_t(index)]->name.left(16)); }
+    QString nameOf(int index) const { return index == server ? QStringLiteral("the server") : QString::fromLatin1(clients[size_t(index)]->name.left(16)); }
+    QString describe(int index) const;
     int64_t unacknowledged(RelayPolicy::Id id) const {
         const auto it = byId.find(id);
         return it == byId.end() ? 0 : clients[size_t(it->second)]->line.unacknowledged();
@@ -293,6 +424,7 @@ private:
     void apply();
     void learnIDs();
     void open(int index);
+    bool expectEvictions(const Client& newcomer);
     void leave(Client& c);
     void forget(int index);
     void readConnections();
@@ -300,10 +432,15 @@ private:
     void writeConnections();
     void written(int index, const QByteArray& bytes);
     void addRun(int index, int64_t bytes);
-    void wroteRelay(int recipient, int sender, int64_t frameBytes);
+    int64_t retell(int index, int sender);
+    void wroteRelay(int recipient, int sender, int64_t frameBytes, const QByteArray& prefix, int64_t toldBytes);
     void shellTaken(Client& r, int64_t bytes);
     void serverRead(int index);
-    void namesTaken(int index);
+    void takeIn(int index, int64_t throughSerial, bool atReadCall);
+    void taken(int index, Untaken& u, bool atRead);
+    void classify(Relay& r, int sender, int recipient, bool atRead);
+    void flagStrangers(int recipient);
+    bool mayBeStranger(const Client& r, int sender) const;
 
     // The clients.
     void addPlayer(int plan);
@@ -312,21 +449,24 @@ private:
     void readClients();
     void skim(int index);
     void hear(int index, const Wire::Frame& frame);
+    void heardFrom(int index, const QByteArray& senderID);
+    int tellOf(std::set<int>& known, int kind, const QByteArray& body, std::set<int>* anew = nullptr) const;
     void copyHears(int index, const QByteArray& envelope);
     void answerJoin(int index, int joiner, const QByteArray& joinerID);
     void playerActs(int index);
     void hostileActs(int index);
     void floods(int index, const HostilePlan& h, double perStep);
-    void pushFrame(Client& c, const QByteArray& frame, UpFrame f);
+    void pushFrame(Client& c, const QByteArray& frame, UpFrame f, const QByteArray& more = QByteArray());
     void spend(Client& c, int64_t bytes);
-    void sendRelay(int from, const QByteArray& to, int kind, std::optional<uint16_t> iteration, const QByteArray& body, bool answer = false);
-    void noteRecipient(Client& s, int to, int64_t frameBytes, bool answer);
+    void sendRelay(int from, const QByteArray& to, int kind, std::optional<uint16_t> iteration, const QByteArray& body, bool automatic = false);
+    void noteRelay(int from, int to, const QByteArray& envelope, int kind, int64_t frameBytes, bool automatic);
+    void noteRecipient(Client& s, int to, int64_t frameBytes);
     void sendGameMessage(int from, int partner, int kind, const QByteArray& body);
     void name(int index, const std::set<int>& named);
     bool admitsStranger(Client& p, const QByteArray& stranger);
     int clientOf(const QByteArray& serverID) const {
         const auto it = byServerID.find(serverID);
-        return it == byServerID.end() ? server : it->second;
+        return it == byServerID.end() ? server : it.value();
     }
     std::vector<QByteArray> listed(const Client& c, bool wantPlayers, bool wantHostiles) const;
     int copyToWorkOn(const Client& c) const;
@@ -337,13 +477,25 @@ private:
         return r.namesRead.empty() && !r.namedByServer.empty() && !r.namedByServer.contains(sender);
     }
     int64_t deadlineOf(const InFlight& f, int sender, const Client& recipient) const;
-    bool knowsPartners(const Client& p) const;
+    int64_t listBound(const Client& c) const;
+    int64_t mayCountAgainst(int index) const;
     void judgeClose(int index, const QString& why);
     void noteLanes();
     void check();
     void checkClients();
+    void checkLists(bool settledOnly, bool* settled);
+    void checkLogIns();
+    void checkAccounts();
+    bool relaysSettled(QString* lost) const;
+    void everyoneLeaves();
     QString state() const;
 };
+
+QString World::describe(int index) const {
+    if (index == server) return nameOf(index);
+    const Client& c = *clients[size_t(index)];
+    return c.player ? QStringLiteral("%1 (a player)").arg(nameOf(index)) : QStringLiteral("%1 (%2)").arg(nameOf(index), pop.hostiles[size_t(c.plan)].describe());
+}
 
 void World::fail(const QString& what) {
     if (failed()) return;
@@ -395,6 +547,17 @@ void World::learnIDs() {
             byServerID[sid] = *it;
             c.confirmedAt = now;
             c.allowance = {double(budget), now};
+            onlineSince[*it] = now;
+            mostOnline = std::max(mostOnline, int(onlineSince.size()));
+            // The log-in took one of its address's turns, which had come.
+            LogIns& g = logIns[c.group];
+            if (g.at == INT64_MIN) g = {double(s.maxConnectionsPerAddress), now};
+            g.tokens = Wire::grownAllowance(g.tokens, g.at, now, 60'000.0 / s.logInsPerMinute, s.maxConnectionsPerAddress) - 1;
+            if (g.tokens < -1e-6)
+                fail(QStringLiteral("%1 was let in before its address's turn: its address logged in more often than %2 a minute beyond a burst of %3")
+                         .arg(describe(*it))
+                         .arg(s.logInsPerMinute)
+                         .arg(s.maxConnectionsPerAddress));
         }
         it = awaitingID.erase(it);
     }
@@ -434,6 +597,17 @@ void World::apply() {
                 fail(QStringLiteral("the server closed connection %1, which it does not have").arg(a.id));
                 break;
             }
+            // A newcomer takes the place of the anonymous connection the
+            // ages and addresses say.
+            if (a.text.contains(QLatin1String("took its place"))) {
+                if (evictions.empty() || evictions.front() != a.id)
+                    fail(QStringLiteral("a newcomer took the place of connection %1 (%2), where %3")
+                             .arg(a.id)
+                             .arg(a.text,
+                                  evictions.empty() ? QStringLiteral("none was to give way")
+                                                    : QStringLiteral("connection %1 was to give way").arg(evictions.front())));
+                else evictions.pop_front();
+            }
             ++outcome.closedByServer;
             c->closedFor = a.text;
             judgeClose(index, a.text);
@@ -453,6 +627,43 @@ void World::apply() {
     }
 }
 
+bool World::expectEvictions(const Client& newcomer) {
+    // A newcomer past its address's cap takes the place of that address's
+    // oldest anonymous connection; past the server's caps, of the oldest of
+    // the address holding most, between addresses holding as many the one
+    // whose oldest is oldest. With none to give way it is refused.
+    evictions.clear();
+    std::map<QString, std::deque<RelayPolicy::Id>> anonymous;
+    int connections = 0, anonymousAll = 0, ofItsAddress = 0;
+    for (const int i : live) {
+        const Client& x = *clients[size_t(i)];
+        if (!x.known) continue;
+        ++connections;
+        ofItsAddress += x.group == newcomer.group;
+        if (policy.serverID(x.id).isEmpty()) {
+            anonymous[x.group].push_back(x.id);
+            ++anonymousAll;
+        }
+    }
+    for (auto& [group, ids] : anonymous) std::sort(ids.begin(), ids.end());
+    if (ofItsAddress >= s.maxConnectionsPerAddress) {
+        std::deque<RelayPolicy::Id>& mine = anonymous[newcomer.group];
+        if (mine.empty()) return true;
+        evictions.push_back(mine.front());
+        mine.pop_front();
+        --connections;
+        --anonymousAll;
+    }
+    if (connections >= s.maxConnections || anonymousAll >= s.anonymousCap()) {
+        const std::deque<RelayPolicy::Id>* most = nullptr;
+        for (const auto& [group, ids] : anonymous)
+            if (!ids.empty() && (!most || ids.size() > most->size() || (ids.size() == most->size() && ids.front() < most->front()))) most = &ids;
+        if (!most) return true;
+        evictions.push_back(most->front());
+    }
+    return false;
+}
+
 void World::open(int index) {
     Client& c = *clients[size_t(index)];
     c.connectedAt = now;
@@ -464,16 +675,19 @@ void World::open(int index) {
         if (const auto it = byId.find(candidate); it != byId.end()) readOne(it->second);
         if (failed()) return;
     }
+    const bool refused = expectEvictions(c);
     const RelayPolicy::Id id = policy.opened(c.from, c.group, now);
     if (id == 0) {
         c.over = true;
         c.leftOrSeenClosed = true;
         if (c.player) fail(QStringLiteral("player %1 was refused its connection").arg(QString::fromLatin1(c.name)));
+        if (!refused) fail(QStringLiteral("%1 was refused its connection where an anonymous connection could give way").arg(describe(index)));
         apply();
         if (c.has(HostilePlan::holdsPlaces) || c.has(HostilePlan::churns))
             if (now < pop.activeMs) arrivals.emplace(now + random.in(50, 500), c.plan);
         return;
     }
+    if (refused) fail(QStringLiteral("%1 was let in past the caps with no anonymous connection to give way").arg(describe(index)));
     if (byId.contains(id)) fail(QStringLiteral("connection %1 was given twice").arg(id));
     c.id = id;
     c.known = true;
@@ -483,25 +697,49 @@ void World::open(int index) {
     // The hello needs no wait: a client logs in at once, but one holding a
     // place, which sends the log-in's first bytes alone.
     const QByteArray logIn = Wire::encodeFrame(SM::logIn, Wire::encodeLogIn({Wire::applicationID, c.name}));
-    pushFrame(c, c.has(HostilePlan::holdsPlaces) ? logIn.left(3) : logIn, upFrame(SM::logIn));
+    const QByteArray begun = c.has(HostilePlan::holdsPlaces) ? logIn.left(3) : logIn;
+    pushFrame(c, begun, upFrame(SM::logIn));
+    c.upFrames.back().end += logIn.size() - begun.size();
     apply();
+    if (!evictions.empty()) fail(QStringLiteral("connection %1 was to give way to a newcomer and is still here").arg(evictions.front()));
+    evictions.clear();
 }
 
 void World::forget(int index) {
-    // The server has let go of the connection: its relays waiting go with it,
-    // those under way go on, counted against no one; what waits for it goes.
+    // The server has let go of the connection: what waits for it goes, and
+    // its own relays not yet written go with it; those under way go on,
+    // counted against no one.
     Client& c = *clients[size_t(index)];
     c.known = false;
     for (auto it = pairs.begin(); it != pairs.end();) {
         const auto [recipient, sender] = it->first;
-        if (sender == index) it->second.dropWaiting();
-        if (recipient == index || (sender == index && it->second.inShell == 0)) it = pairs.erase(it);
-        else ++it;
+        Pair& pair = it->second;
+        if (recipient == index) {
+            outcome.relaysGone += int64_t(pair.relays.size());
+            it = pairs.erase(it);
+            continue;
+        }
+        if (sender == index) {
+            outcome.relaysGone += int64_t(pair.relays.size());
+            pair.relays.clear();
+            for (int k = 0; k < classes; ++k) pair.waiting[k] = pair.sure[k] = {};
+            pair.orphaned = true;
+            if (pair.shell() == 0) {
+                it = pairs.erase(it);
+                continue;
+            }
+        }
+        ++it;
     }
+    std::erase_if(credits, [&](const auto& credit) { return credit.first.first == index || credit.first.second == index; });
+    if (onlineSince.erase(index) > 0) leftAt[index] = now;
+    c.untaken.clear();
+    c.namesRead.clear();
     c.shellRuns.clear();
     c.serverInShell = 0;
     c.frameLeft = 0;
     c.frameHead.clear();
+    c.changesFrame = -1;
     c.pressedSince = -1;
     c.awaitingResume = false;
 }
@@ -542,60 +780,144 @@ void World::readOne(int index) {
     const QByteArray bytes = c.up.take(most);
     c.upRead += bytes.size();
     if (c.loggedIn()) spend(c, bytes.size());
+    ++readCalls;
+    readingNow = index;
     policy.received(c.id, bytes, now);
     // What it has read whole, before what the server wrote for it.
     serverRead(index);
-    namesTaken(index);
     apply();
+    readingNow = server;
+    // Read on: the server has taken in all it read of it.
+    if (c.known && !policy.heldBack(c.id)) takeIn(index, INT64_MAX, true);
 }
 
 void World::serverRead(int index) {
-    // The frames the server has read whole: a relay waits for its recipient
-    // (or was dropped, as the recipient's game or the answers' bound says),
-    // a naming holds from here on.
+    // The frames the server has read whole. A relay is read, to wait for its
+    // recipient; one of its sender's own lets the recipient answer it with
+    // one exchange more. A naming holds once the server has taken it in.
     Client& c = *clients[size_t(index)];
     while (!c.upFrames.empty() && c.upFrames.front().end <= c.upRead) {
-        const UpFrame f = std::move(c.upFrames.front());
+        UpFrame f = std::move(c.upFrames.front());
         c.upFrames.pop_front();
-        const int64_t bytes = f.end - std::exchange(c.lastWholeEnd, f.end);
-        if (f.names) c.namesRead.push_back(*f.names);
-        if (f.kind != SM::relay || f.to == server || !clients[size_t(f.to)]->known) continue;
-        pairs[{f.to, index}].push(bytes, f.answer);
+        c.lastWholeEnd = f.end;
+        if (f.kind == SM::logIn) {
+            c.logInReadAt = now;
+            if (LogIns& g = logIns[c.group]; g.at == INT64_MIN) g = {double(s.maxConnectionsPerAddress), now};
+        }
+        if (f.names) {
+            c.namesRead.push_back(*f.names);
+            flagStrangers(index);
+        }
+        if (f.kind == SM::relay && f.to != server && clients[size_t(f.to)]->known) {
+            if (const auto it = pairs.find({f.to, index}); it != pairs.end())
+                if (Relay* r = it->second.bySerial(f.serial)) {
+                    r->read = true;
+                    r->readAt = now;
+                    r->strangers = mayBeStranger(*clients[size_t(f.to)], index);
+                    r->ambiguous = it->second.likeDroppable(*r);
+                    // Until it is taken in, an answer may be one asked for.
+                    r->cls = answerKind(r->kind) ? askedMaybe : own;
+                    it->second.note(*r, +1);
+                }
+            if (!f.automatic) credits[{f.to, index}].earned += RelayPolicy::askedExtra;
+        }
+        c.untaken.push_back({f.serial, f.kind, f.to, f.automatic, std::move(f.names), readCalls});
     }
 }
 
-void World::namesTaken(int index) {
-    // A client held back has its frames read and not yet taken: its game
-    // is as it named it only once it is read on.
+void World::takeIn(int index, int64_t throughSerial, bool atReadCall) {
     Client& c = *clients[size_t(index)];
-    if (c.namesRead.empty() || (c.known && policy.heldBack(c.id))) return;
-    // Its game's strangers begin with a burst's allowance.
-    if (c.namedByServer.empty()) c.strangersShare = {double(s.strangerLaneBudget()), now};
-    c.namedByServer = c.namesRead.back();
-    c.namesRead.clear();
+    while (!c.untaken.empty() && c.untaken.front().serial <= throughSerial && !failed()) {
+        Untaken u = std::move(c.untaken.front());
+        c.untaken.pop_front();
+        taken(index, u, atReadCall && u.readCall == readCalls);
+    }
+}
+
+void World::taken(int index, Untaken& u, bool atRead) {
+    // The server has taken in a frame the client sent: its game is as it
+    // named it; a relay of its own, not of an answer's kind, surely lets its
+    // recipient answer it; an answer is told from what its recipient asked.
+    Client& c = *clients[size_t(index)];
+    if (u.names) {
+        // Its game's strangers begin with a burst's allowance.
+        if (c.namedByServer.empty()) c.strangersShare = {double(s.strangerLaneBudget()), now};
+        c.namedByServer = *u.names;
+        if (!c.namesRead.empty()) c.namesRead.pop_front();
+        flagStrangers(index);
+        return;
+    }
+    if (u.kind != SM::relay || u.to == server || !clients[size_t(u.to)]->known) return;
+    const auto it = pairs.find({u.to, index});
+    Relay* r = it == pairs.end() ? nullptr : it->second.bySerial(u.serial);
+    if (!u.automatic && r && !answerKind(r->kind)) {
+        Credit& credit = credits[{u.to, index}];
+        credit.least = std::min(credit.least + RelayPolicy::askedExtra, std::min(budget, s.maxOutput));
+    }
+    if (!r) return;
+    it->second.note(*r, -1);
+    r->taken = true;
+    classify(*r, index, u.to, atRead);
+    it->second.note(*r, +1);
+}
+
+void World::classify(Relay& r, int sender, int recipient, bool atRead) {
+    // An answer is charged to the one who asked while what it asked for
+    // covers it whole. At most: of an answer's kind, within every exchange
+    // the asker's own relays earned, less what surely went to answers. At
+    // least: the plan's automatic answer, taken in as it was read, within
+    // what the asker surely earned less every answer that may have spent it.
+    if (!answerKind(r.kind)) {
+        r.cls = own;
+        return;
+    }
+    Credit& credit = credits[{sender, recipient}];
+    const bool maybe = std::min(std::max(budget, s.maxOutput), credit.earned - credit.spentSure) >= r.frameBytes;
+    const bool sure = atRead && r.automatic && credit.least >= r.frameBytes;
+    if (sure) credit.spentSure += r.frameBytes;
+    if (maybe || sure) credit.least -= r.frameBytes;
+    r.cls = sure ? askedSure : maybe ? askedMaybe : own;
+}
+
+bool World::mayBeStranger(const Client& r, int sender) const {
+    // The recipient's game, as the server took it in or may yet, leaves the
+    // sender out.
+    if (!r.namedByServer.empty() && !r.namedByServer.contains(sender)) return true;
+    return std::any_of(r.namesRead.begin(), r.namesRead.end(), [&](const std::set<int>& names) { return !names.empty() && !names.contains(sender); });
+}
+
+void World::flagStrangers(int recipient) {
+    const Client& r = *clients[size_t(recipient)];
+    for (auto it = pairs.lower_bound({recipient, INT_MIN}); it != pairs.end() && it->first.first == recipient; ++it) {
+        if (!mayBeStranger(r, it->first.second)) continue;
+        for (Relay& relay : it->second.relays) {
+            if (!relay.read || relay.mayBeDropped()) continue;
+            it->second.note(relay, -1);
+            relay.strangers = true;
+            it->second.note(relay, +1);
+        }
+    }
 }
 
 void World::addRun(int index, int64_t bytes) {
     Client& r = *clients[size_t(index)];
-    r.shellRuns.push_back({r.frameSender, r.frameAnswer, bytes});
-    if (r.frameSender == server) {
-        r.serverInShell += bytes;
-        return;
-    }
-    Pair& pair = pairs[{index, r.frameSender}];
-    pair.inShell += bytes;
-    if (r.frameAnswer) pair.inShellAnswers += bytes;
+    r.shellRuns.push_back({r.frameSender, r.frameClass, bytes, r.framesOut});
+    if (r.frameSender == server) r.serverInShell += bytes;
+    else pairs[{index, r.frameSender}].inShell[r.frameClass] += bytes;
 }
 
 void World::written(int index, const QByteArray& bytes) {
     // The server's stream to the client, frame by frame: whom each run of
-    // bytes is from, a relay known by the two users its envelope names.
+    // bytes is from, a relay known by the two users its envelope names and
+    // the first bytes of it.
     Client& r = *clients[size_t(index)];
     const auto need = [&] {
         if (r.frameHead.size() < headBytes) return qsizetype(headBytes);
         const int64_t n = qFromBigEndian<qint32>(r.frameHead.constData());
         const int kind = Wire::decodeKind(r.frameHead.constData() + Wire::lengthBytes);
-        return kind == SM::relay ? qsizetype(std::min<int64_t>(Wire::lengthBytes + n, headBytes + addressBytes)) : qsizetype(headBytes);
+        if (kind == SM::relay) return qsizetype(std::min<int64_t>(Wire::lengthBytes + n, headBytes + prefixBytes));
+        if (kind == SM::userChanges || kind == SM::userList) return qsizetype(Wire::lengthBytes + n);
+        return qsizetype(headBytes);
     };
     qsizetype i = 0;
     while (i < bytes.size() && !failed()) {
@@ -606,23 +928,35 @@ void World::written(int index, const QByteArray& bytes) {
             i += part;
             continue;
         }
+        if (r.frameHead.size() >= Wire::lengthBytes) {
+            const int64_t n = qFromBigEndian<qint32>(r.frameHead.constData());
+            if (n < Wire::kindBytes || n > Wire::maxFrameLength) return fail(QStringLiteral("the server wrote %1 a frame of length %2").arg(nameOf(index)).arg(n));
+        }
         const qsizetype part = std::min<qsizetype>(need() - r.frameHead.size(), bytes.size() - i);
         r.frameHead.append(bytes.constData() + i, part);
         i += part;
         if (r.frameHead.size() < need()) continue;
         const int64_t n = qFromBigEndian<qint32>(r.frameHead.constData());
-        if (n < Wire::kindBytes || n > Wire::maxFrameLength) return fail(QStringLiteral("the server wrote %1 a frame of length %2").arg(nameOf(index)).arg(n));
+        const int kind = Wire::decodeKind(r.frameHead.constData() + Wire::lengthBytes);
+        ++r.framesOut;
         r.frameSender = server;
-        r.frameAnswer = false;
-        if (Wire::decodeKind(r.frameHead.constData() + Wire::lengthBytes) == SM::relay) {
+        r.frameClass = own;
+        if (kind == SM::relay) {
             int sender = server;
             try {
                 sender = clientOf(Wire::relayAddress(r.frameHead.mid(headBytes)).sender);
             } catch (const ReadError&) {
             }
             if (sender == server) return fail(QStringLiteral("the server wrote %1 a relay from no user it knows").arg(nameOf(index)));
-            wroteRelay(index, sender, Wire::lengthBytes + n);
+            const int64_t toldBytes = r.changesFrame == r.framesOut - 1 ? retell(index, sender) : 0;
+            wroteRelay(index, sender, Wire::lengthBytes + n, r.frameHead.mid(headBytes), toldBytes);
             r.frameSender = sender;
+        }
+        r.changesFrame = -1;
+        if (kind == SM::userList || kind == SM::userChanges) {
+            r.toldAnew.clear();
+            r.changesLines = tellOf(r.toldOf, kind, r.frameHead.mid(headBytes), &r.toldAnew);
+            if (kind == SM::userChanges) r.changesFrame = r.framesOut;
         }
         r.frameLeft = Wire::lengthBytes + n - r.frameHead.size();
         addRun(index, r.frameHead.size());
@@ -630,23 +964,75 @@ void World::written(int index, const QByteArray& bytes) {
     }
 }
 
-void World::wroteRelay(int recipient, int sender, int64_t frameBytes) {
+int64_t World::retell(int index, int sender) {
+    // The lines that tell a recipient of the users a relay may name go just
+    // before it, paid for as the relay is: they are its sender's. In a game
+    // they are the stranger's line alone, new to the recipient, and go
+    // within the strangers' share with its relay: those bytes.
+    Client& r = *clients[size_t(index)];
+    int64_t bytes = 0;
+    for (auto run = r.shellRuns.rbegin(); run != r.shellRuns.rend() && run->frame == r.changesFrame && run->sender == server; ++run) {
+        run->sender = sender;
+        run->cls = told;
+        r.serverInShell -= run->bytes;
+        pairs[{index, sender}].inShell[told] += run->bytes;
+        bytes += run->bytes;
+    }
+    return r.changesLines == 1 && r.toldAnew.contains(sender) ? bytes : 0;
+}
+
+void World::wroteRelay(int recipient, int sender, int64_t frameBytes, const QByteArray& prefix, int64_t toldBytes) {
     Client& r = *clients[size_t(recipient)];
-    Pair& pair = pairs[{recipient, sender}];
-    // Relays go on whole and in their sender's order: the one written is the
-    // first of the sender's still waiting of its length, those before it
-    // dropped.
-    const auto match = std::find_if(pair.waiting.begin(), pair.waiting.end(), [&](const Pair::Waiting& w) { return w.bytes == frameBytes; });
-    if (match == pair.waiting.end())
-        return fail(QStringLiteral("the server wrote %1 a relay of %2 bytes from %3 that it had not read")
-                        .arg(nameOf(recipient))
+    const auto it = pairs.find({recipient, sender});
+    int64_t serial = -1;
+    if (it != pairs.end())
+        for (const Relay& relay : it->second.relays) {
+            if (!relay.read) break;
+            if (relay.frameBytes == frameBytes && relay.prefix == prefix) {
+                serial = relay.serial;
+                break;
+            }
+        }
+    if (serial < 0)
+        return fail(QStringLiteral("the server wrote %1 a relay of %2 bytes from %3 that it had not read, or wrote one twice")
+                        .arg(describe(recipient))
                         .arg(frameBytes)
-                        .arg(nameOf(sender)));
-    for (auto dropped = match - pair.waiting.begin(); dropped > 0; --dropped) pair.popFront();
-    r.frameAnswer = pair.waiting.front().answer;
-    pair.popFront();
+                        .arg(describe(sender)));
+    // Written, it was taken in, with all its sender sent before it.
+    takeIn(sender, serial, readingNow == sender);
+    if (failed()) return;
+    Pair& pair = it->second;
+    // Relays go on whole, once and in their sender's order: each passed over
+    // was dropped, and only a stranger's to a user in a game may be (or one
+    // like it written in its place).
+    while (pair.relays.front().serial != serial) {
+        const Relay& d = pair.relays.front();
+        if (!d.mayBeDropped())
+            return fail(QStringLiteral("the server dropped a relay from %1 to %2 (%3 bytes, of kind %4, sent at %5, read by the server at %6) "
+                                       "and wrote one sent after it: no rule drops it")
+                            .arg(describe(sender), describe(recipient))
+                            .arg(d.frameBytes)
+                            .arg(d.kind)
+                            .arg(at(d.sentAt), at(d.readAt)));
+        pair.note(d, -1);
+        pair.relays.pop_front();
+        ++outcome.relaysDropped;
+    }
+    ++outcome.relaysWritten;
+    r.frameClass = pair.relays.front().cls;
+    const int kind = pair.relays.front().kind;
+    pair.note(pair.relays.front(), -1);
+    pair.relays.pop_front();
+    // In the lobby a set-up's messages name other users: the recipient has
+    // been told of every user online the sender had been told of.
+    if (const MessageKind* row = messageKind(kind); row && row->bringsPlayer && r.namedByServer.empty() && r.namesRead.empty())
+        for (const int known : clients[size_t(sender)]->toldOf)
+            if (onlineSince.contains(known) && !r.toldOf.contains(known))
+                return fail(QStringLiteral("the server wrote %1 a message of a set-up from %2, which knows of %3, of whom it has not told %1")
+                                .arg(describe(recipient), describe(sender), describe(known)));
     // To a user in a game, a stranger's relay is short, and all strangers'
-    // together come no faster than their share.
+    // together, with the lines that tell of them, come no faster than their
+    // share.
     if (!stranger(r, sender)) return;
     if (frameBytes > Wire::lengthBytes + s.maxStrangerRelay)
         return fail(QStringLiteral("the server wrote %1, in a game, a relay of %2 bytes from %3, not of its game")
@@ -655,9 +1041,11 @@ void World::wroteRelay(int recipient, int sender, int64_t frameBytes) {
                         .arg(nameOf(sender)));
     const double burst = double(std::max<int64_t>(s.strangerLaneBudget(), Wire::lengthBytes + s.maxStrangerRelay));
     r.strangersShare.held = Wire::grownAllowance(r.strangersShare.held, r.strangersShare.at, now, 1000.0 / double(s.strangerRate), burst);
-    r.strangersShare.held -= double(frameBytes);
-    if (r.strangersShare.held < -double(Wire::lengthBytes + s.maxStrangerRelay))
-        fail(QStringLiteral("strangers' relays to %1 come faster than their share, %2 bytes past it").arg(nameOf(recipient)).arg(-r.strangersShare.held));
+    r.strangersShare.held -= double(frameBytes + toldBytes);
+    if (r.strangersShare.held < -double(Wire::lengthBytes + s.maxStrangerRelay + listLineMost))
+        fail(QStringLiteral("strangers' relays to %1, with the lines that tell of them, come faster than their share, %2 bytes past it")
+                 .arg(nameOf(recipient))
+                 .arg(-r.strangersShare.held));
 }
 
 void World::shellTaken(Client& r, int64_t bytes) {
@@ -666,10 +1054,9 @@ void World::shellTaken(Client& r, int64_t bytes) {
         Client::Run& run = r.shellRuns.front();
         const int64_t part = std::min(bytes, run.bytes);
         if (run.sender == server) r.serverInShell -= part;
-        else {
-            Pair& pair = pairs[{index, run.sender}];
-            pair.inShell -= part;
-            if (run.answer) pair.inShellAnswers -= part;
+        else if (const auto it = pairs.find({index, run.sender}); it != pairs.end()) {
+            it->second.inShell[run.cls] -= part;
+            if (it->second.orphaned && it->second.shell() == 0) pairs.erase(it);
         }
         run.bytes -= part;
         bytes -= part;
@@ -684,6 +1071,13 @@ void World::writeConnections() {
         Client& c = *clients[size_t(index)];
         if (c.over && c.line.empty()) continue;
         c.line.advance(now);
+        // What it acknowledged ahead of the floor, at most as the server may
+        // count it: the floor wears it away, and it is never more than the
+        // cap on what may count against a reader.
+        const int64_t acknowledged = c.line.acknowledgedTotal();
+        const int64_t took = acknowledged - std::exchange(c.acknowledgedSeen, acknowledged);
+        c.lead = std::clamp(c.lead - double(s.minReadRate * pop.stepMs) / 1000 + double(took), 0.0, double(s.maxOutput));
+        if (took > 0) c.leadAtTake = int64_t(std::ceil(c.lead));
         while (!c.shell.empty()) {
             const int64_t room = c.line.room();
             if (room <= 0) break;
@@ -720,7 +1114,8 @@ void World::addPlayer(int plan) {
         c->from = QStringLiteral("%1 port %2").arg(peer.toString()).arg(40000 + plan);
     }
     c->reader = p.reader;
-    c->line = SimLine({serverSendBuffer, p.reader.receiveBuffer, p.reader.ackEveryMs, p.reader.tellsOfWindow});
+    c->line = SimLine({p.reader.sendBuffer > 0 ? p.reader.sendBuffer : serverSendBuffer, p.reader.receiveBuffer, p.reader.ackEveryMs, p.reader.tellsOfWindow,
+                       p.reader.bufferGrowsTo});
     players.push_back(int(clients.size()));
     live.push_back(int(clients.size()));
     clients.push_back(std::move(c));
@@ -746,8 +1141,11 @@ void World::addHostile(int plan) {
     c->group = GamesServer::addressGroup(peer);
     c->from = QStringLiteral("%1 port %2").arg(peer.toString()).arg(random.in(1024, 65535));
     c->reader = h.reader;
-    c->line = SimLine({serverSendBuffer, h.reader.receiveBuffer, h.reader.ackEveryMs, h.reader.tellsOfWindow});
+    c->line = SimLine({h.reader.sendBuffer > 0 ? h.reader.sendBuffer : serverSendBuffer, h.reader.receiveBuffer, h.reader.ackEveryMs, h.reader.tellsOfWindow,
+                       h.reader.bufferGrowsTo});
     if (h.has(HostilePlan::churns)) c->leavesAt = now + h.staysMs;
+    // The two of a pair trading the longest relays begin at once.
+    c->nextTradeAt = h.tradeAt;
     ofPlan[plan].push_back(int(clients.size()));
     live.push_back(int(clients.size()));
     clients.push_back(std::move(c));
@@ -756,10 +1154,9 @@ void World::addHostile(int plan) {
 
 std::vector<QByteArray> World::listed(const Client& c, bool wantPlayers, bool wantHostiles) const {
     std::vector<QByteArray> ids;
-    for (const Wire::ListedUser& u : c.users) {
-        const int who = clientOf(u.serverID);
-        if (u.serverID == c.serverID || who == server) continue;
-        if (clients[size_t(who)]->player ? wantPlayers : wantHostiles) ids.push_back(u.serverID);
+    for (const int who : c.knowsOf) {
+        if (who == server || clients[size_t(who)].get() == &c) continue;
+        if (clients[size_t(who)]->player ? wantPlayers : wantHostiles) ids.push_back(clients[size_t(who)]->sid);
     }
     return ids;
 }
@@ -767,8 +1164,7 @@ std::vector<QByteArray> World::listed(const Client& c, bool wantPlayers, bool wa
 int World::copyToWorkOn(const Client& c) const {
     // A copy in the lobby if one is online, else a player.
     int found = server;
-    for (const Wire::ListedUser& u : c.users) {
-        const int who = clientOf(u.serverID);
+    for (const int who : c.knowsOf) {
         if (who == server || !clients[size_t(who)]->known) continue;
         if (clients[size_t(who)]->has(HostilePlan::copy)) return who;
         if (clients[size_t(who)]->player && found == server) found = who;
@@ -776,11 +1172,37 @@ int World::copyToWorkOn(const Client& c) const {
     return found;
 }
 
+int World::tellOf(std::set<int>& known, int kind, const QByteArray& body, std::set<int>* anew) const {
+    // Who is online, as a list or its changes tells it: a user's line is its
+    // application, its server id, its name and its title; a leaving is the
+    // server id alone. The lines, and those told of anew.
+    if (kind == SM::userList) known.clear();
+    int lines = 0;
+    for (qsizetype at = 0; at < body.size();) {
+        qsizetype end = body.indexOf('\n', at);
+        if (end < 0) end = body.size();
+        const qsizetype first = body.indexOf(',', at);
+        ++lines;
+        if (first < 0 || first > end) known.erase(clientOf(body.mid(at, end - at)));
+        else if (const int who = clientOf(body.mid(first + 1, body.indexOf(',', first + 1) - first - 1)); known.insert(who).second && anew)
+            anew->insert(who);
+        at = end + 1;
+    }
+    return lines;
+}
+
+void World::heardFrom(int index, const QByteArray& senderID) {
+    // A recipient is told of a relay's sender ahead of the relay, so that it
+    // knows every user it hears from.
+    if (!clients[size_t(index)]->knowsOf.contains(clientOf(senderID)))
+        fail(QStringLiteral("%1 was sent a relay from %2, of whom no list had told it").arg(describe(index), describe(clientOf(senderID))));
+}
+
 void World::readClients() {
     for (const int index : live) {
         Client& c = *clients[size_t(index)];
         if (c.leftOrSeenClosed) continue;
-        const bool stopped = c.reader.stopsAfterMs >= 0 && now - c.connectedAt >= c.reader.stopsAfterMs;
+        const bool stopped = c.stopped(now);
         // A step each period, of what is there then.
         if (!stopped && now >= c.nextReadAt) {
             c.nextReadAt = now + c.reader.periodMs;
@@ -824,6 +1246,13 @@ void World::skim(int index) {
             return fail(QStringLiteral("%1 was sent a frame of length %2").arg(QString::fromLatin1(c.name)).arg(n));
         const int kind = Wire::decodeKind(head.constData() + Wire::lengthBytes);
         if (kind == SM::relay) {
+            // Its envelope's addresses, then the rest passed over.
+            const int64_t addresses = std::min<int64_t>(Wire::lengthBytes + n, headBytes + 24);
+            if (c.inbox.size() < addresses) return;
+            const QByteArray envelope = c.inbox.peek(addresses).mid(headBytes);
+            const qsizetype first = envelope.indexOf(','), second = envelope.indexOf(',', first + 1);
+            if (first < 0 || second < 0) return fail(QStringLiteral("%1 was sent a relay without its addresses").arg(describe(index)));
+            heardFrom(index, envelope.mid(first + 1, second - first - 1));
             c.inbox.drop(headBytes);
             c.skipping = n - Wire::kindBytes;
             continue;
@@ -841,21 +1270,25 @@ void World::hear(int index, const Wire::Frame& frame) {
     case SM::relay:
         if (c.copy()) copyHears(index, frame.body);
         else if (c.has(HostilePlan::answersAll)) {
-            // Each relay answered within what it asks for: twice its bytes
-            // and the extra that a join's reply takes.
+            // Each relay answered at once with a join's reply, within the
+            // exchange it lets the answerer answer with, or longer.
             const Wire::RelayEnvelope envelope = Wire::decodeRelayEnvelope(frame.body);
-            sendRelay(index, envelope.sender, GM::chat, std::nullopt, pattern(RelayPolicy::askedExtra / 2, 3), true);
+            heardFrom(index, envelope.sender);
+            sendRelay(index, envelope.sender, GM::joinReply, std::nullopt, patternKept(pop.hostiles[size_t(c.plan)].answerBytes, c.sentFrames), true);
         }
         return;
     case SM::logInConfirmed:
         c.serverID = Wire::decodeLogInConfirmed(frame.body).serverID;
         break;
     case SM::userList:
-        // One who only reads has no use for the list.
-        if (!c.has(HostilePlan::lurks)) c.users = Wire::decodeUserList(frame.body);
-        break;
     case SM::userChanges:
-        if (!c.has(HostilePlan::lurks)) Wire::applyUserChanges(c.users, Wire::decodeUserChanges(frame.body));
+        // A copy keeps the list as the program does; a hostile, who is
+        // online is all it looks at.
+        if (c.copy()) {
+            if (frame.kind == SM::userList) c.users = Wire::decodeUserList(frame.body);
+            else Wire::applyUserChanges(c.users, Wire::decodeUserChanges(frame.body));
+        }
+        tellOf(c.knowsOf, frame.kind, frame.body);
         break;
     case SM::hello:
     case SM::pingReply:
@@ -866,10 +1299,13 @@ void World::hear(int index, const Wire::Frame& frame) {
     }
 }
 
-void World::pushFrame(Client& c, const QByteArray& frame, UpFrame f) {
+void World::pushFrame(Client& c, const QByteArray& frame, UpFrame f, const QByteArray& more) {
+    // A frame, or its head and what follows it, as they are, uncopied.
     c.up.push(frame);
-    c.upPushed += frame.size();
+    c.up.push(more);
+    c.upPushed += frame.size() + more.size();
     f.end = c.upPushed;
+    f.serial = ++c.sentFrames;
     c.upFrames.push_back(std::move(f));
 }
 
@@ -884,10 +1320,8 @@ void World::spend(Client& c, int64_t bytes) {
     if (c.allowance.held < -1) fail(QStringLiteral("%1 was read %2 bytes past its rate").arg(QString::fromLatin1(c.name.left(16))).arg(-c.allowance.held));
 }
 
-void World::noteRecipient(Client& sender, int to, int64_t frameBytes, bool answer) {
+void World::noteRecipient(Client& sender, int to, int64_t frameBytes) {
     Client& r = *clients[size_t(to)];
-    sender.relayedTo.insert(to);
-    if (!answer) sender.askedOf.insert(to);
     if (!r.player) return;
     // The longest relay that may come to a player whole: a stranger's is
     // short once the player has named its game, unless it counts the
@@ -896,23 +1330,42 @@ void World::noteRecipient(Client& sender, int to, int64_t frameBytes, bool answe
     r.longestTo = std::max(r.longestTo, mayBeStranger ? std::min(frameBytes, Wire::lengthBytes + s.maxStrangerRelay) : frameBytes);
 }
 
-void World::sendRelay(int from, const QByteArray& to, int kind, std::optional<uint16_t> iteration, const QByteArray& body, bool answer) {
+void World::noteRelay(int from, int to, const QByteArray& envelope, int kind, int64_t frameBytes, bool automatic) {
+    // Every relay a plan sends, to whom and in what order, until its fate is
+    // known.
+    Client& sender = *clients[size_t(from)];
+    Relay r;
+    r.serial = sender.sentFrames;
+    r.kind = kind;
+    r.frameBytes = frameBytes;
+    r.prefix = envelope.left(prefixBytes);
+    r.sentAt = now;
+    r.automatic = automatic;
+    pairs[{to, from}].relays.push_back(std::move(r));
+    ++outcome.relaysSent;
+}
+
+void World::sendRelay(int from, const QByteArray& to, int kind, std::optional<uint16_t> iteration, const QByteArray& body, bool automatic) {
     Client& sender = *clients[size_t(from)];
     const QByteArray envelope = Wire::encodeRelayEnvelope({to, sender.serverID, kind, iteration, body});
-    const QByteArray frame = Wire::encodeFrame(SM::relay, envelope);
-    const int recipient = clientOf(to);
-    UpFrame f = upFrame(SM::relay, recipient, answer);
+    const QByteArray head = Wire::frameHead(SM::relay, envelope.size());
+    const int64_t frameBytes = head.size() + envelope.size();
+    int recipient = clientOf(to);
+    // One that has gone is no one the server knows.
+    if (recipient != server && !clients[size_t(recipient)]->known) recipient = server;
+    UpFrame f = upFrame(SM::relay, recipient, automatic);
     if (recipient != server) {
-        noteRecipient(sender, recipient, frame.size(), answer);
+        noteRecipient(sender, recipient, frameBytes);
         if (sender.player && clients[size_t(recipient)]->player) {
             std::deque<InFlight>& pair = inFlight[{from, recipient}];
             int64_t laneAhead = 0;
             for (const InFlight& x : pair) laneAhead += x.frameBytes;
-            pair.push_back({envelope, now, -1, frame.size(), laneAhead, {from}});
+            pair.push_back({envelope, now, -1, frameBytes, laneAhead, {from}});
             f.tracked = true;
         }
     }
-    pushFrame(sender, frame, std::move(f));
+    pushFrame(sender, head, std::move(f), envelope);
+    if (recipient != server) noteRelay(from, recipient, envelope, kind, frameBytes, automatic);
 }
 
 void World::sendGameMessage(int from, int partner, int kind, const QByteArray& body) {
@@ -954,8 +1407,12 @@ void World::copyHears(int index, const QByteArray& envelopeBytes) {
     const Wire::RelayEnvelope envelope = Wire::decodeRelayEnvelope(envelopeBytes);
     if (envelope.recipient != p.serverID)
         return fail(QStringLiteral("%1 was sent a relay for %2").arg(QString::fromLatin1(p.name), QString::fromLatin1(envelope.recipient)));
+    heardFrom(index, envelope.sender);
     const int sender = clientOf(envelope.sender);
     const bool fromPlayer = sender != server && p.player && (clients[size_t(sender)]->player || sender == p.adopted);
+    // A copy in the lobby that greets chats once each user it hears from.
+    if (!p.player && pop.hostiles[size_t(p.plan)].greets && sender != server && p.greeted.insert(sender).second)
+        sendRelay(index, envelope.sender, GM::chat, std::nullopt, "welcome");
     if (p.player && sender != server && clients[size_t(sender)]->player) {
         std::deque<InFlight>& pair = inFlight[{sender, index}];
         const QString what = QStringLiteral("a relay from %1 to %2").arg(nameOf(sender), nameOf(index));
@@ -1066,6 +1523,17 @@ void World::playerActs(int index) {
         name(index, named);
     }
     if (now >= pop.activeMs) return;
+    // The longest relay there is, to each partner, whatever it waits for.
+    if (plan.longestAt >= 0 && now >= plan.longestAt && !p.sentLongest) {
+        p.sentLongest = true;
+        ++p.iteration;
+        for (const auto& [other, id] : p.partnerIDs) {
+            const std::optional<uint16_t> iteration = messageKind(GM::revert)->gameAction ? std::optional(Wire::wireIteration(p.iteration)) : std::nullopt;
+            const int64_t envelope = Wire::encodeRelayEnvelope({id, p.serverID, GM::revert, iteration, QByteArray()}).size();
+            sendGameMessage(index, other, GM::revert, pattern(s.maxRelay - Wire::kindBytes - envelope, random.next()));
+        }
+        return;
+    }
     // An undo held down repeats at the keyboard's rate, without waiting.
     if (p.undosLeft > 0) {
         if (now < p.nextUndoAt) return;
@@ -1139,7 +1607,7 @@ void World::hostileActs(int index) {
     if (h.pokesPlan >= 0 && now >= c.nextAskAt && ofPlan.contains(h.pokesPlan)) {
         c.nextAskAt = now + random.in(1000, 3000);
         if (const Client& to = *clients[size_t(ofPlan[h.pokesPlan].front())]; to.known && to.loggedIn())
-            sendRelay(index, to.sid, GM::chat, std::nullopt, "1");
+            sendRelay(index, to.sid, GM::chat, std::nullopt, pattern(1, c.sentFrames));
     }
     if (h.has(HostilePlan::asksMany) && ofPlan.contains(c.plan - 2) && ofPlan.contains(c.plan - 1)) {
         // The answerer and the crowd are the two plans before it.
@@ -1148,10 +1616,48 @@ void World::hostileActs(int index) {
         c.chatCredit = std::min(c.chatCredit + h.asksPerSecond * perStep, double(h.asksPerSecond));
         for (; c.chatCredit >= 1 && c.up.size() < clientSocket && clients[size_t(answerer)]->known && clients[size_t(answerer)]->loggedIn();
              c.chatCredit -= 1) {
-            sendRelay(index, clients[size_t(answerer)]->sid, GM::joinRequest, std::nullopt, "1");
+            sendRelay(index, clients[size_t(answerer)]->sid, GM::joinRequest, std::nullopt, pattern(1, c.sentFrames));
             const Client& other = *clients[size_t(crowd[size_t(c.askTurn++) % crowd.size()])];
-            if (other.known && other.loggedIn()) sendRelay(index, other.sid, GM::chat, std::nullopt, "1");
+            if (other.known && other.loggedIn()) sendRelay(index, other.sid, GM::chat, std::nullopt, pattern(1, c.sentFrames));
         }
+    }
+    if (h.has(HostilePlan::trades) && now >= c.nextTradeAt) {
+        // The longest relays, many at once, to the other of its pair, who
+        // sends as many back.
+        c.nextTradeAt += h.tradeEveryMs;
+        for (const int other : ofPlan[c.plan]) {
+            const Client& to = *clients[size_t(other)];
+            if (other == index || !to.known || !to.loggedIn()) continue;
+            const int64_t envelope = Wire::encodeRelayEnvelope({to.sid, c.serverID, GM::chat, std::nullopt, QByteArray()}).size();
+            for (int n = 0; n < h.tradeCount; ++n) sendRelay(index, to.sid, GM::chat, std::nullopt, pattern(s.maxRelay - Wire::kindBytes - envelope, uint64_t(n)));
+            break;
+        }
+    }
+    if (h.has(HostilePlan::chatsGame)) {
+        // Short chats to a player once it plays its game.
+        const Client& p = *clients[size_t(players[size_t(h.chatsPlayer)])];
+        c.chatCredit = std::min(c.chatCredit + h.asksPerSecond * perStep, double(h.asksPerSecond));
+        for (; p.named && p.known && c.chatCredit >= 1 && c.up.size() < clientSocket; c.chatCredit -= 1)
+            sendRelay(index, p.sid, GM::chat, std::nullopt, pattern(random.in(1, s.maxStrangerRelay - 64), 9));
+    }
+    if (h.has(HostilePlan::banks)) {
+        // It asks the copy to join as often as the copy answers one who
+        // asks, so that the copy's automatic answers come to it; and spends
+        // what they might have earned it as tiny answers of its own.
+        const int to = h.banksWith < 0 ? players.front() : ofPlan.contains(h.banksWith) ? ofPlan[h.banksWith].front() : server;
+        if (to == server || !clients[size_t(to)]->known || !clients[size_t(to)]->loggedIn()) return;
+        const QByteArray& sid = clients[size_t(to)]->sid;
+        if (now >= c.nextAskAt) {
+            sendRelay(index, sid, GM::joinRequest, std::nullopt, pattern(random.in(8, 40), 7));
+            c.nextAskAt = now + EventMgmtTimer::joinAnswerGapDefaultMs;
+            c.welcomed = true;
+        }
+        c.chatCredit = std::min(c.chatCredit + h.asksPerSecond * perStep, double(h.asksPerSecond));
+        for (; c.chatCredit >= 1 && c.up.size() < clientSocket; c.chatCredit -= 1) {
+            const bool ack = c.askTurn++ % 2 == 0;
+            sendRelay(index, sid, ack ? GM::ack : GM::joinReply, std::nullopt, ack ? Wire::encodeAckBody({GM::joinRequest, std::nullopt}) : pattern(1, c.sentFrames));
+        }
+        return;
     }
     if (h.has(HostilePlan::earnsAndFloods) || h.has(HostilePlan::forgesWelcome)) {
         // The strangers earn the host's answers while its set-up is open.
@@ -1183,7 +1689,7 @@ void World::hostileActs(int index) {
         c.chatCredit += double(h.chatBytesPerSecond) * perStep;
         while (c.chatCredit >= 4 * KiB && c.chatLeft > 0 && c.up.size() < clientSocket) {
             const int64_t body = std::min<int64_t>(4 * KiB, c.chatLeft);
-            sendRelay(index, to, GM::chat, std::nullopt, pattern(body, 5));
+            sendRelay(index, to, GM::chat, std::nullopt, pattern(body, c.sentFrames));
             c.chatCredit -= double(body);
             c.chatLeft -= body;
         }
@@ -1228,14 +1734,23 @@ void World::floods(int index, const HostilePlan& h, double perStep) {
         }
         const int64_t frameBytes = flood.head.size() + flood.bodyBytes;
         if (c.floodCredit < double(frameBytes)) break;
+        // Each from the tape at its own letter, so that relays side by side
+        // differ.
+        const qsizetype letter = qsizetype(c.sentFrames % 26);
         c.floodCredit -= double(frameBytes);
-        const int recipient = clientOf(to);
+        int recipient = clientOf(to);
+        if (recipient != server && !clients[size_t(recipient)]->known) recipient = server;
         c.up.push(flood.head);
-        c.up.push(tape(), 0, qsizetype(flood.bodyBytes));
+        c.up.push(tape(), letter, letter + qsizetype(flood.bodyBytes));
         c.upPushed += frameBytes;
         c.upFrames.push_back(upFrame(SM::relay, recipient));
         c.upFrames.back().end = c.upPushed;
-        if (recipient != server) noteRecipient(c, recipient, frameBytes, false);
+        c.upFrames.back().serial = ++c.sentFrames;
+        if (recipient != server) {
+            noteRecipient(c, recipient, frameBytes);
+            noteRelay(index, recipient, (flood.head.mid(headBytes) + tape().mid(letter, prefixBytes)).left(flood.head.size() - headBytes + flood.bodyBytes), GM::chat,
+                      frameBytes, false);
+        }
     }
     // What did not fit waits for room, never piling up beyond a frame.
     c.floodCredit = std::min(c.floodCredit, double(longest ? Wire::lengthBytes + s.maxRelay : 64));
@@ -1246,11 +1761,10 @@ void World::floods(int index, const HostilePlan& h, double perStep) {
 bool World::keepsFloor(const Client& c) const {
     // What it reads now as TCP lets it take; one that has just begun to keep
     // the floor is given the time to repay what it owed before.
-    const bool stopped = c.reader.stopsAfterMs >= 0 && now - c.connectedAt >= c.reader.stopsAfterMs;
-    const int64_t rate = c.line.plans().carries(c.reader.bytesPerSecondAt(now - c.connectedAt));
-    if (stopped || rate < s.minReadRate) return false;
-    if (!c.reader.spedUp(now - c.connectedAt) || c.line.plans().carries(c.reader.bytesPerSecond()) >= s.minReadRate) return true;
-    const int64_t owes = s.minReadRate * RelayPolicy::stallMs / 1000 + 2 * c.line.plans().receiveBuffer;
+    const int64_t rate = c.line.carries(c.reader.bytesPerSecondAt(now - c.connectedAt));
+    if (c.stopped(now) || rate < s.minReadRate) return false;
+    if (!c.reader.spedUp(now - c.connectedAt) || c.line.carries(c.reader.bytesPerSecond()) >= s.minReadRate) return true;
+    const int64_t owes = s.minReadRate * RelayPolicy::stallMs / 1000 + 2 * c.line.receiveBuffer();
     const int64_t repaidMs = owes * 1000 / std::max<int64_t>(1, rate - s.minReadRate) + 2 * RelayPolicy::sweepMs;
     return now - c.connectedAt >= c.reader.speedsUpAfterMs + repaidMs;
 }
@@ -1279,19 +1793,26 @@ int64_t World::deadlineOf(const InFlight& f, int sender, const Client& r) const 
     lanes.insert(sender);
     const int64_t n = int64_t(lanes.size()) + 1;
     const SimLine::Plan& line = r.line.plans();
-    const int64_t ahead = r.longestTo + RelayPolicy::servedAhead + line.sendBuffer + line.receiveBuffer + n * (f.frameBytes + f.laneAhead);
-    const int64_t readMs = (ahead + s.listBurst + RelayPolicy::listPieceBytes) * 1000 / std::max<int64_t>(1, line.carries(r.reader.bytesPerSecond()) - s.listRate()) + 1;
+    const int64_t ahead = r.longestTo + RelayPolicy::servedAhead + line.sendBuffer + r.line.receiveBuffer() + n * (f.frameBytes + f.laneAhead);
+    const int64_t readMs = (ahead + s.listBurst + RelayPolicy::listPieceBytes) * 1000 / std::max<int64_t>(1, r.line.carries(r.reader.bytesPerSecond()) - s.listRate()) + 1;
     const int64_t slackMs = RelayPolicy::sweepMs + r.reader.periodMs + line.ackEveryMs + SimLine::firstProbeMs + 2 * pop.stepMs;
     return f.readAt + readMs + slackMs;
 }
 
-bool World::knowsPartners(const Client& p) const {
-    for (int other : players) {
-        if (clients[size_t(other)].get() == &p) continue;
-        const QByteArray& name = clients[size_t(other)]->name;
-        if (std::none_of(p.users.begin(), p.users.end(), [&](const Wire::ListedUser& u) { return u.userName == name; })) return false;
-    }
-    return true;
+// The bound on a user's list telling it of a change of who is online. The
+// change waits for the changes near it to go out together; the user may be
+// in the middle of a pass, which ends before the pass that tells it begins;
+// a pass of every user online and the leavings since goes at the lists'
+// share beyond its burst; and ahead of each piece there can be the longest
+// relay under way, what the server writes ahead and what the system holds,
+// read at the user's slowest pace.
+int64_t World::listBound(const Client& c) const {
+    const int64_t online = std::max<int64_t>(mostOnline, int64_t(onlineSince.size()));
+    const int64_t pass = online * listLineMost + int64_t(leftAt.size()) * leavingLineMost;
+    const int64_t ahead = Wire::lengthBytes + s.maxRelay + RelayPolicy::servedAhead + RelayPolicy::listPieceBytes + c.line.plans().sendBuffer + c.line.receiveBuffer();
+    return listCoalescedMostMs + RelayPolicy::sweepMs + (2 * pass) * 1000 / s.listRate() +
+           (ahead + 2 * pass) * 1000 / std::max<int64_t>(1, c.slowestRead()) + c.reader.periodMs + c.line.plans().ackEveryMs + SimLine::firstProbeMs +
+           3 * pop.stepMs;
 }
 
 void World::judgeClose(int index, const QString& why) {
@@ -1300,9 +1821,7 @@ void World::judgeClose(int index, const QString& why) {
     // by its own sending or what it asked for; not log in in time, or give
     // way before it did.
     const Client& c = *clients[size_t(index)];
-    const auto who = [&] {
-        return QStringLiteral("%1 (%2)").arg(nameOf(index), c.player ? QStringLiteral("a player") : pop.hostiles[size_t(c.plan)].describe());
-    };
+    const auto who = [&] { return describe(index); };
     if (c.player) return fail(QStringLiteral("player %1 was closed: %2").arg(QString::fromLatin1(c.name), why));
     const bool reading = why.contains(QLatin1String("read"));
     const bool memory = why.contains(QLatin1String("holds too much"));
@@ -1314,25 +1833,34 @@ void World::judgeClose(int index, const QString& why) {
     if (memory) {
         if (!keepsFloor(c)) return;
         // Its own sending, the answers it asked for, a frame begun and the
-        // strangers' share: at most that much counts against a reader.
+        // strangers' share: at most that much counts against a reader. What
+        // another surely holds: its own relays waiting for readers, its
+        // answers surely asked for, and, once it is slow, what waits for it.
         auto mine = [&](int x, bool most) {
             const Client& y = *clients[size_t(x)];
             // A frame begun: at most, the room of the whole frame, which the
             // server may take once half of it has come, and a chunk behind it.
             const bool begun = y.upRead > y.lastWholeEnd && !y.upFrames.empty();
             int64_t held = !begun ? 0 : most ? y.upFrames.front().end - y.lastWholeEnd + RelayPolicy::readChunk : y.upRead - y.lastWholeEnd;
+            int64_t asked = 0;
             for (const auto& [key, pair] : pairs) {
+                if (pair.orphaned) continue;
                 const Client& r = *clients[size_t(key.first)];
-                if (key.second == x && (most || (keepsFloor(r) && !policy.slow(r.id) && !r.namedEver && !r.relayedTo.contains(x))))
-                    held += pair.waitingBytes + pair.waitingCount * upkeep() + pair.inShell - pair.inShellAnswers +
-                            (most ? pair.waitingAnswerBytes + pair.inShellAnswers : 0);
-                if (key.first == x && !most && policy.slow(y.id) && !y.namedEver && !y.relayedTo.contains(key.second)) held += pair.waitingBytes + pair.inShell - pair.inShellAnswers;
+                if (most) {
+                    if (key.second == x)
+                        for (int k = 0; k < classes; ++k) held += pair.waiting[k].cost() + pair.inShell[k];
+                    if (key.first == x) asked += pair.waiting[askedMaybe].cost() + pair.waiting[askedSure].cost() + pair.inShell[askedMaybe] + pair.inShell[askedSure];
+                    continue;
+                }
+                if (key.second == x && keepsFloor(r) && !policy.slow(r.id) && !stranger(r, x) && !r.namedEver)
+                    held += pair.sure[own].costLeast() + pair.inShell[own];
+                if (key.first == x) {
+                    held += pair.sure[askedSure].costLeast() + pair.inShell[askedSure];
+                    if (policy.slow(y.id) && !y.namedEver) held += pair.sure[own].costLeast() + pair.inShell[own];
+                }
             }
             if (!most) return held;
-            int64_t asked = 0;
-            for (const auto& [key, pair] : pairs)
-                if (key.first == x && y.relayedTo.contains(key.second)) asked += pair.waitingBytes + pair.waitingAnswerBytes + pair.inShell;
-            return held + std::min(asked, budget + RelayPolicy::askedExtra) + s.strangerLaneBudget() + RelayPolicy::servedAhead;
+            return held + asked + asked / 8 + s.strangerLaneBudget() + RelayPolicy::servedAhead;
         };
         const int64_t most = mine(index, true);
         for (const int other : live)
@@ -1345,86 +1873,105 @@ void World::judgeClose(int index, const QString& why) {
                                     .arg(theirs));
         return;
     }
+    // One that reads at the floor may yet have asked for more than may wait
+    // for it.
     if (reading || why.contains(QLatin1String("output"))) {
-        if (keepsFloor(c)) fail(QStringLiteral("%1, which reads at the floor, was closed: %2").arg(who(), why));
+        if (keepsFloor(c) && mayCountAgainst(index) <= s.maxOutput)
+            fail(QStringLiteral("%1, which reads at the floor, was closed: %2").arg(who(), why));
         return;
     }
     fail(QStringLiteral("%1 was closed for what it never sent: %2").arg(who(), why));
 }
 
+int64_t World::mayCountAgainst(int index) const {
+    // What may count against a user while it reads: the server's own
+    // messages, the lines that told it of senders ahead of their relays,
+    // the answers it may have asked for, and the strangers' share with one
+    // of their relays and the line telling of its sender.
+    const Client& c = *clients[size_t(index)];
+    int64_t most = c.serverInShell + s.strangerLaneBudget() + RelayPolicy::servedAhead + Wire::lengthBytes + s.maxStrangerRelay + listLineMost;
+    for (auto it = pairs.lower_bound({index, INT_MIN}); it != pairs.end() && it->first.first == index; ++it) {
+        const Pair& pair = it->second;
+        most += pair.inShell[told];
+        if (!pair.orphaned) most += pair.waiting[askedMaybe].cost() + pair.waiting[askedSure].cost() + pair.inShell[askedMaybe] + pair.inShell[askedSure];
+    }
+    return most + most / 8;
+}
+
 void World::checkClients() {
     // Every user, hostile or not, against the rule: held back only for its
-    // own bytes beyond its budget (or its rate), judged only for what it
-    // does not read itself; and where its plan breaks a limit, the
-    // consequence comes within a bound.
+    // own bytes beyond its budget, the answers it asked for reaching it, or
+    // its rate; judged only for what it does not read itself; and where its
+    // plan breaks a limit, the consequence comes within a bound.
     const int64_t margin = budget / 8 + upkeep();
     for (const int i : live) {
         Client& c = *clients[size_t(i)];
-        c.ownMost = c.ownLeast = c.waitingFor = c.underWayTo = c.mayOwe = 0;
+        c.ownMost = c.ownLeast = c.askedMost = c.askedLeast = c.waitingFor = c.underWayTo = c.waitingSure = 0;
     }
-    int64_t held = 0;
     for (const auto& [key, pair] : pairs) {
         const auto [ri, si] = key;
-        const Client& r = *clients[size_t(ri)];
-        clients[size_t(si)]->ownMost += pair.waitingBytes + pair.waitingCount * upkeep() + pair.inShell - pair.inShellAnswers;
-        const bool mayBeAnswer = r.relayedTo.contains(si);
-        if (r.known && keepsFloor(r) && !policy.slow(r.id) && !stranger(r, si) && !mayBeAnswer && !r.namedEver)
-            clients[size_t(si)]->ownLeast += pair.waitingBytes + pair.inShell - pair.inShellAnswers;
-        if (!r.namedEver && !mayBeAnswer) clients[size_t(ri)]->waitingFor += pair.waitingBytes + pair.inShell - pair.inShellAnswers;
-        clients[size_t(ri)]->underWayTo += pair.inShell;
-        if (r.askedOf.contains(si))
-            clients[size_t(ri)]->mayOwe += pair.waitingBytes + pair.waitingAnswerBytes + (pair.waitingCount + pair.waitingAnswerCount) * upkeep() + pair.inShell;
-        held += pair.inShell;
-        if (r.known && clients[size_t(si)]->known && !r.namedEver && !mayBeAnswer) held += pair.waitingBytes;
+        Client& r = *clients[size_t(ri)];
+        Client& sender = *clients[size_t(si)];
+        r.underWayTo += pair.shell();
+        if (pair.orphaned) continue;
+        for (int k = 0; k < classes; ++k) r.waitingSure += pair.sure[k].count;
+        sender.ownMost += pair.waiting[own].cost() + pair.waiting[askedMaybe].cost() + pair.inShell[own] + pair.inShell[askedMaybe] + pair.inShell[told];
+        if (r.known && keepsFloor(r) && !policy.slow(r.id) && !stranger(r, si) && !r.namedEver)
+            sender.ownLeast += pair.sure[own].costLeast() + pair.inShell[own];
+        r.askedMost += pair.waiting[askedMaybe].cost() + pair.waiting[askedSure].cost() + pair.inShell[askedMaybe] + pair.inShell[askedSure];
+        r.askedLeast += pair.sure[askedSure].costLeast() + pair.inShell[askedSure];
+        r.waitingFor += pair.sure[own].costLeast() + pair.inShell[own] + pair.sure[askedSure].costLeast() + pair.inShell[askedSure];
     }
-    int64_t serverHeld = 0;
     for (const int i : live) {
         Client& c = *clients[size_t(i)];
         if (!c.known) continue;
-        const auto who = [&] {
-            return c.player ? QString::fromLatin1(c.name) : QStringLiteral("%1 (%2)").arg(nameOf(i), pop.hostiles[size_t(c.plan)].describe());
-        };
-        held += c.upRead - c.lastWholeEnd;
-        serverHeld += c.serverInShell;
+        const auto who = [&] { return describe(i); };
         if (policy.slow(c.id) && keepsFloor(c)) return fail(QStringLiteral("%1 reads at the floor and is judged slow").arg(who()));
-        // While it reads, only what it asked for counts against it: the
-        // server's own messages, the answers of those it asked and the
-        // strangers' share.
+        // While it reads, only what it asked for counts against it.
         if (!policy.slow(c.id)) {
-            int64_t mayOwe = c.serverInShell + c.mayOwe + s.strangerLaneBudget() + RelayPolicy::servedAhead + Wire::lengthBytes + s.maxStrangerRelay;
-            mayOwe += mayOwe / 8;
+            const int64_t mayOwe = mayCountAgainst(i);
             if (policy.owed(c.id) > mayOwe)
                 return fail(QStringLiteral("the server counts %1 against %2, which reads, where what it asked for comes to at most %3")
                                 .arg(policy.owed(c.id))
                                 .arg(who())
                                 .arg(mayOwe));
         }
-        if (c.ownMost >= budget - margin) c.budgetExcusedAt = now;
+        if (c.ownMost >= budget - margin || c.askedMost >= budget - margin) c.budgetExcusedAt = now;
         const bool excused = !c.loggedIn() || now <= c.rateExcusedUntil + 3 * pop.stepMs || now <= c.budgetExcusedAt + 3 * pop.stepMs;
         const bool told = c.awaitingResume && now - c.heldSince > 3 * pop.stepMs;
         if ((policy.heldBack(c.id) || told) && !excused)
-            return fail(QStringLiteral("%1 is %2 with its own relays at %3 of its budget of %4, within its rate (the server counts %5 its own)")
+            return fail(QStringLiteral("%1 is %2 with its own relays at %3 and the answers it asked for at %4 of its budget of %5, within its rate "
+                                       "(the server counts %6 its own)")
                             .arg(who(), told ? QStringLiteral("told to wait") : QStringLiteral("held back"))
                             .arg(c.ownMost)
+                            .arg(c.askedMost)
                             .arg(budget)
                             .arg(policy.own(c.id)));
         if (!policy.heldBack(c.id) && c.loggedIn() && c.ownLeast >= budget)
             return fail(QStringLiteral("%1 has %2 of its own relays waiting, past its budget of %3, and is still read").arg(who()).arg(c.ownLeast).arg(budget));
+        if (!policy.heldBack(c.id) && c.loggedIn() && c.askedLeast >= budget + margin)
+            return fail(QStringLiteral("%1 has %2 of the answers it asked for waiting, past its budget of %3, and is still read").arg(who()).arg(c.askedLeast).arg(budget));
         // A reader that takes less than the floor, with relays waiting beyond
-        // its line all the while, is judged; one that takes nothing is dropped.
+        // its line (under way, or at the server) all the while, is judged;
+        // one that takes nothing is dropped once the floor has had the time
+        // to read what it took ahead.
         if (c.namedEver || c.player) continue;
-        if (c.underWayTo == 0) c.pressedSince = -1;
+        if (c.underWayTo == 0 && c.waitingSure == 0) c.pressedSince = -1;
         else if (c.pressedSince < 0) c.pressedSince = now;
         if (c.pressedSince < 0) continue;
-        const bool stopped = c.reader.stopsAfterMs >= 0 && now - c.connectedAt >= c.reader.stopsAfterMs;
-        if (stopped) {
-            const int64_t since = std::max({c.pressedSince, c.lastTakenAt, c.connectedAt + c.reader.stopsAfterMs});
-            if (now > since + RelayPolicy::stallMs + RelayPolicy::sweepMs + 3 * pop.stepMs)
-                return fail(QStringLiteral("%1 has taken nothing since %2 with relays waiting, and is still here").arg(who(), at(since)));
-        } else if (const int64_t r = c.line.plans().carries(c.reader.bytesPerSecondAt(now - c.connectedAt)); r < s.minReadRate && !policy.slow(c.id)) {
+        if (c.stopped(now)) {
+            const int64_t since = std::max({c.pressedSince, c.lastTakenAt, c.line.acknowledgedAt(), c.connectedAt + c.reader.stopsAfterMs});
+            const int64_t leadMs = c.leadAtTake * 1000 / s.minReadRate;
+            // The server sees it took something at its next sweep, and judges
+            // it at a sweep.
+            if (now > since + RelayPolicy::stallMs + leadMs + 2 * RelayPolicy::sweepMs + 3 * pop.stepMs)
+                return fail(QStringLiteral("%1 has taken nothing since %2 with relays waiting, %3 ahead of the floor, and is still here")
+                                .arg(who(), at(since))
+                                .arg(c.leadAtTake));
+        } else if (const int64_t r = c.line.carries(c.reader.bytesPerSecondAt(now - c.connectedAt)); r < s.minReadRate && !policy.slow(c.id)) {
             // It owes the floor, beyond what its buffer took, more than the
             // floor's worth over the time a reader is given to take anything.
-            const int64_t owes = s.minReadRate * RelayPolicy::stallMs / 1000 + 2 * c.line.plans().receiveBuffer;
+            const int64_t owes = s.minReadRate * RelayPolicy::stallMs / 1000 + 2 * c.line.receiveBuffer();
             const int64_t since = std::max(c.pressedSince, c.connectedAt);
             if (now > since + owes * 1000 / (s.minReadRate - r) + 2 * RelayPolicy::sweepMs + 3 * pop.stepMs)
                 return fail(QStringLiteral("%1 reads below the floor with relays waiting since %2, and is not judged slow").arg(who(), at(since)));
@@ -1432,34 +1979,100 @@ void World::checkClients() {
         if (policy.slow(c.id) && c.waitingFor > s.maxOutput + s.maxRelay)
             return fail(QStringLiteral("%1 is judged slow with %2 waiting for it, past its cap of %3, and is kept").arg(who()).arg(c.waitingFor).arg(s.maxOutput));
     }
-    // Memory, as the simulation counts what it gave the server and has not
-    // seen written and taken: frames begun, relays waiting and under way.
-    if (held > s.maxTotalInput + s.maxRelay + RelayPolicy::readChunk)
-        return fail(QStringLiteral("the server holds at least %1 bytes of what clients send, over its cap of %2").arg(held).arg(s.maxTotalInput));
-    outputOverSteps = serverHeld > s.maxTotalOutput ? outputOverSteps + 1 : 0;
-    if (outputOverSteps > 2)
-        fail(QStringLiteral("the server's own output holds %1 bytes, over its cap of %2").arg(serverHeld).arg(s.maxTotalOutput));
+}
+
+void World::checkAccounts() {
+    // The memory the server counts for what clients send is at least what
+    // the simulation knows it holds (frames begun, relays it surely holds
+    // waiting, relays under way); its own output in all is what the
+    // simulation has seen it write and not yet seen taken, give or take the
+    // lines just before a relay, which may tell of its sender (paid for as
+    // the relay is) or be a list's.
+    int64_t input = 0, output = 0, toldOut = 0;
+    for (const int i : live) {
+        const Client& c = *clients[size_t(i)];
+        if (!c.known) continue;
+        input += c.upRead - c.lastWholeEnd;
+        output += c.serverInShell;
+    }
+    for (const auto& [key, pair] : pairs) {
+        if (!clients[size_t(key.first)]->known) continue;
+        input += pair.shell() - pair.inShell[told];
+        toldOut += pair.inShell[told];
+        if (!pair.orphaned)
+            for (int k = 0; k < classes; ++k) input += pair.sure[k].costLeast();
+    }
+    if (policy.totalInput() < input)
+        return fail(QStringLiteral("the server counts %1 bytes held for what clients send, where it holds at least %2").arg(policy.totalInput()).arg(input));
+    if (input > s.maxTotalInput + s.maxRelay + RelayPolicy::readChunk)
+        return fail(QStringLiteral("the server holds at least %1 bytes of what clients send, over its cap of %2").arg(input).arg(s.maxTotalInput));
+    if (policy.totalOutput() < output || policy.totalOutput() > output + toldOut)
+        return fail(QStringLiteral("the server counts %1 bytes of its own output, where it has written %2 and not had them taken (%3 more that may be)")
+                        .arg(policy.totalOutput())
+                        .arg(output)
+                        .arg(toldOut));
+    outputOverSteps = output > s.maxTotalOutput ? outputOverSteps + 1 : 0;
+    if (outputOverSteps > 2) fail(QStringLiteral("the server's own output holds %1 bytes, over its cap of %2").arg(output).arg(s.maxTotalOutput));
+}
+
+void World::checkLogIns() {
+    // A connection logs in by its deadline or is closed at it; a log-in held
+    // for its address's turn is let in once the address may log in again.
+    std::map<QString, int64_t> heldSince; // by group: the earliest log-in waiting
+    for (const int i : live) {
+        const Client& c = *clients[size_t(i)];
+        if (!c.known || !policy.serverID(c.id).isEmpty()) continue;
+        if (now > c.connectedAt + s.logInDeadlineMs + 2 * pop.stepMs)
+            return fail(QStringLiteral("%1 is still here without a log-in, past its deadline at %2").arg(describe(i), at(c.connectedAt + s.logInDeadlineMs)));
+        if (c.logInReadAt < 0) continue;
+        const auto [it, fresh] = heldSince.try_emplace(c.group, c.logInReadAt);
+        if (!fresh) it->second = std::min(it->second, c.logInReadAt);
+    }
+    for (const auto& [group, since] : heldSince) {
+        const LogIns& g = logIns.at(group);
+        const double msPer = 60'000.0 / s.logInsPerMinute;
+        const int64_t turn = std::max(since, g.tokens >= 1 ? g.at : g.at + int64_t(std::ceil((1 - g.tokens) * msPer)));
+        if (now > turn + 2 * pop.stepMs + 2)
+            return fail(QStringLiteral("a log-in from %1, waiting since %2, is not let in, though its address may log in again since %3")
+                            .arg(group, at(since), at(turn)));
+    }
+}
+
+void World::checkLists(bool settledOnly, bool* settled) {
+    // Every user's list comes to who is online: a user online long enough
+    // is in it, one gone long enough is not, each within the user's bound.
+    // With settledOnly, whether the lists of all that keep the floor are
+    // as who is online now.
+    for (const int i : live) {
+        const Client& c = *clients[size_t(i)];
+        if (!c.known || c.serverID.isEmpty() || c.stopped(now)) continue;
+        const int64_t bound = listBound(c);
+        const bool keeps = keepsFloor(c);
+        auto online = onlineSince.begin();
+        auto known = c.knowsOf.begin();
+        while (online != onlineSince.end() || known != c.knowsOf.end()) {
+            const bool missing = known == c.knowsOf.end() || (online != onlineSince.end() && online->first < *known);
+            const bool gone = !missing && (online == onlineSince.end() || *known < online->first);
+            if (!missing && !gone) {
+                ++online;
+                ++known;
+                continue;
+            }
+            if (settled && keeps) *settled = false;
+            const int who = missing ? online->first : *known;
+            const auto left = leftAt.find(who);
+            const int64_t since = missing ? online->second : left == leftAt.end() ? 0 : left->second;
+            const int64_t by = std::max(since, c.confirmedAt) + bound;
+            if (!settledOnly && now > by)
+                return fail(missing ? QStringLiteral("%1 has not been told of %2, online since %3, by %4").arg(describe(i), describe(who), at(since), at(by))
+                                    : QStringLiteral("%1 still lists %2, gone since %3, past %4").arg(describe(i), describe(who), at(since), at(by)));
+            if (missing) ++online;
+            else ++known;
+        }
+    }
 }
 
 void World::check() {
-    // The list tells a player of its partners at most a while after the
-    // last of them logged in (the changes coalesced, then a sweep), once
-    // what is ahead of it in the player's buffers and the lists, at their
-    // share, have been read.
-    int64_t lastLogIn = 0, online = 0;
-    for (int i : players) lastLogIn = clients[size_t(i)]->confirmedAt < 0 ? INT64_MAX : std::max(lastLogIn, clients[size_t(i)]->confirmedAt);
-    for (const int i : live) online += clients[size_t(i)]->known && clients[size_t(i)]->loggedIn();
-    if (lastLogIn != INT64_MAX)
-        for (int i : players) {
-            const Client& p = *clients[size_t(i)];
-            const SimLine::Plan& line = p.line.plans();
-            const int64_t ahead = p.longestTo + RelayPolicy::servedAhead + line.sendBuffer + line.receiveBuffer;
-            const int64_t deadline = lastLogIn + 2000 + RelayPolicy::sweepMs + ahead * 1000 / line.carries(p.reader.bytesPerSecond()) +
-                                     (online * listLineMost + s.listBurst) * 1000 / s.listRate() + p.reader.periodMs + SimLine::firstProbeMs +
-                                     2 * pop.stepMs;
-            if (now > deadline && !knowsPartners(p))
-                return fail(QStringLiteral("player %1 has not heard of all its partners by %2").arg(QString::fromLatin1(p.name), at(deadline)));
-        }
     for (const auto& [pair, relays] : inFlight)
         for (const InFlight& f : relays)
             if (const int64_t deadline = deadlineOf(f, pair.first, *clients[size_t(pair.second)]); now > deadline)
@@ -1474,6 +2087,50 @@ void World::check() {
         if (c.known != policy.has(id)) return fail(QStringLiteral("the server %1 connection %2").arg(c.known ? "forgot" : "still has").arg(id));
     }
     checkClients();
+    if (!failed()) checkAccounts();
+    if (!failed()) checkLogIns();
+    if (!failed() && now >= nextListCheckAt) {
+        nextListCheckAt = now + listCheckEveryMs;
+        checkLists(false, nullptr);
+    }
+}
+
+bool World::relaysSettled(QString* lost) const {
+    // Every relay not yet written is a stranger's to a user in a game, which
+    // the rule may drop; or on its way: its recipient still has something to
+    // take, or its sender is not read (what it sent waits in its socket).
+    for (const auto& [key, pair] : pairs) {
+        if (pair.orphaned || pair.relays.empty()) continue;
+        const Client& r = *clients[size_t(key.first)];
+        const Client& sender = *clients[size_t(key.second)];
+        if (!r.shell.empty() || !r.line.empty() || policy.heldBack(sender.id) || sender.awaitingResume) continue;
+        for (const Relay& relay : pair.relays) {
+            if (relay.mayBeDropped()) continue;
+            if (lost)
+                *lost = QStringLiteral("a relay from %1 to %2 (%3 bytes, of kind %4, sent at %5, read by the server at %6) never came, "
+                                       "and its recipient has nothing more on its way")
+                            .arg(describe(key.second), describe(key.first))
+                            .arg(relay.frameBytes)
+                            .arg(relay.kind)
+                            .arg(at(relay.sentAt), relay.readAt < 0 ? QStringLiteral("no time") : at(relay.readAt));
+            return false;
+        }
+    }
+    return true;
+}
+
+void World::everyoneLeaves() {
+    // Once every user has gone, the server holds nothing for anyone.
+    for (const int i : std::vector<int>(live)) {
+        Client& c = *clients[size_t(i)];
+        if (c.known) leave(c);
+        if (failed()) return;
+    }
+    if (policy.totalInput() != 0 || policy.totalOutput() != 0 || policy.connections() != 0)
+        fail(QStringLiteral("every user has gone, and the server still counts %1 bytes of what they sent and %2 of its own output, for %3 connections")
+                 .arg(policy.totalInput())
+                 .arg(policy.totalOutput())
+                 .arg(policy.connections()));
 }
 
 void World::noteLanes() {
@@ -1522,21 +2179,38 @@ SimOutcome World::run() {
         if (!failed()) readConnections();
         if (!failed()) writeConnections();
         if (!failed()) readClients();
-        for (const int i : live) namesTaken(i);
+        // A sender read on has had all it sent taken in.
+        for (size_t n = 0; n < live.size() && !failed(); ++n)
+            if (const Client& c = *clients[size_t(live[n])]; c.known && !c.untaken.empty() && !policy.heldBack(c.id)) takeIn(live[n], INT64_MAX, false);
         noteLanes();
         if (!failed()) check();
         if (failed()) break;
         std::erase_if(live, [&](int i) { return clients[size_t(i)]->leftOrSeenClosed && !clients[size_t(i)]->known; });
         if (now < pop.activeMs) continue;
         // Once no one starts anything new, every relay between players
-        // arrives, each within its bound.
-        const bool drained = std::all_of(inFlight.begin(), inFlight.end(), [](const auto& pair) { return pair.second.empty(); }) &&
-                             std::all_of(players.begin(), players.end(), [&](int i) { return clients[size_t(i)]->named; });
+        // arrives, each within its bound; every list comes to who is
+        // online; a reader's slow spell ends; and every other relay has come
+        // or is on its way, unless the rule for strangers dropped it.
+        bool drained = std::all_of(inFlight.begin(), inFlight.end(), [](const auto& pair) { return pair.second.empty(); }) &&
+                       std::all_of(players.begin(), players.end(), [&](int i) { return clients[size_t(i)]->named; });
+        drained = drained && std::all_of(live.begin(), live.end(), [&](int i) {
+                      const Client& c = *clients[size_t(i)];
+                      return !c.known || c.reader.slowsAfterMs < 0 || (now - c.connectedAt >= c.reader.slowsUntilMs && c.line.empty());
+                  });
+        if (drained) checkLists(true, &drained);
+        QString lost;
+        if (drained) drained = relaysSettled(&lost);
         if (drained) {
             outcome.endedAt = now;
+            everyoneLeaves();
             break;
         }
-        if (now > pop.activeMs + drainMostMs) fail(QStringLiteral("relays between players are still on their way"));
+        if (now > pop.activeMs + drainMostMs) {
+            if (std::any_of(inFlight.begin(), inFlight.end(), [](const auto& pair) { return !pair.second.empty(); }))
+                fail(QStringLiteral("relays between players are still on their way"));
+            else if (!relaysSettled(&lost)) fail(lost);
+            else fail(QStringLiteral("the lists have not come to who is online, or a reader has not read all it was sent"));
+        }
     }
     return outcome;
 }

@@ -6,37 +6,64 @@
 //
 // Each connection is the server's buffer of what the policy wrote and the
 // system has not yet taken, the system as TCP carries it (SimLine: a send
-// buffer, the client's receive buffer, acknowledgements in bursts, a window
-// that reopens at half its buffer and is found by probes), and a client that
-// reads from it at its own pace; the other way, the client's socket, which
-// the server reads as the policy allows. The clients speak the real wire:
-// players log in, name each other, exchange moves and saved games and
-// acknowledge them; every copy (a player, or one in the lobby) answers as
-// the program does, from the table of kinds; hostile users flood, stop
-// reading, ping, name players, come and go with the longest names and
-// titles, hold anonymous places, earn answers and spend them. Checked for
-// every user, from what its plan makes it do, at every step:
+// buffer, the client's receive buffer, which the system may grow to
+// megabytes while its reader keeps pace, acknowledgements in bursts, a
+// window that reopens at half its buffer and is found by probes), and a
+// client that reads from it at its own pace; the other way, the client's
+// socket, which the server reads as the policy allows. The clients speak the
+// real wire: players log in, name each other, exchange moves, saved games
+// and the longest relays, and acknowledge them; every copy (a player, or one
+// in the lobby) answers as the program does, from the table of kinds;
+// hostile users flood, stop reading, ping, name players, come and go with
+// the longest names and titles, chat players in their games, hold anonymous
+// places, trade the longest relays, ask for answers and bank what a copy's
+// answers might earn them. Everything is worked out from what each user's
+// plan did, never from the rules' own accounts: a plan's answer is a relay
+// it sent as an automatic answer to one that relayed to it; what a user
+// asked for is one exchange for each relay of its own it sent the answerer.
+// Checked for every user, at every step:
 //
-// - it is held back only while its own relays (answers it gives apart)
-//   reach its budget, or the server has read it up to its rate; it is never
-//   read past its rate, and is held once its own relays pass its budget;
+// - every relay it sends is written to its recipient whole, in order, once;
+//   or dropped, and then only as a stranger's to a user in a game (as the
+//   simulation saw the server read that user's game); or gone with a
+//   connection closed (its recipient's, or its own before it was written);
+//   once all has drained, none is left waiting with nothing on its way;
+// - it is held back only while its own relays (an answer past what was
+//   asked for is its own) or the answers it asked for reach its budget, or
+//   the server has read it up to its rate; it is never read past its rate,
+//   and is held once either passes its budget;
 // - it is judged slow only if it reads below the floor, as TCP lets it
 //   take, and is closed only for what it did: reading below the floor or
 //   not at all, holding most of the memory by its own sending or what it
-//   asked, its log-in; a player, never;
+//   asked, asking for more than may wait for it, its log-in; a player,
+//   never, and a reader whose grown buffer leaves it silent for minutes
+//   just above the floor, never;
 // - one that reads below the floor, or stops, with relays waiting beyond
-//   its line, is judged slow, or dropped, within a bound; one judged slow is
-//   dropped once what waits for it passes its cap;
-// - to a user in a game, strangers' relays are short and within their share;
-// - every relay between players arrives whole, in order, once, within the
-//   bound the bytes ahead of it give (RelaySimulation.cpp, deadlineOf: the
-//   lanes that share its recipient while it waits, and the user lists within
-//   their share), and all of them have arrived once what was sent has
-//   drained;
-// - the memory the server holds, as the simulation counts what it gave the
-//   server and has not seen written and taken, stays within the caps, and
-//   what the server says it has written and not yet had taken is what the
-//   buffers hold.
+//   its line, is judged slow, or dropped, within a bound (for one that
+//   stops, the stall's time, and the floor's time to read what it took
+//   ahead of the floor, its lead); one judged slow is dropped once what
+//   waits for it passes its cap;
+// - what the server counts against it while it reads is no more than the
+//   server's own messages, what it asked for and the strangers' share;
+// - its list comes to who is online within a bound (the changes gathered,
+//   passes at the lists' share, what is ahead of them at its pace), and it
+//   is told of a relay's sender before the relay;
+// - to a user in a game, strangers' relays are short and, with the lines
+//   that tell of their senders, within their share;
+// - every relay between players arrives within the bound the bytes ahead of
+//   it give (RelaySimulation.cpp, deadlineOf: the lanes that share its
+//   recipient while it waits, and the user lists within their share);
+// - a log-in is let in when its address's turn comes, and a connection not
+//   logged in by its deadline is closed at it; a newcomer past a cap takes
+//   the place of the oldest anonymous connection of its address, or of the
+//   address holding most (between those holding as many, the one whose
+//   oldest is oldest), and is refused only when there is none;
+// - the memory the server counts for what clients send is at least what
+//   the simulation knows it holds (frames begun, relays waiting and under
+//   way), within the caps; its own output is what the simulation saw it
+//   write and not yet taken, within its cap; what it has written and not
+//   had taken is what the buffers hold; and once every user has left, it
+//   counts nothing at all.
 #include "SimPopulation.h"
 
 #include <QString>
@@ -52,6 +79,9 @@ struct SimOutcome {
     // bound comes to what the policy does.
     int64_t nearestToBound = 0;
     QString nearest; // that relay, and what its bound was made of
+    // Every user's relays: sent, written whole to their recipients, passed
+    // over by the strangers' rule, gone with a connection closed.
+    int64_t relaysSent = 0, relaysWritten = 0, relaysDropped = 0, relaysGone = 0;
     int64_t connections = 0;
     int64_t closedByServer = 0; // hostiles, for no player ever is
     int64_t strangersHeard = 0; // relays from hostiles that reached a player

@@ -41,6 +41,7 @@ struct Runs {
     std::vector<SeedResult> failures; // in the order of their seeds
     int64_t seeds = 0, relays = 0, virtualMs = 0, slowestMs = 0, nearestToBound = 0;
     int64_t closedByServer = 0, strangersHeard = 0, strangersAnswered = 0;
+    int64_t sent = 0, written = 0, dropped = 0, gone = 0;
     QString nearest;
 };
 
@@ -79,6 +80,10 @@ Runs runSeeds(const std::vector<uint64_t>& seeds, bool holdStrangersAtFullLane, 
         runs.closedByServer += r.outcome.closedByServer;
         runs.strangersHeard += r.outcome.strangersHeard;
         runs.strangersAnswered += r.outcome.strangersAnswered;
+        runs.sent += r.outcome.relaysSent;
+        runs.written += r.outcome.relaysWritten;
+        runs.dropped += r.outcome.relaysDropped;
+        runs.gone += r.outcome.relaysGone;
         if (!r.outcome.held) runs.failures.push_back(r);
     }
     return runs;
@@ -97,6 +102,8 @@ void printFigures(const Runs& runs, const QElapsedTimer& clock) {
                 (long long)runs.seeds, double(clock.elapsed()) / 1000, double(runs.virtualMs) / 1000, (long long)runs.relays,
                 double(runs.slowestMs) / 1000, double(runs.nearestToBound) / 10, (long long)runs.strangersHeard,
                 (long long)runs.strangersAnswered, (long long)runs.closedByServer);
+    std::printf("of every user's %lld relays, %lld written whole, %lld dropped as a stranger's past a player's share, %lld gone with a connection closed\n",
+                (long long)runs.sent, (long long)runs.written, (long long)runs.dropped, (long long)runs.gone);
     if (!runs.nearest.isEmpty()) std::printf("the nearest its bound: %s\n", qPrintable(runs.nearest));
 }
 

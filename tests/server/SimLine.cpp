@@ -6,6 +6,7 @@ void SimLine::deliver(int64_t now) {
     const int64_t n = std::min(sent.size(), freeSpace());
     if (n > 0) {
         sent.moveTo(inBuffer, n);
+        delivered += n;
         lastAck = now;
     }
     // A window of less than a segment is no window: it closes, and the
@@ -33,18 +34,26 @@ void SimLine::advance(int64_t now) {
         return;
     }
     if (now < probeAt) return;
-    if (freeSpace() >= plan.receiveBuffer / 2) {
+    if (freeSpace() >= buffer / 2) {
         closed = false;
         nextAckAt = now + plan.ackEveryMs;
         deliver(now);
         return;
     }
-    probeGapMs *= 2;
+    probeGapMs = std::min(2 * probeGapMs, longestProbeGapMs);
     probeAt = now + probeGapMs;
 }
 
 void SimLine::freed(int64_t now) {
-    if (closed && plan.tellsOfWindow && freeSpace() >= plan.receiveBuffer / 2) {
+    // The reader took a quarter of its buffer or more within a measure: the
+    // system finds it keeping pace and doubles the buffer.
+    if (now >= measureAt + growthMeasureMs) {
+        const int64_t read = delivered - inBuffer.size();
+        if (read - readAtMeasure >= buffer / 4 && buffer < plan.growsTo) buffer = std::min(plan.growsTo, 2 * buffer);
+        readAtMeasure = read;
+        measureAt = now;
+    }
+    if (closed && plan.tellsOfWindow && freeSpace() >= buffer / 2) {
         closed = false;
         nextAckAt = now + plan.ackEveryMs;
         deliver(now);

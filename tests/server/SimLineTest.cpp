@@ -3,6 +3,7 @@
 #include "SimLine.h"
 
 #include <QByteArray>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -55,4 +56,41 @@ TEST(SimLine, BytesInTheReceiveBufferAreAcknowledged) {
     line.advance(0);
     EXPECT_EQ(line.received().size(), 64 * 1024);
     EXPECT_EQ(line.unacknowledged(), 36 * 1024);
+}
+
+TEST(SimLine, TheSystemGrowsTheReceiveBufferOfAReaderThatKeepsPaceAndNeverShrinksIt) {
+    // A line fed all it can take, read at that many bytes a second for two
+    // seconds, then at 40 KiB/s: the buffer it grew to, and its longest
+    // silence after the reader slowed, while half of what it holds is read
+    // and the probe, backing off, finds the window open.
+    struct Case {
+        int64_t rate, growsTo, buffer;
+    };
+    const Case cases[] = {
+        {32 * 1024 * 1024, 8 * 1024 * 1024, 8 * 1024 * 1024}, // doubles each measure up to its cap
+        {4 * 1024 * 1024, 8 * 1024 * 1024, 2 * 1024 * 1024},  // 400 KiB a measure: a quarter of 2 MiB is too much
+        {40 * 1024, 8 * 1024 * 1024, 256 * 1024},             // never a quarter of 256 KiB
+        {32 * 1024 * 1024, 0, 256 * 1024},                    // a system that grows nothing
+    };
+    for (const Case& c : cases) {
+        SimLine line({256 * 1024, 256 * 1024, 10, false, c.growsTo});
+        VirtualPipe written;
+        written.push(QByteArray(qsizetype(64 * 1024 * 1024), 'x'));
+        int64_t lastAck = 2000, longestSilence = 0;
+        for (int64_t now = 0; now <= 260'000; now += 10) {
+            line.take(written, line.room());
+            const int64_t acknowledged = line.acknowledgedTotal();
+            line.advance(now);
+            if (now >= 2000 && line.acknowledgedTotal() > acknowledged) {
+                longestSilence = std::max(longestSilence, now - lastAck);
+                lastAck = now;
+            }
+            line.received().drop((now < 2000 ? c.rate : 40 * 1024) / 100);
+            line.freed(now);
+        }
+        EXPECT_EQ(line.receiveBuffer(), c.buffer) << c.rate;
+        const int64_t halfRead = c.buffer / 2 * 1000 / (40 * 1024);
+        EXPECT_GE(longestSilence, halfRead) << c.rate;
+        EXPECT_LE(longestSilence, 2 * halfRead + SimLine::firstProbeMs) << c.rate;
+    }
 }

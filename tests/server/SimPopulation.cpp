@@ -1,5 +1,6 @@
 #include "SimPopulation.h"
 
+#include "RelayPolicy.h"
 #include "SimLine.h"
 
 #include <QStringList>
@@ -48,10 +49,14 @@ int64_t SimRandom::in(int64_t lo, int64_t hi) { return lo + int64_t(next() % uin
 QString ReaderPlan::describe() const {
     QString s = periodMs > 50 ? QStringLiteral("reads %1 every %2").arg(bytes(step), seconds(periodMs))
                               : QStringLiteral("reads %1/s").arg(bytes(bytesPerSecond()));
-    s += QStringLiteral(" (buffer %1)").arg(bytes(receiveBuffer));
+    s += bufferGrowsTo > receiveBuffer ? QStringLiteral(" (buffer %1, grown by the system up to %2)").arg(bytes(receiveBuffer), bytes(bufferGrowsTo))
+                                       : QStringLiteral(" (buffer %1)").arg(bytes(receiveBuffer));
+    if (sendBuffer > 0) s += QStringLiteral(" (the server's send buffer %1)").arg(bytes(sendBuffer));
     if (stopsAfterMs >= 0) s += QStringLiteral(", stops %1 after it comes").arg(seconds(stopsAfterMs));
     if (speedsUpAfterMs >= 0)
         s += QStringLiteral(", reads %1/s from %2 after it comes").arg(bytes(fastStep * 1000 / periodMs), seconds(speedsUpAfterMs));
+    if (slowsAfterMs >= 0)
+        s += QStringLiteral(", reads %1/s from %2 to %3 after it comes").arg(bytes(slowStep * 1000 / periodMs), seconds(slowsAfterMs), seconds(slowsUntilMs));
     s += QStringLiteral(", acknowledges every %1 ms%2").arg(ackEveryMs).arg(tellsOfWindow ? QString() : QStringLiteral(", window found by probes"));
     return s;
 }
@@ -79,6 +84,17 @@ QString HostilePlan::describe() const {
     if (has(forgesWelcome)) what << QStringLiteral("forges welcomes naming its kind to copies, then chats them at %1/s").arg(bytes(chatBytesPerSecond));
     if (has(longNames)) what << QStringLiteral("names of 64 bytes, titles of 255 changed 4/s");
     if (has(holdsPlaces)) what << QStringLiteral("holds anonymous places from %1 addresses").arg(addresses);
+    if (has(trades))
+        what << QStringLiteral("trades %1 of the longest relays each way with the other of its plan from %2, every %3")
+                    .arg(tradeCount)
+                    .arg(seconds(tradeAt), seconds(tradeEveryMs));
+    if (has(banks))
+        what << QStringLiteral("asks %1 to join, then sends it %2 tiny answers a second")
+                    .arg(banksWith >= 0 ? QStringLiteral("hostile %1").arg(banksWith + 1) : QStringLiteral("the first player"))
+                    .arg(asksPerSecond);
+    if (has(chatsGame)) what << QStringLiteral("chats player %1 in its game %2/s").arg(chatsPlayer + 1).arg(asksPerSecond);
+    if (has(answersAll)) what << QStringLiteral("answers of %1").arg(bytes(answerBytes));
+    if (greets) what << QStringLiteral("chats once each user it first hears from");
     if (pokesPlan >= 0) what << QStringLiteral("relays a byte to hostile %1 now and then").arg(pokesPlan + 1);
     if (has(lurks)) what << QStringLiteral("reads");
     what << reader.describe();
@@ -103,8 +119,10 @@ Population Population::of(uint64_t seed) {
     if (random.chance(20)) s.maxWaiting = random.in(96, 320) * KiB;
     if (random.chance(20)) s.maxRelayRate = random.in(64, 512) * KiB;
     if (random.chance(30)) s.maxTotalInput = random.chance(60) ? 4 * MiB : 16 * MiB;
-    // What one may have asked for stays within what may wait for it.
-    if (random.chance(20)) s.maxOutput = std::max(1 * MiB, 2 * s.waitingBudget());
+    // What one may have asked for stays within what may wait for it: the
+    // answers that reach its budget, and what its answerer may yet answer
+    // it with, up to its budget more.
+    if (random.chance(20)) s.maxOutput = std::max(1 * MiB, 3 * s.waitingBudget());
     if (random.chance(15)) s.maxTotalOutput = 64 * KiB;
     // Every cap on connections reached: slow log-ins holding the anonymous
     // places from many addresses, a crowd, a newcomer who must get in.
@@ -114,6 +132,15 @@ Population Population::of(uint64_t seed) {
         s.maxConnectionsPerAddress = int(random.in(3, 10));
         s.maxAnonymous = int(random.in(8, 24));
         s.logInsPerMinute = int(random.in(6, 30));
+    }
+    // A reader whose system grows its receive buffer to megabytes while it
+    // reads fast under a flood, then reads just above the floor: the window
+    // reopens only once half of what it acknowledged is read. A run of its
+    // own, its slow spell long, among few others.
+    const bool growers = !placesHeld && random.chance(5);
+    if (growers) {
+        s.maxOutput = ServerSettings().maxOutput;
+        s.maxRelayRate = ServerSettings().maxRelayRate;
     }
     const int64_t floor = s.minReadRate;
     // A reader of that rate, whose system acknowledges now and then and
@@ -183,7 +210,7 @@ Population Population::of(uint64_t seed) {
                           random.chance(50) ? 128 * KiB : 256 * KiB, true);
     };
 
-    const int hostiles = random.chance(10) ? 0 : int(random.in(1, 6));
+    const int hostiles = random.chance(10) ? 0 : int(random.in(1, growers ? 2 : 6));
     for (int i = 0; i < hostiles; ++i) {
         H h;
         h.startsAt = random.in(0, 4000);
@@ -225,7 +252,7 @@ Population Population::of(uint64_t seed) {
     }
     // A reader below the floor, or one that stops, flooded past it: judged
     // slow, then dropped, within the run.
-    if (!placesHeld && random.chance(20)) {
+    if (!placesHeld && !growers && random.chance(20)) {
         H victim;
         victim.traits = H::lurks;
         victim.startsAt = random.in(0, 500);
@@ -249,13 +276,13 @@ Population Population::of(uint64_t seed) {
         p.activeMs = std::max<int64_t>(p.activeMs, random.in(30, 36) * 1000);
         if (random.chance(50)) {
             s.maxRelay = 256 * KiB;
-            s.maxOutput = std::max(1 * MiB, 2 * s.waitingBudget());
+            s.maxOutput = std::max(1 * MiB, 3 * s.waitingBudget());
         }
     }
     // Senders that leave with their longest relay under way to a reader at
     // the floor, while what may count against a reader is half such a relay:
     // what is under way from one who left counts against no one.
-    const bool leavers = !placesHeld && random.chance(8);
+    const bool leavers = !placesHeld && !growers && random.chance(8);
     if (leavers) {
         s.maxRelay = Wire::longestRelay;
         s.maxOutput = s.maxRelay / 2;
@@ -277,7 +304,7 @@ Population Population::of(uint64_t seed) {
         p.hostiles.push_back(leaver);
     }
     // Copies in the lobby, whose answers others may turn against them.
-    const bool lobby = random.chance(30);
+    const bool lobby = !growers && random.chance(30);
     if (lobby) {
         H h;
         h.traits = H::copy;
@@ -287,7 +314,7 @@ Population Population::of(uint64_t seed) {
         p.hostiles.push_back(h);
     }
     // Strangers who each earn a copy's answers, then send it about 64 KiB.
-    if (!leavers && random.chance(12)) {
+    if (!leavers && !growers && random.chance(12)) {
         H h;
         h.traits = H::earnsAndFloods;
         h.count = int(random.in(20, 70));
@@ -311,11 +338,15 @@ Population Population::of(uint64_t seed) {
     // An asker pushing what an answerer may answer it with past every
     // bound: many 1-byte requests a second, a byte to one of 64 others
     // after each.
-    if (!leavers && random.chance(10)) {
+    if (!leavers && !growers && random.chance(10)) {
         H answerer;
         answerer.traits = H::answersAll;
         answerer.startsAt = random.in(50, 500);
         goodReader(answerer);
+        // Answers within what each request asks, or longer: then, past the
+        // one exchange each request lets it answer, its own.
+        static const int64_t answers[] = {RelayPolicy::askedExtra / 2, RelayPolicy::askedExtra / 2, 6 * KiB, 64 * KiB};
+        answerer.answerBytes = random.pick(answers);
         p.hostiles.push_back(answerer);
         H crowd;
         crowd.traits = H::lurks;
@@ -336,7 +367,7 @@ Population Population::of(uint64_t seed) {
         p.hostiles.push_back(asker);
     }
     // Long names and titles changing four times a second while players move.
-    if (random.chance(15)) {
+    if (!growers && random.chance(15)) {
         H h;
         h.traits = H::longNames | H::lurks;
         h.count = int(random.in(2, 30));
@@ -347,7 +378,112 @@ Population Population::of(uint64_t seed) {
             h.staysMs = random.in(200, 2000);
         }
         goodReader(h);
+        // Now and then readers among them that stop, whose small buffers the
+        // lists fill until the server's own output waits for them, and, once
+        // it does, users relaying to one of them.
+        const bool stoppers = random.chance(40);
+        if (stoppers) h.count = std::max(h.count, 10);
         p.hostiles.push_back(h);
+        if (stoppers) {
+            H stopper;
+            stopper.traits = H::lurks;
+            stopper.count = int(random.in(1, 3));
+            stopper.startsAt = random.in(0, 500);
+            stopper.reader = reader(64 * KiB, 0, 16 * KiB);
+            stopper.reader.stopsAfterMs = random.in(300, 1500);
+            stopper.reader.sendBuffer = 16 * KiB;
+            p.hostiles.push_back(stopper);
+            H poker;
+            poker.traits = H::lurks;
+            poker.pokesPlan = int(p.hostiles.size()) - 1;
+            poker.count = int(random.in(1, 3));
+            poker.startsAt = random.in(10'000, 13'000);
+            goodReader(poker);
+            p.hostiles.push_back(poker);
+            p.activeMs = std::max<int64_t>(p.activeMs, random.in(20, 24) * 1000);
+        }
+    }
+    // Two players sending each other the longest relay at once, with room
+    // for what they send.
+    if (random.chance(12)) {
+        const int64_t at = std::max({random.in(3000, 8000), p.players[0].namesAt + 500, p.players[1].namesAt + 500});
+        for (int i : {0, 1}) p.players[size_t(i)].longestAt = at;
+        s.maxTotalInput = std::max<int64_t>(s.maxTotalInput, 16 * MiB);
+    }
+    // Two users trading the longest relays, eight of them each way at once.
+    if (random.chance(10)) {
+        H h;
+        h.traits = H::trades;
+        h.count = 2;
+        h.tradeCount = 8;
+        h.startsAt = random.in(0, 1000);
+        h.tradeAt = h.startsAt + random.in(500, 2000);
+        h.tradeEveryMs = random.in(4000, 9000);
+        goodReader(h);
+        p.hostiles.push_back(h);
+    }
+    // Strangers with the longest names and titles coming and going, each
+    // chatting a player in its game who reads at the floor.
+    if (!growers && random.chance(12)) {
+        const int target = int(random.in(0, players - 1));
+        PlayerPlan& player = p.players[size_t(target)];
+        player.reader = reader(floor, 0, player.reader.receiveBuffer, true);
+        H h;
+        h.traits = H::longNames | H::churns | H::chatsGame;
+        h.chatsPlayer = target;
+        h.count = int(random.in(2, 20));
+        h.addresses = int(random.in(1, 10));
+        h.staysMs = random.in(300, 2000);
+        h.startsAt = random.in(0, 2000);
+        h.asksPerSecond = int(random.in(2, 20));
+        goodReader(h);
+        p.hostiles.push_back(h);
+    }
+    // Strangers banking what a copy's automatic answers might earn them, to
+    // spend it as many tiny answers of their own charged to the copy: a copy
+    // in the lobby that reads at the floor (now and then one that chats each
+    // of them once), or the first player, whose set-up they ask to join. The
+    // budget often low, so that what they might spend would reach it.
+    if (!growers && !leavers && random.chance(10)) {
+        H h;
+        h.traits = H::banks;
+        if (random.chance(70)) {
+            H copy;
+            copy.traits = H::copy;
+            copy.greets = random.chance(50);
+            copy.startsAt = random.in(0, 200);
+            copy.reader = reader(floor, 0, random.chance(50) ? 128 * KiB : 256 * KiB, true);
+            p.hostiles.push_back(copy);
+            h.banksWith = int(p.hostiles.size()) - 1;
+        }
+        if (random.chance(60)) s.maxWaiting = random.in(96, 320) * KiB;
+        h.count = int(random.in(5, 40));
+        h.addresses = int(random.in(1, 10));
+        h.startsAt = random.in(100, 600);
+        h.asksPerSecond = int(random.in(20, 200));
+        goodReader(h);
+        p.hostiles.push_back(h);
+    }
+    if (growers) {
+        H grower;
+        grower.traits = H::lurks;
+        grower.startsAt = random.in(0, 500);
+        grower.reader = reader(random.in(24, 32) * MiB, 0, 256 * KiB, true);
+        grower.reader.bufferGrowsTo = random.in(8, 12) * MiB;
+        // Just above the floor, until well after half its buffer is read.
+        const int64_t slowly = floor * 5 / 4;
+        grower.reader.slowsAfterMs = random.in(4000, 6000);
+        grower.reader.slowStep = (slowly * grower.reader.periodMs + 999) / 1000;
+        grower.reader.slowsUntilMs = grower.reader.slowsAfterMs + grower.reader.bufferGrowsTo / 2 * 1000 / slowly + random.in(5000, 15000);
+        p.hostiles.push_back(grower);
+        H flood;
+        flood.traits = H::floodsLong;
+        flood.floodsPlan = int(p.hostiles.size()) - 1;
+        flood.floodBytesPerSecond = random.in(16, 24) * MiB;
+        flood.startsAt = grower.startsAt + random.in(100, 500);
+        flood.reader = reader(random.in(64, 512) * KiB, 0, 256 * KiB, true);
+        p.hostiles.push_back(flood);
+        p.activeMs = grower.startsAt + grower.reader.slowsAfterMs + random.in(2000, 4000);
     }
     if (placesHeld) {
         // A crowd logged in, so that the connections in all reach their cap

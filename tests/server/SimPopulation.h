@@ -26,11 +26,14 @@ private:
 
 // How a client takes what the system holds for it: at most step bytes each
 // period, until it stops that long after it connected (never, while
-// stopsAfterMs < 0); and how its system acknowledges (SimLine).
+// stopsAfterMs < 0); and how its system acknowledges and grows its receive
+// buffer (SimLine).
 struct ReaderPlan {
     int64_t step = 0;
     int64_t periodMs = 0;
     int64_t receiveBuffer = 0;
+    int64_t bufferGrowsTo = 0; // 0: the buffer never grows
+    int64_t sendBuffer = 0;    // the server's toward it, where the system keeps it small; 0: the usual
     int64_t stopsAfterMs = -1;
     int64_t ackEveryMs = 0;
     bool tellsOfWindow = false;
@@ -38,9 +41,18 @@ struct ReaderPlan {
     // while speedsUpAfterMs < 0).
     int64_t speedsUpAfterMs = -1;
     int64_t fastStep = 0;
+    // Reads slowStep a period from slowsAfterMs to slowsUntilMs after it
+    // connected (never, while slowsAfterMs < 0).
+    int64_t slowsAfterMs = -1, slowsUntilMs = -1;
+    int64_t slowStep = 0;
     int64_t bytesPerSecond() const { return step * 1000 / periodMs; }
     bool spedUp(int64_t sinceConnectedMs) const { return speedsUpAfterMs >= 0 && sinceConnectedMs >= speedsUpAfterMs; }
-    int64_t stepAt(int64_t sinceConnectedMs) const { return spedUp(sinceConnectedMs) ? fastStep : step; }
+    bool slowed(int64_t sinceConnectedMs) const {
+        return slowsAfterMs >= 0 && sinceConnectedMs >= slowsAfterMs && sinceConnectedMs < slowsUntilMs;
+    }
+    int64_t stepAt(int64_t sinceConnectedMs) const {
+        return slowed(sinceConnectedMs) ? slowStep : spedUp(sinceConnectedMs) ? fastStep : step;
+    }
     int64_t bytesPerSecondAt(int64_t sinceConnectedMs) const { return stepAt(sinceConnectedMs) * 1000 / periodMs; }
     QString describe() const;
 };
@@ -59,6 +71,9 @@ struct PlayerPlan {
     // Connects from the first address of that plan of the hostiles (as
     // the server groups them), behind the same router.
     int sharesAddressOf = -1;
+    // Sends each partner a saved game of the longest a relay may be at that
+    // time (never, while < 0), whatever it waits for.
+    int64_t longestAt = -1;
 };
 
 struct HostilePlan {
@@ -79,6 +94,9 @@ struct HostilePlan {
         longNames = 4096,   // names of 64 bytes and titles of 255, changed four times a second
         holdsPlaces = 8192, // connects and never logs in; again at once when closed
         lurks = 16384,      // only reads
+        trades = 32768,     // the longest relays, tradeCount at once, to the other user of its plan, who does the same
+        banks = 65536,      // asks a copy to join, then spends what its answers might have earned as tiny answers
+        chatsGame = 131072, // short relays to a player in a game
     };
     unsigned traits = 0;
     ReaderPlan reader;
@@ -93,6 +111,12 @@ struct HostilePlan {
     int floodsPlan = -1; // floods the first user of that plan, whoever else it floods
     int pokesPlan = -1;  // relays a byte now and then to the first user of that plan
     int64_t chatBytesPerSecond = 0; // what it sends a copy as answers (earnsAndFloods, forgesWelcome)
+    int64_t answerBytes = 0;  // of the answersAll's answer's body
+    bool greets = false;      // a copy that chats once each user it first hears from
+    int banksWith = -1;       // the copy a banker asks (the first user of that plan), else the first player
+    int chatsPlayer = -1;     // the player chatsGame relays to
+    int64_t tradeAt = 0, tradeEveryMs = 0;
+    int tradeCount = 0;
     bool has(Trait t) const { return traits & t; }
     QString describe() const;
 };
