@@ -1073,10 +1073,11 @@ void World::writeConnections() {
         c.line.advance(now);
         // What it acknowledged ahead of the floor, at most as the server may
         // count it: the floor wears it away, and it is never more than the
-        // cap on what may count against a reader.
+        // most of a lead counted.
         const int64_t acknowledged = c.line.acknowledgedTotal();
         const int64_t took = acknowledged - std::exchange(c.acknowledgedSeen, acknowledged);
-        c.lead = std::clamp(c.lead - double(s.minReadRate * pop.stepMs) / 1000 + double(took), 0.0, double(s.maxOutput));
+        const double leadMost = double(std::max(s.maxOutput, RelayPolicy::leadMost));
+        c.lead = std::clamp(c.lead - double(s.minReadRate * pop.stepMs) / 1000 + double(took), 0.0, leadMost);
         if (took > 0) c.leadAtTake = int64_t(std::ceil(c.lead));
         while (!c.shell.empty()) {
             const int64_t room = c.line.room();

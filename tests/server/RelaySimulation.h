@@ -46,18 +46,20 @@
 // - what the server counts against it while it reads is no more than the
 //   server's own messages, what it asked for and the strangers' share;
 // - its list comes to who is online within a bound (the changes gathered,
-//   passes at the lists' share, what is ahead of them at its pace), and it
-//   is told of a relay's sender before the relay;
+//   passes at the lists' share, what is ahead of them at its pace); it is
+//   told of a relay's sender before the relay and, in the lobby, of every
+//   user online the sender of a set-up's message was told of;
 // - to a user in a game, strangers' relays are short and, with the lines
 //   that tell of their senders, within their share;
 // - every relay between players arrives within the bound the bytes ahead of
 //   it give (RelaySimulation.cpp, deadlineOf: the lanes that share its
 //   recipient while it waits, and the user lists within their share);
-// - a log-in is let in when its address's turn comes, and a connection not
-//   logged in by its deadline is closed at it; a newcomer past a cap takes
-//   the place of the oldest anonymous connection of its address, or of the
-//   address holding most (between those holding as many, the one whose
-//   oldest is oldest), and is refused only when there is none;
+// - a log-in is let in when its address's turn comes and never before it,
+//   and a connection not logged in by its deadline is closed at it; a
+//   newcomer past a cap takes the place of the oldest anonymous connection
+//   of its address, or of the address holding most (between those holding
+//   as many, the one whose oldest is oldest), and is refused only when
+//   there is none;
 // - the memory the server counts for what clients send is at least what
 //   the simulation knows it holds (frames begun, relays waiting and under
 //   way), within the caps; its own output is what the simulation saw it

@@ -119,9 +119,8 @@ Population Population::of(uint64_t seed) {
     if (random.chance(20)) s.maxWaiting = random.in(96, 320) * KiB;
     if (random.chance(20)) s.maxRelayRate = random.in(64, 512) * KiB;
     if (random.chance(30)) s.maxTotalInput = random.chance(60) ? 4 * MiB : 16 * MiB;
-    // What one may have asked for stays within what may wait for it: the
-    // answers that reach its budget, and what its answerer may yet answer
-    // it with, up to its budget more.
+    // What may wait for one client, a few budgets: one that asks for more
+    // answers than it reads may pass it.
     if (random.chance(20)) s.maxOutput = std::max(1 * MiB, 3 * s.waitingBudget());
     if (random.chance(15)) s.maxTotalOutput = 64 * KiB;
     // Every cap on connections reached: slow log-ins holding the anonymous
