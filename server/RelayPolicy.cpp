@@ -566,9 +566,9 @@ bool RelayPolicy::exchange(Conn& sender, Conn& recipient, int64_t bytes, bool an
     // a long answer too. Every relay other than an answer lets its recipient
     // answer it with one exchange more (an acknowledgement and a reply),
     // whatever its length and however many come at once, up to the most
-    // that may count against the sender (maxOutput), past which it is
-    // dropped for what it asked; an answer earns nothing, so no one banks credit against a user
-    // through that user's automatic answers.
+    // that may count against the sender (maxOutput); an answer earns
+    // nothing, so no one banks credit against a user through that user's
+    // automatic answers.
     if (answerKind) {
         const auto it = sender.mayAnswer.find(recipient.id);
         if (it == sender.mayAnswer.end() || it->second.bytes < bytes) return false;
