@@ -145,8 +145,8 @@ RelayPolicy::RelayPolicy(const ServerSettings& settings, Unacknowledged unacknow
 RelayPolicy::~RelayPolicy() = default;
 
 RelayPolicy::Conn* RelayPolicy::find(Id id) const {
-    const auto it = conns.find(id);
-    return it == conns.end() ? nullptr : it->second.get();
+    const auto it = byId.find(id);
+    return it == byId.end() ? nullptr : it->second;
 }
 
 RelayPolicy::Conn* RelayPolicy::byServerID(const QByteArray& id) const {
@@ -198,6 +198,7 @@ RelayPolicy::Id RelayPolicy::opened(const QString& from, const QString& group, i
     // Until the log-in, nothing longer than a log-in or a title can be valid.
     c.reader.setMaxLength(Wire::kindBytes + Wire::maxBodyBeforeLogIn);
     conns.emplace(c.id, std::move(owned));
+    byId.emplace(c.id, &c);
     anonymous.emplace(c.id, &c);
     deadlines.emplace_back(now + settings.logInDeadlineMs, c.id);
     const auto [at, fresh] = groups.try_emplace(group);
@@ -1084,6 +1085,7 @@ void RelayPolicy::gone(Conn& c, int64_t now) {
         const auto it = conns.find(id);
         graveyard.push_back(std::move(it->second));
         conns.erase(it);
+        byId.erase(id);
     }
     watched.erase(id);
     inFlight.erase(id);

@@ -52,6 +52,7 @@
 #include <queue>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 class RelayPolicy {
@@ -155,7 +156,7 @@ public:
     bool holdStrangersAtFullLane = false;
 
     // What the simulation checks, of a connection that is here.
-    bool has(Id id) const { return conns.contains(id); }
+    bool has(Id id) const { return byId.contains(id); }
     QByteArray serverID(Id id) const;
     // Read no more for its own sending (its budget or its rate).
     bool heldBack(Id id) const;
@@ -259,6 +260,9 @@ private:
     ServerSettings settings;
     Unacknowledged unacknowledged;
     std::map<Id, std::unique_ptr<Conn>> conns;
+    // The same connections by id, for a lookup in constant time: conns keeps
+    // the order of ids, which the passes over every connection follow.
+    std::unordered_map<Id, Conn*> byId;
     // Connections gone during an event, kept until it is over: the code
     // handling it may still hold them (each knows it is dead).
     std::vector<std::unique_ptr<Conn>> graveyard;
