@@ -2081,12 +2081,25 @@ void World::check() {
                                 .arg(nameOf(pair.first), nameOf(pair.second))
                                 .arg(f.frameBytes)
                                 .arg(at(f.sentAt), at(f.readAt), at(deadline)));
-    for (const auto& [id, index] : byId) {
-        const Client& c = *clients[size_t(index)];
-        if (c.known && policy.unsent(id) != c.shell.size())
-            return fail(QStringLiteral("the server counts %1 bytes unsent to connection %2, which holds %3").arg(policy.unsent(id)).arg(id).arg(c.shell.size()));
-        if (c.known != policy.has(id)) return fail(QStringLiteral("the server %1 connection %2").arg(c.known ? "forgot" : "still has").arg(id));
+    // Every connection ever given, the server has as the simulation does.
+    // Each connection known is here: then, with as many as the server has,
+    // it has no other, and the ids long gone need no look. Otherwise every
+    // id in order, for the first that is not as it should be.
+    int64_t known = 0;
+    bool asKnown = true;
+    for (const int i : live) {
+        const Client& c = *clients[size_t(i)];
+        if (!c.known) continue;
+        ++known;
+        asKnown = asKnown && policy.unsent(c.id) == c.shell.size() && policy.has(c.id);
     }
+    if (!asKnown || known != policy.connections())
+        for (const auto& [id, index] : byId) {
+            const Client& c = *clients[size_t(index)];
+            if (c.known && policy.unsent(id) != c.shell.size())
+                return fail(QStringLiteral("the server counts %1 bytes unsent to connection %2, which holds %3").arg(policy.unsent(id)).arg(id).arg(c.shell.size()));
+            if (c.known != policy.has(id)) return fail(QStringLiteral("the server %1 connection %2").arg(c.known ? "forgot" : "still has").arg(id));
+        }
     checkClients();
     if (!failed()) checkAccounts();
     if (!failed()) checkLogIns();
