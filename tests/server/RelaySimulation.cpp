@@ -299,6 +299,12 @@ struct Client {
     // what waits for it that may count against it once it is slow; under way
     // to it.
     int64_t ownMost = 0, ownLeast = 0, askedMost = 0, askedLeast = 0, waitingFor = 0, underWayTo = 0, waitingSure = 0;
+    // The lines under way to it that told it of senders; and, worked out
+    // once a round of checks, whether what it surely holds of a sender's counts as
+    // that sender's own (it reads, at the floor, in no game).
+    int64_t toldTo = 0;
+    int64_t holdsForSendersAt = -1;
+    bool holdsForSenders = false;
     int64_t lastTakenAt = 0;
     // What it acknowledged ahead of the floor, at most as the server may
     // count it (its lead), and that lead when it last took anything.
@@ -409,6 +415,7 @@ private:
     const QByteArray ping = Wire::encodeFrame(SM::ping, QByteArray());
     int raiders = 0;
     int outputOverSteps = 0;
+    int64_t checkRound = 0;
     SimOutcome outcome;
 
     void fail(const QString& what);
@@ -479,6 +486,8 @@ private:
     int64_t deadlineOf(const InFlight& f, int sender, const Client& recipient) const;
     int64_t listBound(const Client& c) const;
     int64_t mayCountAgainst(int index) const;
+    int64_t mayCountAgainst(const Client& c, int64_t toldAndAsked) const;
+    bool holdsForSenders(Client& r);
     void judgeClose(int index, const QString& why);
     void noteLanes();
     void check();
@@ -1889,14 +1898,26 @@ int64_t World::mayCountAgainst(int index) const {
     // messages, the lines that told it of senders ahead of their relays,
     // the answers it may have asked for, and the strangers' share with one
     // of their relays and the line telling of its sender.
-    const Client& c = *clients[size_t(index)];
-    int64_t most = c.serverInShell + s.strangerLaneBudget() + RelayPolicy::servedAhead + Wire::lengthBytes + s.maxStrangerRelay + listLineMost;
+    int64_t toldAndAsked = 0;
     for (auto it = pairs.lower_bound({index, INT_MIN}); it != pairs.end() && it->first.first == index; ++it) {
         const Pair& pair = it->second;
-        most += pair.inShell[told];
-        if (!pair.orphaned) most += pair.waiting[askedMaybe].cost() + pair.waiting[askedSure].cost() + pair.inShell[askedMaybe] + pair.inShell[askedSure];
+        toldAndAsked += pair.inShell[told];
+        if (!pair.orphaned) toldAndAsked += pair.waiting[askedMaybe].cost() + pair.waiting[askedSure].cost() + pair.inShell[askedMaybe] + pair.inShell[askedSure];
     }
+    return mayCountAgainst(*clients[size_t(index)], toldAndAsked);
+}
+
+int64_t World::mayCountAgainst(const Client& c, int64_t toldAndAsked) const {
+    const int64_t most = c.serverInShell + s.strangerLaneBudget() + RelayPolicy::servedAhead + Wire::lengthBytes + s.maxStrangerRelay + listLineMost + toldAndAsked;
     return most + most / 8;
+}
+
+bool World::holdsForSenders(Client& r) {
+    if (r.holdsForSendersAt != checkRound) {
+        r.holdsForSendersAt = checkRound;
+        r.holdsForSenders = r.known && !r.namedEver && keepsFloor(r) && !policy.slow(r.id);
+    }
+    return r.holdsForSenders;
 }
 
 void World::checkClients() {
@@ -1905,19 +1926,21 @@ void World::checkClients() {
     // its rate; judged only for what it does not read itself; and where its
     // plan breaks a limit, the consequence comes within a bound.
     const int64_t margin = budget / 8 + upkeep();
+    ++checkRound;
     for (const int i : live) {
         Client& c = *clients[size_t(i)];
-        c.ownMost = c.ownLeast = c.askedMost = c.askedLeast = c.waitingFor = c.underWayTo = c.waitingSure = 0;
+        c.ownMost = c.ownLeast = c.askedMost = c.askedLeast = c.waitingFor = c.underWayTo = c.waitingSure = c.toldTo = 0;
     }
     for (const auto& [key, pair] : pairs) {
         const auto [ri, si] = key;
         Client& r = *clients[size_t(ri)];
         Client& sender = *clients[size_t(si)];
         r.underWayTo += pair.shell();
+        r.toldTo += pair.inShell[told];
         if (pair.orphaned) continue;
         for (int k = 0; k < classes; ++k) r.waitingSure += pair.sure[k].count;
         sender.ownMost += pair.waiting[own].cost() + pair.waiting[askedMaybe].cost() + pair.inShell[own] + pair.inShell[askedMaybe] + pair.inShell[told];
-        if (r.known && keepsFloor(r) && !policy.slow(r.id) && !stranger(r, si) && !r.namedEver)
+        if (holdsForSenders(r) && !stranger(r, si))
             sender.ownLeast += pair.sure[own].costLeast() + pair.inShell[own];
         r.askedMost += pair.waiting[askedMaybe].cost() + pair.waiting[askedSure].cost() + pair.inShell[askedMaybe] + pair.inShell[askedSure];
         r.askedLeast += pair.sure[askedSure].costLeast() + pair.inShell[askedSure];
@@ -1927,10 +1950,12 @@ void World::checkClients() {
         Client& c = *clients[size_t(i)];
         if (!c.known) continue;
         const auto who = [&] { return describe(i); };
-        if (policy.slow(c.id) && keepsFloor(c)) return fail(QStringLiteral("%1 reads at the floor and is judged slow").arg(who()));
-        // While it reads, only what it asked for counts against it.
-        if (!policy.slow(c.id)) {
-            const int64_t mayOwe = mayCountAgainst(i);
+        const bool slow = policy.slow(c.id);
+        if (slow && keepsFloor(c)) return fail(QStringLiteral("%1 reads at the floor and is judged slow").arg(who()));
+        // While it reads, only what it asked for counts against it: the
+        // pass over the pairs above summed it (mayCountAgainst).
+        if (!slow) {
+            const int64_t mayOwe = mayCountAgainst(c, c.toldTo + c.askedMost);
             if (policy.owed(c.id) > mayOwe)
                 return fail(QStringLiteral("the server counts %1 against %2, which reads, where what it asked for comes to at most %3")
                                 .arg(policy.owed(c.id))
@@ -1940,7 +1965,8 @@ void World::checkClients() {
         if (c.ownMost >= budget - margin || c.askedMost >= budget - margin) c.budgetExcusedAt = now;
         const bool excused = !c.loggedIn() || now <= c.rateExcusedUntil + 3 * pop.stepMs || now <= c.budgetExcusedAt + 3 * pop.stepMs;
         const bool told = c.awaitingResume && now - c.heldSince > 3 * pop.stepMs;
-        if ((policy.heldBack(c.id) || told) && !excused)
+        const bool heldBack = policy.heldBack(c.id);
+        if ((heldBack || told) && !excused)
             return fail(QStringLiteral("%1 is %2 with its own relays at %3 and the answers it asked for at %4 of its budget of %5, within its rate "
                                        "(the server counts %6 its own)")
                             .arg(who(), told ? QStringLiteral("told to wait") : QStringLiteral("held back"))
@@ -1948,9 +1974,9 @@ void World::checkClients() {
                             .arg(c.askedMost)
                             .arg(budget)
                             .arg(policy.own(c.id)));
-        if (!policy.heldBack(c.id) && c.loggedIn() && c.ownLeast >= budget)
+        if (!heldBack && c.loggedIn() && c.ownLeast >= budget)
             return fail(QStringLiteral("%1 has %2 of its own relays waiting, past its budget of %3, and is still read").arg(who()).arg(c.ownLeast).arg(budget));
-        if (!policy.heldBack(c.id) && c.loggedIn() && c.askedLeast >= budget + margin)
+        if (!heldBack && c.loggedIn() && c.askedLeast >= budget + margin)
             return fail(QStringLiteral("%1 has %2 of the answers it asked for waiting, past its budget of %3, and is still read").arg(who()).arg(c.askedLeast).arg(budget));
         // A reader that takes less than the floor, with relays waiting beyond
         // its line (under way, or at the server) all the while, is judged;
@@ -1969,7 +1995,7 @@ void World::checkClients() {
                 return fail(QStringLiteral("%1 has taken nothing since %2 with relays waiting, %3 ahead of the floor, and is still here")
                                 .arg(who(), at(since))
                                 .arg(c.leadAtTake));
-        } else if (const int64_t r = c.line.carries(c.reader.bytesPerSecondAt(now - c.connectedAt)); r < s.minReadRate && !policy.slow(c.id)) {
+        } else if (const int64_t r = c.line.carries(c.reader.bytesPerSecondAt(now - c.connectedAt)); r < s.minReadRate && !slow) {
             // It owes the floor, beyond what its buffer took, more than the
             // floor's worth over the time a reader is given to take anything.
             const int64_t owes = s.minReadRate * RelayPolicy::stallMs / 1000 + 2 * c.line.receiveBuffer();
@@ -1977,7 +2003,7 @@ void World::checkClients() {
             if (now > since + owes * 1000 / (s.minReadRate - r) + 2 * RelayPolicy::sweepMs + 3 * pop.stepMs)
                 return fail(QStringLiteral("%1 reads below the floor with relays waiting since %2, and is not judged slow").arg(who(), at(since)));
         }
-        if (policy.slow(c.id) && c.waitingFor > s.maxOutput + s.maxRelay)
+        if (slow && c.waitingFor > s.maxOutput + s.maxRelay)
             return fail(QStringLiteral("%1 is judged slow with %2 waiting for it, past its cap of %3, and is kept").arg(who()).arg(c.waitingFor).arg(s.maxOutput));
     }
 }
