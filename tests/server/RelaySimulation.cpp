@@ -320,6 +320,9 @@ struct Client {
     int64_t confirmedAt = -1; // when the server logged it in
     QList<Wire::ListedUser> users;
     std::set<int> knowsOf; // the users its list holds, by client
+    // The change of who is online with which its list was last found to
+    // agree, if none of the list's has come since.
+    int64_t listAgreesAt = -1;
 
     // A copy (a player, or one in the lobby).
     std::map<int, QByteArray> partnerIDs; // by client
@@ -403,6 +406,7 @@ private:
     std::map<std::pair<int, int>, Credit> credits; // by answerer and asker
     // Who is online as the server has them, since when; who left, when.
     std::map<int, int64_t> onlineSince, leftAt; // by client
+    int64_t onlineChanges = 0; // of onlineSince, counted
     int mostOnline = 0;
     std::map<QString, LogIns> logIns; // by group
     // The anonymous connections a newcomer is to close, in order, as the
@@ -557,6 +561,7 @@ void World::learnIDs() {
             c.confirmedAt = now;
             c.allowance = {double(budget), now};
             onlineSince[*it] = now;
+            ++onlineChanges;
             mostOnline = std::max(mostOnline, int(onlineSince.size()));
             // The log-in took one of its address's turns, which had come.
             LogIns& g = logIns[c.group];
@@ -741,7 +746,10 @@ void World::forget(int index) {
         ++it;
     }
     std::erase_if(credits, [&](const auto& credit) { return credit.first.first == index || credit.first.second == index; });
-    if (onlineSince.erase(index) > 0) leftAt[index] = now;
+    if (onlineSince.erase(index) > 0) {
+        leftAt[index] = now;
+        ++onlineChanges;
+    }
     c.untaken.clear();
     c.namesRead.clear();
     c.shellRuns.clear();
@@ -1299,6 +1307,7 @@ void World::hear(int index, const Wire::Frame& frame) {
             else Wire::applyUserChanges(c.users, Wire::decodeUserChanges(frame.body));
         }
         tellOf(c.knowsOf, frame.kind, frame.body);
+        c.listAgreesAt = -1;
         break;
     case SM::hello:
     case SM::pingReply:
@@ -2071,8 +2080,12 @@ void World::checkLists(bool settledOnly, bool* settled) {
     // With settledOnly, whether the lists of all that keep the floor are
     // as who is online now.
     for (const int i : live) {
-        const Client& c = *clients[size_t(i)];
+        Client& c = *clients[size_t(i)];
         if (!c.known || c.serverID.isEmpty() || c.stopped(now)) continue;
+        // A list that agreed with who is online, neither changed since,
+        // still does.
+        if (c.listAgreesAt == onlineChanges) continue;
+        bool agrees = true;
         const int64_t bound = listBound(c);
         const bool keeps = keepsFloor(c);
         auto online = onlineSince.begin();
@@ -2085,6 +2098,7 @@ void World::checkLists(bool settledOnly, bool* settled) {
                 ++known;
                 continue;
             }
+            agrees = false;
             if (settled && keeps) *settled = false;
             const int who = missing ? online->first : *known;
             const auto left = leftAt.find(who);
@@ -2096,6 +2110,7 @@ void World::checkLists(bool settledOnly, bool* settled) {
             if (missing) ++online;
             else ++known;
         }
+        if (agrees) c.listAgreesAt = onlineChanges;
     }
 }
 
