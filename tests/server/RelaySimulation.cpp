@@ -23,6 +23,7 @@
 #include <climits>
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -190,7 +191,7 @@ struct InFlight {
     int64_t readAt = -1;       // when the server had read it whole
     int64_t frameBytes = 0;    // L
     int64_t laneAhead = 0;     // Q: the sender's bytes to the recipient still on their way
-    std::set<int> lanes;       // the senders whose relays shared the recipient while it waited
+    std::vector<int> lanes;    // the senders whose relays shared the recipient while it waited, in order, each once
 };
 
 struct Bucket {
@@ -1808,9 +1809,7 @@ bool World::keepsFloor(const Client& c) const {
 // steps.
 int64_t World::deadlineOf(const InFlight& f, int sender, const Client& r) const {
     if (f.readAt < 0) return INT64_MAX;
-    std::set<int> lanes = f.lanes;
-    lanes.insert(sender);
-    const int64_t n = int64_t(lanes.size()) + 1;
+    const int64_t n = int64_t(f.lanes.size()) + (std::binary_search(f.lanes.begin(), f.lanes.end(), sender) ? 0 : 1) + 1;
     const SimLine::Plan& line = r.line.plans();
     const int64_t ahead = r.longestTo + RelayPolicy::servedAhead + line.sendBuffer + r.line.receiveBuffer() + n * (f.frameBytes + f.laneAhead);
     const int64_t readMs = (ahead + s.listBurst + RelayPolicy::listPieceBytes) * 1000 / std::max<int64_t>(1, r.line.carries(r.reader.bytesPerSecond()) - s.listRate()) + 1;
@@ -2205,7 +2204,11 @@ void World::noteLanes() {
         for (InFlight& f : relays) {
             const bool readWhole = position++ < int64_t(relays.size()) - unread;
             if (f.readAt < 0 && readWhole && readOn) f.readAt = now;
-            if (f.readAt >= 0) f.lanes.insert(pending.begin(), pending.end());
+            if (f.readAt >= 0 && !std::includes(f.lanes.begin(), f.lanes.end(), pending.begin(), pending.end())) {
+                std::vector<int> both;
+                std::set_union(f.lanes.begin(), f.lanes.end(), pending.begin(), pending.end(), std::back_inserter(both));
+                f.lanes = std::move(both);
+            }
         }
     }
 }
