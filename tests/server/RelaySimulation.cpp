@@ -421,6 +421,10 @@ private:
     int raiders = 0;
     int outputOverSteps = 0;
     int64_t checkRound = 0;
+    // Of the pairs with a recipient here, as checkClients finds them: what
+    // the server surely holds for what clients sent, and the lines under
+    // way that told of senders.
+    int64_t heldForClients = 0, toldOut = 0;
     SimOutcome outcome;
 
     void fail(const QString& what);
@@ -1939,12 +1943,20 @@ void World::checkClients() {
         Client& c = *clients[size_t(i)];
         c.ownMost = c.ownLeast = c.askedMost = c.askedLeast = c.waitingFor = c.underWayTo = c.waitingSure = c.toldTo = 0;
     }
+    heldForClients = toldOut = 0;
     for (const auto& [key, pair] : pairs) {
         const auto [ri, si] = key;
         Client& r = *clients[size_t(ri)];
         Client& sender = *clients[size_t(si)];
         r.underWayTo += pair.shell();
         r.toldTo += pair.inShell[told];
+        // For checkAccounts, in the same pass.
+        if (r.known) {
+            heldForClients += pair.shell() - pair.inShell[told];
+            toldOut += pair.inShell[told];
+            if (!pair.orphaned)
+                for (int k = 0; k < classes; ++k) heldForClients += pair.sure[k].costLeast();
+        }
         if (pair.orphaned) continue;
         for (int k = 0; k < classes; ++k) r.waitingSure += pair.sure[k].count;
         sender.ownMost += pair.waiting[own].cost() + pair.waiting[askedMaybe].cost() + pair.inShell[own] + pair.inShell[askedMaybe] + pair.inShell[told];
@@ -2023,19 +2035,13 @@ void World::checkAccounts() {
     // simulation has seen it write and not yet seen taken, give or take the
     // lines just before a relay, which may tell of its sender (paid for as
     // the relay is) or be a list's.
-    int64_t input = 0, output = 0, toldOut = 0;
+    // What the pairs hold, checkClients summed as it went over them.
+    int64_t input = heldForClients, output = 0;
     for (const int i : live) {
         const Client& c = *clients[size_t(i)];
         if (!c.known) continue;
         input += c.upRead - c.lastWholeEnd;
         output += c.serverInShell;
-    }
-    for (const auto& [key, pair] : pairs) {
-        if (!clients[size_t(key.first)]->known) continue;
-        input += pair.shell() - pair.inShell[told];
-        toldOut += pair.inShell[told];
-        if (!pair.orphaned)
-            for (int k = 0; k < classes; ++k) input += pair.sure[k].costLeast();
     }
     if (policy.totalInput() < input)
         return fail(QStringLiteral("the server counts %1 bytes held for what clients send, where it holds at least %2").arg(policy.totalInput()).arg(input));
