@@ -1047,11 +1047,19 @@ void World::wroteRelay(int recipient, int sender, int64_t frameBytes, const QByt
     pair.relays.pop_front();
     // In the lobby a set-up's messages name other users: the recipient has
     // been told of every user online the sender had been told of.
-    if (const MessageKind* row = messageKind(kind); row && row->bringsPlayer && r.namedByServer.empty() && r.namesRead.empty())
-        for (const int known : clients[size_t(sender)]->toldOf)
-            if (onlineSince.contains(known) && !r.toldOf.contains(known))
+    // The three are ordered alike: walked side by side, the first the sender
+    // knows of that is online and the recipient does not.
+    if (const MessageKind* row = messageKind(kind); row && row->bringsPlayer && r.namedByServer.empty() && r.namesRead.empty()) {
+        auto online = onlineSince.begin();
+        auto toldOf = r.toldOf.begin();
+        for (const int known : clients[size_t(sender)]->toldOf) {
+            while (online != onlineSince.end() && online->first < known) ++online;
+            while (toldOf != r.toldOf.end() && *toldOf < known) ++toldOf;
+            if (online != onlineSince.end() && online->first == known && (toldOf == r.toldOf.end() || *toldOf != known))
                 return fail(QStringLiteral("the server wrote %1 a message of a set-up from %2, which knows of %3, of whom it has not told %1")
                                 .arg(describe(recipient), describe(sender), describe(known)));
+        }
+    }
     // To a user in a game, a stranger's relay is short, and all strangers'
     // together, with the lines that tell of them, come no faster than their
     // share.
