@@ -152,8 +152,14 @@ struct Sums {
 // under way, written and not yet taken by the system.
 struct Pair {
     std::deque<Relay> relays;
-    // Of those waiting that may have been dropped, how many of each look.
-    std::map<std::pair<int64_t, QByteArray>, int> droppable;
+    // Of those waiting that may have been dropped, how many of each look
+    // (few: a short list looked through beats a tree).
+    struct Look {
+        int64_t frameBytes;
+        QByteArray prefix;
+        int count;
+    };
+    std::vector<Look> droppable;
     Sums waiting[classes], sure[classes];
     int64_t inShell[classes] = {};
     bool orphaned = false; // its sender has gone: what is under way counts against no one
@@ -164,9 +170,17 @@ struct Pair {
         if (!r.read) return;
         waiting[r.cls].add(r.frameBytes, sign);
         if (r.taken && !r.mayBeDropped()) sure[r.cls].add(r.frameBytes, sign);
-        if (r.mayBeDropped() && (droppable[{r.frameBytes, r.prefix}] += sign) == 0) droppable.erase({r.frameBytes, r.prefix});
+        if (!r.mayBeDropped()) return;
+        const auto look = std::find_if(droppable.begin(), droppable.end(), [&](const Look& l) { return l.frameBytes == r.frameBytes && l.prefix == r.prefix; });
+        if (look == droppable.end()) droppable.push_back({r.frameBytes, r.prefix, sign});
+        else if ((look->count += sign) == 0) {
+            std::swap(*look, droppable.back());
+            droppable.pop_back();
+        }
     }
-    bool likeDroppable(const Relay& r) const { return droppable.contains({r.frameBytes, r.prefix}); }
+    bool likeDroppable(const Relay& r) const {
+        return std::any_of(droppable.begin(), droppable.end(), [&](const Look& l) { return l.frameBytes == r.frameBytes && l.prefix == r.prefix; });
+    }
     Relay* bySerial(int64_t serial) {
         const auto it = std::lower_bound(relays.begin(), relays.end(), serial, [](const Relay& r, int64_t s) { return r.serial < s; });
         return it != relays.end() && it->serial == serial ? &*it : nullptr;
