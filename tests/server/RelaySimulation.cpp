@@ -120,6 +120,7 @@ struct Relay {
     int kind = 0;
     int64_t frameBytes = 0;
     QByteArray prefix; // its envelope's first bytes
+    size_t look = 0;   // a hash of its size and prefix, to tell most others from it at a glance
     int64_t sentAt = 0, readAt = -1;
     bool automatic = false; // the plan's answer to one that relayed to it
     bool read = false;      // the server has read it whole
@@ -155,9 +156,11 @@ struct Pair {
     // Of those waiting that may have been dropped, how many of each look
     // (few: a short list looked through beats a tree).
     struct Look {
+        size_t hash;
         int64_t frameBytes;
         QByteArray prefix;
         int count;
+        bool of(const Relay& r) const { return hash == r.look && frameBytes == r.frameBytes && prefix == r.prefix; }
     };
     std::vector<Look> droppable;
     Sums waiting[classes], sure[classes];
@@ -171,15 +174,15 @@ struct Pair {
         waiting[r.cls].add(r.frameBytes, sign);
         if (r.taken && !r.mayBeDropped()) sure[r.cls].add(r.frameBytes, sign);
         if (!r.mayBeDropped()) return;
-        const auto look = std::find_if(droppable.begin(), droppable.end(), [&](const Look& l) { return l.frameBytes == r.frameBytes && l.prefix == r.prefix; });
-        if (look == droppable.end()) droppable.push_back({r.frameBytes, r.prefix, sign});
+        const auto look = std::find_if(droppable.begin(), droppable.end(), [&](const Look& l) { return l.of(r); });
+        if (look == droppable.end()) droppable.push_back({r.look, r.frameBytes, r.prefix, sign});
         else if ((look->count += sign) == 0) {
             std::swap(*look, droppable.back());
             droppable.pop_back();
         }
     }
     bool likeDroppable(const Relay& r) const {
-        return std::any_of(droppable.begin(), droppable.end(), [&](const Look& l) { return l.frameBytes == r.frameBytes && l.prefix == r.prefix; });
+        return std::any_of(droppable.begin(), droppable.end(), [&](const Look& l) { return l.of(r); });
     }
     Relay* bySerial(int64_t serial) {
         const auto it = std::lower_bound(relays.begin(), relays.end(), serial, [](const Relay& r, int64_t s) { return r.serial < s; });
@@ -1385,6 +1388,7 @@ void World::noteRelay(int from, int to, const QByteArray& envelope, int kind, in
     r.kind = kind;
     r.frameBytes = frameBytes;
     r.prefix = envelope.left(prefixBytes);
+    r.look = qHash(r.prefix, size_t(frameBytes));
     r.sentAt = now;
     r.automatic = automatic;
     pairs[{to, from}].relays.push_back(std::move(r));
