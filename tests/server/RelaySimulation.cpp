@@ -338,6 +338,14 @@ struct Client {
     int64_t confirmedAt = -1; // when the server logged it in
     QList<Wire::ListedUser> users;
     std::set<int> knowsOf; // the users its list holds, by client
+    int64_t listChanges = 0;
+    // Of those, the server ids of the players, the hostiles or both, as
+    // they were at a count of its list's changes.
+    struct Listed {
+        int64_t at = -1;
+        std::vector<QByteArray> ids;
+    };
+    Listed listed[4];
     // The change of who is online with which its list was last found to
     // agree, if none of the list's has come since.
     int64_t listAgreesAt = -1;
@@ -501,7 +509,7 @@ private:
         const auto it = byServerID.find(serverID);
         return it == byServerID.end() ? server : it.value();
     }
-    std::vector<QByteArray> listed(const Client& c, bool wantPlayers, bool wantHostiles) const;
+    const std::vector<QByteArray>& listed(Client& c, bool wantPlayers, bool wantHostiles) const;
     int copyToWorkOn(const Client& c) const;
 
     // The checks.
@@ -1200,8 +1208,14 @@ void World::addHostile(int plan) {
     open(int(clients.size()) - 1);
 }
 
-std::vector<QByteArray> World::listed(const Client& c, bool wantPlayers, bool wantHostiles) const {
-    std::vector<QByteArray> ids;
+const std::vector<QByteArray>& World::listed(Client& c, bool wantPlayers, bool wantHostiles) const {
+    // Worked out again only once its list has changed: a user's server id
+    // is known before any list tells of it, and never changes.
+    Client::Listed& kept = c.listed[wantPlayers * 2 + wantHostiles];
+    if (kept.at == c.listChanges) return kept.ids;
+    kept.at = c.listChanges;
+    std::vector<QByteArray>& ids = kept.ids;
+    ids.clear();
     for (const int who : c.knowsOf) {
         if (who == server || clients[size_t(who)].get() == &c) continue;
         if (clients[size_t(who)]->player ? wantPlayers : wantHostiles) ids.push_back(clients[size_t(who)]->sid);
@@ -1338,6 +1352,7 @@ void World::hear(int index, const Wire::Frame& frame) {
         }
         tellOf(c.knowsOf, frame.kind, frame.body);
         c.listAgreesAt = -1;
+        ++c.listChanges;
         break;
     case SM::hello:
     case SM::pingReply:
@@ -1646,7 +1661,7 @@ void World::hostileActs(int index) {
         c.nextNamingAt = now + random.in(1000, 3000);
     }
     if (h.has(HostilePlan::asksToJoin) && now >= c.nextAskAt) {
-        const std::vector<QByteArray> ids = listed(c, true, false);
+        const std::vector<QByteArray>& ids = listed(c, true, false);
         for (; now >= c.nextAskAt; c.nextAskAt = std::max(c.nextAskAt, now - 1000) + 1000 / h.asksPerSecond)
             if (!ids.empty()) sendRelay(index, ids[size_t(random.in(0, int64_t(ids.size()) - 1))], GM::joinRequest, std::nullopt, pattern(random.in(40, 80), 7));
     }
