@@ -2,12 +2,15 @@
 // A failing seed prints itself and replays alone:
 //   BRIMHOLT_SIM_SEED=1234 server_tests --gtest_filter=RelaySimulation.*
 // BRIMHOLT_SIM_SEEDS=N runs seeds 1 to N instead of the default, and
-// BRIMHOLT_SIM_FIRST_SEED=K starts them at K.
+// BRIMHOLT_SIM_FIRST_SEED=K starts them at K. BRIMHOLT_SIM_PART=P/N runs the
+// P-th of N equal parts of those seeds: ctest runs the simulation in parts
+// (tests/CMakeLists.txt), so that no one test of it runs long.
 #include "RelaySimulation.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -27,6 +30,16 @@ std::vector<uint64_t> seedsToRun() {
     if (!ok || count == 0) count = defaultSeeds;
     uint64_t first = qEnvironmentVariable("BRIMHOLT_SIM_FIRST_SEED").toULongLong(&ok);
     if (!ok) first = 1;
+    if (const QStringList part = qEnvironmentVariable("BRIMHOLT_SIM_PART").split(QLatin1Char('/')); part.size() == 2) {
+        const uint64_t p = part[0].toULongLong(), parts = part[1].toULongLong();
+        if (p < 1 || p > parts) {
+            ADD_FAILURE() << "BRIMHOLT_SIM_PART names part " << p << " of " << parts;
+            return {};
+        }
+        const uint64_t from = first + count * (p - 1) / parts, to = first + count * p / parts;
+        first = from;
+        count = to - from;
+    }
     std::vector<uint64_t> seeds;
     for (uint64_t s = first; s < first + count; ++s) seeds.push_back(s);
     return seeds;
