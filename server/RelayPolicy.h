@@ -266,7 +266,7 @@ private:
     // Connections gone during an event, kept until it is over: the code
     // handling it may still hold them (each knows it is dead).
     std::vector<std::unique_ptr<Conn>> graveyard;
-    std::map<QByteArray, Id> idsByServerID;
+    std::unordered_map<QByteArray, Id> idsByServerID;
     std::set<QString> namesOnline;   // by UserName::key
     std::map<Id, Conn*> loggedIn;    // the user list's order
     std::map<Id, Conn*> anonymous;   // oldest first
