@@ -989,14 +989,15 @@ void World::written(int index, const QByteArray& bytes) {
         r.frameSender = server;
         r.frameClass = own;
         if (kind == SM::relay) {
+            const QByteArray envelope = r.frameHead.mid(headBytes);
             int sender = server;
             try {
-                sender = clientOf(Wire::relayAddress(r.frameHead.mid(headBytes)).sender);
+                sender = clientOf(Wire::relayAddress(envelope).sender);
             } catch (const ReadError&) {
             }
             if (sender == server) return fail(QStringLiteral("the server wrote %1 a relay from no user it knows").arg(nameOf(index)));
             const int64_t toldBytes = r.changesFrame == r.framesOut - 1 ? retell(index, sender) : 0;
-            wroteRelay(index, sender, Wire::lengthBytes + n, r.frameHead.mid(headBytes), toldBytes);
+            wroteRelay(index, sender, Wire::lengthBytes + n, envelope, toldBytes);
             r.frameSender = sender;
         }
         r.changesFrame = -1;
@@ -1245,9 +1246,11 @@ int World::tellOf(std::set<int>& known, int kind, const QByteArray& body, std::s
         if (end < 0) end = body.size();
         const qsizetype first = body.indexOf(',', at);
         ++lines;
-        if (first < 0 || first > end) known.erase(clientOf(body.mid(at, end - at)));
-        else if (const int who = clientOf(body.mid(first + 1, body.indexOf(',', first + 1) - first - 1)); known.insert(who).second && anew)
-            anew->insert(who);
+        // Each id looked up in place, without a copy of it (as mid() would
+        // cut it: to the end, where no comma follows).
+        const auto id = [&](qsizetype from, qsizetype to) { return clientOf(QByteArray::fromRawData(body.constData() + from, (to < 0 ? body.size() : to) - from)); };
+        if (first < 0 || first > end) known.erase(id(at, end));
+        else if (const int who = id(first + 1, body.indexOf(',', first + 1)); known.insert(who).second && anew) anew->insert(who);
         at = end + 1;
     }
     return lines;
