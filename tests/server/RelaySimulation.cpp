@@ -384,6 +384,7 @@ struct Client {
     struct Flood {
         QByteArray head;
         int64_t bodyBytes = 0; // of the tape
+        QByteArray prefixes[26]; // of the envelope, by the letter its body begins at, once made
     };
     std::map<QByteArray, Flood> floods;
     std::vector<QByteArray> targets, others;
@@ -1798,7 +1799,8 @@ void World::floods(int index, const HostilePlan& h, double perStep) {
             const QByteArray envelope = Wire::encodeRelayEnvelope({to, c.serverID, GM::chat, std::nullopt, QByteArray()});
             const int64_t bodyBytes = longest ? s.maxRelay - Wire::kindBytes - envelope.size() : 1;
             assert(bodyBytes <= tape().size());
-            flood = {Wire::frameHead(SM::relay, envelope.size() + bodyBytes) + envelope, bodyBytes};
+            flood.head = Wire::frameHead(SM::relay, envelope.size() + bodyBytes) + envelope;
+            flood.bodyBytes = bodyBytes;
         }
         const int64_t frameBytes = flood.head.size() + flood.bodyBytes;
         if (c.floodCredit < double(frameBytes)) break;
@@ -1816,8 +1818,10 @@ void World::floods(int index, const HostilePlan& h, double perStep) {
         c.upFrames.back().serial = ++c.sentFrames;
         if (recipient != server) {
             noteRecipient(c, recipient, frameBytes);
-            noteRelay(index, recipient, (flood.head.mid(headBytes) + tape().mid(letter, prefixBytes)).left(flood.head.size() - headBytes + flood.bodyBytes), GM::chat,
-                      frameBytes, false);
+            QByteArray& prefix = flood.prefixes[letter];
+            if (prefix.isNull())
+                prefix = (flood.head.mid(headBytes) + tape().mid(letter, prefixBytes)).left(flood.head.size() - headBytes + flood.bodyBytes).left(prefixBytes);
+            noteRelay(index, recipient, prefix, GM::chat, frameBytes, false);
         }
     }
     // What did not fit waits for room, never piling up beyond a frame.
