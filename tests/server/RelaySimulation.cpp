@@ -322,7 +322,7 @@ struct Client {
     // that sender's own (it reads, at the floor, in no game).
     int64_t toldTo = 0;
     int64_t holdsForSendersAt = -1;
-    bool holdsForSenders = false;
+    bool holdsForSenders = false, slowNow = false;
     int64_t lastTakenAt = 0;
     // What it acknowledged ahead of the floor, at most as the server may
     // count it (its lead), and that lead when it last took anything.
@@ -1975,7 +1975,8 @@ int64_t World::mayCountAgainst(const Client& c, int64_t toldAndAsked) const {
 bool World::holdsForSenders(Client& r) {
     if (r.holdsForSendersAt != checkRound) {
         r.holdsForSendersAt = checkRound;
-        r.holdsForSenders = r.known && !r.namedEver && keepsFloor(r) && !policy.slow(r.id);
+        // A client known is live: checkClients asked the server whether it is slow.
+        r.holdsForSenders = r.known && !r.namedEver && keepsFloor(r) && !r.slowNow;
     }
     return r.holdsForSenders;
 }
@@ -1990,6 +1991,7 @@ void World::checkClients() {
     for (const int i : live) {
         Client& c = *clients[size_t(i)];
         c.ownMost = c.ownLeast = c.askedMost = c.askedLeast = c.waitingFor = c.underWayTo = c.waitingSure = c.toldTo = 0;
+        c.slowNow = c.known && policy.slow(c.id);
     }
     heldForClients = toldOut = 0;
     for (const auto& [key, pair] : pairs) {
@@ -2018,7 +2020,7 @@ void World::checkClients() {
         Client& c = *clients[size_t(i)];
         if (!c.known) continue;
         const auto who = [&] { return describe(i); };
-        const bool slow = policy.slow(c.id);
+        const bool slow = c.slowNow;
         if (slow && keepsFloor(c)) return fail(QStringLiteral("%1 reads at the floor and is judged slow").arg(who()));
         // While it reads, only what it asked for counts against it: the
         // pass over the pairs above summed it (mayCountAgainst).
