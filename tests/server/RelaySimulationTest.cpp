@@ -5,10 +5,14 @@
 // BRIMHOLT_SIM_FIRST_SEED=K starts them at K. BRIMHOLT_SIM_PART=P/N runs the
 // P-th of N equal parts of those seeds: ctest runs the simulation in parts
 // (tests/CMakeLists.txt), so that no one test of it runs long.
+// BRIMHOLT_SIM_OUTCOMES=FILE writes every seed's outcome to FILE, a line a
+// seed: a change meant only to make the simulation faster must leave that
+// file as it was, byte for byte.
 #include "RelaySimulation.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -58,6 +62,29 @@ struct Runs {
     QString nearest;
 };
 
+// Every seed's outcome, a line a seed, for BRIMHOLT_SIM_OUTCOMES.
+void writeOutcomes(const QString& path, const std::vector<SeedResult>& results, const std::vector<char>& ran) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ADD_FAILURE() << "cannot write " << qPrintable(path);
+        return;
+    }
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (!ran[i]) continue;
+        const SimOutcome& o = results[i].outcome;
+        const QStringList fields = {QString::number(results[i].seed), QStringLiteral("held=%1").arg(int(o.held)), QStringLiteral("ended=%1").arg(o.endedAt),
+                                    QStringLiteral("betweenPlayers=%1").arg(o.relaysBetweenPlayers), QStringLiteral("slowest=%1").arg(o.slowestRelayMs),
+                                    QStringLiteral("nearestToBound=%1").arg(o.nearestToBound), QStringLiteral("sent=%1").arg(o.relaysSent),
+                                    QStringLiteral("written=%1").arg(o.relaysWritten), QStringLiteral("dropped=%1").arg(o.relaysDropped),
+                                    QStringLiteral("gone=%1").arg(o.relaysGone), QStringLiteral("connections=%1").arg(o.connections),
+                                    QStringLiteral("closedByServer=%1").arg(o.closedByServer), QStringLiteral("strangersHeard=%1").arg(o.strangersHeard),
+                                    QStringLiteral("strangersAnswered=%1").arg(o.strangersAnswered), QStringLiteral("logLines=%1").arg(o.logLines),
+                                    QStringLiteral("bytesTaken=%1").arg(o.bytesTaken), QStringLiteral("nearest=[%1]").arg(o.nearest),
+                                    QStringLiteral("failure=[%1]").arg(QString(o.failure).replace(QLatin1Char('\n'), QLatin1String("\\n")))};
+        file.write(fields.join(QLatin1Char(' ')).toUtf8() + '\n');
+    }
+}
+
 // The seeds on every processor. With firstFailureEnough no seed is begun
 // past the first found to fail, and only the lowest that fails is kept: every
 // seed below it has run, so it is the same however many processors there are.
@@ -78,6 +105,7 @@ Runs runSeeds(const std::vector<uint64_t>& seeds, bool holdStrangersAtFullLane, 
             }
         });
     for (std::thread& w : workers) w.join();
+    if (const QString path = qEnvironmentVariable("BRIMHOLT_SIM_OUTCOMES"); !path.isEmpty()) writeOutcomes(path, results, ran);
     Runs runs;
     for (size_t i = 0; i < seeds.size(); ++i) {
         if (!ran[i] || (firstFailureEnough && i > firstFailed)) continue;
