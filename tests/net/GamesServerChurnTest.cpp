@@ -64,8 +64,8 @@ QList<int> kindsWaiting(int fd, Wire::FrameReader& reader) {
 TEST(GamesServerChurn, ConnectionsThatCloseWhileUnreadFreeTheirPlacesAndANewcomerGetsInAtOnce) {
     // Twenty strangers (fifty with BRIMHOLT_SERVER_LOAD) from a thousand
     // addresses each leave after a few relays and come back at once, for
-    // 3 s (30 s), past the log-ins their addresses may have, on a server of
-    // a few places more than they take at once. Then, as they stop, two
+    // 3 s (30 s), past the log-ins their addresses may have, on a server
+    // with room for them as its loop sees them. Then, as they stop, two
     // kinds of connection the server does not read close too: a stranger
     // held back past its budget by a reader that keeps the floor, and two
     // whose log-ins wait for their address's turn (one log-in every 10 s,
@@ -75,9 +75,15 @@ TEST(GamesServerChurn, ConnectionsThatCloseWhileUnreadFreeTheirPlacesAndANewcome
     // of those two alone.
     const int churners = fullScale() ? 50 : 20;
     const int churnMs = fullScale() ? 30'000 : 3000;
-    // Room for each stranger twice (its place given up, and the next taken
-    // before the server has seen it given up) and a few more.
-    const int places = 2 * churners + 10;
+    // Room for each stranger four times, and the test's own few: a server
+    // whose loop lags behind the churn holds a stranger's connection given
+    // up, and often the one before it, not yet seen closed (the system tells
+    // of the close only once the bytes before it are read), beside the next
+    // waiting for its log-in to be read: up to 61 connections at once from
+    // twenty strangers and the test's own on two busy cores. A server full
+    // of users logged in refuses a newcomer at once, as it should; it is not
+    // what this test is about.
+    const int places = 4 * churners + 10;
     constexpr int perAddress = 4;
     // The shell looks at the sockets it does not read every 250 ms: a
     // connection that closed is let go at the next look, well within this

@@ -536,6 +536,47 @@ TEST(GamesServerFairness, RelaysWhoseSendersLeftDropNoReader) {
     EXPECT_FALSE(player.closed());
 }
 
+TEST(GamesServerFairness, APlayerHeldByItsRelaysToAUserWhoLeavesIsReadAgainAtOnce) {
+    // A user who reads nothing has its line filled by one sender; a player
+    // then sends it more than its budget (2 MiB), all of it waiting in the
+    // server behind the filler's, and a chat to a friend behind that: the
+    // player is read no more, and the chat waits. The user leaves long
+    // before it could be judged (13 s): the relays waiting for it are
+    // dropped, and the player is read again at once, so the chat arrives
+    // in moments, with nothing more sent.
+    constexpr qint64 budget = 2 * 1024 * 1024;
+    LoopbackServer server({QStringLiteral("--max-waiting"), QString::number(budget)});
+    ASSERT_TRUE(server.running());
+    auto leaver = std::make_unique<PacedUser>(server.port, "Leaver", PacedUser::neverReads);
+    BareClient filler(server.port), player(server.port), friendly(server.port);
+    const QByteArray l = leaver->serverID(), f = filler.logIn("Filler"), p = player.logIn("Player"), r = friendly.logIn("Friend");
+    ASSERT_FALSE(l.isEmpty() || f.isEmpty() || p.isEmpty() || r.isEmpty());
+    // Sends relays of the bytes given in all to the leaver, and a ping: true
+    // once the server has read them all (it answers the ping after them).
+    const auto sendToLeaver = [&](BareClient& from, const QByteArray& id, qint64 bytes) {
+        const QByteArray piece(64 * 1024, 'w');
+        for (qint64 sent = 0; sent < bytes; sent += piece.size()) from.sendFrame(SM::relay, relayed(l, id, piece));
+        from.sendFrame(SM::ping, QByteArray());
+        return from.take(SM::pingReply, 20000).has_value();
+    };
+    // Far more than the systems between the server and the leaver hold
+    // (some 600 KiB), and within the filler's budget.
+    ASSERT_TRUE(sendToLeaver(filler, f, 3 * budget / 4));
+    ASSERT_TRUE(sendToLeaver(player, p, 3 * budget / 4));
+    // A relay that takes the player past its budget, and the chat.
+    player.sendFrame(SM::relay, relayed(l, p, QByteArray(longestBody(), 'p')));
+    player.sendFrame(SM::relay, relayed(r, p, "behind"));
+    ASSERT_FALSE(friendly.take(SM::relay, 1000)) << "the player was read past its budget";
+    QElapsedTimer clock;
+    clock.start();
+    leaver.reset();
+    const auto chat = friendly.take(SM::relay, 5000);
+    std::cout << "a player held by relays to a user who left was read again within " << clock.elapsed() << " ms\n";
+    ASSERT_TRUE(chat) << "the player was never read again";
+    EXPECT_EQ(decodeRelayEnvelope(chat->body).body, "behind");
+    EXPECT_TRUE(player.connected());
+}
+
 TEST(GamesServerFairness, MemoryForTinyRelaysIsCountedAsUsed) {
     // Forty strangers flood a slow reader with relays of one byte each, as
     // many to a send as fit, their budgets together far past the cap on

@@ -259,6 +259,47 @@ TEST(GamesServerLoad, LogInsFromOneAddressAreThrottledBeyondTheirBurstAndNoOneEl
     EXPECT_TRUE(waits.connected());
 }
 
+TEST(GamesServerLoad, AThrottledLogInAndWhatCameBehindItAreAnsweredAtItsTurnWithNothingMoreSent) {
+    // A client whose log-in waits for its address's turn sends a ping
+    // behind it, with the log-in or while it waits, and then nothing: at its
+    // turn it is logged in and the ping answered, both at once.
+    LoopbackServer server({QStringLiteral("--max-connections-per-address"), QStringLiteral("3"), QStringLiteral("--log-ins-per-minute"),
+                           QStringLiteral("20"), QStringLiteral("--log-in-deadline"), QStringLiteral("30000")});
+    ASSERT_TRUE(server.running());
+    const QByteArray ping = encodeFrame(SM::ping, QByteArray());
+    const struct {
+        const char* what;
+        const char* from;
+        bool pingWithTheLogIn;
+    } cases[] = {{"a ping sent with the log-in", "127.0.0.21", true}, {"a ping sent while the log-in waits", "127.0.0.22", false}};
+    for (const auto& c : cases) {
+        // Its address's burst spent, one of its places is given up.
+        std::vector<std::unique_ptr<BareClient>> burst;
+        for (int i = 0; i < 3; ++i) {
+            burst.push_back(std::make_unique<BareClient>(server.port, QString::fromLatin1(c.from)));
+            ASSERT_FALSE(burst.back()->logIn(QByteArray(c.from) + " burst " + QByteArray::number(i)).isEmpty()) << c.what << ' ' << i;
+        }
+        const QByteArray left = burst.front()->serverID;
+        burst.front().reset();
+        ASSERT_TRUE(waitFor([&] {
+            const auto& users = burst.back()->listedUsers();
+            return std::none_of(users.begin(), users.end(), [&](const ListedUser& u) { return u.serverID == left; });
+        })) << c.what;
+        BareClient waits(server.port, QString::fromLatin1(c.from));
+        ASSERT_TRUE(waits.take(SM::hello)) << c.what;
+        const QByteArray logIn = encodeFrame(SM::logIn, encodeLogIn({applicationID, QByteArray(c.from) + " waits"}));
+        waits.sendRaw(c.pingWithTheLogIn ? logIn + ping : logIn);
+        if (!c.pingWithTheLogIn) {
+            waitFor([] { return false; }, 300);
+            waits.sendRaw(ping);
+        }
+        EXPECT_FALSE(waits.take(SM::pingReply, 300)) << c.what << ": answered while its log-in waits";
+        ASSERT_TRUE(waits.take(SM::logInConfirmed, 15'000)) << c.what;
+        EXPECT_TRUE(waits.take(SM::pingReply, 2000)) << c.what << ": the ping behind the log-in waits for more to come";
+        EXPECT_TRUE(waits.connected()) << c.what;
+    }
+}
+
 // Two players on threads of their own, one sending the other a move of a
 // game's real size four times a second: how long the slowest took, away
 // from the test's busy event loop.
