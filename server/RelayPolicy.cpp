@@ -76,7 +76,10 @@ struct RelayPolicy::Conn {
     int64_t unsent = 0;
     int64_t takenTotal = 0;
     RelayLanes lanes; // its players' (or, in the lobby, everyone's) relays waiting
-    std::set<QByteArray> players; // the other players of its game; empty in the lobby
+    // Whether it named its game's players (a set-up's, its host alone too,
+    // or a launched game's), and the others of them; not in the lobby.
+    bool named = false;
+    std::set<QByteArray> players;
     // Strangers' relays waiting for it, all in one lane in the order they
     // came, served at the strangers' rate; what they hold, in all and by
     // sender; the rate's allowance.
@@ -557,7 +560,7 @@ void RelayPolicy::forgetIdleGroups(bool pastCap, int64_t now) {
 // ---------------------------------------------------------------- relays
 
 bool RelayPolicy::stranger(const Conn& recipient, const Conn& sender) const {
-    return !recipient.players.empty() && !recipient.players.contains(sender.serverID);
+    return recipient.named && !recipient.players.contains(sender.serverID);
 }
 
 bool RelayPolicy::exchange(Conn& sender, Conn& recipient, int64_t bytes, bool answerKind) {
@@ -636,19 +639,26 @@ void RelayPolicy::relayFromStranger(Conn& r, Conn& s, const QByteArray& envelope
             QStringLiteral("relay to %1 dropped: longer than one not in its game may send").arg(QString::fromLatin1(r.serverID)), now);
         return;
     }
-    // Strangers share one lane, bounded: a relay that finds it past its
-    // budget, or its sender past half of it, is dropped. It is the
-    // recipient's lane, so no stranger is ever held for it.
+    // Strangers share one lane, bounded: a relay whose sender holds half of
+    // it is dropped. It is the recipient's lane, so no stranger is ever held
+    // for it.
     const int64_t budget = settings.strangerLaneBudget();
+    const int64_t cost = RelayLanes::costOf(envelope);
     const auto mine = r.strangerCostOf.find(s.id);
-    const bool room = r.strangerLaneCost < budget && (mine == r.strangerCostOf.end() || mine->second < budget / 2);
+    const int64_t held = mine == r.strangerCostOf.end() ? 0 : mine->second;
+    // A full lane is shared max-min: a relay whose sender would hold less
+    // than the stranger holding most takes the place of that one's newest,
+    // so a crowd that keeps it full keeps out no newcomer's join request.
+    // Memory stays bounded: a relay goes in only as others' go out.
+    if (!holdStrangersAtFullLane && held < budget / 2)
+        while (r.strangerLaneCost >= budget && makeRoomForStranger(r, held + cost, now)) {}
+    const bool room = r.strangerLaneCost < budget && held < budget / 2;
     if (!room && !holdStrangersAtFullLane) {
         log(s, LogBudget::relayDropped,
             QStringLiteral("relay to %1 dropped: no room for it in the share of those not in its game").arg(QString::fromLatin1(r.serverID)),
             now);
         return;
     }
-    const int64_t cost = RelayLanes::costOf(envelope);
     r.strangerLane.push_back({s.id, envelope, cost});
     r.strangerLaneCost += cost;
     r.strangerCostOf[s.id] += cost;
@@ -663,17 +673,47 @@ void RelayPolicy::relayFromStranger(Conn& r, Conn& s, const QByteArray& envelope
     serveStrangers(r, now);
 }
 
+bool RelayPolicy::makeRoomForStranger(Conn& r, int64_t wouldHold, int64_t now) {
+    const auto most = std::max_element(r.strangerCostOf.begin(), r.strangerCostOf.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (most == r.strangerCostOf.end() || wouldHold >= most->second) return false;
+    const Id sender = most->first;
+    const auto newest = std::find_if(r.strangerLane.rbegin(), r.strangerLane.rend(),
+                                     [&](const Conn::StrangerRelay& x) { return x.sender == sender; });
+    if (newest == r.strangerLane.rend()) return false;
+    const int64_t cost = newest->cost;
+    r.strangerLane.erase(std::next(newest).base());
+    r.strangerLaneCost -= cost;
+    chargeWaiting(r, sender, Payer::stranger, -cost);
+    // A sender's relays go with it, so the sender of one is here.
+    Conn& from = *find(sender);
+    if ((most->second -= cost) <= 0) {
+        r.strangerCostOf.erase(most);
+        from.strangerAt.erase(r.id);
+    }
+    log(from, LogBudget::relayDropped,
+        QStringLiteral("relay to %1 dropped: no room for it in the share of those not in its game, given to one holding less")
+            .arg(QString::fromLatin1(r.serverID)),
+        now);
+    return true;
+}
+
 void RelayPolicy::setPlayers(Conn& c, const QByteArray& body, int64_t now) {
-    // A copy lists only players that the server gave ids, never itself.
+    // A copy lists only players that the server gave ids, itself among them
+    // (a set-up no one has joined yet names its host alone); none in the
+    // lobby.
     const auto ids = Wire::decodeGamePlayers(body);
-    if (!ids || ids->contains(c.serverID)) throw ReadError("a list of the game's players the server does not take");
+    if (!ids) throw ReadError("a list of the game's players the server does not take");
     std::set<QByteArray> players(ids->begin(), ids->end());
-    if (players == c.players) return;
-    if (c.players.empty()) {
+    players.erase(c.serverID);
+    const bool named = !ids->isEmpty();
+    if (named == c.named && players == c.players) return;
+    if (!c.named) {
         // A game's strangers begin with a burst's allowance.
         c.strangerAllowance = double(settings.strangerLaneBudget());
         c.strangerAllowanceAt = now;
     }
+    c.named = named;
     c.players = std::move(players);
     // Each sender's waiting relays move to where its next would go, in the
     // order they came: a stranger's from its fair lane to the strangers'
@@ -1207,14 +1247,14 @@ int64_t RelayPolicy::knownPlace(const Conn& c) const {
 }
 
 std::tuple<int64_t, int64_t, std::vector<int64_t>> RelayPolicy::toTellOfSender(const Conn& r, const Conn& s) const {
-    // In a launched game a relay names no one but its sender and the game's
-    // players, whom each player knows; in the lobby a set-up's messages
-    // name other users, so the recipient is told first of every user the
-    // sender knows of.
+    // A stranger's relay names no one a player needs to know but its
+    // sender; a partner's or, in the lobby, anyone's may name other users (a
+    // set-up's newcomer, its members), so the recipient is told first of
+    // every user the sender knows of.
     const int64_t known = knownPlace(r);
     std::vector<int64_t> also{userList.placeOf(s.id)};
     int64_t upTo = known;
-    if (r.players.empty()) {
+    if (!stranger(r, s)) {
         upTo = std::max(known, knownPlace(s));
         also.insert(also.end(), s.toldAhead.begin(), s.toldAhead.end());
     }

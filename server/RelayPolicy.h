@@ -30,7 +30,13 @@
 // its lead explains with relays waiting for it, or, if it holds most, when
 // the server's memory for clients runs short. So an answer never holds back
 // the user who gives it, and a relay that finds its recipient's strangers'
-// lane full is dropped, never held.
+// lane full is dropped, never held, or takes the place of the newest relay
+// of the stranger holding most there when its own sender would hold less.
+//
+// A user's strangers are all but the players it named (SM::gamePlayers): a
+// copy names its set-up's members as soon as anyone is in it with it, and
+// its game's players from the launch to the end. A user in no set-up is a
+// stranger to none: each sender has a fair lane of its own to it.
 //
 // Protocol in docs/PROTOCOL.md: the log-in and its throttle, the user lists
 // (UserListChanges), the fair lanes (RelayLanes), the strangers' lane and
@@ -186,6 +192,10 @@ private:
     bool mayLogIn(const QString& group, int64_t now);
     void relay(Conn& c, const QByteArray& envelope, int64_t now);
     void relayFromStranger(Conn& recipient, Conn& sender, const QByteArray& envelope, int64_t now);
+    // Drops the newest relay waiting in the recipient's strangers' lane of
+    // the stranger holding most there, if that one holds more than the
+    // amount given; false when none does.
+    bool makeRoomForStranger(Conn& recipient, int64_t wouldHold, int64_t now);
     void setPlayers(Conn& c, const QByteArray& body, int64_t now);
     // The old rule: reads again the strangers held for room once there is.
     void releaseStrangers(Conn& r);

@@ -3,8 +3,9 @@
 // relay rules (RelayPolicy). Each has a command-line option (main.cpp).
 //
 // Two words are kept apart: an anonymous connection has not yet logged in;
-// a stranger, to a user in a launched game, is any user not among that
-// game's players (SM::gamePlayers).
+// a stranger, to a user in a game's set-up or in a launched game, is any
+// user not among that game's players as the user named them
+// (SM::gamePlayers): the set-up's members, then the game's players.
 #include "wire/GamesServerFrame.h"
 
 #include <QHostAddress>
@@ -24,11 +25,14 @@ struct ServerSettings {
     int64_t waitingBudget() const { return maxWaiting > 0 ? maxWaiting : 2 * maxRelay + 64 * 1024; }
     // Bytes one sender may relay a second, beyond a burst of its budget.
     int64_t maxRelayRate = 16LL * 1024 * 1024;
-    // To a user that named the players of its game, a stranger's relays up
-    // to this frame length are taken (the longest chat or join request, with
-    // room) and longer ones dropped; all strangers' relays to that user share
-    // one lane served at strangerRate beyond a burst of strangerBudget, and a
-    // relay that finds no room in it is dropped. No stranger is ever held.
+    // To a user that named the players of its game (its set-up's members
+    // too), a stranger's relays up to this frame length are taken (the
+    // longest chat or join request, with room) and longer ones dropped; all
+    // strangers' relays to that user share one lane served at strangerRate
+    // beyond a burst of strangerBudget. A relay that finds the lane full
+    // takes the place of the newest relay of the stranger holding most, if
+    // its sender would then hold less, and is dropped otherwise. No
+    // stranger is ever held.
     int64_t maxStrangerRelay = 8 * 1024;
     int64_t strangerRate = 8 * 1024;
     int64_t strangerBudget = 0; // 0 for two of the longest a stranger sends

@@ -384,7 +384,10 @@ void WindowUi::networkWindowClearSetupDisplay() {
 
 void WindowUi::announceGameStatus() { ServerLink::instance().updateGameStatus(); }
 
-void WindowUi::gamePlayersChanged() { ServerLink::instance().gamePlayersChanged(); }
+void WindowUi::gamePlayersChanged(bool atOnce) {
+    if (atOnce) ServerLink::instance().updateGamePlayers();
+    else ServerLink::instance().gamePlayersChanged();
+}
 
 void WindowUi::connectionLost() { ServerLink::instance().handleConnectionFailure(ServerLink::lost); }
 

@@ -84,7 +84,7 @@ public:
     void lobbyShown(bool shown) override;
     void networkWindowClearSetupDisplay() override;
     void announceGameStatus() override;
-    void gamePlayersChanged() override;
+    void gamePlayersChanged(bool atOnce) override;
     void connectionLost() override;
     // A battle was added while the battle log shows: its buttons follow.
     void logWindowCheckButtons() override;

@@ -107,10 +107,12 @@ public:
     // networkWindow.updateGameStatus: the games server hears again whether
     // the hosted game can take a player, and under which title.
     virtual void announceGameStatus() {}
-    // A network game here was launched or stopped being so
-    // (GameInstance::setStatus): the games server hears who plays here, when
-    // that changed.
-    virtual void gamePlayersChanged() {}
+    // The players of the network game here may have changed: one joined or
+    // left its set-up, it was launched or ended (GameInstance::setStatus).
+    // The games server hears who plays here (GameInstance::namedPlayers), when
+    // that changed: at once when asked (a host names a joiner before its
+    // welcome goes), else once the program is back in its event loop.
+    virtual void gamePlayersChanged(bool atOnce) {}
     // The link to the games server is taken as broken: another copy named a
     // user the server has not listed here.
     virtual void connectionLost() {}

@@ -4,6 +4,8 @@
 #include "core/BrimholtError.h"
 #include "core/GameUi.h"
 #include "core/UnitRecord.h"
+#include "game/GamerProfile.h"
+#include "game/NetworkingGlobals.h"
 #include "game/SavedGameFormat.h"
 #include "game/SpecialAttack.h"
 #include "pieces/AntiAircraft.h"
@@ -73,9 +75,21 @@ void GameInstance::beginPlay() {
 }
 
 void GameInstance::setStatus(int newStatus) {
-    const bool wasLaunched = launched();
+    const bool wasLaunched = launched(), wasSetUp = status == GS::notStarted;
     status = newStatus;
-    if (networked && launched() != wasLaunched) BrimholtGlobals::ui().gamePlayersChanged();
+    if (networked && (launched() != wasLaunched || wasSetUp != (status == GS::notStarted))) BrimholtGlobals::ui().gamePlayersChanged(false);
+}
+
+QList<QByteArray> GameInstance::namedPlayers() const {
+    QList<QByteArray> ids;
+    // Named from the set-up on, so strangers have their small share there
+    // as in the game.
+    if (!networked || !(launched() || status == GS::notStarted)) return ids;
+    const auto& user = NetworkingGlobals::user;
+    if (user && !user->serverID.isEmpty()) ids.append(user->serverID.toLatin1());
+    for (const auto& p : players)
+        if (p && p != user && (!user || p->serverID != user->serverID) && !ids.contains(p->serverID.toLatin1())) ids.append(p->serverID.toLatin1());
+    return ids;
 }
 
 void GameInstance::terminate(bool closeMap) {

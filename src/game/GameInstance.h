@@ -182,13 +182,21 @@ public:
     // by a message that puts the windows aside).
     bool launched() const { return status == GS::inProgress || status == GS::interrupted; }
     // Every change of status goes through here. A network game that is
-    // launched or stops being so tells the games server who plays here
-    // (GameUi::gamePlayersChanged): its players are fixed from the launch to
-    // its end, as a player who leaves ends it.
+    // launched, leaves its set-up or ends tells the games server who plays
+    // here (GameUi::gamePlayersChanged): from the set-up to the end its
+    // players are named, changed in the set-up as players join and leave
+    // (GameSetup), fixed from the launch on, as a player who leaves ends it.
     void setStatus(int newStatus);
 
     // The players of a network game in the order they joined, the host first.
     QVector<std::shared_ptr<GamerProfile>> players;
+    // The server ids of the players, the local user's first, as the games
+    // server is told them (ServerLink::updateGamePlayers): from the set-up
+    // (its host alone, then with those it let in) to the game's end; none
+    // otherwise, nor for a game played on this computer alone. Anyone else
+    // is then a stranger to the local user, with only a small share of its
+    // line, so a crowd flooding a host delays no joiner's choices.
+    QList<QByteArray> namedPlayers() const;
 
     QString title;
     // Read freely; changed through setStatus.

@@ -68,8 +68,14 @@ void tellGameNotAvailable() {
     return delivered || NetworkingGlobals::requiresAcknowledgement(kind);
 }
 
+// The set-up's members are the server's word for who is no stranger here
+// (GameUi::gamePlayersChanged): named at once whenever one joins or leaves,
+// so no message of theirs comes meanwhile in the strangers' small share.
+void membersChanged() { ui().gamePlayersChanged(true); }
+
 // A game in set-up is here now, hosted or joined.
 void opened() {
+    membersChanged();
     ui().setupOpened();
     if (hosting()) ui().announceGameStatus();
 }
@@ -105,11 +111,20 @@ void answerJoinRequest(const Profile& joiner, const QByteArray& body) {
     // The players as they stand now, without the joiner.
     NiceMemoryBlock block;
     g->flattenGameInfo(block);
-    if (!ui().sendToGamer(joiner, GM::joinReply, block.allData())) return;
     joiner->countries.clear();
     joiner->isHosting = false;
     joiner->autoStackPref = stack;
+    // A member before the welcome goes: the server has the joiner as one of
+    // the host's players before its acknowledgement and first choice come,
+    // which a crowd filling the strangers' share could otherwise keep out.
     g->players.append(joiner);
+    membersChanged();
+    if (!ui().sendToGamer(joiner, GM::joinReply, block.allData())) {
+        // Not welcomed after all (the link has taken out a joiner it found
+        // gone): no longer a member.
+        if (BrimholtGlobals::game == g && g->players.removeAll(joiner) > 0) membersChanged();
+        return;
+    }
     opened();
 }
 
@@ -173,6 +188,7 @@ void addPlayer(GameInstance& g, const QByteArray& body) {
     p->isHosting = false;
     p->autoStackPref = m.autoStackPref;
     g.players.append(p);
+    membersChanged();
     changed();
 }
 
@@ -215,6 +231,7 @@ void losePlayer(const std::shared_ptr<GameInstance>& g, const Profile& player, b
     if (MessageSender::hostOf(*g) == player) {
         const QString title = g->title;
         BrimholtGlobals::game.reset();
+        membersChanged();
         clear();
         if (!unexpected)
             alert(QStringLiteral("The game \"") + title + QStringLiteral("\" has been canceled by its host."), QString());
@@ -226,6 +243,7 @@ void losePlayer(const std::shared_ptr<GameInstance>& g, const Profile& player, b
         return;
     }
     g->players.removeAll(player);
+    membersChanged();
     changed();
 }
 
@@ -415,6 +433,7 @@ void leave() {
     // others is lost to them all the same.
     (void)sendToPlayers(*g, GM::leaving, QByteArray());
     BrimholtGlobals::game.reset();
+    membersChanged();
     clear();
     ui().announceGameStatus();
 }

@@ -190,15 +190,6 @@ void ServerLink::updateGameStatus() {
     serverSock.sendServerMsg(SM::gameStatus, title);
 }
 
-QList<QByteArray> ServerLink::gamePartners(const GameInstance* game) {
-    QList<QByteArray> ids;
-    if (!game || !game->networked || !game->launched()) return ids;
-    const auto& user = NetworkingGlobals::user;
-    for (const auto& p : game->players)
-        if (p && p != user && (!user || p->serverID != user->serverID) && !ids.contains(p->serverID.toLatin1())) ids.append(p->serverID.toLatin1());
-    return ids;
-}
-
 void ServerLink::gamePlayersChanged() {
     if (playersLookDue) return;
     playersLookDue = true;
@@ -210,7 +201,8 @@ void ServerLink::gamePlayersChanged() {
 
 void ServerLink::updateGamePlayers() {
     if (!NetworkingGlobals::loggedIn()) return;
-    QList<QByteArray> ids = gamePartners(BrimholtGlobals::game.get());
+    const auto& game = BrimholtGlobals::game;
+    QList<QByteArray> ids = game ? game->namedPlayers() : QList<QByteArray>();
     // The server takes a bounded list of plain ids; a game holds no more.
     ids.removeIf([](const QByteArray& id) { return !Wire::validServerID(id); });
     const QByteArray body = Wire::encodeGamePlayers(ids.mid(0, Wire::maxGamePlayers));

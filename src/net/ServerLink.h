@@ -78,21 +78,19 @@ public:
     void updateProfiles(const QList<Wire::ListedUser>& users);
     // Announces the title of the game the local user hosts while joinable.
     void updateGameStatus();
-    // Tells the server the other players of the game launched here, when they
-    // changed since it was last told on this connection: from anyone else it
-    // then relays only a small share. None in set-up, after the game's end,
-    // or without a game (the lobby's behaviour). Sent at the log-in and on
-    // the game's word that they may have changed (gamePlayersChanged), never
-    // otherwise.
+    // Tells the server the players of the game here, in its set-up or
+    // launched (GameInstance::namedPlayers), when they changed since it was
+    // last told on this connection: from anyone else it then relays only a
+    // small share. None after the game's end, or without a game (the
+    // lobby's behaviour). Sent at the log-in and on the game's
+    // word that they may have changed (GameUi::gamePlayersChanged), never
+    // otherwise: at once for a set-up's member joining or leaving.
     void updateGamePlayers();
     // The game here was launched, or ended, or came back (GameInstance::
     // setStatus). The reports of one event are looked at once, when the
     // program is back in its event loop: a revert ends the game's board and
     // shows the new one at once, and the server hears nothing of it.
     void gamePlayersChanged();
-    // The server ids of the game's players but the local user's, while the
-    // game is launched; empty otherwise.
-    static QList<QByteArray> gamePartners(const GameInstance* game);
 
     void handleConnectionFailure(int type);
     // The failure alert's message and explanation; a name refused names

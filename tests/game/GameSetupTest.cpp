@@ -49,6 +49,13 @@ struct SetupUi : GameUi {
     void connectionLost() override { shown << "connection lost"; }
     void gameAlertNotify(const QString& message, const QString&, int) override { shown << "alert " + message; }
     int autoStackPref() override { return AutoStack::ifOverlapping; }
+    // The players the server would be told of at each word that they may
+    // have changed, " later" when not at once.
+    QStringList named;
+    void gamePlayersChanged(bool atOnce) override {
+        const auto& g = BrimholtGlobals::game;
+        named << QString::fromLatin1(g ? g->namedPlayers().join(',') : QByteArray()) + (atOnce ? "" : " later");
+    }
 };
 
 class GameSetupTest : public ::testing::Test {
@@ -478,6 +485,60 @@ TEST_F(GameSetupTest, LostPlayersLeaveTheSetUpOrEndTheGame) {
         if (!c.notice.isEmpty() && !applied.isEmpty()) {
             EXPECT_TRUE(applied[0].startsWith(c.notice)) << c.what;
         }
+        BrimholtGlobals::game.reset();
+    }
+}
+
+TEST_F(GameSetupTest, TheServerIsToldTheSetUpsMembersAtOnceWheneverOneJoinsOrLeaves) {
+    // From then on anyone else is a stranger to the local user at the
+    // server: a crowd has only the strangers' small share of its line. The
+    // local user is named first (Ann, 1), alone too: a host no one has
+    // joined yet is guarded as well.
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QString named;
+    };
+    const Step steps[] = {
+        {"Ann hosts alone", [] { GameSetup::hostNewGame(); }, "1"},
+        {"Bob let in", [] { from(online("2"), GM::joinRequest, "1"); }, "1,2"},
+        {"Cat let in", [] { from(online("3"), GM::joinRequest, "1"); }, "1,2,3"},
+        {"a refused joiner", [] { from(online("3"), GM::joinRequest, "1"); }, "1,2,3"},
+        {"Bob leaves", [] { from(online("2"), GM::leaving, ""); }, "1,3"},
+        {"Dan let in", [] { from(online("4"), GM::joinRequest, "1"); }, "1,3,4"},
+        {"Cat lost", [] { GameSetup::losePlayers({online("3")}); }, "1,4"},
+        {"Ann leaves", [] { GameSetup::leave(); }, ""},
+        {"Ann welcomed by Bob with Cat", [this] { joinBobsGame({{"2", {}, 0}, {"3", {}, 0}}); }, "1,2,3"},
+        {"Dan joins Bob's", [] { from(online("2"), GM::playerJoined, SetupMessages::encodePlayerJoined({"4", 1})); }, "1,2,3,4"},
+        {"Cat leaves Bob's", [] { from(online("3"), GM::leaving, ""); }, "1,2,4"},
+        {"Bob, the host, leaves", [] { from(online("2"), GM::leaving, ""); }, ""},
+    };
+    QString told; // what the server was last told
+    for (const Step& step : steps) {
+        ui.named.clear();
+        step.act();
+        if (!ui.named.isEmpty()) told = ui.named.last();
+        EXPECT_EQ(told, step.named) << step.what;
+    }
+}
+
+TEST_F(GameSetupTest, AHostNamesAJoinerToTheServerBeforeItsWelcomeGoes) {
+    // The joiner's acknowledgement and first choice then come as a
+    // member's, not within a share a crowd may fill. A welcome not delivered
+    // takes the joiner out of the names again.
+    for (const bool delivered : {true, false}) {
+        hostWith({"3"});
+        QString namedAtWelcome = "none";
+        ui.deliver = [&](const Profile&, int kind) {
+            if (kind == GM::joinReply) namedAtWelcome = ui.named.isEmpty() ? "none" : ui.named.last();
+            return kind != GM::joinReply || delivered;
+        };
+        ui.named.clear();
+        from(online("2"), GM::joinRequest, "1");
+        EXPECT_EQ(namedAtWelcome, "1,3,2") << delivered;
+        EXPECT_EQ(ui.named.last(), delivered ? "1,3,2" : "1,3") << delivered;
+        EXPECT_EQ(game().players.contains(online("2")), delivered);
+        ui.deliver = nullptr;
         BrimholtGlobals::game.reset();
     }
 }

@@ -93,7 +93,8 @@ TEST(GamesServerPlayers, AJoinRequestFromOneWhoDoesNotReadEndsNoGame) {
     // filled: by two strangers who relay him 40 messages of 1 KiB each, or
     // by the answers of twenty users he asks to join with Ann every round.
     // He asks Ann to join; her copy acknowledges and refuses, into his full
-    // lane, where her answers are dropped. Her moves reach Quinn in order,
+    // lane, where her answers take the place of those holding more, or are
+    // dropped once she holds as much. Her moves reach Quinn in order,
     // none lost, each within 2 s, and neither she nor anyone but Xavier is
     // held or dropped. (Were a stranger held at a full lane, Ann's first
     // answer would hold her, and her moves would stop for good.)
@@ -191,7 +192,7 @@ TEST(GamesServerPlayers, AJoinRequestFromOneWhoDoesNotReadEndsNoGame) {
         for (const auto& y : fillers) EXPECT_TRUE(y->connected()) << c.what;
         for (const auto& o : others) EXPECT_FALSE(o->closed()) << c.what;
         // Her answers met Xavier's lane full, as the case means.
-        EXPECT_TRUE(readLog(logFile).contains("connection " + a + ": relay to " + x + " dropped: no room")) << c.what;
+        EXPECT_TRUE(readLog(logFile).contains(": relay to " + x + " dropped: no room")) << c.what;
         ::close(xavier);
     }
 }
@@ -321,4 +322,106 @@ TEST(GamesServerPlayers, AStrangerFloodingBeforeThePlayersAreNamedHasOnlyTheStra
         EXPECT_LT(taken.worstMs, boundMs) << c.what;
         EXPECT_FALSE(pat.closed()) << c.what;
     }
+}
+
+TEST(GamesServerPlayers, StrangersLongRelaysToASetUpsMemberHoldUpNoMessageBetweenItsMembers) {
+    // Ann hosts a set-up and reads 32 KiB a second; Bob joins it. Two
+    // strangers send Ann relays as fast as the server takes them: the
+    // longest acknowledgements (1 MiB), which she never asked for, or the
+    // longest chats a stranger may send a player. Each names the set-up as
+    // a copy does: Ann herself alone while no one has joined, then Ann and
+    // Bob; Bob, once welcomed, Bob and Ann. Their messages both ways reach
+    // each other in order, each within 2 s, and no one is dropped. (In the
+    // lobby's way, every one of them with a fair lane of its own, Bob's
+    // waited behind the acknowledgements for 35.6 s at the median.)
+    struct Case {
+        const char* what;
+        int kind;
+        qint64 body;
+    };
+    const ServerSettings defaults;
+    const Case cases[] = {
+        {"the longest acknowledgements, unasked", GM::ack, BlockingUser::bodyFilling(defaults.maxRelay)},
+        {"the longest chats a stranger may send a player", GM::chat, BlockingUser::bodyFilling(defaults.maxStrangerRelay)},
+    };
+    constexpr qint64 boundMs = 2000;
+    const int playMs = fullScale() ? 30'000 : 5000;
+    for (const Case& c : cases) {
+        LoopbackServer server;
+        ASSERT_TRUE(server.running()) << c.what;
+        PlayingCopy::Setup slowLine;
+        slowLine.bytesPerSecond = 32 * 1024;
+        slowLine.step = 4 * 1024;
+        slowLine.receiveBuffer = 64 * 1024;
+        PlayingCopy ann(server.port, "Ann", slowLine);
+        const QByteArray a = ann.serverID();
+        ASSERT_FALSE(a.isEmpty()) << c.what;
+        ASSERT_TRUE(ann.namePlayers({a})) << c.what;
+        FloodOptions strangers;
+        strangers.kind = c.kind;
+        LargeRelays flood(server.port, {a, a}, c.body, strangers);
+        ASSERT_TRUE(waitFor([&] { return flood.begun() >= 2; }, 10000)) << c.what;
+        waitFor([] { return false; }, 1000);
+
+        PlayingCopy bob(server.port, "Bob");
+        const QByteArray b = bob.serverID();
+        ASSERT_FALSE(b.isEmpty()) << c.what;
+        ASSERT_TRUE(ann.namePlayers({a, b}) && bob.namePlayers({b, a})) << c.what;
+        ann.partnerWith(b);
+        bob.partnerWith(a);
+        bob.startMoving();
+        ann.startMoving();
+        waitFor([] { return false; }, playMs);
+        bob.stopMoving();
+        ann.stopMoving();
+        const MovesTaken toAnn = movesTaken(bob, ann, boundMs), toBob = movesTaken(ann, bob, boundMs);
+        std::cout << c.what << ": the slowest of " << toAnn.sent << " messages to Ann took " << toAnn.worstMs << " ms, of " << toBob.sent
+                  << " to Bob " << toBob.worstMs << " ms; " << ann.bytesFromOthers() / 1024 << " KiB from the strangers reached Ann\n";
+        EXPECT_TRUE(toAnn.allInOrder()) << c.what << ": " << numbersOf(toAnn);
+        EXPECT_TRUE(toBob.allInOrder()) << c.what << ": " << numbersOf(toBob);
+        EXPECT_LT(toAnn.worstMs, boundMs) << c.what;
+        EXPECT_LT(toBob.worstMs, boundMs) << c.what;
+        EXPECT_GT(flood.begun(), 2) << c.what;
+        EXPECT_FALSE(ann.closed() || bob.closed()) << c.what;
+    }
+}
+
+TEST(GamesServerPlayers, ANewcomersJoinRequestFindsRoomInTheStrangersShareACrowdKeepsFull) {
+    // Ann hosts a set-up, alone, and names it. A crowd of strangers sends
+    // her the longest chats a stranger may send, as fast as the server
+    // takes them: her strangers' share is always full. Newcomers ask her to
+    // join, one after another, each once, as a copy does: each request
+    // reaches Ann, within a few seconds (the share's burst, at its rate).
+    const ServerSettings defaults;
+    const int crowdSize = fullScale() ? 200 : 20, newcomers = fullScale() ? 20 : 5;
+    const qint64 boundMs = 2 * 1000 * (defaults.strangerLaneBudget() + defaults.maxStrangerRelay) / defaults.strangerRate;
+    LoopbackServer server;
+    ASSERT_TRUE(server.running());
+    PlayingCopy::Setup hosting;
+    hosting.joinReply = PlayingCopy::largestJoinReply();
+    PlayingCopy ann(server.port, "Ann", hosting);
+    const QByteArray a = ann.serverID();
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_TRUE(ann.namePlayers({a}));
+    FloodOptions crowd;
+    crowd.addresses = (crowdSize + 19) / 20;
+    LargeRelays flood(server.port, QList<QByteArray>(crowdSize, a), BlockingUser::bodyFilling(defaults.maxStrangerRelay), crowd);
+    ASSERT_TRUE(waitFor([&] { return flood.loggedIn() >= crowdSize; }, 60000));
+    waitFor([] { return false; }, 1000);
+    qint64 worstMs = 0;
+    for (int i = 0; i < newcomers; ++i) {
+        PlayingCopy::Setup elsewhere;
+        elsewhere.from = "127.0.0.9";
+        PlayingCopy newcomer(server.port, "Newcomer " + QByteArray::number(i), elsewhere);
+        ASSERT_FALSE(newcomer.serverID().isEmpty()) << i;
+        const auto asked = Clock::now();
+        ASSERT_TRUE(newcomer.send(joinRequest(a, newcomer.serverID()))) << i;
+        const bool answered = waitFor([&] { return ann.answers() > i; }, int(boundMs) + 5000);
+        worstMs = std::max(worstMs, msBetween(asked, Clock::now()));
+        EXPECT_TRUE(answered) << "newcomer " << i << "'s request never reached Ann";
+    }
+    std::cout << crowdSize << " strangers keeping Ann's share full: the slowest of " << newcomers << " join requests took " << worstMs
+              << " ms to reach her\n";
+    EXPECT_LT(worstMs, boundMs);
+    EXPECT_FALSE(ann.closed());
 }

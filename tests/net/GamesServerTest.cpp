@@ -198,14 +198,13 @@ TEST_F(GamesServerTest, ConnectionsThatBreakTheProtocolAreClosed) {
         {"a game of nine other players", true, encodeFrame(SM::gamePlayers, "1,2,3,4,5,6,7,8,9")},
         {"a game's player named twice", true, encodeFrame(SM::gamePlayers, "1,2,1")},
         {"a game's player that is no server id", true, encodeFrame(SM::gamePlayers, "1,02")},
-        {"the sender as a player of its own game", true, QByteArray()},
     };
     for (const Case& c : cases) {
         BareClient client(server.port);
         if (c.logInFirst) {
             ASSERT_FALSE(client.logIn("Tester").isEmpty()) << c.what;
         }
-        client.sendRaw(c.bytes.isEmpty() ? encodeFrame(SM::gamePlayers, "1," + client.serverID) : c.bytes);
+        client.sendRaw(c.bytes);
         EXPECT_TRUE(client.closedByServer()) << c.what;
     }
     // The server itself carries on.
@@ -976,12 +975,12 @@ TEST_F(ProgramLink, ACopyTellsTheServerWhoPlaysItsLaunchedGameAndStrangersLongMe
     auto game = std::make_shared<GameInstance>(true);
     game->players = {NetworkingGlobals::user, profileOf(b)};
     BrimholtGlobals::game = game;
-    // Only a launched game names players: in set-up, or once over, none.
+    // A set-up and a launched game name their players; once over, none.
     const std::pair<int, QList<QByteArray>> cases[] = {
-        {GS::notStarted, {}}, {GS::inProgress, {b}}, {GS::interrupted, {b}}, {GS::gameOver, {}}, {GS::terminated, {}}};
+        {GS::notStarted, {a, b}}, {GS::inProgress, {a, b}}, {GS::interrupted, {a, b}}, {GS::gameOver, {}}, {GS::terminated, {}}};
     for (const auto& [status, players] : cases) {
         game->status = status;
-        EXPECT_EQ(ServerLink::gamePartners(game.get()), players) << status;
+        EXPECT_EQ(game->namedPlayers(), players) << status;
     }
     const QByteArray longChat(ServerSettings().maxStrangerRelay, 'x');
     const auto chatsHeard = [&] {

@@ -95,8 +95,8 @@ inline QByteArray logIn(int fd, const QByteArray& name, Wire::FrameReader& reade
 
 // The frame of a relay's envelope with an empty body, for a body of the
 // bytes given sent on its own behind it.
-inline QByteArray relayHead(const QByteArray& to, const QByteArray& from, qint64 bodyBytes) {
-    const QByteArray address = Wire::encodeRelayEnvelope({to, from, GM::chat, std::nullopt, QByteArray()});
+inline QByteArray relayHead(const QByteArray& to, const QByteArray& from, qint64 bodyBytes, int kind = GM::chat) {
+    const QByteArray address = Wire::encodeRelayEnvelope({to, from, kind, std::nullopt, QByteArray()});
     return Wire::frameHead(SM::relay, address.size() + bodyBytes) + address;
 }
 
@@ -132,6 +132,8 @@ struct FloodOptions {
     // (127.0.1.1 on; 0: from as given).
     int leaveAfter = 0;
     int addresses = 0;
+    // The kind of every relay: a chat, or an acknowledgement no one asked for.
+    int kind = GM::chat;
 };
 
 class LargeRelays {
@@ -194,7 +196,7 @@ private:
         ++senders;
         // Every sender sends the one body after an envelope's head of its own;
         // tiny relays go many to a send.
-        const QByteArray head = BlockingUser::relayHead(recipient, serverID, body->size());
+        const QByteArray head = BlockingUser::relayHead(recipient, serverID, body->size(), options.kind);
         const int batch = body->size() < 1024 ? int(64 * 1024 / (head.size() + body->size())) : 1;
         QByteArray relay = head + *body;
         if (batch > 1) relay = relay.repeated(batch);

@@ -41,7 +41,7 @@ void ThreeCopies::SetUp() {
     before = &BrimholtGlobals::ui();
     BrimholtGlobals::registerUi(&windows);
     StandardGlobals::seedRandom(1944);
-    ASSERT_TRUE(LobbySession::begin(lobby, server.port));
+    ASSERT_TRUE(LobbySession::begin(lobby, hostPort()));
     // Every alert here is answered as a player would: Don't Save where
     // offered, else OK; one that waits for another copy is left to it.
     gameAlert::modalHook = [this](gameAlert& alert) {

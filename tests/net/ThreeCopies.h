@@ -65,6 +65,8 @@ class ThreeCopies : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
     void SetUp() override;
+    // The port the host connects to: the server's, or a line's in front of it.
+    virtual uint16_t hostPort() const { return server.port; }
     void TearDown() override;
 
     QString logOf(const Peer& peer) const;

@@ -1706,8 +1706,9 @@ void World::hostileActs(int index) {
         // Short chats to a player once it plays its game.
         const Client& p = *clients[size_t(players[size_t(h.chatsPlayer)])];
         c.chatCredit = std::min(c.chatCredit + h.asksPerSecond * perStep, double(h.asksPerSecond));
+        const int64_t longest = s.maxStrangerRelay - Wire::kindBytes - Wire::encodeRelayEnvelope({p.sid, c.serverID, GM::chat, std::nullopt, QByteArray()}).size();
         for (; p.named && p.known && c.chatCredit >= 1 && c.up.size() < clientSocket; c.chatCredit -= 1)
-            sendRelay(index, p.sid, GM::chat, std::nullopt, pattern(random.in(1, s.maxStrangerRelay - 64), 9));
+            sendRelay(index, p.sid, GM::chat, std::nullopt, pattern(h.longestChats ? longest : random.in(1, s.maxStrangerRelay - 64), 9));
     }
     if (h.has(HostilePlan::banks)) {
         // It asks the copy to join as often as the copy answers one who

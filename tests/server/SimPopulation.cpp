@@ -92,7 +92,8 @@ QString HostilePlan::describe() const {
         what << QStringLiteral("asks %1 to join, then sends it %2 tiny answers a second")
                     .arg(banksWith >= 0 ? QStringLiteral("hostile %1").arg(banksWith + 1) : QStringLiteral("the first player"))
                     .arg(asksPerSecond);
-    if (has(chatsGame)) what << QStringLiteral("chats player %1 in its game %2/s").arg(chatsPlayer + 1).arg(asksPerSecond);
+    if (has(chatsGame))
+        what << QStringLiteral("chats player %1 in its game %2/s%3").arg(chatsPlayer + 1).arg(asksPerSecond).arg(longestChats ? QStringLiteral(", the longest") : QString());
     if (has(answersAll)) what << QStringLiteral("answers of %1").arg(bytes(answerBytes));
     if (greets) what << QStringLiteral("chats once each user it first hears from");
     if (pokesPlan >= 0) what << QStringLiteral("relays a byte to hostile %1 now and then").arg(pokesPlan + 1);
@@ -515,6 +516,21 @@ Population Population::of(uint64_t seed) {
             player.adoptsAt = std::max(player.namesAt, random.in(3000, 6000));
             player.dropsAt = player.adoptsAt + random.in(2000, 4000);
         }
+    }
+    // A crowd keeping full the strangers' share of a player, named as a
+    // set-up's members are from before any launch: the longest relays a
+    // stranger may send; now and then one asks to join.
+    if (!growers && !placesHeld && random.chance(8)) {
+        H h;
+        h.traits = H::chatsGame | (random.chance(50) ? H::asksToJoin : 0u);
+        h.chatsPlayer = int(random.in(0, players - 1));
+        h.longestChats = true;
+        h.count = int(random.in(20, 100));
+        h.addresses = int(random.in(h.count / 20 + 1, 10));
+        h.startsAt = random.in(0, 2000);
+        h.asksPerSecond = int(random.in(2, 20));
+        goodReader(h);
+        p.hostiles.push_back(h);
     }
     return p;
 }

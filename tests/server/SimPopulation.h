@@ -115,6 +115,7 @@ struct HostilePlan {
     bool greets = false;      // a copy that chats once each user it first hears from
     int banksWith = -1;       // the copy a banker asks (the first user of that plan), else the first player
     int chatsPlayer = -1;     // the player chatsGame relays to
+    bool longestChats = false; // chatsGame's relays the longest a stranger may send
     int64_t tradeAt = 0, tradeEveryMs = 0;
     int tradeCount = 0;
     bool has(Trait t) const { return traits & t; }

@@ -1,9 +1,11 @@
 // A further copy of the program for the network tests, in a process of its
 // own, played by a robot:
 //   lobby_peer NAME POWER DATAFOLDER [MAPSCALE]
-// It logs in as NAME, joins the first game it sees listed, takes POWER, and
-// follows the game from then on, showing the map at MAPSCALE (0 to 3); special
-// attacks run straight through. The host steers it by chat:
+// It logs in as NAME, joins the first game it sees listed, takes POWER (its
+// log tells the wall clock's milliseconds of each click and of the welcome:
+// "join pressed at MS", "in the set-up at MS", "power ticked at MS"), and follows the game from then on, showing the
+// map at MAPSCALE (0 to 3); special attacks run straight through. The host
+// steers it by chat:
 //   "save PATH"  writes its copy of the game to PATH (beside it, then renamed);
 //   "play"       takes one step a player of this copy would: answers the alert
 //                in front if it has OK, else flies a stranded fighter offered
@@ -256,6 +258,7 @@ int main(int argc, char** argv) {
     QTimer step;
     QObject::connect(&step, &QTimer::timeout, [&] {
         const auto& g = BrimholtGlobals::game;
+        if (g && !hadGame) qInfo("in the set-up at %lld", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
         // The game has ended here: the next one is joined afresh.
         if (g) hadGame = true;
         else if (hadGame) hadGame = asked = took = false;
@@ -264,6 +267,7 @@ int main(int argc, char** argv) {
             lobby->gameList_Change();
             if (lobby->joinButton->isEnabled()) {
                 asked = true;
+                qInfo("join pressed at %lld", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
                 lobby->joinButton->press();
             }
         }
@@ -271,6 +275,7 @@ int main(int argc, char** argv) {
             const int row = int(g->players.indexOf(NetworkingGlobals::user));
             if (row >= 0 && row * 5 + power < lobby->countryBox.size()) {
                 took = true;
+                qInfo("power ticked at %lld", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
                 lobby->countryBox[row * 5 + power]->setChecked(true);
             }
         }
