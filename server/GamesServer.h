@@ -61,6 +61,13 @@ public:
     // connection): the client the receiver belongs to goes, as one whose
     // message finds no memory, and everyone else is served on.
     void noMemoryFor(QObject* receiver);
+    // What the system knows now of a connected TCP socket's line to its
+    // peer (RelayPolicy::Line): on Linux, the bytes it holds unacknowledged
+    // (SIOCOUTQ) and, from TCP_INFO, the window the peer last advertised,
+    // how long since the peer last answered anything, and whether a probe
+    // of its window or a resend waits for an answer; elsewhere, nothing
+    // (the rules then judge a peer by what it acknowledges alone).
+    static RelayPolicy::Line lineOfSocket(int fd);
 
 private:
     using Id = RelayPolicy::Id;
@@ -92,7 +99,7 @@ private:
     // socket itself is left to the caller.
     QTcpSocket* unmap(Id id);
     void sweep();
-    int64_t unacknowledged(Id id);
+    RelayPolicy::Line lineOf(Id id);
 
     // Carries out what the policy answered, sends what that wrote and arms
     // the timer for the policy's next tick: the end of every event.
