@@ -40,15 +40,17 @@ public:
     // once keep-alive probes go unanswered (the first after keepAliveIdleS
     // of silence, then every keepAliveIntervalS, keepAliveProbes of them:
     // 25 s); with bytes under way, while keep-alive waits on the system's
-    // retries for some 15 minutes, by the rules once it has acknowledged
-    // none of them for RelayPolicy::silentMs. (The system's own limit on
+    // retries for some 15 minutes, by the rules once it has answered nothing
+    // (not even the system's resends and probes of its window) for
+    // RelayPolicy::silentMs, a resend or probe waiting answerGraceMs for its
+    // answer. (The system's own limit on
     // unacknowledged bytes, TCP_USER_TIMEOUT, is not used: it also counts
     // the time a small receive window keeps the line shut to a peer that
     // reads, and gives that peer up.)
     static constexpr int keepAliveIdleS = 10;
     static constexpr int keepAliveIntervalS = 5;
     static constexpr int keepAliveProbes = 3;
-    static_assert((keepAliveIdleS + keepAliveIntervalS * keepAliveProbes) * 1000 + RelayPolicy::silentMs < 60'000);
+    static_assert((keepAliveIdleS + keepAliveIntervalS * keepAliveProbes) * 1000 + RelayPolicy::silentMs + RelayPolicy::answerGraceMs < 60'000);
     // The most anonymous connections read before a newcomer is let in, each
     // as the one it would take the place of until the one before logged in.
     static constexpr int evictionReads = 8;
