@@ -102,8 +102,9 @@ struct RelayPolicy::Conn {
     bool slow = false;
     double readDebt = 0; // below nothing: what its receive buffer may hold ahead of the floor
     // What its receive buffer can hold now, as its peer's windows tell (the
-    // largest advertised, worn away at the floor since), and that room when
-    // it last took anything: never what it read before.
+    // largest advertised lately: worn away at the floor while its windows
+    // show less, held while they are shut), and that room when it last took
+    // anything: never what it read before.
     double room = 0;
     int64_t roomAtTake = 0;
     int64_t acknowledgedAtLook = -1;
