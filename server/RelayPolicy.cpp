@@ -107,6 +107,7 @@ struct RelayPolicy::Conn {
     // anything: never what it read before.
     double room = 0;
     int64_t roomAtTake = 0;
+    int64_t windowSeen = 0; // the largest since the last look
     int64_t acknowledgedAtLook = -1;
     bool waitedAtLook = false; // relays waited for it at the last look
     int64_t lookedAt = 0;
@@ -336,6 +337,9 @@ void RelayPolicy::taken(Id id, int64_t bytes, int64_t now) {
     c->takenTotal += bytes;
     c->unsent -= bytes;
     c->lastTakenAt = now;
+    // Its socket takes more as its peer acknowledges: the window it
+    // advertises then is seen before what follows fills it.
+    c->windowSeen = std::max(c->windowSeen, lineOf(id).window);
     std::vector<Id> senders;
     int64_t n = bytes;
     while (n > 0 && !c->outgoing.empty()) {
@@ -949,27 +953,25 @@ void RelayPolicy::judgeReading(Conn& r, int64_t now) {
     const int64_t acknowledged = r.takenTotal - line.unacknowledged;
     const int64_t before = std::exchange(r.acknowledgedAtLook, acknowledged);
     const bool waited = std::exchange(r.waitedAtLook, waits);
-    if (acknowledged > r.acknowledged) {
-        r.acknowledged = acknowledged;
-        r.lastTakenAt = now;
-    }
-    if (before < 0) {
-        r.lookedAt = now; // the first look: from here on
-        r.room = double(std::max<int64_t>(0, line.window));
-        return;
-    }
     // The floor over the time since the last look, as it passed: a server
     // that looks late owes its clients no more for it. Only a peer that
     // leaves the system holding what it is sent owes for what it did not
     // take: one the server itself gave little is not to blame.
-    const double floorPerLook = double(settings.minReadRate) * double(now - r.lookedAt) / 1000;
+    const double floorPerLook = before < 0 ? 0 : double(settings.minReadRate) * double(now - r.lookedAt) / 1000;
     r.lookedAt = now;
     // An open window shows the room its buffer has; what it showed before
     // wears away at the floor while it shows less. A shut one says the
     // buffer is full: it holds what it held. What it read through its
     // windows, however much, is no room: a reader that took megabytes
     // through a small buffer holds no more than the buffer once it stops.
-    if (line.window > 0) r.room = std::max(r.room - floorPerLook, double(line.window));
+    const int64_t shown = std::max(line.window, std::exchange(r.windowSeen, 0));
+    if (shown > 0) r.room = std::max(r.room - floorPerLook, double(shown));
+    if (acknowledged > r.acknowledged) {
+        r.acknowledged = acknowledged;
+        r.lastTakenAt = now;
+        r.roomAtTake = int64_t(r.room);
+    }
+    if (before < 0) return; // the first look: from here on
     const int64_t took = acknowledged - before;
     const bool lineFull = waits && waited && r.takenTotal - acknowledged >= servedAhead;
     // What it took ahead of the floor it may hold in its receive buffer, up
@@ -979,7 +981,6 @@ void RelayPolicy::judgeReading(Conn& r, int64_t now) {
     if (lineFull) debt += floorPerLook;
     else if (debt < 0) debt = std::min(0.0, debt + floorPerLook);
     r.readDebt = std::max(debt - double(took), -r.room);
-    if (took > 0) r.roomAtTake = int64_t(r.room);
     if (!waits) return;
     // A receive buffer the system has grown large reopens its window only
     // once half of it is free, so a reader that keeps the floor may

@@ -541,6 +541,24 @@ Population Population::of(uint64_t seed) {
         p.hostiles.push_back(poker);
         p.activeMs = std::max(p.activeMs, sprinter.startsAt + fastMs + random.in(5000, 20000));
     }
+    // A reader just above the floor whose receive buffer is set large from
+    // the start, flooded: it never read ahead, and its window, once shut,
+    // reopens only when half of megabytes is read.
+    if (!placesHeld && !growers && random.chance(4)) {
+        H large;
+        large.traits = H::lurks;
+        large.startsAt = random.in(0, 500);
+        large.reader = reader(floor * random.in(101, 110) / 100, 0, random.in(1, 3) * MiB, true);
+        p.hostiles.push_back(large);
+        H flood;
+        flood.traits = H::floodsLong;
+        flood.floodsPlan = int(p.hostiles.size()) - 1;
+        flood.floodBytesPerSecond = random.in(1, 4) * MiB;
+        flood.startsAt = large.startsAt + random.in(50, 300);
+        flood.reader = reader(random.in(64, 512) * KiB, 0, 256 * KiB, true);
+        p.hostiles.push_back(flood);
+        p.activeMs = std::max(p.activeMs, large.startsAt + random.in(60'000, 90'000));
+    }
     // A player counts a hostile among its game's players for a while.
     if (!p.hostiles.empty() && random.chance(25)) {
         PlayerPlan& player = p.players[size_t(random.in(0, players - 1))];
