@@ -2,7 +2,7 @@
 """How long the games server keeps the places of clients whose host vanished
 without a word: no FIN, no reset, its network simply gone.
 
-    sudo bench/vanishing_peers.py BIN_DIR [--clients N] [--held senders|log-ins]
+    sudo bench/vanishing_peers.py BIN_DIR [--clients N] [--held senders|log-ins|readers]
                                   [--how down|delete] [--limit S]
 
 Needs root (network namespaces) and the `ip` tool; not run by the tests.
@@ -21,6 +21,10 @@ own there, held back by the server when their host vanishes:
   pings behind it, more than the server takes in of a connection it does
   not read: the server sends them nothing, and hears of them only at its
   sweep of the sockets it does not read.
+- readers: each logs in with a receive buffer of 128 KiB and reads all a
+  sender on loopback relays it (the longest relays, as fast as the server
+  takes them) for 1.5 s, megabytes; then its host vanishes. What it read
+  excuses nothing.
 
 Then their host vanishes: the namespace's end of the pair goes down (down)
 or the pair is deleted (delete), while the client processes live on and
@@ -137,6 +141,49 @@ def clients(port, recipient, count):
     sys.stdin.read()
 
 
+def fast_readers(port, count):
+    """In the namespace: log in, say who they are, read all that comes for
+    1.5 s once told to go, say how much, then wait."""
+    import select
+    socks = []
+    for i, address in enumerate(client_addresses(count)):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 64 * 1024)
+        s.bind((address, 0))
+        s.connect((HOST_ADDRESS, port))
+        socks.append((s, log_in(s, b"Reader %d" % i)))
+    print("ids " + " ".join(me.decode() for _, me in socks), flush=True)
+    sys.stdin.readline()
+    read, until = 0, time.monotonic() + 1.5
+    for s, _ in socks:
+        s.setblocking(False)
+    while time.monotonic() < until:
+        ready, _, _ = select.select([s for s, _ in socks], [], [], 0.05)
+        for s in ready:
+            try:
+                read += len(s.recv(1 << 20))
+            except BlockingIOError:
+                pass
+    print("%d readers read %.1f MiB in 1.5 s" % (count, read / (1 << 20)), flush=True)
+    sys.stdin.read()
+
+
+def flood(port, recipient, stop):
+    """On loopback: the longest relays to the recipient, as fast as the
+    server takes them, until told to stop."""
+    s = socket.create_connection(("127.0.0.1", port))
+    me = log_in(s, b"Flood " + recipient)
+    head = recipient + b"," + me + b",%02d" % CHAT
+    relay = frame(RELAY, head + b"x" * (1024 * 1024 - 2 - len(head)))
+    s.settimeout(0.5)
+    while not stop.is_set():
+        try:
+            s.sendall(relay)
+        except OSError:
+            if stop.is_set():
+                break
+
+
 def run(*command, check=True):
     return subprocess.run(command, check=check, capture_output=True, text=True)
 
@@ -162,11 +209,12 @@ def measure(args):
     set_up(args.clients)
     log_path = "/tmp/brimholt-vanish-%d.log" % os.getpid()
     log = open(log_path, "w")
-    settings = (["--max-waiting", "65536"] if args.held == "senders" else
+    settings = (["--max-waiting", "65536"] if args.held == "senders" else [] if args.held == "readers" else
                 ["--max-connections-per-address", "1", "--log-ins-per-minute", "1", "--log-in-deadline", "600000"])
     server = subprocess.Popen([os.path.join(args.bin_dir, "brimholt-server"), "--port", "0"] + settings,
                               stdout=subprocess.PIPE, stderr=log, text=True)
     crowd = None
+    floods, stop = [], None
     try:
         port = int(server.stdout.readline().split()[-1])
         sink = socket.create_connection(("127.0.0.1", port))
@@ -177,6 +225,16 @@ def measure(args):
              str(port), sink_id.decode(), str(args.clients)],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         ready = crowd.stdout.readline().strip()
+        if args.held == "readers" and ready.startswith("ids "):
+            import threading
+            stop = threading.Event()
+            for reader_id in ready.split()[1:]:
+                floods.append(threading.Thread(target=flood, args=(port, reader_id.encode(), stop), daemon=True))
+                floods[-1].start()
+            time.sleep(0.5)
+            crowd.stdin.write("go\n")
+            crowd.stdin.flush()
+            ready = crowd.stdout.readline().strip()
         if not ready:
             print("the clients did not get ready")
             return 1
@@ -189,8 +247,8 @@ def measure(args):
         print("host vanished (%s); waiting for the server to free their places" % args.how, flush=True)
 
         opened = re.compile(r"^connection (\d+): opened from (::ffff:)?10\.201\.")
-        ended = re.compile(r"^connection (\d+): (gone|closed)")
-        ours, freed = set(), {}
+        ended = re.compile(r"^connection (\d+): (gone|closed.*)")
+        ours, freed, why = set(), {}, set()
         with open(log_path) as reader:
             # The vanished clients' connections open as the host went: those
             # the log has seen open and not end by then.
@@ -203,6 +261,7 @@ def measure(args):
                 for line in reader.readlines():
                     if (m := ended.match(line)) and m.group(1) in ours and m.group(1) not in freed:
                         freed[m.group(1)] = time.monotonic() - vanished
+                        why.add(m.group(2))
                 if ours and len(freed) == len(ours):
                     break
                 time.sleep(0.1)
@@ -210,11 +269,14 @@ def measure(args):
         if times:
             print("%d of %d places freed; first %.1f s, median %.1f s, last %.1f s after the host vanished"
                   % (len(times), len(ours), times[0], times[len(times) // 2], times[-1]))
+            print("; ".join(sorted(why)))
         if len(times) < len(ours):
             print("%d still held after %d s" % (len(ours) - len(times), args.limit))
         print("server log: " + log_path)
         return 0 if ours and len(times) == len(ours) else 1
     finally:
+        if stop:
+            stop.set()
         if crowd:
             crowd.kill()
         server.terminate()
@@ -226,13 +288,15 @@ def main():
     if len(sys.argv) == 6 and sys.argv[1] == "--in-namespace":
         if sys.argv[2] == "senders":
             clients(int(sys.argv[3]), sys.argv[4].encode(), int(sys.argv[5]))
+        elif sys.argv[2] == "readers":
+            fast_readers(int(sys.argv[3]), int(sys.argv[5]))
         else:
             waiting_log_ins(int(sys.argv[3]), int(sys.argv[5]))
         return 0
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("bin_dir")
     parser.add_argument("--clients", type=int, default=100)
-    parser.add_argument("--held", choices=["senders", "log-ins"], default="senders")
+    parser.add_argument("--held", choices=["senders", "log-ins", "readers"], default="senders")
     parser.add_argument("--how", choices=["down", "delete"], default="down")
     parser.add_argument("--limit", type=int, default=120)
     return measure(parser.parse_args())

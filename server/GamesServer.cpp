@@ -3,13 +3,14 @@
 #include <QTcpSocket>
 #include <QTextStream>
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <utility>
 
 #ifdef Q_OS_LINUX
 #include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -61,7 +62,7 @@ QString GamesServer::addressGroup(const QHostAddress& address) {
 }
 
 GamesServer::GamesServer(ServerSettings settings)
-    : settings(settings), policy(settings, [this](Id id) { return unacknowledged(id); }) {
+    : settings(settings), policy(settings, [this](Id id) { return lineOf(id); }) {
     clock.start();
     server.setListenBacklogSize(listenBacklog);
     // Qt accepts connections until this many wait to be taken: a flood of
@@ -304,16 +305,28 @@ void GamesServer::sweep() {
     finish();
 }
 
-int64_t GamesServer::unacknowledged(Id id) {
+RelayPolicy::Line GamesServer::lineOf(Id id) {
+    Link* link = find(id);
+    return link ? lineOfSocket(int(link->socket->socketDescriptor())) : RelayPolicy::Line{};
+}
+
+RelayPolicy::Line GamesServer::lineOfSocket(int fd) {
+    RelayPolicy::Line line;
 #ifdef Q_OS_LINUX
-    if (Link* link = find(id)) {
-        int bytes = 0;
-        if (ioctl(int(link->socket->socketDescriptor()), SIOCOUTQ, &bytes) == 0) return bytes;
-    }
+    int bytes = 0;
+    if (ioctl(fd, SIOCOUTQ, &bytes) == 0) line.unacknowledged = bytes;
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return line;
+    // A probe of a shut window, or a resend, counts until the peer answers.
+    line.quietMs = info.tcpi_last_ack_recv;
+    line.unanswered = info.tcpi_probes > 0 || info.tcpi_retransmits > 0;
+    // Systems before Linux 5.4 do not tell the window.
+    if (size >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd) line.window = info.tcpi_snd_wnd;
 #else
-    Q_UNUSED(id);
+    Q_UNUSED(fd);
 #endif
-    return 0;
+    return line;
 }
 
 void GamesServer::noMemoryFor(QObject* receiver) {

@@ -40,15 +40,17 @@ public:
     // once keep-alive probes go unanswered (the first after keepAliveIdleS
     // of silence, then every keepAliveIntervalS, keepAliveProbes of them:
     // 25 s); with bytes under way, while keep-alive waits on the system's
-    // retries for some 15 minutes, by the rules once it has acknowledged
-    // none of them for RelayPolicy::silentMs. (The system's own limit on
+    // retries for some 15 minutes, by the rules once it has answered nothing
+    // (not even the system's resends and probes of its window) for
+    // RelayPolicy::silentMs, a resend or probe waiting answerGraceMs for its
+    // answer. (The system's own limit on
     // unacknowledged bytes, TCP_USER_TIMEOUT, is not used: it also counts
     // the time a small receive window keeps the line shut to a peer that
     // reads, and gives that peer up.)
     static constexpr int keepAliveIdleS = 10;
     static constexpr int keepAliveIntervalS = 5;
     static constexpr int keepAliveProbes = 3;
-    static_assert((keepAliveIdleS + keepAliveIntervalS * keepAliveProbes) * 1000 + RelayPolicy::silentMs < 60'000);
+    static_assert((keepAliveIdleS + keepAliveIntervalS * keepAliveProbes) * 1000 + RelayPolicy::silentMs + RelayPolicy::answerGraceMs < 60'000);
     // The most anonymous connections read before a newcomer is let in, each
     // as the one it would take the place of until the one before logged in.
     static constexpr int evictionReads = 8;
@@ -61,6 +63,13 @@ public:
     // connection): the client the receiver belongs to goes, as one whose
     // message finds no memory, and everyone else is served on.
     void noMemoryFor(QObject* receiver);
+    // What the system knows now of a connected TCP socket's line to its
+    // peer (RelayPolicy::Line): on Linux, the bytes it holds unacknowledged
+    // (SIOCOUTQ) and, from TCP_INFO, the window the peer last advertised,
+    // how long since the peer last answered anything, and whether a probe
+    // of its window or a resend waits for an answer; elsewhere, nothing
+    // (the rules then judge a peer by what it acknowledges alone).
+    static RelayPolicy::Line lineOfSocket(int fd);
 
 private:
     using Id = RelayPolicy::Id;
@@ -92,7 +101,7 @@ private:
     // socket itself is left to the caller.
     QTcpSocket* unmap(Id id);
     void sweep();
-    int64_t unacknowledged(Id id);
+    RelayPolicy::Line lineOf(Id id);
 
     // Carries out what the policy answered, sends what that wrote and arms
     // the timer for the policy's next tick: the end of every event.

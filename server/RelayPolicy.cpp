@@ -25,8 +25,9 @@ namespace {
 // keeping the floor with a receive buffer of 512 KiB acknowledges nothing
 // until half of it is free and the system's probe, backing off, finds the
 // window open: 12.6 s. A reader that keeps the floor never owes more than its
-// longest gap; it reads again once it owes half as much. Meanwhile only the senders that chose to send it more than it takes
-// wait for it, each for its own bytes.
+// longest gap; it reads again once it owes half as much. Meanwhile only the
+// senders that chose to send it more than it takes wait for it, each for
+// its own bytes.
 constexpr double secondsOwedToSlow = 13;
 
 // How long the user list waits for the changes to stop before it goes out:
@@ -102,17 +103,23 @@ struct RelayPolicy::Conn {
     // Its reading: too slow for what waits for it; what it owes of the
     // floor; what its peer had acknowledged at the last look, and when.
     bool slow = false;
-    double readDebt = 0; // below nothing: its lead (judgeReading)
-    int64_t leadAtTake = 0;
+    double readDebt = 0; // below nothing: what its receive buffer may hold ahead of the floor
+    // What its receive buffer can hold now, as its peer's windows tell (the
+    // largest advertised lately: worn away at the floor while its windows
+    // show less, held while they are shut), and that room when it last took
+    // anything: never what it read before.
+    double room = 0;
+    int64_t roomAtTake = 0;
+    int64_t windowSeen = 0; // the largest since the last look
     int64_t acknowledgedAtLook = -1;
     bool waitedAtLook = false; // relays waited for it at the last look
     int64_t lookedAt = 0;
     int64_t acknowledged = 0;
-    int64_t largestBurst = 0; // the most acknowledged between two looks
     int64_t lastTakenAt = 0;
     // What its peer had acknowledged of all it was sent at the last look
     // that found it acknowledging more, and when.
     int64_t ackSeen = 0, ackSeenAt = 0;
+    int64_t unansweredSince = -1; // a probe or a resend has waited for its peer's answer since
     // As an answerer: what it may answer each user with, charged to that
     // user, grown by that user's relays to it; and when each last asked.
     struct Credit {
@@ -142,8 +149,8 @@ struct RelayPolicy::Conn {
     bool relaysWait() const { return !lanes.empty() || unsent - serverOut - (strangerIn - strangerLaneCost) > 0; }
 };
 
-RelayPolicy::RelayPolicy(const ServerSettings& settings, Unacknowledged unacknowledged)
-    : settings(settings), unacknowledged(std::move(unacknowledged)) {}
+RelayPolicy::RelayPolicy(const ServerSettings& settings, LineOf lineOf)
+    : settings(settings), lineOf(std::move(lineOf)) {}
 
 RelayPolicy::~RelayPolicy() = default;
 
@@ -334,6 +341,9 @@ void RelayPolicy::taken(Id id, int64_t bytes, int64_t now) {
     c->takenTotal += bytes;
     c->unsent -= bytes;
     c->lastTakenAt = now;
+    // Its socket takes more as its peer acknowledges: the window it
+    // advertises then is seen before what follows fills it.
+    c->windowSeen = std::max(c->windowSeen, lineOf(id).window);
     std::vector<Id> senders;
     int64_t n = bytes;
     while (n > 0 && !c->outgoing.empty()) {
@@ -975,61 +985,65 @@ void RelayPolicy::setSlow(Conn& r, bool slow, int64_t now) {
 
 void RelayPolicy::judgeReading(Conn& r, int64_t now) {
     // Only what it takes while relays wait for it tells how it reads, and it
-    // owes nothing while none wait. What it took ahead of the floor is
-    // counted all the same: it may sit in its receive buffer whether or not
-    // relays waited when the server looked, and the relays that then come
-    // may find its window shut for as long as that takes to read.
+    // owes nothing while none wait. What its receive buffer may hold ahead of
+    // the floor is counted all the same: the relays that then come may find
+    // its window shut for as long as that takes to read.
     const bool waits = r.relaysWait();
     if (!waits) setSlow(r, false, now);
-    const int64_t acknowledged = r.takenTotal - unacknowledged(r.id);
+    const Line line = lineOf(r.id);
+    const int64_t acknowledged = r.takenTotal - line.unacknowledged;
     const int64_t before = std::exchange(r.acknowledgedAtLook, acknowledged);
     const bool waited = std::exchange(r.waitedAtLook, waits);
-    if (acknowledged > r.acknowledged) {
-        r.acknowledged = acknowledged;
-        r.lastTakenAt = now;
-    }
-    if (before < 0) {
-        r.lookedAt = now; // the first look: from here on
-        return;
-    }
     // The floor over the time since the last look, as it passed: a server
     // that looks late owes its clients no more for it. Only a peer that
     // leaves the system holding what it is sent owes for what it did not
     // take: one the server itself gave little is not to blame.
-    const double floorPerLook = double(settings.minReadRate) * double(now - r.lookedAt) / 1000;
+    const double floorPerLook = before < 0 ? 0 : double(settings.minReadRate) * double(now - r.lookedAt) / 1000;
     r.lookedAt = now;
+    // An open window shows the room its buffer has; what it showed before
+    // wears away at the floor while it shows less. A shut one says the
+    // buffer is full: it holds what it held. What it read through its
+    // windows, however much, is no room: a reader that took megabytes
+    // through a small buffer holds no more than the buffer once it stops.
+    const int64_t shown = std::max(line.window, std::exchange(r.windowSeen, 0));
+    if (shown > 0) r.room = std::max(r.room - floorPerLook, double(shown));
+    if (acknowledged > r.acknowledged) {
+        r.acknowledged = acknowledged;
+        r.lastTakenAt = now;
+        r.roomAtTake = int64_t(r.room);
+    }
+    if (before < 0) return; // the first look: from here on
     const int64_t took = acknowledged - before;
     const bool lineFull = waits && waited && r.takenTotal - acknowledged >= servedAhead;
-    // What it took ahead of the floor it may hold in its receive buffer,
-    // which the system may have grown large while it read fast: it is its
-    // lead, a debt below nothing, which the floor wears away whether or not
-    // its line is full. Only a full line adds to what it owes.
+    // What it took ahead of the floor it may hold in its receive buffer, up
+    // to the buffer's room: a debt below nothing, which the floor wears away
+    // whether or not its line is full. Only a full line adds to what it owes.
     double debt = waits ? r.readDebt : std::min(r.readDebt, 0.0);
     if (lineFull) debt += floorPerLook;
     else if (debt < 0) debt = std::min(0.0, debt + floorPerLook);
-    r.readDebt = std::max(debt - double(took), -double(leadMost));
-    if (took > 0) r.leadAtTake = int64_t(std::max(0.0, -r.readDebt));
+    r.readDebt = std::max(debt - double(took), -r.room);
+    if (!waits) return;
     // A receive buffer the system has grown large reopens its window only
     // once half of it is free, so a reader that keeps the floor may
     // acknowledge nothing for as long as it takes to read that half: it may
-    // owe as much besides, as its largest burst of acknowledgement shows.
-    r.largestBurst = std::max(r.largestBurst, std::min(took, settings.maxOutput / 2));
-    if (!waits) return;
-    const double owedToSlow = double(settings.minReadRate) * secondsOwedToSlow + double(r.largestBurst);
+    // owe as much as the room it had when it last took anything besides.
+    const double owedToSlow = double(settings.minReadRate) * secondsOwedToSlow + double(r.roomAtTake);
     if (!r.slow && r.readDebt > owedToSlow) setSlow(r, true, now);
     else if (r.slow && r.readDebt <= owedToSlow / 2) setSlow(r, false, now);
 }
 
-int64_t RelayPolicy::leadMs(const Conn& c) const {
+int64_t RelayPolicy::roomMs(const Conn& c) const {
     // A silence its own receive buffer explains: the floor's time to read
-    // the lead it had when it last took anything.
-    return c.leadAtTake * 1000 / std::max<int64_t>(1, settings.minReadRate);
+    // the room it had when it last took anything.
+    return c.roomAtTake * 1000 / std::max<int64_t>(1, settings.minReadRate);
 }
 
 void RelayPolicy::sweepSilent(int64_t now) {
-    // Whatever was written to it: a peer that acknowledges none of it for
-    // long reads nothing, or has gone without a word while the system
-    // retries (keep-alive waits meanwhile, for minutes).
+    // Whatever was written to it: a peer that answers nothing for long has
+    // gone without a word while the system retries (keep-alive waits
+    // meanwhile, for minutes). A live peer whose window is shut answers the
+    // system's probes of it, so what it read before, and the silence its
+    // buffer explains, count for nothing here.
     const std::vector<Id> ids(inFlight.begin(), inFlight.end());
     for (Id id : ids) {
         Conn* c = find(id);
@@ -1037,14 +1051,24 @@ void RelayPolicy::sweepSilent(int64_t now) {
             inFlight.erase(id);
             continue;
         }
-        const int64_t waiting = unacknowledged(id);
-        const int64_t acknowledged = c->takenTotal - waiting;
+        const Line line = lineOf(id);
+        const int64_t acknowledged = c->takenTotal - line.unacknowledged;
         if (acknowledged > c->ackSeen) {
             c->ackSeen = acknowledged;
             c->ackSeenAt = now;
         }
-        if (waiting <= 0 && c->unsent == 0) inFlight.erase(id);
-        else if (now - c->ackSeenAt >= silentMs + leadMs(*c)) refuse(*c, QStringLiteral("it reads nothing of what it is sent: its peer acknowledges none of it"), now);
+        if (line.unacknowledged <= 0 && c->unsent == 0) {
+            inFlight.erase(id);
+            continue;
+        }
+        if (!line.unanswered) c->unansweredSince = -1;
+        else if (c->unansweredSince < 0) c->unansweredSince = now;
+        const bool gone = line.quietMs < 0 ? now - c->ackSeenAt >= silentMs
+                                           : line.quietMs >= silentMs && c->unansweredSince >= 0 && now - c->unansweredSince >= answerGraceMs;
+        if (gone)
+            refuse(*c, line.quietMs < 0 ? QStringLiteral("it reads nothing of what it is sent: its peer acknowledges none of it")
+                                        : QStringLiteral("it reads nothing of what it is sent: its peer answers nothing, not even the system's probes"),
+                   now);
     }
 }
 
@@ -1064,7 +1088,7 @@ void RelayPolicy::sweep(int64_t now) {
             watched.erase(id);
             continue;
         }
-        if (c->relaysWait() && now - c->lastTakenAt >= stallMs + leadMs(*c)) refuse(*c, QStringLiteral("it does not read what it is sent"), now);
+        if (c->relaysWait() && now - c->lastTakenAt >= stallMs + roomMs(*c)) refuse(*c, QStringLiteral("it does not read what it is sent"), now);
         else if ((!c->lanes.empty() || !c->strangerLane.empty()) && c->unsent < servedAhead) serveDue.insert(id);
     }
 }

@@ -27,7 +27,9 @@
 // A user is read no more while its own bytes, or the answers waiting for
 // it, reach its budget, or past its rate; a recipient is dropped once what
 // counts against it passes its cap, when it takes nothing for longer than
-// its lead explains with relays waiting for it, or, if it holds most, when
+// its receive buffer's room now explains with relays waiting for it, when
+// its peer answers nothing at all (not even the system's probes), or, if it
+// holds most, when
 // the server's memory for clients runs short. So an answer never holds back
 // the user who gives it, and a relay that finds its recipient's strangers'
 // lane full is dropped, never held, or takes the place of the newest relay
@@ -80,12 +82,25 @@ public:
         QString text;
     };
 
-    // Bytes the system holds of those the connection's socket took that its
-    // peer has not acknowledged. Asked of the connections with something
-    // waiting for them, at the sweep.
-    using Unacknowledged = std::function<int64_t(Id)>;
+    // What the system knows now of a connection's line to its peer. Asked
+    // of the connections with something waiting for them or under way, at
+    // the sweep.
+    struct Line {
+        // Bytes of those its socket took that the peer has not acknowledged.
+        int64_t unacknowledged = 0;
+        // The receive window the peer last advertised: the room its receive
+        // buffer had then; -1 where the system does not tell.
+        int64_t window = -1;
+        // Since the peer last answered anything (an acknowledgement, an
+        // answer to a probe of its shut window); -1 where the system does
+        // not tell.
+        int64_t quietMs = -1;
+        // A probe of its window, or a resend, waits for the peer's answer.
+        bool unanswered = false;
+    };
+    using LineOf = std::function<Line(Id)>;
 
-    RelayPolicy(const ServerSettings& settings, Unacknowledged unacknowledged);
+    RelayPolicy(const ServerSettings& settings, LineOf lineOf);
     ~RelayPolicy();
 
     // A connection from the address given (as the log writes it, port and
@@ -131,19 +146,20 @@ public:
     // nothing until half of it is free and the system's probe of its window
     // (backing off, 0.2 s doubling) finds it open: 6.2 s for a buffer of
     // 256 KiB at the floor, 12.6 s for one of 512 KiB. A buffer the system
-    // grew larger is explained by the reader's lead: what it took ahead of
-    // the floor, which the floor's time to read lengthens this (leadMs).
+    // grew larger is explained by its room (roomMs): the floor's time to
+    // read the largest window its peer advertised lately.
     static constexpr int64_t stallMs = 15'000;
-    // A peer that acknowledges nothing of what waits for it, the server's
-    // own messages too, for this long (and its lead) has gone (its host vanished without a
-    // word) or reads nothing: its place is freed. With nothing under way,
-    // the system's keep-alive finds a vanished peer sooner.
+    // A peer that has answered nothing (no acknowledgement, no answer to the
+    // system's probes of its shut window or to its resends) for this long,
+    // while a probe or a resend waits for its answer, has gone (its host
+    // vanished without a word): its place is freed, whatever it read
+    // before. A live peer answers a probe within its round trip; one waiting
+    // this long more (answerGraceMs) is not coming. Where the system tells
+    // nothing of answers, a peer that acknowledges nothing of what waits for
+    // it for this long is freed. With nothing under way, the system's
+    // keep-alive finds a vanished peer sooner.
     static constexpr int64_t silentMs = 30'000;
-    // The most of a reader's lead counted: the largest receive buffer
-    // systems grow for a reader that reads fast (16 MiB on Windows; Linux
-    // stops at 6 MiB unless told otherwise), which at the floor takes over
-    // eight minutes to read.
-    static constexpr int64_t leadMost = 16 * 1024 * 1024;
+    static constexpr int64_t answerGraceMs = 3'000;
     static constexpr int64_t sweepMs = 500;
     // A piece of a user list: a dozen of the longest lines.
     static constexpr int64_t listPieceBytes = 4 * 1024;
@@ -228,7 +244,7 @@ private:
     void judgeReading(Conn& r, int64_t now);
     void sweep(int64_t now);
     void sweepSilent(int64_t now);
-    int64_t leadMs(const Conn& c) const;
+    int64_t roomMs(const Conn& c) const;
     bool blocked(const Conn& c) const;
     void readAgain(Conn& c);
     void settle(int64_t now);
@@ -268,7 +284,7 @@ private:
     void forgetIdleGroups(bool pastCap, int64_t now);
 
     ServerSettings settings;
-    Unacknowledged unacknowledged;
+    LineOf lineOf;
     std::map<Id, std::unique_ptr<Conn>> conns;
     // The same connections by id, for a lookup in constant time: conns keeps
     // the order of ids, which the passes over every connection follow.

@@ -22,7 +22,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -47,6 +49,17 @@ int acceptedSocket(uint16_t serverPort, uint16_t peerPort) {
         if (portOf(here) == serverPort && portOf(there) == peerPort) return fd;
     }
     return -1;
+}
+
+// Waits up to the time given for the condition, looking every 20 ms.
+bool within(int ms, const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms) return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 // Anonymous connections from addresses of their own (127.4.0.1 on, one
@@ -209,6 +222,73 @@ TEST(GamesServerShell, AcceptedConnectionsAreGivenUpByTheSystemWellWithinAMinute
         socklen_t size = sizeof value;
         ASSERT_EQ(getsockopt(fd, o.level, o.option, &value, &size), 0) << o.name;
         EXPECT_EQ(value, o.want) << o.name;
+    }
+}
+
+TEST(GamesServerShell, WhatItReadsOfALineFollowsWhatThePeerTakesAndAnswers) {
+    // A loopback connection written more than its peer's small receive
+    // buffer holds: a peer that reads nothing leaves the bytes its buffer
+    // could not take unacknowledged (all the rest its system acknowledged)
+    // and shuts its window, and still answers the probes of it; one that
+    // reads everything leaves nothing unacknowledged and its window open.
+    for (const bool peerReads : {false, true}) {
+        const char* const peer = peerReads ? "a peer that reads" : "a peer that reads nothing";
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int smallBuffer = 16 * 1024;
+        setsockopt(client, SOL_SOCKET, SO_RCVBUF, &smallBuffer, sizeof smallBuffer);
+        ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const int server = ::accept(listener, nullptr, nullptr);
+        ASSERT_GE(server, 0);
+        ::close(listener);
+        fcntl(server, F_SETFL, fcntl(server, F_GETFL) | O_NONBLOCK);
+        fcntl(client, F_SETFL, fcntl(client, F_GETFL) | O_NONBLOCK);
+        const QByteArray chunk(64 * 1024, 'x');
+        int64_t written = 0, read = 0;
+        std::vector<char> into(64 * 1024);
+        const auto pump = [&] {
+            for (ssize_t n; (n = ::send(server, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL)) > 0;) written += n;
+            if (peerReads)
+                for (ssize_t n; (n = ::recv(client, into.data(), into.size(), 0)) > 0;) read += n;
+        };
+        const auto queuedAtPeer = [&] {
+            int queued = 0;
+            ioctl(client, FIONREAD, &queued);
+            return int64_t(queued);
+        };
+        if (!peerReads) {
+            // Until its window is shut and what waits is what its buffer
+            // could not take.
+            ASSERT_TRUE(within(10'000, [&] {
+                pump();
+                const RelayPolicy::Line line = GamesServer::lineOfSocket(server);
+                return line.window == 0 && line.unacknowledged > 0 && line.unacknowledged == written - queuedAtPeer();
+            })) << peer << ": written " << written << ", at the peer " << queuedAtPeer() << ", unacknowledged "
+                << GamesServer::lineOfSocket(server).unacknowledged << ", window " << GamesServer::lineOfSocket(server).window;
+            EXPECT_GT(written, 2 * queuedAtPeer()) << peer;
+            // The system probes the shut window, 0.2 s on and backing off,
+            // and the peer answers: its silence begins anew with each answer.
+            QElapsedTimer shut;
+            shut.start();
+            EXPECT_TRUE(within(10'000, [&] { return shut.elapsed() > 1000 && GamesServer::lineOfSocket(server).quietMs < shut.elapsed() - 500; }))
+                << peer << ": silent " << GamesServer::lineOfSocket(server).quietMs << " ms";
+        } else {
+            ASSERT_TRUE(within(10'000, [&] {
+                pump();
+                const RelayPolicy::Line line = GamesServer::lineOfSocket(server);
+                return written > 1024 * 1024 && line.unacknowledged == 0 && line.window > 0 && read == written;
+            })) << peer << ": written " << written << ", read " << read << ", unacknowledged " << GamesServer::lineOfSocket(server).unacknowledged;
+            EXPECT_LT(GamesServer::lineOfSocket(server).quietMs, 5000) << peer;
+        }
+        ::close(client);
+        ::close(server);
     }
 }
 

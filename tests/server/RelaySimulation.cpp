@@ -324,10 +324,6 @@ struct Client {
     int64_t holdsForSendersAt = -1;
     bool holdsForSenders = false, slowNow = false;
     int64_t lastTakenAt = 0;
-    // What it acknowledged ahead of the floor, at most as the server may
-    // count it (its lead), and that lead when it last took anything.
-    double lead = 0;
-    int64_t leadAtTake = 0, acknowledgedSeen = 0;
 
     // The client's own side.
     ReaderPlan reader;
@@ -407,7 +403,7 @@ public:
     World(const Population& population, bool oldRule)
         : pop(population), s(population.settings), budget(population.settings.waitingBudget()),
           random(population.seed * 0x2545F4914F6CDD1DULL + 1),
-          policy(population.settings, [this](RelayPolicy::Id id) { return unacknowledged(id); }) {
+          policy(population.settings, [this](RelayPolicy::Id id) { return lineOf(id); }) {
         policy.holdStrangersAtFullLane = oldRule;
     }
 
@@ -457,9 +453,12 @@ private:
     bool failed() const { return !outcome.held; }
     QString nameOf(int index) const { return index == server ? QStringLiteral("the server") : QString::fromLatin1(clients[size_t(index)]->name.left(16)); }
     QString describe(int index) const;
-    int64_t unacknowledged(RelayPolicy::Id id) const {
+    // What the shell reads of the system (GamesServer::lineOfSocket).
+    RelayPolicy::Line lineOf(RelayPolicy::Id id) const {
         const auto it = byId.find(id);
-        return it == byId.end() ? 0 : clients[size_t(it->second)]->line.unacknowledged();
+        if (it == byId.end()) return {};
+        const SimLine& line = clients[size_t(it->second)]->line;
+        return {line.unacknowledged(), line.window(), now - line.answeredAt(), line.unanswered(now)};
     }
 
     // The shell: the policy's actions carried out, connections read and written.
@@ -1127,15 +1126,8 @@ void World::writeConnections() {
     for (const int index : live) {
         Client& c = *clients[size_t(index)];
         if (c.over && c.line.empty()) continue;
+        if (c.reader.vanishesAfterMs >= 0 && now - c.connectedAt >= c.reader.vanishesAfterMs) c.line.vanish(now);
         c.line.advance(now);
-        // What it acknowledged ahead of the floor, at most as the server may
-        // count it: the floor wears it away, and it is never more than the
-        // most of a lead counted.
-        const int64_t acknowledged = c.line.acknowledgedTotal();
-        const int64_t took = acknowledged - std::exchange(c.acknowledgedSeen, acknowledged);
-        const double leadMost = double(std::max(s.maxOutput, RelayPolicy::leadMost));
-        c.lead = std::clamp(c.lead - double(s.minReadRate * pop.stepMs) / 1000 + double(took), 0.0, leadMost);
-        if (took > 0) c.leadAtTake = int64_t(std::ceil(c.lead));
         while (!c.shell.empty()) {
             const int64_t room = c.line.room();
             if (room <= 0) break;
@@ -1831,13 +1823,21 @@ void World::floods(int index, const HostilePlan& h, double perStep) {
 
 // ---------------------------------------------------------------- the checks
 
+// The rules' times as docs/PROTOCOL.md gives them to operators: a reader
+// that takes nothing for the stall's time, and the floor's time to read
+// what its receive buffer holds, is closed; a peer that answers nothing
+// for the silence's time, once a probe or a resend has waited the grace
+// for its answer, is freed. The checks bound from these, never from the
+// rules' own constants.
+constexpr int64_t documentedStallMs = 15'000, documentedSilenceMs = 30'000, documentedGraceMs = 3'000;
+
 bool World::keepsFloor(const Client& c) const {
     // What it reads now as TCP lets it take; one that has just begun to keep
     // the floor is given the time to repay what it owed before.
     const int64_t rate = c.line.carries(c.reader.bytesPerSecondAt(now - c.connectedAt));
     if (c.stopped(now) || rate < s.minReadRate) return false;
     if (!c.reader.spedUp(now - c.connectedAt) || c.line.carries(c.reader.bytesPerSecond()) >= s.minReadRate) return true;
-    const int64_t owes = s.minReadRate * RelayPolicy::stallMs / 1000 + 2 * c.line.receiveBuffer();
+    const int64_t owes = s.minReadRate * documentedStallMs / 1000 + 2 * c.line.receiveBuffer();
     const int64_t repaidMs = owes * 1000 / std::max<int64_t>(1, rate - s.minReadRate) + 2 * RelayPolicy::sweepMs;
     return now - c.connectedAt >= c.reader.speedsUpAfterMs + repaidMs;
 }
@@ -2057,21 +2057,33 @@ void World::checkClients() {
         if (c.underWayTo == 0 && c.waitingSure == 0) c.pressedSince = -1;
         else if (c.pressedSince < 0) c.pressedSince = now;
         if (c.pressedSince < 0) continue;
+        // The server sees it took something, or a probe unanswered, at its
+        // next sweep, and judges it at a sweep.
+        const int64_t slackMs = 2 * RelayPolicy::sweepMs + 3 * pop.stepMs;
+        if (c.line.gone() && c.line.firstUnanswered() >= 0) {
+            // Whatever it read before: once what waits for it has been
+            // resent, or its window probed, the grace long, and it has
+            // answered nothing for the silence's time, it is freed.
+            const int64_t by = std::max(c.line.answeredAt() + documentedSilenceMs, c.line.firstUnanswered() + documentedGraceMs) + slackMs;
+            if (now > by)
+                return fail(QStringLiteral("%1 vanished, has answered nothing since %2 and nothing of what was resent or probed since %3, and is still here")
+                                .arg(who(), at(c.line.answeredAt()), at(c.line.firstUnanswered())));
+        }
         if (c.stopped(now)) {
             const int64_t since = std::max({c.pressedSince, c.lastTakenAt, c.line.acknowledgedAt(), c.connectedAt + c.reader.stopsAfterMs});
-            const int64_t leadMs = c.leadAtTake * 1000 / s.minReadRate;
-            // The server sees it took something at its next sweep, and judges
-            // it at a sweep.
-            if (now > since + RelayPolicy::stallMs + leadMs + 2 * RelayPolicy::sweepMs + 3 * pop.stepMs)
-                return fail(QStringLiteral("%1 has taken nothing since %2 with relays waiting, %3 ahead of the floor, and is still here")
+            // Its receive buffer, whatever it read through it, explains the
+            // floor's time to read it.
+            const int64_t bufferMs = c.line.receiveBuffer() * 1000 / s.minReadRate;
+            if (now > since + documentedStallMs + bufferMs + slackMs)
+                return fail(QStringLiteral("%1 has taken nothing since %2 with relays waiting, its receive buffer %3, and is still here")
                                 .arg(who(), at(since))
-                                .arg(c.leadAtTake));
+                                .arg(c.line.receiveBuffer()));
         } else if (const int64_t r = c.line.carries(c.reader.bytesPerSecondAt(now - c.connectedAt)); r < s.minReadRate && !slow) {
             // It owes the floor, beyond what its buffer took, more than the
             // floor's worth over the time a reader is given to take anything.
-            const int64_t owes = s.minReadRate * RelayPolicy::stallMs / 1000 + 2 * c.line.receiveBuffer();
+            const int64_t owes = s.minReadRate * documentedStallMs / 1000 + 2 * c.line.receiveBuffer();
             const int64_t since = std::max(c.pressedSince, c.connectedAt);
-            if (now > since + owes * 1000 / (s.minReadRate - r) + 2 * RelayPolicy::sweepMs + 3 * pop.stepMs)
+            if (now > since + owes * 1000 / (s.minReadRate - r) + slackMs)
                 return fail(QStringLiteral("%1 reads below the floor with relays waiting since %2, and is not judged slow").arg(who(), at(since)));
         }
         if (slow && c.waitingFor > s.maxOutput + s.maxRelay)

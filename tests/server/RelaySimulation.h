@@ -8,7 +8,9 @@
 // system has not yet taken, the system as TCP carries it (SimLine: a send
 // buffer, the client's receive buffer, which the system may grow to
 // megabytes while its reader keeps pace, acknowledgements in bursts, a
-// window that reopens at half its buffer and is found by probes), and a
+// window that reopens at half its buffer and is found by probes, the
+// window the peer advertises and when it last answered, as the shell reads
+// them of the system), and a
 // client that reads from it at its own pace; the other way, the client's
 // socket, which the server reads as the policy allows. The clients speak the
 // real wire: players log in, name each other, exchange moves, saved games
@@ -40,9 +42,11 @@
 //   just above the floor, never;
 // - one that reads below the floor, or stops, with relays waiting beyond
 //   its line, is judged slow, or dropped, within a bound (for one that
-//   stops, the stall's time, and the floor's time to read what it took
-//   ahead of the floor, its lead); one judged slow is dropped once what
-//   waits for it passes its cap;
+//   stops, the stall's time and the floor's time to read its receive
+//   buffer, whatever it read before); one judged slow is dropped once what
+//   waits for it passes its cap; one whose host vanished is freed once it
+//   has answered nothing for the silence's time and a resend or a probe of
+//   its window has waited the grace for an answer;
 // - what the server counts against it while it reads is no more than the
 //   server's own messages, what it asked for and the strangers' share;
 // - its list comes to who is online within a bound (the changes gathered,

@@ -16,9 +16,21 @@ void SimLine::deliver(int64_t now) {
         probeGapMs = firstProbeMs;
         probeAt = now + probeGapMs;
     }
+    answer(now);
+}
+
+void SimLine::answer(int64_t now) {
+    lastAnswer = now;
+    advertised = closed ? 0 : freeSpace();
 }
 
 void SimLine::advance(int64_t now) {
+    if (goneAt >= 0) {
+        // What waits for a vanished peer is resent, or its window probed,
+        // and no answer comes.
+        if (!sent.empty() && unansweredAt < 0) unansweredAt = closed ? std::max(probeAt, now) : now + firstProbeMs;
+        return;
+    }
     if (!closed) {
         if (now >= nextAckAt && !sent.empty()) {
             nextAckAt = now + plan.ackEveryMs;
@@ -40,6 +52,8 @@ void SimLine::advance(int64_t now) {
         deliver(now);
         return;
     }
+    // The peer answers the probe: its window is still shut.
+    answer(now);
     probeGapMs = std::min(2 * probeGapMs, longestProbeGapMs);
     probeAt = now + probeGapMs;
 }
@@ -53,7 +67,7 @@ void SimLine::freed(int64_t now) {
         readAtMeasure = read;
         measureAt = now;
     }
-    if (closed && plan.tellsOfWindow && freeSpace() >= buffer / 2) {
+    if (closed && plan.tellsOfWindow && freeSpace() >= buffer / 2 && goneAt < 0) {
         closed = false;
         nextAckAt = now + plan.ackEveryMs;
         deliver(now);
@@ -64,4 +78,5 @@ void SimLine::clear() {
     sent.clear();
     inBuffer.clear();
     closed = false;
+    unansweredAt = -1;
 }

@@ -18,6 +18,15 @@
 // shrinks, so a reader that slows down after a fast spell may hold
 // megabytes it has acknowledged and not read, and reopens its window only
 // once half of that is read.
+//
+// The server's system knows, as it tells the shell (GamesServer::lineOfSocket):
+// the window the peer last advertised (none while it is shut: a receiver
+// advertises nothing until half its buffer is free), when the peer last
+// answered (an acknowledgement, an answer to a probe, a window update), and
+// whether a probe or a resend waits for an answer. A peer whose host
+// vanishes answers nothing from then on: the system resends what waits for
+// it a first retransmission timeout (firstProbeMs) on, or probes its shut
+// window when the next probe is due, and hears nothing back.
 #include "VirtualPipe.h"
 
 #include <algorithm>
@@ -50,7 +59,7 @@ public:
         int64_t carries(int64_t readRate) const { return carries(readRate, receiveBuffer); }
     };
     SimLine() = default;
-    explicit SimLine(const Plan& plan) : plan(plan), buffer(plan.receiveBuffer) {}
+    explicit SimLine(const Plan& plan) : plan(plan), buffer(plan.receiveBuffer), advertised(plan.receiveBuffer) {}
 
     // What the server's socket may take now.
     int64_t room() const { return plan.sendBuffer - sent.size(); }
@@ -74,12 +83,25 @@ public:
     void clear();
     // When the peer last acknowledged anything.
     int64_t acknowledgedAt() const { return lastAck; }
+    // The window the peer last advertised, and when it last answered.
+    int64_t window() const { return advertised; }
+    int64_t answeredAt() const { return lastAnswer; }
+    // A probe or a resend waits for the peer's answer (only once it has gone).
+    bool unanswered(int64_t now) const { return unansweredAt >= 0 && now >= unansweredAt; }
+    // The first probe or resend that was never answered; -1 before one went.
+    int64_t firstUnanswered() const { return unansweredAt; }
+    // The peer's host vanishes: nothing reaches it, and nothing comes back.
+    void vanish(int64_t now) {
+        if (goneAt < 0) goneAt = now;
+    }
+    bool gone() const { return goneAt >= 0; }
     bool windowClosed() const { return closed; }
     const Plan& plans() const { return plan; }
 
 private:
     int64_t freeSpace() const { return buffer - inBuffer.size(); }
     void deliver(int64_t now);
+    void answer(int64_t now);
 
     Plan plan;
     int64_t buffer = 0;
@@ -88,6 +110,8 @@ private:
     int64_t probeAt = 0, probeGapMs = firstProbeMs;
     int64_t nextAckAt = 0;
     int64_t lastAck = 0;
+    int64_t lastAnswer = 0, advertised = 0;
+    int64_t goneAt = -1, unansweredAt = -1;
     int64_t delivered = 0;
     int64_t readAtMeasure = 0, measureAt = 0;
 };

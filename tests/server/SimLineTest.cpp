@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -93,4 +94,44 @@ TEST(SimLine, TheSystemGrowsTheReceiveBufferOfAReaderThatKeepsPaceAndNeverShrink
         EXPECT_GE(longestSilence, halfRead) << c.rate;
         EXPECT_LE(longestSilence, 2 * halfRead + SimLine::firstProbeMs) << c.rate;
     }
+}
+
+TEST(SimLine, APeerAnswersTheProbesOfItsShutWindowUntilItsHostVanishes) {
+    // A receive buffer of 64 KiB, fed more than it holds and never read:
+    // its window shuts at once and the server learns so (window 0); the
+    // peer then acknowledges nothing, but answers each probe (0.2 s on,
+    // then 0.4 s, 0.8 s... later). Its host vanishes at 2 s: the next probe
+    // (3.0 s after the window shut) waits for an answer that never comes.
+    SimLine line({256 * 1024, 64 * 1024, 10, false});
+    VirtualPipe written;
+    written.push(QByteArray(512 * 1024, 'x'));
+    std::vector<int64_t> answers;
+    for (int64_t now = 0; now <= 5000; now += 10) {
+        if (now == 2000) line.vanish(now);
+        line.take(written, line.room());
+        const int64_t answered = line.answeredAt();
+        line.advance(now);
+        if (line.answeredAt() != answered) answers.push_back(now);
+        if (now == 100) EXPECT_EQ(line.window(), 0);
+    }
+    EXPECT_EQ(answers, (std::vector<int64_t>{200, 600, 1400}));
+    EXPECT_EQ(line.acknowledgedAt(), 0);
+    EXPECT_EQ(line.firstUnanswered(), 3000);
+    EXPECT_FALSE(line.unanswered(2990));
+    EXPECT_TRUE(line.unanswered(3000));
+
+    // An open line whose peer vanishes: what waits for it is resent a
+    // first retransmission timeout on, unanswered.
+    SimLine open({256 * 1024, 1024 * 1024, 10, false});
+    VirtualPipe more;
+    more.push(QByteArray(64 * 1024, 'x'));
+    open.take(more, open.room());
+    open.advance(0);
+    EXPECT_EQ(open.window(), 1024 * 1024 - 64 * 1024);
+    open.vanish(100);
+    more.push(QByteArray(1024, 'y'));
+    open.take(more, open.room());
+    open.advance(100);
+    EXPECT_EQ(open.answeredAt(), 0);
+    EXPECT_EQ(open.firstUnanswered(), 100 + SimLine::firstProbeMs);
 }

@@ -52,7 +52,8 @@ QString ReaderPlan::describe() const {
     s += bufferGrowsTo > receiveBuffer ? QStringLiteral(" (buffer %1, grown by the system up to %2)").arg(bytes(receiveBuffer), bytes(bufferGrowsTo))
                                        : QStringLiteral(" (buffer %1)").arg(bytes(receiveBuffer));
     if (sendBuffer > 0) s += QStringLiteral(" (the server's send buffer %1)").arg(bytes(sendBuffer));
-    if (stopsAfterMs >= 0) s += QStringLiteral(", stops %1 after it comes").arg(seconds(stopsAfterMs));
+    if (vanishesAfterMs >= 0) s += QStringLiteral(", its host vanishes %1 after it comes").arg(seconds(vanishesAfterMs));
+    else if (stopsAfterMs >= 0) s += QStringLiteral(", stops %1 after it comes").arg(seconds(stopsAfterMs));
     if (speedsUpAfterMs >= 0)
         s += QStringLiteral(", reads %1/s from %2 after it comes").arg(bytes(fastStep * 1000 / periodMs), seconds(speedsUpAfterMs));
     if (slowsAfterMs >= 0)
@@ -506,6 +507,58 @@ Population Population::of(uint64_t seed) {
         h.startsAt = random.in(0, 1000);
         h.reader = reader(64 * KiB, 0, 64 * KiB);
         p.hostiles.push_back(h);
+    }
+    // A reader that takes megabytes fast through a small receive buffer,
+    // under a flood, then stops, reads 1 KiB a second or vanishes: what it
+    // took earns it nothing once it stops. A user pokes it now and then.
+    if (!placesHeld && !growers && random.chance(6)) {
+        H sprinter;
+        sprinter.traits = H::lurks;
+        sprinter.startsAt = random.in(0, 500);
+        sprinter.reader = reader(random.in(12, 20) * MiB, 0, random.chance(50) ? 128 * KiB : 256 * KiB, true);
+        const int64_t fastMs = random.in(1000, 2000);
+        switch (random.in(0, 2)) {
+        case 0: sprinter.reader.stopsAfterMs = fastMs; break;
+        case 1:
+            sprinter.reader.slowsAfterMs = fastMs;
+            sprinter.reader.slowsUntilMs = INT64_MAX;
+            sprinter.reader.slowStep = std::max<int64_t>(1, KiB * sprinter.reader.periodMs / 1000);
+            break;
+        default: sprinter.reader.stopsAfterMs = sprinter.reader.vanishesAfterMs = fastMs;
+        }
+        p.hostiles.push_back(sprinter);
+        H flood;
+        flood.traits = H::floodsLong;
+        flood.floodsPlan = int(p.hostiles.size()) - 1;
+        flood.floodBytesPerSecond = random.in(16, 24) * MiB;
+        flood.startsAt = sprinter.startsAt + random.in(50, 300);
+        flood.reader = reader(random.in(64, 512) * KiB, 0, 256 * KiB, true);
+        p.hostiles.push_back(flood);
+        H poker;
+        poker.traits = H::lurks;
+        poker.pokesPlan = flood.floodsPlan;
+        poker.startsAt = sprinter.startsAt + random.in(100, 1000);
+        poker.reader = reader(256 * KiB, 0, 256 * KiB, true);
+        p.hostiles.push_back(poker);
+        p.activeMs = std::max(p.activeMs, sprinter.startsAt + fastMs + random.in(5000, 20000));
+    }
+    // A reader just above the floor whose receive buffer is set large from
+    // the start, flooded: it never read ahead, and its window, once shut,
+    // reopens only when half of megabytes is read.
+    if (!placesHeld && !growers && random.chance(4)) {
+        H large;
+        large.traits = H::lurks;
+        large.startsAt = random.in(0, 500);
+        large.reader = reader(floor * random.in(101, 110) / 100, 0, random.in(1, 3) * MiB, true);
+        p.hostiles.push_back(large);
+        H flood;
+        flood.traits = H::floodsLong;
+        flood.floodsPlan = int(p.hostiles.size()) - 1;
+        flood.floodBytesPerSecond = random.in(1, 4) * MiB;
+        flood.startsAt = large.startsAt + random.in(50, 300);
+        flood.reader = reader(random.in(64, 512) * KiB, 0, 256 * KiB, true);
+        p.hostiles.push_back(flood);
+        p.activeMs = std::max(p.activeMs, large.startsAt + random.in(60'000, 90'000));
     }
     // A player counts a hostile among its game's players for a while.
     if (!p.hostiles.empty() && random.chance(25)) {

@@ -35,6 +35,9 @@ struct ReaderPlan {
     int64_t bufferGrowsTo = 0; // 0: the buffer never grows
     int64_t sendBuffer = 0;    // the server's toward it, where the system keeps it small; 0: the usual
     int64_t stopsAfterMs = -1;
+    // Its host vanishes that long after it connected (never, while < 0):
+    // it stops, and its peer answers nothing more. Set with stopsAfterMs.
+    int64_t vanishesAfterMs = -1;
     int64_t ackEveryMs = 0;
     bool tellsOfWindow = false;
     // Reads fastStep a period from that long after it connected (never,
