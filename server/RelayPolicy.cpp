@@ -176,6 +176,10 @@ bool RelayPolicy::slow(Id id) const {
     const Conn* c = find(id);
     return c && c->slow;
 }
+bool RelayPolicy::toldAheadOf(Id id, Id other) const {
+    const Conn* c = find(id);
+    return c && find(other) && c->toldAhead.contains(userList.placeOf(other));
+}
 int64_t RelayPolicy::own(Id id) const {
     const Conn* c = find(id);
     return c ? c->own : 0;

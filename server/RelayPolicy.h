@@ -183,6 +183,9 @@ public:
     // Read no more for its own sending (its budget or its rate).
     bool heldBack(Id id) const;
     bool slow(Id id) const;
+    // Whether it was told of another ahead of its list, before a relay from
+    // it: on the line such a line looks like a piece of the list.
+    bool toldAheadOf(Id id, Id other) const;
     // What counts against it as a sender (its own relays waiting or under
     // way to recipients that read), and as a recipient.
     int64_t own(Id id) const;

@@ -1016,7 +1016,10 @@ int64_t World::retell(int index, int sender) {
     // The lines that tell a recipient of the users a relay may name go just
     // before it, paid for as the relay is: they are its sender's. In a game
     // they are the stranger's line alone, new to the recipient, and go
-    // within the strangers' share with its relay: those bytes.
+    // within the strangers' share with its relay: those bytes. A piece of
+    // the list telling of the sender just then looks the same on the line
+    // but is the list's, within its own share: the server says which it
+    // told it by.
     Client& r = *clients[size_t(index)];
     int64_t bytes = 0;
     for (auto run = r.shellRuns.rbegin(); run != r.shellRuns.rend() && run->frame == r.changesFrame && run->sender == server; ++run) {
@@ -1026,7 +1029,7 @@ int64_t World::retell(int index, int sender) {
         pairs[{index, sender}].inShell[told] += run->bytes;
         bytes += run->bytes;
     }
-    return r.changesLines == 1 && r.toldAnew.contains(sender) ? bytes : 0;
+    return r.changesLines == 1 && r.toldAnew.contains(sender) && policy.toldAheadOf(r.id, clients[size_t(sender)]->id) ? bytes : 0;
 }
 
 void World::wroteRelay(int recipient, int sender, int64_t frameBytes, const QByteArray& prefix, int64_t toldBytes) {
