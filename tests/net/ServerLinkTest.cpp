@@ -246,9 +246,11 @@ TEST_F(CopyLogIn, TheServerHearsWhoPlaysTheGameLaunchedHereAsTheGameReportsItAnd
         std::function<void(GameInstance&)> change;
         QStringList told; // the game players sent for it
     };
+    // The list names this copy's own user first, then the others.
+    const QString named = QStringLiteral("65:%1,9").arg(NetworkingGlobals::user->serverID);
     const Step steps[] = {
         {"a game set up", [](GameInstance&) {}, {}},
-        {"launched", [](GameInstance& g) { g.setStatus(GS::inProgress); }, {"65:9"}},
+        {"launched", [](GameInstance& g) { g.setStatus(GS::inProgress); }, {named}},
         {"interrupted by a message that puts the windows aside", [](GameInstance& g) { g.setStatus(GS::interrupted); }, {}},
         {"reverted: the board ends and comes back in one event",
          [](GameInstance& g) {
@@ -261,7 +263,7 @@ TEST_F(CopyLogIn, TheServerHearsWhoPlaysTheGameLaunchedHereAsTheGameReportsItAnd
              link.disconnectFromServer();
              logIn();
          },
-         {"20:2,Ann", "65:9"}},
+         {"20:2,Ann", named}},
         {"over", [](GameInstance& g) { g.setStatus(GS::gameOver); }, {"65:"}},
     };
     QStringList expected{"20:2,Ann"};
