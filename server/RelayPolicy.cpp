@@ -44,6 +44,13 @@ constexpr qsizetype smallWrites = 4096;
 
 } // namespace
 
+struct RelayPolicy::Exchange {
+    Id answerer;
+    bool acked = false, replied = false;
+    int64_t endsAt;
+    int64_t left; // of askedExtra
+};
+
 struct RelayPolicy::Conn {
     Id id = 0;
     QString from, group;
@@ -110,15 +117,10 @@ struct RelayPolicy::Conn {
     // What its peer had acknowledged of all it was sent at the last look
     // that found it acknowledging more, and when.
     int64_t ackSeen = 0, ackSeenAt = 0;
-    // As an answerer: what it may answer each user with, charged to that
-    // user, grown by that user's relays to it; and when each last asked.
-    struct Credit {
-        int64_t bytes = 0;
-        int64_t askedAt = 0; // in the order of askings, not of time
-    };
-    std::map<Id, Credit> mayAnswer;
-    int64_t askings = 0;
-    std::set<Id> creditAt; // as an asker: the answerers that keep credit for it
+    // As an asker: the exchanges its relays opened, oldest first (so in the
+    // order they end), and the memory they take.
+    std::vector<Exchange> exchanges;
+    int64_t exchangesHeld = 0;
 
     // As a sender: its own relays waiting or under way to recipients that
     // read; the recipients holding them.
@@ -381,6 +383,7 @@ void RelayPolicy::tick(int64_t now) {
         sweepAt = now + sweepMs;
         sweep(now);
         sweepSilent(now);
+        for (const auto& [id, c] : conns) endExchanges(*c, now);
         if (idleGroups > 0) forgetIdleGroups(false, now);
     }
     if (listDueAt >= 0 && now >= listDueAt) {
@@ -559,40 +562,53 @@ bool RelayPolicy::stranger(const Conn& recipient, const Conn& sender) const {
     return !recipient.players.empty() && !recipient.players.contains(sender.serverID);
 }
 
-bool RelayPolicy::exchange(Conn& sender, Conn& recipient, int64_t bytes, bool answerKind) {
-    // A copy's automatic answer (an acknowledgement, a join's reply) within
-    // what the recipient's relays let the sender answer it with is charged to
-    // the recipient, who asked for it; any other relay is its sender's own,
-    // a long answer too. Every relay other than an answer lets its recipient
-    // answer it with one exchange more (an acknowledgement and a reply),
-    // whatever its length and however many come at once, up to the most
-    // that may count against the sender (maxOutput); an answer earns
-    // nothing, so no one banks credit against a user through that user's
-    // automatic answers.
-    if (answerKind) {
-        const auto it = sender.mayAnswer.find(recipient.id);
-        if (it == sender.mayAnswer.end() || it->second.bytes < bytes) return false;
-        it->second.bytes -= bytes;
+bool RelayPolicy::exchange(Conn& sender, Conn& recipient, const QByteArray& envelope, const Wire::RelayAddress& address, int64_t now) {
+    if (address.answer) {
+        // A copy's automatic answer is charged to the recipient, who asked
+        // for it, within the oldest exchange of theirs still open for its
+        // kind, at what it counts against the asker while it waits: never
+        // several exchanges pooled into one long answer. Past that it is its
+        // sender's own.
+        endExchanges(recipient, now);
+        const auto open = std::find_if(recipient.exchanges.begin(), recipient.exchanges.end(), [&](const Exchange& e) {
+            return e.answerer == sender.id && !(address.ack ? e.acked : e.replied);
+        });
+        const int64_t cost = RelayLanes::costOf(envelope);
+        if (open == recipient.exchanges.end() || open->left < cost) return false;
+        open->left -= cost;
+        (address.ack ? open->acked : open->replied) = true;
+        if (open->acked && open->replied) {
+            recipient.exchanges.erase(open);
+            countExchanges(recipient);
+        }
         return true;
     }
-    auto it = recipient.mayAnswer.find(sender.id);
-    if (it == recipient.mayAnswer.end()) {
-        // Every user that asked is remembered while both are here, up to one
-        // entry for each connection the server may hold: no crowd can make
-        // an answerer forget an asker. Past that the one that asked least
-        // lately is forgotten first.
-        if (int(recipient.mayAnswer.size()) >= settings.maxConnections) {
-            const auto oldest = std::min_element(recipient.mayAnswer.begin(), recipient.mayAnswer.end(),
-                                                 [](const auto& a, const auto& b) { return a.second.askedAt < b.second.askedAt; });
-            if (Conn* forgotten = find(oldest->first)) forgotten->creditAt.erase(recipient.id);
-            recipient.mayAnswer.erase(oldest);
-        }
-        it = recipient.mayAnswer.emplace(sender.id, Conn::Credit{}).first;
-        sender.creditAt.insert(recipient.id);
-    }
-    it->second.bytes = std::min(it->second.bytes + askedExtra, settings.maxOutput);
-    it->second.askedAt = ++recipient.askings;
+    // Any other relay opens an exchange, while the sender's exchanges, each
+    // whole, and the answers waiting for it stay within answersMost: what
+    // answers may count against a user is what its relays of a copy's wait
+    // asked for, never credit banked from long ago.
+    endExchanges(sender, now);
+    if (sender.askedIn + int64_t(sender.exchanges.size() + 1) * askedExtra > answersMost()) return false;
+    sender.exchanges.push_back({recipient.id, false, false, now + Wire::answerWaitMs, askedExtra});
+    countExchanges(sender);
     return false;
+}
+
+void RelayPolicy::endExchanges(Conn& asker, int64_t now) {
+    // An exchange ends once the copy's wait has passed: what it did not use
+    // is gone.
+    const auto over = std::find_if(asker.exchanges.begin(), asker.exchanges.end(), [&](const Exchange& e) { return e.endsAt > now; });
+    if (over == asker.exchanges.begin()) return;
+    asker.exchanges.erase(asker.exchanges.begin(), over);
+    countExchanges(asker);
+}
+
+void RelayPolicy::countExchanges(Conn& asker) {
+    // The memory is the list's room, which an empty list gives back.
+    if (asker.exchanges.empty()) asker.exchanges = {};
+    const int64_t held = int64_t(asker.exchanges.capacity() * sizeof(Exchange));
+    inputHeld += held - asker.exchangesHeld;
+    asker.exchangesHeld = held;
 }
 
 void RelayPolicy::relay(Conn& c, const QByteArray& envelope, int64_t now) {
@@ -606,14 +622,14 @@ void RelayPolicy::relay(Conn& c, const QByteArray& envelope, int64_t now) {
         return;
     }
     Conn& r = *to;
-    const bool answer = exchange(c, r, RelayLanes::bytesOf(envelope), address.answer);
+    const bool answer = exchange(c, r, envelope, address, now);
     if (stranger(r, c)) {
         relayFromStranger(r, c, envelope, now);
         return;
     }
     // An answer is never dropped: it waits, counted against the one who
-    // asked for it, who is read no more while the answers waiting for it
-    // reach its budget (recount), and is judged by its reading alone.
+    // asked for it, within what its exchanges allow, and the asker is judged
+    // by its reading alone.
     const Payer payer = answer ? Payer::asker : Payer::sender;
     if (r.lanes.empty() && r.unsent < servedAhead) {
         deliver(r, c, envelope, payer, now);
@@ -847,7 +863,6 @@ void RelayPolicy::charge(Conn& r, Id sender, Payer payer, int64_t bytes) {
         return;
     case Payer::asker:
         r.askedIn += bytes;
-        recount(r);
         break;
     case Payer::stranger:
         r.strangerIn += bytes;
@@ -881,10 +896,11 @@ void RelayPolicy::chargeUnderWay(Conn& r, Id sender, Payer payer, int64_t bytes)
 }
 
 void RelayPolicy::recount(Conn& c) {
-    // Past its budget, by its own relays or the answers it asked for, it is
-    // read no more, and read again once back within it.
+    // Past its budget by its own relays it is read no more, and read again
+    // once back within it. The answers it asked for never reach it
+    // (answersMost).
     if (c.dead) return;
-    if (c.own >= settings.waitingBudget() || c.askedIn >= askedInMost()) c.heldBack = true;
+    if (c.own >= settings.waitingBudget()) c.heldBack = true;
     else if (std::exchange(c.heldBack, false)) readAgain(c);
 }
 
@@ -902,7 +918,7 @@ void RelayPolicy::checkMemory(int64_t now) {
         Conn* most = nullptr;
         int64_t mostHeld = 0;
         for (const auto& [id, c] : conns) {
-            const int64_t held = c->readerHeld + c->own + c->askedIn + c->strangerIn + (c->slow ? c->othersIn + c->orphans : 0);
+            const int64_t held = c->readerHeld + c->own + c->askedIn + c->exchangesHeld + c->strangerIn + (c->slow ? c->othersIn + c->orphans : 0);
             if (held > mostHeld) {
                 most = c.get();
                 mostHeld = held;
@@ -1156,11 +1172,10 @@ void RelayPolicy::gone(Conn& c, int64_t now) {
             r->underWayOf.erase(id);
             recount(*r);
         }
-    // What it was asked, and what it asked others, goes with it.
-    for (Id answerer : c.creditAt)
-        if (Conn* a = find(answerer)) a->mayAnswer.erase(id);
-    for (const auto& [asker, credit] : c.mayAnswer)
-        if (Conn* a = find(asker)) a->creditAt.erase(id);
+    // The exchanges it opened, and those opened with it, go with it.
+    inputHeld -= c.exchangesHeld;
+    for (const auto& [other, x] : conns)
+        if (std::erase_if(x->exchanges, [&](const Exchange& e) { return e.answerer == id; }) > 0) countExchanges(*x);
     const bool wasListed = c.loggedIn();
     Group& g = groups[c.group];
     --g.connections;

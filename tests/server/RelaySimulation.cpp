@@ -106,10 +106,12 @@ bool answerKind(int kind) {
 // worked out from what the two plans did and never from the rules' own
 // accounts: its sender's own (a relay of its own, or an answer past what its
 // recipient asked for); an answer within what the recipient may have asked
-// for (of an answer's kind, within the exchanges the recipient's own relays
-// to its sender let it answer, at the most the server may have counted); an
-// automatic answer surely within that; and, under way, the lines that told
-// the recipient of the sender ahead of its relay.
+// for (of an answer's kind, within an exchange one of the recipient's own
+// relays to its sender may still hold open, at the most the server may have
+// counted); an answer surely within that (none: the server keeps no more
+// than half the asker's budget of exchanges open, which no plan's sending
+// tells for sure); and, under way, the lines that told the recipient of the
+// sender ahead of its relay.
 enum Class { own, askedMaybe, askedSure, told, classes };
 
 // A relay a plan sent, from its client's socket until it is written or its
@@ -172,15 +174,24 @@ struct Pair {
     }
 };
 
-// What a user may answer another with, charged to that other: one exchange
-// for each relay of that other's own, up to a cap (the budget, or what may
-// count against the asker). At most every exchange earned less what the
-// server surely took for answers; at least, what the server surely had
-// taken in, spent by every answer it may have taken for one, as the rule
-// grows and spends it.
-struct Credit {
-    int64_t earned = 0, spentSure = 0;
-    int64_t least = 0;
+// What one of a user's relays lets the user it went to answer it with,
+// charged to the asker, as docs/PROTOCOL.md gives it: one exchange,
+// an acknowledgement and a reply, each counted as a relay waiting at the
+// server is (its envelope and the upkeep of a waiting relay), open from when
+// the server reads the relay until a copy's wait for an answer has passed
+// since the server surely took it in. At the most the server may keep: one
+// for every relay of the asker's own that it read, whatever the cap on them;
+// an answer spends only the oldest exchange still open for its kind.
+struct Exchange {
+    int64_t serial = 0;         // of the asker's relay that opened it
+    int64_t endsAt = INT64_MAX; // until surely taken in, for all we know never
+    int64_t left = exchangeBytes;
+};
+struct Exchanges {
+    std::deque<Exchange> open; // in the order the server read them
+    // Of those, how many from the first have given an acknowledgement, and
+    // a reply.
+    size_t acked = 0, replied = 0;
 };
 
 // A relay between two players on its way, with what its bound is made of.
@@ -226,7 +237,6 @@ struct Untaken {
     int to = server;
     bool automatic = false;
     std::optional<std::set<int>> names;
-    int64_t readCall = 0;
 };
 
 // A group's log-ins, as the server lets them in: a burst, then a rate.
@@ -330,6 +340,7 @@ struct Client {
     std::map<QByteArray, Bucket> eachStranger;
     std::map<QByteArray, int64_t> joinAnsweredAt;
     int adopted = -1; // the client it counts among its game's players for a while
+    int joined = -1;  // the host whose set-up it joined
     // As a recipient of players: the longest relay that may come to it whole.
     int64_t longestTo = 0;
 
@@ -394,7 +405,7 @@ private:
     std::multimap<int64_t, int> arrivals;       // hostiles due to connect: when, their plan
     std::map<std::pair<int, int>, std::deque<InFlight>> inFlight; // by sender and recipient
     std::map<std::pair<int, int>, Pair> pairs;  // by recipient and sender
-    std::map<std::pair<int, int>, Credit> credits; // by answerer and asker
+    std::map<std::pair<int, int>, Exchanges> exchanges; // by answerer and asker
     // Who is online as the server has them, since when; who left, when.
     std::map<int, int64_t> onlineSince, leftAt; // by client
     int mostOnline = 0;
@@ -402,8 +413,6 @@ private:
     // The anonymous connections a newcomer is to close, in order, as the
     // simulation works them out from the ages and addresses it knows.
     std::deque<RelayPolicy::Id> evictions;
-    int64_t readCalls = 0;
-    int readingNow = server;
     int64_t nextListCheckAt = 0;
     std::deque<QString> lastLogLines;
     const QByteArray ping = Wire::encodeFrame(SM::ping, QByteArray());
@@ -436,9 +445,9 @@ private:
     void wroteRelay(int recipient, int sender, int64_t frameBytes, const QByteArray& prefix, int64_t toldBytes);
     void shellTaken(Client& r, int64_t bytes);
     void serverRead(int index);
-    void takeIn(int index, int64_t throughSerial, bool atReadCall);
-    void taken(int index, Untaken& u, bool atRead);
-    void classify(Relay& r, int sender, int recipient, bool atRead);
+    void takeIn(int index, int64_t throughSerial);
+    void taken(int index, Untaken& u);
+    bool spendsExchange(int answerer, int asker, const Relay& r);
     void flagStrangers(int recipient);
     bool mayBeStranger(const Client& r, int sender) const;
 
@@ -731,7 +740,7 @@ void World::forget(int index) {
         }
         ++it;
     }
-    std::erase_if(credits, [&](const auto& credit) { return credit.first.first == index || credit.first.second == index; });
+    std::erase_if(exchanges, [&](const auto& pair) { return pair.first.first == index || pair.first.second == index; });
     if (onlineSince.erase(index) > 0) leftAt[index] = now;
     c.untaken.clear();
     c.namesRead.clear();
@@ -780,21 +789,19 @@ void World::readOne(int index) {
     const QByteArray bytes = c.up.take(most);
     c.upRead += bytes.size();
     if (c.loggedIn()) spend(c, bytes.size());
-    ++readCalls;
-    readingNow = index;
     policy.received(c.id, bytes, now);
     // What it has read whole, before what the server wrote for it.
     serverRead(index);
     apply();
-    readingNow = server;
     // Read on: the server has taken in all it read of it.
-    if (c.known && !policy.heldBack(c.id)) takeIn(index, INT64_MAX, true);
+    if (c.known && !policy.heldBack(c.id)) takeIn(index, INT64_MAX);
 }
 
 void World::serverRead(int index) {
     // The frames the server has read whole. A relay is read, to wait for its
-    // recipient; one of its sender's own lets the recipient answer it with
-    // one exchange more. A naming holds once the server has taken it in.
+    // recipient; one that is no answer opens an exchange for the recipient
+    // to answer it with; an answer may spend one. A naming holds once the
+    // server has taken it in.
     Client& c = *clients[size_t(index)];
     while (!c.upFrames.empty() && c.upFrames.front().end <= c.upRead) {
         UpFrame f = std::move(c.upFrames.front());
@@ -815,29 +822,28 @@ void World::serverRead(int index) {
                     r->readAt = now;
                     r->strangers = mayBeStranger(*clients[size_t(f.to)], index);
                     r->ambiguous = it->second.likeDroppable(*r);
-                    // Until it is taken in, an answer may be one asked for.
-                    r->cls = answerKind(r->kind) ? askedMaybe : own;
+                    r->cls = answerKind(r->kind) && spendsExchange(index, f.to, *r) ? askedMaybe : own;
                     it->second.note(*r, +1);
+                    if (!answerKind(r->kind)) exchanges[{f.to, index}].open.push_back({f.serial});
                 }
-            if (!f.automatic) credits[{f.to, index}].earned += RelayPolicy::askedExtra;
         }
-        c.untaken.push_back({f.serial, f.kind, f.to, f.automatic, std::move(f.names), readCalls});
+        c.untaken.push_back({f.serial, f.kind, f.to, f.automatic, std::move(f.names)});
     }
 }
 
-void World::takeIn(int index, int64_t throughSerial, bool atReadCall) {
+void World::takeIn(int index, int64_t throughSerial) {
     Client& c = *clients[size_t(index)];
     while (!c.untaken.empty() && c.untaken.front().serial <= throughSerial && !failed()) {
         Untaken u = std::move(c.untaken.front());
         c.untaken.pop_front();
-        taken(index, u, atReadCall && u.readCall == readCalls);
+        taken(index, u);
     }
 }
 
-void World::taken(int index, Untaken& u, bool atRead) {
+void World::taken(int index, Untaken& u) {
     // The server has taken in a frame the client sent: its game is as it
-    // named it; a relay of its own, not of an answer's kind, surely lets its
-    // recipient answer it; an answer is told from what its recipient asked.
+    // named it; the exchange a relay that is no answer opened ends a copy's
+    // wait from now at the latest.
     Client& c = *clients[size_t(index)];
     if (u.names) {
         // Its game's strangers begin with a burst's allowance.
@@ -850,33 +856,37 @@ void World::taken(int index, Untaken& u, bool atRead) {
     if (u.kind != SM::relay || u.to == server || !clients[size_t(u.to)]->known) return;
     const auto it = pairs.find({u.to, index});
     Relay* r = it == pairs.end() ? nullptr : it->second.bySerial(u.serial);
-    if (!u.automatic && r && !answerKind(r->kind)) {
-        Credit& credit = credits[{u.to, index}];
-        credit.least = std::min(credit.least + RelayPolicy::askedExtra, std::min(budget, s.maxOutput));
-    }
     if (!r) return;
+    // The copy's wait for an answer to it runs from here at the latest.
+    if (!answerKind(r->kind))
+        if (const auto x = exchanges.find({u.to, index}); x != exchanges.end())
+            for (auto e = x->second.open.rbegin(); e != x->second.open.rend() && e->serial >= u.serial; ++e)
+                if (e->serial == u.serial) e->endsAt = now + Wire::answerWaitMs;
     it->second.note(*r, -1);
     r->taken = true;
-    classify(*r, index, u.to, atRead);
     it->second.note(*r, +1);
 }
 
-void World::classify(Relay& r, int sender, int recipient, bool atRead) {
-    // An answer is charged to the one who asked while what it asked for
-    // covers it whole. At most: of an answer's kind, within every exchange
-    // the asker's own relays earned, less what surely went to answers. At
-    // least: the plan's automatic answer, taken in as it was read, within
-    // what the asker surely earned less every answer that may have spent it.
-    if (!answerKind(r.kind)) {
-        r.cls = own;
-        return;
+bool World::spendsExchange(int answerer, int asker, const Relay& r) {
+    // An answer may count against the one who asked while the oldest of
+    // that one's exchanges still open for its kind holds what it costs,
+    // and then spends it: one exchange alone, never several at once.
+    const auto it = exchanges.find({answerer, asker});
+    if (it == exchanges.end()) return false;
+    Exchanges& x = it->second;
+    while (!x.open.empty() && x.open.front().endsAt <= now) {
+        x.open.pop_front();
+        x.acked -= x.acked > 0;
+        x.replied -= x.replied > 0;
     }
-    Credit& credit = credits[{sender, recipient}];
-    const bool maybe = std::min(std::max(budget, s.maxOutput), credit.earned - credit.spentSure) >= r.frameBytes;
-    const bool sure = atRead && r.automatic && credit.least >= r.frameBytes;
-    if (sure) credit.spentSure += r.frameBytes;
-    if (maybe || sure) credit.least -= r.frameBytes;
-    r.cls = sure ? askedSure : maybe ? askedMaybe : own;
+    size_t& given = r.kind == GM::ack ? x.acked : x.replied;
+    if (given >= x.open.size()) return false;
+    Exchange& e = x.open[given];
+    const int64_t cost = r.frameBytes - headBytes + upkeep();
+    if (e.left < cost) return false;
+    e.left -= cost;
+    ++given;
+    return true;
 }
 
 bool World::mayBeStranger(const Client& r, int sender) const {
@@ -999,7 +1009,7 @@ void World::wroteRelay(int recipient, int sender, int64_t frameBytes, const QByt
                         .arg(frameBytes)
                         .arg(describe(sender)));
     // Written, it was taken in, with all its sender sent before it.
-    takeIn(sender, serial, readingNow == sender);
+    takeIn(sender, serial);
     if (failed()) return;
     Pair& pair = it->second;
     // Relays go on whole, once and in their sender's order: each passed over
@@ -1410,7 +1420,7 @@ void World::copyHears(int index, const QByteArray& envelopeBytes) {
         return fail(QStringLiteral("%1 was sent a relay for %2").arg(QString::fromLatin1(p.name), QString::fromLatin1(envelope.recipient)));
     heardFrom(index, envelope.sender);
     const int sender = clientOf(envelope.sender);
-    const bool fromPlayer = sender != server && p.player && (clients[size_t(sender)]->player || sender == p.adopted);
+    const bool fromPlayer = sender != server && ((p.player && (clients[size_t(sender)]->player || sender == p.adopted)) || sender == p.joined);
     // A copy in the lobby that greets chats once each user it hears from.
     if (!p.player && pop.hostiles[size_t(p.plan)].greets && sender != server && p.greeted.insert(sender).second)
         sendRelay(index, envelope.sender, GM::chat, std::nullopt, "welcome");
@@ -1466,7 +1476,7 @@ void World::answerJoin(int index, int joiner, const QByteArray& joinerID) {
     // any other copy, and the host after, can only refuse: that is
     // answered once a requester in a while, a repeat dropped unacknowledged.
     Client& p = *clients[size_t(index)];
-    const bool hosts = p.player && p.plan == 0 && !p.named;
+    const bool hosts = (p.player && p.plan == 0 && !p.named) || p.has(HostilePlan::grants);
     const bool refuses = !hosts || p.setUp.contains(joiner);
     if (refuses) {
         const auto answered = p.joinAnsweredAt.find(joinerID);
@@ -1477,9 +1487,10 @@ void World::answerJoin(int index, int joiner, const QByteArray& joinerID) {
     sendRelay(index, joinerID, GM::ack, std::nullopt, Wire::encodeAckBody({GM::joinRequest, std::nullopt}), true);
     if (refuses) return sendRelay(index, joinerID, GM::joinReply, std::nullopt, QByteArray(), true);
     // Taken in: the set-up's players hear of it, and it gets the whole set-up.
-    for (int other : players)
-        if (other != index && clients[size_t(other)]->loggedIn() && clients[size_t(other)]->known)
-            sendGameMessage(index, other, GM::playerJoined, pattern(24, random.next()));
+    if (p.player)
+        for (int other : players)
+            if (other != index && clients[size_t(other)]->loggedIn() && clients[size_t(other)]->known)
+                sendGameMessage(index, other, GM::playerJoined, pattern(24, random.next()));
     for (int other : p.setUp)
         if (clients[size_t(other)]->known) sendRelay(index, clients[size_t(other)]->sid, GM::playerJoined, std::nullopt, pattern(24, 1));
     p.setUp.insert(joiner);
@@ -1641,10 +1652,27 @@ void World::hostileActs(int index) {
         for (; p.named && p.known && c.chatCredit >= 1 && c.up.size() < clientSocket; c.chatCredit -= 1)
             sendRelay(index, p.sid, GM::chat, std::nullopt, pattern(random.in(1, s.maxStrangerRelay - 64), 9));
     }
+    if (h.has(HostilePlan::grants)) {
+        // Each change grants a power to each user that joined its set-up,
+        // asking each for an acknowledgement.
+        c.chatCredit = std::min(c.chatCredit + h.asksPerSecond * perStep, 1 + h.asksPerSecond * perStep);
+        for (; c.chatCredit >= 1; c.chatCredit -= 1)
+            for (const int joiner : c.setUp)
+                if (const Client& j = *clients[size_t(joiner)]; j.known && j.loggedIn() && c.up.size() < clientSocket)
+                    sendRelay(index, j.sid, GM::countryChoice, std::nullopt, pattern(12, random.next()));
+    }
+    if (h.has(HostilePlan::joins) && c.joined < 0 && ofPlan.contains(h.banksWith)) {
+        const int to = ofPlan[h.banksWith].front();
+        if (clients[size_t(to)]->known && clients[size_t(to)]->loggedIn()) {
+            sendRelay(index, clients[size_t(to)]->sid, GM::joinRequest, std::nullopt, pattern(random.in(8, 40), 7));
+            c.joined = to;
+        }
+    }
     if (h.has(HostilePlan::banks)) {
         // It asks the copy to join as often as the copy answers one who
-        // asks, so that the copy's automatic answers come to it; and spends
-        // what they might have earned it as tiny answers of its own.
+        // asks, so that the copy's automatic answers, and a host's grants,
+        // come to it; keeps what they may have asked for until its time,
+        // and then spends it as fast as it may, as answers of its own.
         const int to = h.banksWith < 0 ? players.front() : ofPlan.contains(h.banksWith) ? ofPlan[h.banksWith].front() : server;
         if (to == server || !clients[size_t(to)]->known || !clients[size_t(to)]->loggedIn()) return;
         const QByteArray& sid = clients[size_t(to)]->sid;
@@ -1653,10 +1681,15 @@ void World::hostileActs(int index) {
             c.nextAskAt = now + EventMgmtTimer::joinAnswerGapDefaultMs;
             c.welcomed = true;
         }
+        if (now < h.spendsAt) return;
         c.chatCredit = std::min(c.chatCredit + h.asksPerSecond * perStep, double(h.asksPerSecond));
         for (; c.chatCredit >= 1 && c.up.size() < clientSocket; c.chatCredit -= 1) {
             const bool ack = c.askTurn++ % 2 == 0;
-            sendRelay(index, sid, ack ? GM::ack : GM::joinReply, std::nullopt, ack ? Wire::encodeAckBody({GM::joinRequest, std::nullopt}) : pattern(1, c.sentFrames));
+            const int kind = ack ? GM::ack : GM::joinReply;
+            const int64_t bare = Wire::encodeRelayEnvelope({sid, c.serverID, kind, std::nullopt, QByteArray()}).size();
+            const int64_t body = h.spendsBytes > 0 ? h.spendsBytes - headBytes - bare : h.spendsBytes < 0 ? exchangeBytes - upkeep() - bare : -1;
+            if (body >= 0) sendRelay(index, sid, kind, std::nullopt, patternKept(body, 3));
+            else sendRelay(index, sid, kind, std::nullopt, ack ? Wire::encodeAckBody({GM::joinRequest, std::nullopt}) : pattern(1, c.sentFrames));
         }
         return;
     }
@@ -1891,11 +1924,15 @@ int64_t World::mayCountAgainst(int index) const {
     // of their relays and the line telling of its sender.
     const Client& c = *clients[size_t(index)];
     int64_t most = c.serverInShell + s.strangerLaneBudget() + RelayPolicy::servedAhead + Wire::lengthBytes + s.maxStrangerRelay + listLineMost;
+    int64_t asked = 0;
     for (auto it = pairs.lower_bound({index, INT_MIN}); it != pairs.end() && it->first.first == index; ++it) {
         const Pair& pair = it->second;
         most += pair.inShell[told];
-        if (!pair.orphaned) most += pair.waiting[askedMaybe].cost() + pair.waiting[askedSure].cost() + pair.inShell[askedMaybe] + pair.inShell[askedSure];
+        if (!pair.orphaned) asked += pair.waiting[askedMaybe].cost() + pair.waiting[askedSure].cost() + pair.inShell[askedMaybe] + pair.inShell[askedSure];
     }
+    // The answers, no more than half its budget or its cap, whichever is
+    // less, as docs/PROTOCOL.md gives it.
+    most += std::min(asked, std::min(budget, s.maxOutput) / 2);
     return most + most / 8;
 }
 
@@ -2182,7 +2219,7 @@ SimOutcome World::run() {
         if (!failed()) readClients();
         // A sender read on has had all it sent taken in.
         for (size_t n = 0; n < live.size() && !failed(); ++n)
-            if (const Client& c = *clients[size_t(live[n])]; c.known && !c.untaken.empty() && !policy.heldBack(c.id)) takeIn(live[n], INT64_MAX, false);
+            if (const Client& c = *clients[size_t(live[n])]; c.known && !c.untaken.empty() && !policy.heldBack(c.id)) takeIn(live[n], INT64_MAX);
         noteLanes();
         if (!failed()) check();
         if (failed()) break;
