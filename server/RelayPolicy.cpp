@@ -46,8 +46,8 @@ constexpr qsizetype smallWrites = 4096;
 
 struct RelayPolicy::Exchange {
     Id answerer;
-    bool acked = false, replied = false;
-    int64_t endsAt;
+    bool ackDue, replyDue; // what its relay asked for and has not yet had
+    int64_t openedAt, endsAt;
     int64_t left; // of askedExtra
 };
 
@@ -121,6 +121,7 @@ struct RelayPolicy::Conn {
     // order they end), and the memory they take.
     std::vector<Exchange> exchanges;
     int64_t exchangesHeld = 0;
+    int64_t exchangesYoung = 0; // of them, opened within answerPromptMs, at the last count
 
     // As a sender: its own relays waiting or under way to recipients that
     // read; the recipients holding them.
@@ -128,6 +129,7 @@ struct RelayPolicy::Conn {
     std::set<Id> waitingAt, strangerAt, underWayAt;
     bool heldBack = false;
     bool waitsForRoom = false; // the old rule only
+    bool askingTold = false;   // the log has its hold for the answers it asked for
     double allowance = 0;
     int64_t allowanceAt = INT64_MIN;
     bool starved = false; // read short: to be told to read again
@@ -383,7 +385,10 @@ void RelayPolicy::tick(int64_t now) {
         sweepAt = now + sweepMs;
         sweep(now);
         sweepSilent(now);
-        for (const auto& [id, c] : conns) endExchanges(*c, now);
+        for (const auto& [id, c] : conns) {
+            endExchanges(*c, now);
+            recount(*c, now);
+        }
         if (idleGroups > 0) forgetIdleGroups(false, now);
     }
     if (listDueAt >= 0 && now >= listDueAt) {
@@ -571,26 +576,31 @@ bool RelayPolicy::exchange(Conn& sender, Conn& recipient, const QByteArray& enve
         // sender's own.
         endExchanges(recipient, now);
         const auto open = std::find_if(recipient.exchanges.begin(), recipient.exchanges.end(), [&](const Exchange& e) {
-            return e.answerer == sender.id && !(address.ack ? e.acked : e.replied);
+            return e.answerer == sender.id && (address.ack ? e.ackDue : e.replyDue);
         });
         const int64_t cost = RelayLanes::costOf(envelope);
         if (open == recipient.exchanges.end() || open->left < cost) return false;
         open->left -= cost;
-        (address.ack ? open->acked : open->replied) = true;
-        if (open->acked && open->replied) {
+        (address.ack ? open->ackDue : open->replyDue) = false;
+        if (!open->ackDue && !open->replyDue) {
             recipient.exchanges.erase(open);
             countExchanges(recipient);
+            recount(recipient, now);
         }
         return true;
     }
-    // Any other relay opens an exchange, while the sender's exchanges, each
-    // whole, and the answers waiting for it stay within answersMost: what
-    // answers may count against a user is what its relays of a copy's wait
-    // asked for, never credit banked from long ago.
+    // A relay whose kind a copy answers (acknowledges, or answers with a
+    // join's reply) opens an exchange: what answers may count against a user
+    // is what its relays of a copy's wait asked for, never credit banked
+    // from long ago.
+    // The oldest make room: no silence of others holds the asker back, and
+    // no more than answersMost may be spent against it at once.
+    if (!address.asksAck && !address.asksReply) return false;
     endExchanges(sender, now);
-    if (sender.askedIn + int64_t(sender.exchanges.size() + 1) * askedExtra > answersMost()) return false;
-    sender.exchanges.push_back({recipient.id, false, false, now + Wire::answerWaitMs, askedExtra});
+    if (int64_t(sender.exchanges.size()) >= answersMost() / askedExtra) sender.exchanges.erase(sender.exchanges.begin());
+    sender.exchanges.push_back({recipient.id, address.asksAck, address.asksReply, now, now + Wire::answerWaitMs, askedExtra});
     countExchanges(sender);
+    recount(sender, now);
     return false;
 }
 
@@ -601,6 +611,7 @@ void RelayPolicy::endExchanges(Conn& asker, int64_t now) {
     if (over == asker.exchanges.begin()) return;
     asker.exchanges.erase(asker.exchanges.begin(), over);
     countExchanges(asker);
+    recount(asker, now);
 }
 
 void RelayPolicy::countExchanges(Conn& asker) {
@@ -634,6 +645,7 @@ void RelayPolicy::relay(Conn& c, const QByteArray& envelope, int64_t now) {
     if (r.lanes.empty() && r.unsent < servedAhead) {
         deliver(r, c, envelope, payer, now);
         recount(c);
+        if (answer) recount(r, now);
         return;
     }
     // It waits at the recipient in its sender's lane.
@@ -642,6 +654,7 @@ void RelayPolicy::relay(Conn& c, const QByteArray& envelope, int64_t now) {
     chargeWaiting(r, c.id, payer, cost);
     watched.insert(r.id);
     recount(c);
+    if (answer) recount(r, now);
     checkOwed(r, now);
 }
 
@@ -863,6 +876,7 @@ void RelayPolicy::charge(Conn& r, Id sender, Payer payer, int64_t bytes) {
         return;
     case Payer::asker:
         r.askedIn += bytes;
+        recount(r);
         break;
     case Payer::stranger:
         r.strangerIn += bytes;
@@ -895,12 +909,22 @@ void RelayPolicy::chargeUnderWay(Conn& r, Id sender, Payer payer, int64_t bytes)
     }
 }
 
-void RelayPolicy::recount(Conn& c) {
+void RelayPolicy::recount(Conn& c, int64_t now) {
     // Past its budget by its own relays it is read no more, and read again
-    // once back within it. The answers it asked for never reach it
-    // (answersMost).
+    // once back within it; so too while the answers waiting for it and the
+    // exchanges it has open, each whole, reach answersMost: it asks for no
+    // more answers than it reads, and the one who answers is never held
+    // for them.
     if (c.dead) return;
-    if (c.own >= settings.waitingBudget()) c.heldBack = true;
+    if (now >= 0) {
+        const auto young = std::find_if(c.exchanges.rbegin(), c.exchanges.rend(), [&](const Exchange& e) { return e.openedAt + answerPromptMs <= now; });
+        c.exchangesYoung = young - c.exchanges.rbegin();
+    }
+    const bool asking = c.askedIn + c.exchangesYoung * askedExtra >= answersMost();
+    if (asking && now >= 0 && !std::exchange(c.askingTold, true))
+        log(c, LogBudget::other, QStringLiteral("held back: the answers it asked for reach what it may ask for"), now);
+    if (!asking) c.askingTold = false;
+    if (c.own >= settings.waitingBudget() || asking) c.heldBack = true;
     else if (std::exchange(c.heldBack, false)) readAgain(c);
 }
 
@@ -1175,7 +1199,10 @@ void RelayPolicy::gone(Conn& c, int64_t now) {
     // The exchanges it opened, and those opened with it, go with it.
     inputHeld -= c.exchangesHeld;
     for (const auto& [other, x] : conns)
-        if (std::erase_if(x->exchanges, [&](const Exchange& e) { return e.answerer == id; }) > 0) countExchanges(*x);
+        if (std::erase_if(x->exchanges, [&](const Exchange& e) { return e.answerer == id; }) > 0) {
+            countExchanges(*x);
+            recount(*x, now);
+        }
     const bool wasListed = c.loggedIn();
     Group& g = groups[c.group];
     --g.connections;

@@ -24,16 +24,16 @@
 // - any other relay: against its sender while the recipient reads at the
 //   floor, against the recipient once it reads too slowly.
 //
-// A user is read no more while its own bytes reach its budget, or past its
-// rate; a recipient is dropped once what counts against it passes its cap,
-// when it takes nothing for longer than its lead explains with relays
-// waiting for it, or, if it holds most, when the server's memory for
-// clients runs short. What answers may count against a user is bounded by
-// the exchanges its relays opened within a copy's wait for an answer, never
-// banked, up to half its budget in all (answersMost): answers never hold a
-// user back nor bring it near its cap. So an answer never holds back the
-// user who gives it, and a relay that finds its recipient's strangers' lane
-// full is dropped, never held.
+// A user is read no more while its own bytes reach its budget, while the
+// answers it asked for and its exchanges still open reach half of it
+// (answersMost), or past its rate; a recipient is dropped once what counts
+// against it passes its cap, when it takes nothing for longer than its lead
+// explains with relays waiting for it, or, if it holds most, when the
+// server's memory for clients runs short. What answers may count against a
+// user is what its relays still waiting for an answer asked for, each for a
+// copy's wait, never credit banked: they never bring it near its cap. So an
+// answer never holds back the user who gives it, and a relay that finds its
+// recipient's strangers' lane full is dropped, never held.
 //
 // Protocol in docs/PROTOCOL.md: the log-in and its throttle, the user lists
 // (UserListChanges), the fair lanes (RelayLanes), the strangers' lane and
@@ -145,17 +145,24 @@ public:
     static constexpr int64_t sweepMs = 500;
     // A piece of a user list: a dozen of the longest lines.
     static constexpr int64_t listPieceBytes = 4 * 1024;
-    // What one exchange lets the recipient of a relay that is no answer
-    // answer it with, charged to its sender, whatever the relay's length:
-    // an acknowledgement and a reply (a join request's with room), together
-    // at most this, counted as they count against the asker, upkeep and
-    // all. The exchange ends once both came, or once a copy's wait for an
-    // answer (Wire::answerWaitMs) has passed since the server read the
-    // relay: what it did not use is gone. Only a copy's automatic answers
+    // What one exchange lets the recipient of a relay answer it with,
+    // charged to its sender, whatever the relay's length: what its kind
+    // asks a copy for, an acknowledgement (MessageKind::acked) and a reply
+    // (asksReply, a join request's, with room), together at most this,
+    // counted as they count against the asker, upkeep and all. The exchange
+    // ends once it had them, or once a copy's wait for an answer
+    // (Wire::answerWaitMs) has passed since the server read the relay: what
+    // it did not use is gone. Only a copy's automatic answers
     // (MessageKind::answers) spend it, each from the oldest exchange of the
     // pair still open for its kind, and they open none. An answer past its
     // exchange is its sender's own relay.
     static constexpr int64_t askedExtra = 4 * 1024;
+    // A copy answers at once what it takes in: an exchange holds its asker
+    // back (answersMost) only this long after it opened, and is spent, or
+    // made room for by a newer, afterwards. So a user that others leave
+    // unanswered is never held back for their silence, and one whose
+    // relays ask for answers faster than it reads them is.
+    static constexpr int64_t answerPromptMs = 2000;
 
     // The old rule, put back for the simulation to show that it finds the
     // freeze: a stranger whose relay finds the strangers' lane past its
@@ -199,17 +206,19 @@ private:
     bool stranger(const Conn& recipient, const Conn& sender) const;
     // Whether a relay from the sender, of a kind that answers (an
     // acknowledgement or not) or not, is an answer to the recipient, charged
-    // to it: spent from the exchange it answers. A relay that is no answer
-    // opens an exchange for the recipient to answer it with, while the
-    // sender's answers and exchanges are within answersMost.
+    // to it: spent from the exchange it answers. A relay of a kind a copy
+    // answers opens an exchange for the recipient to answer it with.
     struct Exchange;
     bool exchange(Conn& sender, Conn& recipient, const QByteArray& envelope, const Wire::RelayAddress& address, int64_t now);
     // Drops the asker's exchanges that the copy's wait has passed.
     void endExchanges(Conn& asker, int64_t now);
     // Counts the memory its exchanges take.
     void countExchanges(Conn& asker);
-    // The most that answers waiting for a user, or under way to it, and its
-    // exchanges still open, each whole, may come to.
+    // A user is read no more while the answers waiting for it, or under way
+    // to it, and its exchanges opened within answerPromptMs, each whole,
+    // reach this: it asks for no more than it reads, and no prompt answer is
+    // its answerer's for want of an exchange the asker's sending outran. It
+    // keeps this many bytes of exchanges open at most.
     int64_t answersMost() const { return std::min(settings.waitingBudget(), settings.maxOutput) / 2; }
 
     // Serving a recipient.
@@ -225,7 +234,9 @@ private:
     void chargeWaiting(Conn& r, Id sender, Payer payer, int64_t bytes);
     void chargeUnderWay(Conn& r, Id sender, Payer payer, int64_t bytes);
     void charge(Conn& r, Id sender, Payer payer, int64_t bytes);
-    void recount(Conn& c);
+    // Holds it back, or reads it again; given the time, logs a hold for the
+    // answers it asked for.
+    void recount(Conn& c, int64_t now = -1);
     void checkOwed(Conn& r, int64_t now);
     void checkMemory(int64_t now);
     void checkOutput(int64_t now);

@@ -51,6 +51,8 @@ RelayAddress relayAddress(const QByteArray& bytes) {
     const MessageKind* row = kind ? messageKind(*kind) : nullptr;
     address.answer = row && row->answers;
     address.ack = address.answer && row->kind == GM::ack;
+    address.asksAck = row && !row->answers && row->acked;
+    address.asksReply = row && row->asksReply;
     return address;
 }
 

@@ -41,11 +41,13 @@ struct RelayAddress {
     QByteArray recipient;
     QByteArray sender;
     // The kind is one of a copy's automatic answers (MessageKind::answers),
-    // and which: an acknowledgement, or else a join's reply. The server reads
-    // no further: a kind that is not a game's counts as no answer, and the
-    // copy refuses the envelope.
+    // and which: an acknowledgement, or else a join's reply; or it asks its
+    // recipient's copy for them. The server reads no further: a kind that is
+    // not a game's counts as no answer and asks for none, and the copy
+    // refuses the envelope.
     bool answer = false;
     bool ack = false;
+    bool asksAck = false, asksReply = false;
 };
 // The two ids, and whether it is an answer, for the server; ReadError when
 // the ids are not there.

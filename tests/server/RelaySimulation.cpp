@@ -175,23 +175,24 @@ struct Pair {
 };
 
 // What one of a user's relays lets the user it went to answer it with,
-// charged to the asker, as docs/PROTOCOL.md gives it: one exchange,
-// an acknowledgement and a reply, each counted as a relay waiting at the
-// server is (its envelope and the upkeep of a waiting relay), open from when
-// the server reads the relay until a copy's wait for an answer has passed
-// since the server surely took it in. At the most the server may keep: one
-// for every relay of the asker's own that it read, whatever the cap on them;
+// charged to the asker, as docs/PROTOCOL.md gives it: one exchange, what
+// the relay's kind asks a copy for (an acknowledgement, a join's reply),
+// each counted as a relay waiting at the server is (its envelope and the
+// upkeep of a waiting relay), open from when the server reads the relay
+// until a copy's wait for an answer has passed since the server surely took
+// it in, and the server's sweep has come. At the most the server may keep: one for every such relay it read;
 // an answer spends only the oldest exchange still open for its kind.
 struct Exchange {
     int64_t serial = 0;         // of the asker's relay that opened it
+    bool ackDue = false, replyDue = false;
     int64_t endsAt = INT64_MAX; // until surely taken in, for all we know never
+    int64_t youngUntil = INT64_MAX; // it may hold its asker back until then
     int64_t left = exchangeBytes;
 };
 struct Exchanges {
     std::deque<Exchange> open; // in the order the server read them
-    // Of those, how many from the first have given an acknowledgement, and
-    // a reply.
-    size_t acked = 0, replied = 0;
+    // Before these, no exchange is due an acknowledgement, or a reply.
+    size_t nextAck = 0, nextReply = 0;
 };
 
 // A relay between two players on its way, with what its bound is made of.
@@ -309,6 +310,7 @@ struct Client {
     // what waits for it that may count against it once it is slow; under way
     // to it.
     int64_t ownMost = 0, ownLeast = 0, askedMost = 0, askedLeast = 0, waitingFor = 0, underWayTo = 0, waitingSure = 0;
+    int64_t exchangesMost = 0; // that the server may hold open for it
     int64_t lastTakenAt = 0;
     // What it acknowledged ahead of the floor, at most as the server may
     // count it (its lead), and that lead when it last took anything.
@@ -448,6 +450,10 @@ private:
     void takeIn(int index, int64_t throughSerial);
     void taken(int index, Untaken& u);
     bool spendsExchange(int answerer, int asker, const Relay& r);
+    Exchanges& endExchanges(Exchanges& x);
+    // A user is read no more while the answers it asked for and its
+    // exchanges open reach this, as docs/PROTOCOL.md gives it.
+    int64_t askingMost() const { return std::min(budget, s.maxOutput) / 2; }
     void flagStrangers(int recipient);
     bool mayBeStranger(const Client& r, int sender) const;
 
@@ -824,7 +830,8 @@ void World::serverRead(int index) {
                     r->ambiguous = it->second.likeDroppable(*r);
                     r->cls = answerKind(r->kind) && spendsExchange(index, f.to, *r) ? askedMaybe : own;
                     it->second.note(*r, +1);
-                    if (!answerKind(r->kind)) exchanges[{f.to, index}].open.push_back({f.serial});
+                    if (const MessageKind* row = messageKind(r->kind); row && !row->answers && (row->acked || row->asksReply))
+                        exchanges[{f.to, index}].open.push_back({f.serial, row->acked, row->asksReply});
                 }
         }
         c.untaken.push_back({f.serial, f.kind, f.to, f.automatic, std::move(f.names)});
@@ -857,11 +864,15 @@ void World::taken(int index, Untaken& u) {
     const auto it = pairs.find({u.to, index});
     Relay* r = it == pairs.end() ? nullptr : it->second.bySerial(u.serial);
     if (!r) return;
-    // The copy's wait for an answer to it runs from here at the latest.
+    // The copy's wait for an answer to it runs from here at the latest; the
+    // server may find it over only at its next sweep.
     if (!answerKind(r->kind))
         if (const auto x = exchanges.find({u.to, index}); x != exchanges.end())
             for (auto e = x->second.open.rbegin(); e != x->second.open.rend() && e->serial >= u.serial; ++e)
-                if (e->serial == u.serial) e->endsAt = now + Wire::answerWaitMs;
+                if (e->serial == u.serial) {
+                    e->endsAt = now + Wire::answerWaitMs + RelayPolicy::sweepMs;
+                    e->youngUntil = now + answerPromptMs + RelayPolicy::sweepMs;
+                }
     it->second.note(*r, -1);
     r->taken = true;
     it->second.note(*r, +1);
@@ -873,20 +884,26 @@ bool World::spendsExchange(int answerer, int asker, const Relay& r) {
     // and then spends it: one exchange alone, never several at once.
     const auto it = exchanges.find({answerer, asker});
     if (it == exchanges.end()) return false;
-    Exchanges& x = it->second;
-    while (!x.open.empty() && x.open.front().endsAt <= now) {
-        x.open.pop_front();
-        x.acked -= x.acked > 0;
-        x.replied -= x.replied > 0;
-    }
-    size_t& given = r.kind == GM::ack ? x.acked : x.replied;
-    if (given >= x.open.size()) return false;
-    Exchange& e = x.open[given];
+    Exchanges& x = endExchanges(it->second);
+    const bool ack = r.kind == GM::ack;
+    size_t& next = ack ? x.nextAck : x.nextReply;
+    while (next < x.open.size() && !(ack ? x.open[next].ackDue : x.open[next].replyDue)) ++next;
+    if (next >= x.open.size()) return false;
+    Exchange& e = x.open[next];
     const int64_t cost = r.frameBytes - headBytes + upkeep();
     if (e.left < cost) return false;
     e.left -= cost;
-    ++given;
+    (ack ? e.ackDue : e.replyDue) = false;
     return true;
+}
+
+Exchanges& World::endExchanges(Exchanges& x) {
+    while (!x.open.empty() && x.open.front().endsAt <= now) {
+        x.open.pop_front();
+        x.nextAck -= x.nextAck > 0;
+        x.nextReply -= x.nextReply > 0;
+    }
+    return x;
 }
 
 bool World::mayBeStranger(const Client& r, int sender) const {
@@ -1930,9 +1947,9 @@ int64_t World::mayCountAgainst(int index) const {
         most += pair.inShell[told];
         if (!pair.orphaned) asked += pair.waiting[askedMaybe].cost() + pair.waiting[askedSure].cost() + pair.inShell[askedMaybe] + pair.inShell[askedSure];
     }
-    // The answers, no more than half its budget or its cap, whichever is
-    // less, as docs/PROTOCOL.md gives it.
-    most += std::min(asked, std::min(budget, s.maxOutput) / 2);
+    // The answers: no more than its exchanges open at once, each whole,
+    // beyond what held it back.
+    most += std::min(asked, 2 * askingMost());
     return most + most / 8;
 }
 
@@ -1944,8 +1961,10 @@ void World::checkClients() {
     const int64_t margin = budget / 8 + upkeep();
     for (const int i : live) {
         Client& c = *clients[size_t(i)];
-        c.ownMost = c.ownLeast = c.askedMost = c.askedLeast = c.waitingFor = c.underWayTo = c.waitingSure = 0;
+        c.ownMost = c.ownLeast = c.askedMost = c.askedLeast = c.waitingFor = c.underWayTo = c.waitingSure = c.exchangesMost = 0;
     }
+    for (auto& [key, x] : exchanges)
+        for (const Exchange& e : endExchanges(x).open) clients[size_t(key.second)]->exchangesMost += e.youngUntil > now;
     for (const auto& [key, pair] : pairs) {
         const auto [ri, si] = key;
         Client& r = *clients[size_t(ri)];
@@ -1974,7 +1993,7 @@ void World::checkClients() {
                                 .arg(who())
                                 .arg(mayOwe));
         }
-        if (c.ownMost >= budget - margin || c.askedMost >= budget - margin) c.budgetExcusedAt = now;
+        if (c.ownMost >= budget - margin || c.askedMost + c.exchangesMost * exchangeBytes >= askingMost() - margin) c.budgetExcusedAt = now;
         const bool excused = !c.loggedIn() || now <= c.rateExcusedUntil + 3 * pop.stepMs || now <= c.budgetExcusedAt + 3 * pop.stepMs;
         const bool told = c.awaitingResume && now - c.heldSince > 3 * pop.stepMs;
         if ((policy.heldBack(c.id) || told) && !excused)

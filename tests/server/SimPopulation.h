@@ -79,6 +79,8 @@ struct PlayerPlan {
 // One exchange, as docs/PROTOCOL.md gives it: what a relay that is no answer
 // lets its recipient answer it with, counted against its sender.
 inline constexpr int64_t exchangeBytes = 4 * 1024;
+// How long after it opened an exchange counts in what holds its asker back.
+inline constexpr int64_t answerPromptMs = 2000;
 
 struct HostilePlan {
     enum Trait : unsigned {
