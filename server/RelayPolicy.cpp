@@ -572,14 +572,15 @@ bool RelayPolicy::exchange(Conn& sender, Conn& recipient, const QByteArray& enve
         // A copy's automatic answer is charged to the recipient, who asked
         // for it, within the oldest exchange of theirs still open for its
         // kind, at what it counts against the asker while it waits: never
-        // several exchanges pooled into one long answer. Past that it is its
-        // sender's own.
+        // several exchanges pooled into one long answer; and while the
+        // answers waiting for the asker stay within answersMost. Past that
+        // it is its sender's own.
         endExchanges(recipient, now);
         const auto open = std::find_if(recipient.exchanges.begin(), recipient.exchanges.end(), [&](const Exchange& e) {
             return e.answerer == sender.id && (address.ack ? e.ackDue : e.replyDue);
         });
         const int64_t cost = RelayLanes::costOf(envelope);
-        if (open == recipient.exchanges.end() || open->left < cost) return false;
+        if (open == recipient.exchanges.end() || open->left < cost || recipient.askedIn + cost > answersMost()) return false;
         open->left -= cost;
         (address.ack ? open->ackDue : open->replyDue) = false;
         if (!open->ackDue && !open->replyDue) {
@@ -615,7 +616,10 @@ void RelayPolicy::endExchanges(Conn& asker, int64_t now) {
 }
 
 void RelayPolicy::countExchanges(Conn& asker) {
-    // The memory is the list's room, which an empty list gives back.
+    // The memory is the list's room, which an empty list gives back. It
+    // counts within the cap on what the server holds for clients, never as
+    // the asker's when the one holding most is to go: answersMost bounds it
+    // to a few KiB a user, and a reader is never closed for what it asked.
     if (asker.exchanges.empty()) asker.exchanges = {};
     const int64_t held = int64_t(asker.exchanges.capacity() * sizeof(Exchange));
     inputHeld += held - asker.exchangesHeld;
@@ -942,7 +946,7 @@ void RelayPolicy::checkMemory(int64_t now) {
         Conn* most = nullptr;
         int64_t mostHeld = 0;
         for (const auto& [id, c] : conns) {
-            const int64_t held = c->readerHeld + c->own + c->askedIn + c->exchangesHeld + c->strangerIn + (c->slow ? c->othersIn + c->orphans : 0);
+            const int64_t held = c->readerHeld + c->own + c->askedIn + c->strangerIn + (c->slow ? c->othersIn + c->orphans : 0);
             if (held > mostHeld) {
                 most = c.get();
                 mostHeld = held;

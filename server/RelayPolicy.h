@@ -162,7 +162,7 @@ public:
     // made room for by a newer, afterwards. So a user that others leave
     // unanswered is never held back for their silence, and one whose
     // relays ask for answers faster than it reads them is.
-    static constexpr int64_t answerPromptMs = 2000;
+    static constexpr int64_t answerPromptMs = 500;
 
     // The old rule, put back for the simulation to show that it finds the
     // freeze: a stranger whose relay finds the strangers' lane past its

@@ -340,12 +340,12 @@ TEST(GamesServerAnswers, AnAskerWhoRelaysToManyOthersCannotMakeItsAnswersCountAg
 
 TEST(GamesServerAnswers, AnswersPastWhatTheAskerMayHaveWaitingAreNeverDropped) {
     // An asker reading 64 KiB a second asks a host to join 200 times at
-    // once; the host answers each, as a copy does, with a reply of 3 KiB,
-    // within the exchange a request asks for. Far more than the asker's
-    // budget (64 KiB here) of answers is asked for: once that much waits
-    // for it, the server reads no more of its requests until the answers
-    // have gone, and every answer comes, none dropped. The host is never
-    // held for them.
+    // once; the host answers each with a reply of 3 KiB, within the
+    // exchange a request asks for. Far more than the asker may ask for
+    // (half its budget of 64 KiB here) is asked for: once the answers and
+    // the exchanges its requests opened in the last 2 s reach that, the
+    // server reads no more of its requests until they have gone or aged,
+    // and every answer comes, none dropped. The host is never held for them.
     constexpr int requests = 200;
     constexpr qint64 replyBody = 3 * 1024;
     QTemporaryDir dir;

@@ -1947,9 +1947,8 @@ int64_t World::mayCountAgainst(int index) const {
         most += pair.inShell[told];
         if (!pair.orphaned) asked += pair.waiting[askedMaybe].cost() + pair.waiting[askedSure].cost() + pair.inShell[askedMaybe] + pair.inShell[askedSure];
     }
-    // The answers: no more than its exchanges open at once, each whole,
-    // beyond what held it back.
-    most += std::min(asked, 2 * askingMost());
+    // The answers: no more than what it may ask for.
+    most += std::min(asked, askingMost());
     return most + most / 8;
 }
 

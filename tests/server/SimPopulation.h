@@ -80,7 +80,7 @@ struct PlayerPlan {
 // lets its recipient answer it with, counted against its sender.
 inline constexpr int64_t exchangeBytes = 4 * 1024;
 // How long after it opened an exchange counts in what holds its asker back.
-inline constexpr int64_t answerPromptMs = 2000;
+inline constexpr int64_t answerPromptMs = 500;
 
 struct HostilePlan {
     enum Trait : unsigned {
