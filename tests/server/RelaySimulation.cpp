@@ -164,7 +164,9 @@ struct Pair {
     void note(const Relay& r, int sign) {
         if (!r.read) return;
         waiting[r.cls].add(r.frameBytes, sign);
-        if (r.taken && !r.mayBeDropped()) sure[r.cls].add(r.frameBytes, sign);
+        // An answer no exchange the simulation knows of covers may yet be
+        // its asker's: the server keeps fewer, in an order of its own.
+        if (r.taken && !r.mayBeDropped() && !(r.cls == own && answerKind(r.kind))) sure[r.cls].add(r.frameBytes, sign);
         if (r.mayBeDropped() && (droppable[{r.frameBytes, r.prefix}] += sign) == 0) droppable.erase({r.frameBytes, r.prefix});
     }
     bool likeDroppable(const Relay& r) const { return droppable.contains({r.frameBytes, r.prefix}); }
@@ -875,6 +877,9 @@ void World::taken(int index, Untaken& u) {
                 }
     it->second.note(*r, -1);
     r->taken = true;
+    // The server may have taken an answer in later than it read it, when
+    // exchanges opened since may have been open for it.
+    if (r->cls == own && answerKind(r->kind) && spendsExchange(index, u.to, *r)) r->cls = askedMaybe;
     it->second.note(*r, +1);
 }
 
