@@ -941,12 +941,16 @@ void RelayPolicy::checkMemory(int64_t now) {
     // Past the cap on what the server holds for clients, the clients holding
     // most go first: those whose own sending holds most, or for whom most
     // waits that counts against them, never one for what others send it
-    // while it reads.
+    // while it reads. Nor what its reader holds while only the exchanges it
+    // opened of late hold it back: that pause is the server's pacing of its
+    // asking, not its sending beyond its budget, and it ends within
+    // answerPromptMs.
     while (inputHeld > settings.maxTotalInput) {
         Conn* most = nullptr;
         int64_t mostHeld = 0;
         for (const auto& [id, c] : conns) {
-            const int64_t held = c->readerHeld + c->own + c->askedIn + c->strangerIn + (c->slow ? c->othersIn + c->orphans : 0);
+            const bool pacedOnly = c->heldBack && c->own < settings.waitingBudget() && c->askedIn < answersMost();
+            const int64_t held = (pacedOnly ? 0 : c->readerHeld) + c->own + c->askedIn + c->strangerIn + (c->slow ? c->othersIn + c->orphans : 0);
             if (held > mostHeld) {
                 most = c.get();
                 mostHeld = held;

@@ -240,6 +240,7 @@ struct Untaken {
     int to = server;
     bool automatic = false;
     std::optional<std::set<int>> names;
+    int64_t bytes = 0; // of its frame, which the server's reader holds until it takes it in
 };
 
 // A group's log-ins, as the server lets them in: a burst, then a rate.
@@ -814,7 +815,7 @@ void World::serverRead(int index) {
     while (!c.upFrames.empty() && c.upFrames.front().end <= c.upRead) {
         UpFrame f = std::move(c.upFrames.front());
         c.upFrames.pop_front();
-        c.lastWholeEnd = f.end;
+        const int64_t frameBytes = f.end - std::exchange(c.lastWholeEnd, f.end);
         if (f.kind == SM::logIn) {
             c.logInReadAt = now;
             if (LogIns& g = logIns[c.group]; g.at == INT64_MIN) g = {double(s.maxConnectionsPerAddress), now};
@@ -836,7 +837,7 @@ void World::serverRead(int index) {
                         exchanges[{f.to, index}].open.push_back({f.serial, row->acked, row->asksReply});
                 }
         }
-        c.untaken.push_back({f.serial, f.kind, f.to, f.automatic, std::move(f.names)});
+        c.untaken.push_back({f.serial, f.kind, f.to, f.automatic, std::move(f.names), frameBytes});
     }
 }
 
@@ -884,21 +885,29 @@ void World::taken(int index, Untaken& u) {
 }
 
 bool World::spendsExchange(int answerer, int asker, const Relay& r) {
-    // An answer may count against the one who asked while the oldest of
-    // that one's exchanges still open for its kind holds what it costs,
-    // and then spends it: one exchange alone, never several at once.
+    // An answer may count against the one who asked while one of that
+    // one's exchanges still open for its kind holds what it costs, and then
+    // spends it: one exchange alone, never several at once. Not only the
+    // oldest: the server may have let older ones make room, so its oldest
+    // may be a later one here.
     const auto it = exchanges.find({answerer, asker});
     if (it == exchanges.end()) return false;
     Exchanges& x = endExchanges(it->second);
     const bool ack = r.kind == GM::ack;
     size_t& next = ack ? x.nextAck : x.nextReply;
     while (next < x.open.size() && !(ack ? x.open[next].ackDue : x.open[next].replyDue)) ++next;
-    if (next >= x.open.size()) return false;
-    Exchange& e = x.open[next];
     const int64_t cost = r.frameBytes - headBytes + upkeep();
-    if (e.left < cost) return false;
-    e.left -= cost;
-    (ack ? e.ackDue : e.replyDue) = false;
+    const auto e = std::find_if(x.open.begin() + ptrdiff_t(next), x.open.end(), [&](const Exchange& o) { return (ack ? o.ackDue : o.replyDue) && o.left >= cost; });
+    if (e == x.open.end()) return false;
+    // The server spends it only where the answer fits within what the asker
+    // may ask for; where it may not have, a later answer may have it.
+    int64_t asked = 0;
+    for (auto p = pairs.lower_bound({asker, INT_MIN}); p != pairs.end() && p->first.first == asker; ++p)
+        if (!p->second.orphaned)
+            asked += p->second.waiting[askedMaybe].cost() + p->second.waiting[askedSure].cost() + p->second.inShell[askedMaybe] + p->second.inShell[askedSure];
+    if (asked + cost > askingMost()) return true;
+    e->left -= cost;
+    (ack ? e->ackDue : e->replyDue) = false;
     return true;
 }
 
@@ -1898,6 +1907,15 @@ void World::judgeClose(int index, const QString& why) {
             // server may take once half of it has come, and a chunk behind it.
             const bool begun = y.upRead > y.lastWholeEnd && !y.upFrames.empty();
             int64_t held = !begun ? 0 : most ? y.upFrames.front().end - y.lastWholeEnd + RelayPolicy::readChunk : y.upRead - y.lastWholeEnd;
+            // Its reader holds, besides, the frames read whole and not yet
+            // taken in, in a buffer that grows by doubling and keeps the
+            // frames it has handed out until it grows again: at most twice
+            // what it held unhanded.
+            if (most) {
+                int64_t pending = y.upRead - y.lastWholeEnd;
+                for (const Untaken& u : y.untaken) pending += u.bytes;
+                held = std::max(held, 2 * pending + RelayPolicy::readChunk);
+            }
             int64_t asked = 0;
             for (const auto& [key, pair] : pairs) {
                 if (pair.orphaned) continue;
