@@ -45,6 +45,13 @@ constexpr qsizetype smallWrites = 4096;
 
 } // namespace
 
+struct RelayPolicy::Exchange {
+    Id answerer;
+    bool ackDue, replyDue; // what its relay asked for and has not yet had
+    int64_t openedAt, endsAt;
+    int64_t left; // of askedExtra
+};
+
 struct RelayPolicy::Conn {
     Id id = 0;
     QString from, group;
@@ -120,15 +127,11 @@ struct RelayPolicy::Conn {
     // that found it acknowledging more, and when.
     int64_t ackSeen = 0, ackSeenAt = 0;
     int64_t unansweredSince = -1; // a probe or a resend has waited for its peer's answer since
-    // As an answerer: what it may answer each user with, charged to that
-    // user, grown by that user's relays to it; and when each last asked.
-    struct Credit {
-        int64_t bytes = 0;
-        int64_t askedAt = 0; // in the order of askings, not of time
-    };
-    std::map<Id, Credit> mayAnswer;
-    int64_t askings = 0;
-    std::set<Id> creditAt; // as an asker: the answerers that keep credit for it
+    // As an asker: the exchanges its relays opened, oldest first (so in the
+    // order they end), and the memory they take.
+    std::vector<Exchange> exchanges;
+    int64_t exchangesHeld = 0;
+    int64_t exchangesYoung = 0; // of them, opened within answerPromptMs, at the last count
 
     // As a sender: its own relays waiting or under way to recipients that
     // read; the recipients holding them.
@@ -136,6 +139,7 @@ struct RelayPolicy::Conn {
     std::set<Id> waitingAt, strangerAt, underWayAt;
     bool heldBack = false;
     bool waitsForRoom = false; // the old rule only
+    bool askingTold = false;   // the log has its hold for the answers it asked for
     double allowance = 0;
     int64_t allowanceAt = INT64_MIN;
     bool starved = false; // read short: to be told to read again
@@ -399,6 +403,10 @@ void RelayPolicy::tick(int64_t now) {
         sweepAt = now + sweepMs;
         sweep(now);
         sweepSilent(now);
+        for (const auto& [id, c] : conns) {
+            endExchanges(*c, now);
+            recount(*c, now);
+        }
         if (idleGroups > 0) forgetIdleGroups(false, now);
     }
     if (listDueAt >= 0 && now >= listDueAt) {
@@ -577,40 +585,63 @@ bool RelayPolicy::stranger(const Conn& recipient, const Conn& sender) const {
     return recipient.named && !recipient.players.contains(sender.serverID);
 }
 
-bool RelayPolicy::exchange(Conn& sender, Conn& recipient, int64_t bytes, bool answerKind) {
-    // A copy's automatic answer (an acknowledgement, a join's reply) within
-    // what the recipient's relays let the sender answer it with is charged to
-    // the recipient, who asked for it; any other relay is its sender's own,
-    // a long answer too. Every relay other than an answer lets its recipient
-    // answer it with one exchange more (an acknowledgement and a reply),
-    // whatever its length and however many come at once, up to the most
-    // that may count against the sender (maxOutput); an answer earns
-    // nothing, so no one banks credit against a user through that user's
-    // automatic answers.
-    if (answerKind) {
-        const auto it = sender.mayAnswer.find(recipient.id);
-        if (it == sender.mayAnswer.end() || it->second.bytes < bytes) return false;
-        it->second.bytes -= bytes;
+bool RelayPolicy::exchange(Conn& sender, Conn& recipient, const QByteArray& envelope, const Wire::RelayAddress& address, int64_t now) {
+    if (address.answer) {
+        // A copy's automatic answer is charged to the recipient, who asked
+        // for it, within the oldest exchange of theirs still open for its
+        // kind, at what it counts against the asker while it waits: never
+        // several exchanges pooled into one long answer; and while the
+        // answers waiting for the asker stay within answersMost. Past that
+        // it is its sender's own.
+        endExchanges(recipient, now);
+        const auto open = std::find_if(recipient.exchanges.begin(), recipient.exchanges.end(), [&](const Exchange& e) {
+            return e.answerer == sender.id && (address.ack ? e.ackDue : e.replyDue);
+        });
+        const int64_t cost = RelayLanes::costOf(envelope);
+        if (open == recipient.exchanges.end() || open->left < cost || recipient.askedIn + cost > answersMost()) return false;
+        open->left -= cost;
+        (address.ack ? open->ackDue : open->replyDue) = false;
+        if (!open->ackDue && !open->replyDue) {
+            recipient.exchanges.erase(open);
+            countExchanges(recipient);
+            recount(recipient, now);
+        }
         return true;
     }
-    auto it = recipient.mayAnswer.find(sender.id);
-    if (it == recipient.mayAnswer.end()) {
-        // Every user that asked is remembered while both are here, up to one
-        // entry for each connection the server may hold: no crowd can make
-        // an answerer forget an asker. Past that the one that asked least
-        // lately is forgotten first.
-        if (int(recipient.mayAnswer.size()) >= settings.maxConnections) {
-            const auto oldest = std::min_element(recipient.mayAnswer.begin(), recipient.mayAnswer.end(),
-                                                 [](const auto& a, const auto& b) { return a.second.askedAt < b.second.askedAt; });
-            if (Conn* forgotten = find(oldest->first)) forgotten->creditAt.erase(recipient.id);
-            recipient.mayAnswer.erase(oldest);
-        }
-        it = recipient.mayAnswer.emplace(sender.id, Conn::Credit{}).first;
-        sender.creditAt.insert(recipient.id);
-    }
-    it->second.bytes = std::min(it->second.bytes + askedExtra, settings.maxOutput);
-    it->second.askedAt = ++recipient.askings;
+    // A relay whose kind a copy answers (acknowledges, or answers with a
+    // join's reply) opens an exchange: what answers may count against a user
+    // is what its relays of a copy's wait asked for, never credit banked
+    // from long ago.
+    // The oldest make room: no silence of others holds the asker back, and
+    // no more than answersMost may be spent against it at once.
+    if (!address.asksAck && !address.asksReply) return false;
+    endExchanges(sender, now);
+    if (int64_t(sender.exchanges.size()) >= answersMost() / askedExtra) sender.exchanges.erase(sender.exchanges.begin());
+    sender.exchanges.push_back({recipient.id, address.asksAck, address.asksReply, now, now + Wire::answerWaitMs, askedExtra});
+    countExchanges(sender);
+    recount(sender, now);
     return false;
+}
+
+void RelayPolicy::endExchanges(Conn& asker, int64_t now) {
+    // An exchange ends once the copy's wait has passed: what it did not use
+    // is gone.
+    const auto over = std::find_if(asker.exchanges.begin(), asker.exchanges.end(), [&](const Exchange& e) { return e.endsAt > now; });
+    if (over == asker.exchanges.begin()) return;
+    asker.exchanges.erase(asker.exchanges.begin(), over);
+    countExchanges(asker);
+    recount(asker, now);
+}
+
+void RelayPolicy::countExchanges(Conn& asker) {
+    // The memory is the list's room, which an empty list gives back. It
+    // counts within the cap on what the server holds for clients, never as
+    // the asker's when the one holding most is to go: answersMost bounds it
+    // to a few KiB a user, and a reader is never closed for what it asked.
+    if (asker.exchanges.empty()) asker.exchanges = {};
+    const int64_t held = int64_t(asker.exchanges.capacity() * sizeof(Exchange));
+    inputHeld += held - asker.exchangesHeld;
+    asker.exchangesHeld = held;
 }
 
 void RelayPolicy::relay(Conn& c, const QByteArray& envelope, int64_t now) {
@@ -624,18 +655,19 @@ void RelayPolicy::relay(Conn& c, const QByteArray& envelope, int64_t now) {
         return;
     }
     Conn& r = *to;
-    const bool answer = exchange(c, r, RelayLanes::bytesOf(envelope), address.answer);
+    const bool answer = exchange(c, r, envelope, address, now);
     if (stranger(r, c)) {
         relayFromStranger(r, c, envelope, now);
         return;
     }
     // An answer is never dropped: it waits, counted against the one who
-    // asked for it, who is read no more while the answers waiting for it
-    // reach its budget (recount), and is judged by its reading alone.
+    // asked for it, within what its exchanges allow, and the asker is judged
+    // by its reading alone.
     const Payer payer = answer ? Payer::asker : Payer::sender;
     if (r.lanes.empty() && r.unsent < servedAhead) {
         deliver(r, c, envelope, payer, now);
         recount(c);
+        if (answer) recount(r, now);
         return;
     }
     // It waits at the recipient in its sender's lane.
@@ -644,6 +676,7 @@ void RelayPolicy::relay(Conn& c, const QByteArray& envelope, int64_t now) {
     chargeWaiting(r, c.id, payer, cost);
     watched.insert(r.id);
     recount(c);
+    if (answer) recount(r, now);
     checkOwed(r, now);
 }
 
@@ -935,11 +968,22 @@ void RelayPolicy::chargeUnderWay(Conn& r, Id sender, Payer payer, int64_t bytes)
     }
 }
 
-void RelayPolicy::recount(Conn& c) {
-    // Past its budget, by its own relays or the answers it asked for, it is
-    // read no more, and read again once back within it.
+void RelayPolicy::recount(Conn& c, int64_t now) {
+    // Past its budget by its own relays it is read no more, and read again
+    // once back within it; so too while the answers waiting for it and the
+    // exchanges it has open, each whole, reach answersMost: it asks for no
+    // more answers than it reads, and the one who answers is never held
+    // for them.
     if (c.dead) return;
-    if (c.own >= settings.waitingBudget() || c.askedIn >= askedInMost()) c.heldBack = true;
+    if (now >= 0) {
+        const auto young = std::find_if(c.exchanges.rbegin(), c.exchanges.rend(), [&](const Exchange& e) { return e.openedAt + answerPromptMs <= now; });
+        c.exchangesYoung = young - c.exchanges.rbegin();
+    }
+    const bool asking = c.askedIn + c.exchangesYoung * askedExtra >= answersMost();
+    if (asking && now >= 0 && !std::exchange(c.askingTold, true))
+        log(c, LogBudget::other, QStringLiteral("held back: the answers it asked for reach what it may ask for"), now);
+    if (!asking) c.askingTold = false;
+    if (c.own >= settings.waitingBudget() || asking) c.heldBack = true;
     else if (std::exchange(c.heldBack, false)) readAgain(c);
 }
 
@@ -952,12 +996,16 @@ void RelayPolicy::checkMemory(int64_t now) {
     // Past the cap on what the server holds for clients, the clients holding
     // most go first: those whose own sending holds most, or for whom most
     // waits that counts against them, never one for what others send it
-    // while it reads.
+    // while it reads. Nor what its reader holds while only the exchanges it
+    // opened of late hold it back: that pause is the server's pacing of its
+    // asking, not its sending beyond its budget, and it ends within
+    // answerPromptMs.
     while (inputHeld > settings.maxTotalInput) {
         Conn* most = nullptr;
         int64_t mostHeld = 0;
         for (const auto& [id, c] : conns) {
-            const int64_t held = c->readerHeld + c->own + c->askedIn + c->strangerIn + (c->slow ? c->othersIn + c->orphans : 0);
+            const bool pacedOnly = c->heldBack && c->own < settings.waitingBudget() && c->askedIn < answersMost();
+            const int64_t held = (pacedOnly ? 0 : c->readerHeld) + c->own + c->askedIn + c->strangerIn + (c->slow ? c->othersIn + c->orphans : 0);
             if (held > mostHeld) {
                 most = c.get();
                 mostHeld = held;
@@ -1226,11 +1274,13 @@ void RelayPolicy::gone(Conn& c, int64_t now) {
             r->underWayOf.erase(id);
             recount(*r);
         }
-    // What it was asked, and what it asked others, goes with it.
-    for (Id answerer : c.creditAt)
-        if (Conn* a = find(answerer)) a->mayAnswer.erase(id);
-    for (const auto& [asker, credit] : c.mayAnswer)
-        if (Conn* a = find(asker)) a->creditAt.erase(id);
+    // The exchanges it opened, and those opened with it, go with it.
+    inputHeld -= c.exchangesHeld;
+    for (const auto& [other, x] : conns)
+        if (std::erase_if(x->exchanges, [&](const Exchange& e) { return e.answerer == id; }) > 0) {
+            countExchanges(*x);
+            recount(*x, now);
+        }
     const bool wasListed = c.loggedIn();
     Group& g = groups[c.group];
     --g.connections;

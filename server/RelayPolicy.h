@@ -17,23 +17,26 @@
 // What waits for a user counts against one user alone:
 //
 // - a copy's automatic answer to its own relays (an acknowledgement, a
-//   join's reply), up to one exchange for each relay of its own, the
-//   server's own messages to it, and the strangers' relays waiting for it,
-//   with the lines that tell it of them (their lane is bounded): against
-//   the recipient, always;
+//   join's reply), within the exchange one of its relays still waiting for
+//   an answer opened, the server's own messages to it, and the strangers'
+//   relays waiting for it, with the lines that tell it of them (their lane
+//   is bounded): against the recipient, always;
 // - any other relay: against its sender while the recipient reads at the
 //   floor, against the recipient once it reads too slowly.
 //
-// A user is read no more while its own bytes, or the answers waiting for
-// it, reach its budget, or past its rate; a recipient is dropped once what
-// counts against it passes its cap, when it takes nothing for longer than
-// its receive buffer's room now explains with relays waiting for it, when
-// its peer answers nothing at all (not even the system's probes), or, if it
-// holds most, when
-// the server's memory for clients runs short. So an answer never holds back
-// the user who gives it, and a relay that finds its recipient's strangers'
-// lane full is dropped, never held, or takes the place of the newest relay
-// of the stranger holding most there when its own sender would hold less.
+// A user is read no more while its own bytes reach its budget, while the
+// answers it asked for and its exchanges still open reach half of it
+// (answersMost), or past its rate; a recipient is dropped once what counts
+// against it passes its cap, when it takes nothing for longer than its
+// receive buffer's room now explains with relays waiting for it, when its
+// peer answers nothing at all (not even the system's probes), or, if it
+// holds most, when the server's memory for clients runs short. What answers
+// may count against a user is what its relays still waiting for an answer
+// asked for, each for a copy's wait, never credit banked: they never bring
+// it near its cap. So an answer never holds back the user who gives it, and
+// a relay that finds its recipient's strangers' lane full is dropped, never
+// held, or takes the place of the newest relay of the stranger holding most
+// there when its own sender would hold less.
 //
 // A user's strangers are all but the players it named (SM::gamePlayers): a
 // copy names its set-up's members as soon as anyone is in it with it, and
@@ -48,9 +51,11 @@
 #include "ServerSettings.h"
 #include "UserListChanges.h"
 #include "wire/GamesServerFrame.h"
+#include "wire/RelayEnvelope.h"
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -163,14 +168,24 @@ public:
     static constexpr int64_t sweepMs = 500;
     // A piece of a user list: a dozen of the longest lines.
     static constexpr int64_t listPieceBytes = 4 * 1024;
-    // What a relay that is no answer lets its recipient answer it with,
-    // charged to it: one exchange, an acknowledgement and a reply (a join
-    // request's with room), whatever the relay's length, however many come
-    // at once, up to the sender's cap (maxOutput). Only a copy's automatic
-    // answers (MessageKind::answers) spend it, and they earn none. Once the answers
-    // waiting for a user reach its budget it is read no more: an answer is
-    // never dropped.
+    // What one exchange lets the recipient of a relay answer it with,
+    // charged to its sender, whatever the relay's length: what its kind
+    // asks a copy for, an acknowledgement (MessageKind::acked) and a reply
+    // (asksReply, a join request's, with room), together at most this,
+    // counted as they count against the asker, upkeep and all. The exchange
+    // ends once it had them, or once a copy's wait for an answer
+    // (Wire::answerWaitMs) has passed since the server read the relay: what
+    // it did not use is gone. Only a copy's automatic answers
+    // (MessageKind::answers) spend it, each from the oldest exchange of the
+    // pair still open for its kind, and they open none. An answer past its
+    // exchange is its sender's own relay.
     static constexpr int64_t askedExtra = 4 * 1024;
+    // A copy answers at once what it takes in: an exchange holds its asker
+    // back (answersMost) only this long after it opened, and is spent, or
+    // made room for by a newer, afterwards. So a user that others leave
+    // unanswered is never held back for their silence, and one whose
+    // relays ask for answers faster than it reads them is.
+    static constexpr int64_t answerPromptMs = 500;
 
     // The old rule, put back for the simulation to show that it finds the
     // freeze: a stranger whose relay finds the strangers' lane past its
@@ -219,12 +234,22 @@ private:
     // The old rule: reads again the strangers held for room once there is.
     void releaseStrangers(Conn& r);
     bool stranger(const Conn& recipient, const Conn& sender) const;
-    // Whether a relay of that many bytes from the sender, of a kind that
-    // answers or not, is an answer to the recipient, charged to it: taken
-    // from what the sender may answer it with. A relay that is no answer
-    // lets the recipient answer back (exchange's comment).
-    bool exchange(Conn& sender, Conn& recipient, int64_t bytes, bool answerKind);
-    int64_t askedInMost() const { return settings.waitingBudget(); }
+    // Whether a relay from the sender, of a kind that answers (an
+    // acknowledgement or not) or not, is an answer to the recipient, charged
+    // to it: spent from the exchange it answers. A relay of a kind a copy
+    // answers opens an exchange for the recipient to answer it with.
+    struct Exchange;
+    bool exchange(Conn& sender, Conn& recipient, const QByteArray& envelope, const Wire::RelayAddress& address, int64_t now);
+    // Drops the asker's exchanges that the copy's wait has passed.
+    void endExchanges(Conn& asker, int64_t now);
+    // Counts the memory its exchanges take.
+    void countExchanges(Conn& asker);
+    // A user is read no more while the answers waiting for it, or under way
+    // to it, and its exchanges opened within answerPromptMs, each whole,
+    // reach this: it asks for no more than it reads, and no prompt answer is
+    // its answerer's for want of an exchange the asker's sending outran. It
+    // keeps this many bytes of exchanges open at most.
+    int64_t answersMost() const { return std::min(settings.waitingBudget(), settings.maxOutput) / 2; }
 
     // Serving a recipient.
     void serve(Conn& r, int64_t now);
@@ -239,7 +264,9 @@ private:
     void chargeWaiting(Conn& r, Id sender, Payer payer, int64_t bytes);
     void chargeUnderWay(Conn& r, Id sender, Payer payer, int64_t bytes);
     void charge(Conn& r, Id sender, Payer payer, int64_t bytes);
-    void recount(Conn& c);
+    // Holds it back, or reads it again; given the time, logs a hold for the
+    // answers it asked for.
+    void recount(Conn& c, int64_t now = -1);
     void checkOwed(Conn& r, int64_t now);
     void checkMemory(int64_t now);
     void checkOutput(int64_t now);

@@ -48,7 +48,7 @@ public:
     // server's list of users drops it, so only one that hangs with its
     // connection open is waited for this long. Only time this copy was free
     // to listen counts: its own hold meanwhile does not eat the recipient's.
-    static constexpr int responseWaitDefaultMs = 15000;
+    static constexpr int responseWaitDefaultMs = Wire::answerWaitMs;
     static inline int responseWaitMs = responseWaitDefaultMs;
     // How often the wait counts the time it has listened: 100 ms. A longer
     // gap between two counts is a hold of this copy's own and counts as two.

@@ -99,6 +99,7 @@ struct MessageKind {
     // acknowledgement, a join's reply): the games server counts it against
     // the one who asked, within what that one's messages asked for.
     bool answers = false;
+    bool asksReply = false; // the receiver answers it with a reply besides (a join's)
 };
 
 namespace GM {
@@ -112,7 +113,7 @@ constexpr MessageKind setUp(MessageKind row) {
 } // namespace GM
 
 inline constexpr MessageKind messageKinds[] = {
-    GM::setUp({.kind = GM::joinRequest, .name = "joinRequest", .gameSpecific = false, .mayAct = MayAct::Anyone}),
+    GM::setUp({.kind = GM::joinRequest, .name = "joinRequest", .gameSpecific = false, .mayAct = MayAct::Anyone, .asksReply = true}),
     GM::setUp({.kind = GM::joinReply, .name = "joinReply", .acked = false, .gameSpecific = false,
                .mayAct = MayAct::Anyone, .bringsPlayer = true, .answers = true}),
     GM::setUp({.kind = GM::playerJoined, .name = "playerJoined", .mayAct = MayAct::Host, .bringsPlayer = true}),

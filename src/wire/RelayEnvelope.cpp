@@ -50,6 +50,9 @@ RelayAddress relayAddress(const QByteArray& bytes) {
     const std::optional<int> kind = MessageFields::digits(bytes.mid(second + 1, kindBytes), kindBytes);
     const MessageKind* row = kind ? messageKind(*kind) : nullptr;
     address.answer = row && row->answers;
+    address.ack = address.answer && row->kind == GM::ack;
+    address.asksAck = row && !row->answers && row->acked;
+    address.asksReply = row && row->asksReply;
     return address;
 }
 

@@ -40,14 +40,23 @@ RelayEnvelope decodeRelayEnvelope(const QByteArray& bytes);
 struct RelayAddress {
     QByteArray recipient;
     QByteArray sender;
-    // The kind is one of a copy's automatic answers (MessageKind::answers).
-    // The server reads no further: a kind that is not a game's counts as no
-    // answer, and the copy refuses the envelope.
+    // The kind is one of a copy's automatic answers (MessageKind::answers),
+    // and which: an acknowledgement, or else a join's reply; or it asks its
+    // recipient's copy for them. The server reads no further: a kind that is
+    // not a game's counts as no answer and asks for none, and the copy
+    // refuses the envelope.
     bool answer = false;
+    bool ack = false;
+    bool asksAck = false, asksReply = false;
 };
 // The two ids, and whether it is an answer, for the server; ReadError when
 // the ids are not there.
 RelayAddress relayAddress(const QByteArray& bytes);
+
+// How long a copy waits for the acknowledgement of a message it sent (or
+// for a ping's answer) before it gives up on it: the games server lets an
+// answer count against the one who asked for it only within this wait.
+inline constexpr int answerWaitMs = 15'000;
 
 // GM::ack answers one message: its body names the kind it answers and, for
 // a kind that carries it, the iteration, so an acknowledgement counts only

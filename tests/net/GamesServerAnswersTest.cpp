@@ -8,6 +8,7 @@
 #include "net/LargeRelays.h"
 #include "net/LoopbackServer.h"
 #include "net/PlayedMoves.h"
+#include "net/UserCrowd.h"
 #include "net/ServerCommunicationSocket.h"
 #include "wire/RelayEnvelope.h"
 
@@ -339,12 +340,12 @@ TEST(GamesServerAnswers, AnAskerWhoRelaysToManyOthersCannotMakeItsAnswersCountAg
 
 TEST(GamesServerAnswers, AnswersPastWhatTheAskerMayHaveWaitingAreNeverDropped) {
     // An asker reading 64 KiB a second asks a host to join 200 times at
-    // once; the host answers each, as a copy does, with a reply of 3 KiB,
-    // within the exchange a request asks for. Far more than the asker's
-    // budget (64 KiB here) of answers is asked for: once that much waits
-    // for it, the server reads no more of its requests until the answers
-    // have gone, and every answer comes, none dropped. The host is never
-    // held for them.
+    // once; the host answers each with a reply of 3 KiB, within the
+    // exchange a request asks for. Far more than the asker may ask for
+    // (half its budget of 64 KiB here) is asked for: once the answers and
+    // the exchanges its requests opened in the last 2 s reach that, the
+    // server reads no more of its requests until they have gone or aged,
+    // and every answer comes, none dropped. The host is never held for them.
     constexpr int requests = 200;
     constexpr qint64 replyBody = 3 * 1024;
     QTemporaryDir dir;
@@ -363,4 +364,184 @@ TEST(GamesServerAnswers, AnswersPastWhatTheAskerMayHaveWaitingAreNeverDropped) {
     EXPECT_FALSE(asker.closed());
     EXPECT_FALSE(host.closed());
     EXPECT_FALSE(log.contains("dropped")) << log.constData();
+}
+
+TEST(GamesServerAnswers, APartnerWhoKeptWhatHerMovesAskedForCannotHoldHerBackNorDropHer) {
+    // Ann reads 32 KiB a second, the floor, in a game with Pia and Xan.
+    // Xan takes 2,000 of her moves (200 outside BRIMHOLT_SERVER_LOAD), sent
+    // at once, and acknowledges none of them; then, while Ann and Pia play,
+    // he answers her with acknowledgements as fast as the server reads him:
+    // ten times as many as her moves, as a copy writes them, or of 1 MiB
+    // each. Answers count against her only within the exchanges her moves
+    // still hold open, never credit kept from long ago, never several
+    // exchanges in one answer: she is never dropped, her moves reach Pia in
+    // order within 2 s, none lost, and, where Xan's relays are a copy's,
+    // Pia's reach her within the copy's wait (a relay of 1 MiB takes her
+    // line half a minute, and a relay is never cut short).
+    struct Case {
+        const char* what;
+        qint64 ackBytes; // 0: as a copy writes it
+        int acks;
+    };
+    const int moves = fullScale() ? 2000 : 200;
+    const Case cases[] = {{"acknowledgements as a copy writes them", 0, 10 * moves},
+                          {"acknowledgements of 1 MiB", Wire::longestRelay - Wire::kindBytes, 12}};
+    constexpr qint64 boundMs = 2000;
+    const int playMs = fullScale() ? 30'000 : 4000;
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString logFile = dir.filePath(QStringLiteral("server.log"));
+        LoopbackServer server({}, 0, logFile);
+        ASSERT_TRUE(server.running()) << c.what;
+        PlayingCopy::Setup annsLine;
+        annsLine.from = "127.0.0.2";
+        annsLine.bytesPerSecond = ServerSettings().minReadRate;
+        annsLine.step = 16 * 1024;
+        annsLine.receiveBuffer = 64 * 1024;
+        PlayingCopy ann(server.port, "Ann", annsLine);
+        PlayingCopy::Setup piasLine;
+        piasLine.from = "127.0.0.3";
+        PlayingCopy pia(server.port, "Pia", piasLine);
+        PacedUser::Reading xansLine;
+        xansLine.from = "127.0.0.4";
+        PacedUser xan(server.port, "Xan", PacedUser::asFastAsItCan, xansLine);
+        const QByteArray a = ann.serverID(), p = pia.serverID(), x = xan.serverID();
+        ASSERT_FALSE(a.isEmpty() || p.isEmpty() || x.isEmpty()) << c.what;
+        ann.partnerWith(p);
+        pia.partnerWith(a);
+        ASSERT_TRUE(ann.namePlayers({p, x}) && pia.namePlayers({a, x})) << c.what;
+        ASSERT_TRUE(ann.ping()) << c.what;
+        waitFor([] { return false; }, 200);
+
+        QByteArray hers;
+        for (int n = 0; n < moves; ++n)
+            hers += encodeFrame(SM::relay, encodeRelayEnvelope({x, a, GM::pieceMove, wireIteration(n), BlockingUser::numbered(n, 40)}));
+        ASSERT_TRUE(ann.send(hers)) << c.what;
+        ASSERT_TRUE(waitFor([&] { return xan.relaysReceived() >= moves; }, 30000)) << c.what << ": " << xan.relaysReceived();
+
+        ann.startMoving();
+        pia.startMoving();
+        waitFor([] { return false; }, 500);
+        const QByteArray ack = c.ackBytes == 0 ? encodeAckBody({GM::pieceMove, wireIteration(0)}) : QByteArray(c.ackBytes - 64, 'k');
+        xan.sendOnce(QList<QByteArray>(c.acks, relayFrame(a, x, GM::ack, ack)));
+        waitFor([] { return false; }, playMs);
+        ann.stopMoving();
+        pia.stopMoving();
+        const PlayedMoves toPia = playedMoves(ann, pia, boundMs);
+        const PlayedMoves toAnn = playedMoves(pia, ann, ServerCommunicationSocket::responseWaitDefaultMs);
+        const QByteArray log = readLog(logFile);
+        const Judged annJudged = judged(log, a);
+        std::cout << c.what << ": Xan took " << moves << " of Ann's moves and sent " << xan.relaysSent() << " of " << c.acks
+                  << " acknowledgements; Ann read " << ann.bytesFromOthers() / 1024 << " KiB of others'; the slowest of her " << toPia.sent
+                  << " moves to Pia took " << toPia.worstMs << " ms (" << toPia.lost() << " lost), of Pia's " << toAnn.sent << " "
+                  << toAnn.worstMs << " ms (" << toAnn.lost() << " lost); Ann " << (ann.closed() ? "dropped" : "stayed") << "\n";
+        printLines("Ann", annJudged);
+        printLines("Xan", judged(log, x));
+        EXPECT_FALSE(ann.closed()) << c.what;
+        EXPECT_FALSE(annJudged.closedInLog) << c.what;
+        EXPECT_FALSE(annJudged.slow) << c.what;
+        EXPECT_TRUE(toPia.allInOrder()) << c.what << ": " << toPia.describe();
+        EXPECT_LT(toPia.worstMs, boundMs) << c.what;
+        if (c.ackBytes == 0) EXPECT_TRUE(toAnn.allInOrder()) << c.what << ": " << toAnn.describe();
+        EXPECT_FALSE(pia.closed()) << c.what;
+    }
+}
+
+TEST(GamesServerAnswers, StrangersAUserGreetedCannotSpendMoreThanTheGreetingAskedFor) {
+    // Ann, in the lobby with Pia, reads 64 KiB a second and greets sixty
+    // strangers with a chat each. Each stranger then sends her at once as
+    // many join replies of one byte as a 4 KiB exchange would take at their
+    // bytes: a chat asks for no answer, so they are the strangers' own,
+    // which she reads in her share of her line with Pia's. Every one of her
+    // moves reaches Pia within 2 s and is acknowledged within the copy's
+    // wait, and his reach her, none lost; she is never dropped.
+    constexpr int strangers = 60;
+    constexpr qint64 boundMs = 2000;
+    const int playMs = fullScale() ? 30'000 : 4000;
+    QTemporaryDir dir;
+    const QString logFile = dir.filePath(QStringLiteral("server.log"));
+    LoopbackServer server({}, 0, logFile);
+    ASSERT_TRUE(server.running());
+    PlayingCopy::Setup annsLine;
+    annsLine.from = "127.0.0.2";
+    annsLine.bytesPerSecond = 64 * 1024;
+    annsLine.step = 16 * 1024;
+    annsLine.receiveBuffer = 64 * 1024;
+    PlayingCopy ann(server.port, "Ann", annsLine);
+    PlayingCopy::Setup piasLine;
+    piasLine.from = "127.0.0.3";
+    PlayingCopy pia(server.port, "Pia", piasLine);
+    const QByteArray a = ann.serverID(), p = pia.serverID();
+    ASSERT_FALSE(a.isEmpty() || p.isEmpty());
+    ann.partnerWith(p);
+    pia.partnerWith(a);
+    std::vector<std::unique_ptr<PacedUser>> crowd;
+    for (int i = 0; i < strangers; ++i) {
+        PacedUser::Reading line;
+        const std::string from = BlockingUser::loopback(i / 10);
+        line.from = from.c_str();
+        crowd.push_back(std::make_unique<PacedUser>(server.port, "Stranger " + QByteArray::number(i), PacedUser::asFastAsItCan, line));
+        ASSERT_FALSE(crowd.back()->serverID().isEmpty()) << i;
+        ASSERT_TRUE(ann.send(relayFrame(crowd.back()->serverID(), a, GM::chat, "welcome"))) << i;
+    }
+    ASSERT_TRUE(waitFor([&] { return std::all_of(crowd.begin(), crowd.end(), [](const auto& s) { return s->relaysReceived() >= 1; }); }, 30000));
+    ann.startMoving();
+    pia.startMoving();
+    const QByteArray reply = relayFrame(a, crowd.front()->serverID(), GM::joinReply, "1");
+    for (const auto& s : crowd) s->sendOnce(QList<QByteArray>(int(RelayPolicy::askedExtra / reply.size()), relayFrame(a, s->serverID(), GM::joinReply, "1")));
+    waitFor([] { return false; }, playMs);
+    ann.stopMoving();
+    pia.stopMoving();
+    const PlayedMoves toPia = playedMoves(ann, pia, boundMs);
+    const PlayedMoves toAnn = playedMoves(pia, ann, ServerCommunicationSocket::responseWaitDefaultMs);
+    const auto sent = ann.movesSent();
+    const auto acked = ann.acknowledgementsAt();
+    qint64 slowestAnswerMs = 0;
+    for (size_t n = 0; n < sent.size(); ++n) {
+        const auto until = n < acked.size() ? acked[n] : std::chrono::steady_clock::now();
+        slowestAnswerMs = std::max<qint64>(slowestAnswerMs, std::chrono::duration_cast<std::chrono::milliseconds>(until - sent[n]).count());
+    }
+    int replies = 0;
+    for (const auto& s : crowd) replies += s->relaysSent();
+    const QByteArray log = readLog(logFile);
+    const Judged annJudged = judged(log, a);
+    std::cout << strangers << " strangers sent " << replies << " join replies of a byte; Ann read " << ann.bytesFromOthers() / 1024
+              << " KiB of them; the slowest of her " << sent.size() << " moves to Pia took " << toPia.worstMs << " ms, its answer "
+              << slowestAnswerMs << " ms (" << toPia.lost() << " lost), of Pia's " << toAnn.sent << " " << toAnn.worstMs << " ms ("
+              << toAnn.lost() << " lost)\n";
+    printLines("Ann", annJudged);
+    EXPECT_FALSE(ann.closed());
+    EXPECT_FALSE(annJudged.closedInLog);
+    EXPECT_TRUE(toPia.allInOrder()) << toPia.describe();
+    EXPECT_LT(toPia.worstMs, boundMs);
+    EXPECT_EQ(acked.size(), sent.size());
+    EXPECT_LT(slowestAnswerMs, ServerCommunicationSocket::responseWaitDefaultMs);
+    EXPECT_TRUE(toAnn.allInOrder()) << toAnn.describe();
+    EXPECT_FALSE(pia.closed());
+}
+
+TEST(GamesServerAnswers, ExchangesOfACrowdGreetingEveryoneStayWithinTheServersMemory) {
+    // Nine hundred users (a hundred outside BRIMHOLT_SERVER_LOAD) each relay
+    // a byte to every other, once, and read all they are sent: each relay
+    // opens an exchange, and the exchanges' memory counts within the cap on
+    // what the server holds for clients. The server grows by no more than
+    // that cap. (Members all read on one thread: on a busy machine a few
+    // may fall behind and be closed for it, which the count shows.)
+    const int users = fullScale() ? 900 : 100;
+    const qint64 capMiB = ServerSettings().maxTotalInput / (1024 * 1024);
+    LoopbackServer server({QStringLiteral("--max-connections"), QString::number(users + 10)});
+    ASSERT_TRUE(server.running());
+    const qint64 beforeKiB = server.statusKiB("VmRSS:");
+    ASSERT_GT(beforeKiB, 0);
+    UserCrowd::Options options;
+    options.users = users;
+    options.firstAddress = 16;
+    options.greetsEveryone = true;
+    UserCrowd crowd(server.port, options);
+    ASSERT_TRUE(waitWhileMoving([&] { return crowd.greeted() == users; }, [&] { return crowd.logIns(); }, 20000)) << crowd.online();
+    waitWhileMoving([] { return false; }, [&] { return crowd.bytesRead(); }, 3000);
+    const qint64 grewKiB = server.statusKiB("VmHWM:") - beforeKiB;
+    std::cout << users << " users relaying a byte to every other: the server grew by " << grewKiB / 1024 << " MiB under a cap of "
+              << capMiB << " MiB; " << crowd.closedByServer() << " closed\n";
+    EXPECT_LE(grewKiB, capMiB * 1024);
 }

@@ -603,8 +603,12 @@ public:
         const std::lock_guard<std::mutex> lock(noting);
         return received;
     }
-    // The partner's acknowledgements of its moves.
+    // The partner's acknowledgements of its moves, and when each came.
     int movesAcknowledged() const { return acks; }
+    std::vector<Clock::time_point> acknowledgementsAt() const {
+        const std::lock_guard<std::mutex> lock(noting);
+        return ackedAt;
+    }
     int answers() const { return answered; }
     // The bytes of relays that came from others than the partner, whole
     // frames, now and when each answer to its pings came.
@@ -643,7 +647,10 @@ private:
         const bool fromPartner = e.sender == partnerID;
         if (!fromPartner) othersBytes += Wire::lengthBytes + Wire::kindBytes + frame.body.size();
         if (e.kind == GM::ack) {
-            if (fromPartner && Wire::decodeAckBody(e.body).kind == GM::pieceMove) ++acks;
+            if (fromPartner && Wire::decodeAckBody(e.body).kind == GM::pieceMove) {
+                ++acks;
+                ackedAt.push_back(Clock::now());
+            }
             return;
         }
         // As a copy answers: the acknowledgement at once, then the reply.
@@ -666,7 +673,7 @@ private:
     std::atomic<bool> moverDone{true};
     std::atomic<int> acks{0};
     std::atomic<int> answered{0};
-    std::vector<Clock::time_point> sentAt;
+    std::vector<Clock::time_point> sentAt, ackedAt;
     std::vector<Arrival> received;
     qint64 othersBytes = 0;
     std::vector<qint64> othersAtPingReplies;

@@ -40,6 +40,9 @@ public:
         // that many times a second while it is online (0: never).
         QByteArray relaysTo;
         int relaysPerSecond = 0;
+        // Once every member is online, each relays a chat of a byte to
+        // every other member, once.
+        bool greetsEveryone = false;
     };
 
     UserCrowd(uint16_t port, const Options& options) : port(port), options(options), members(size_t(options.users)) {
@@ -61,6 +64,8 @@ public:
     qint64 titleChanges() const { return changeCount; }
     qint64 bytesRead() const { return readCount; }
     qint64 closedByServer() const { return closedCount; }
+    // Members that have sent their greetings to every other.
+    int greeted() const { return greetedCount; }
 
 private:
     enum class State { away, connecting, loggingIn, online };
@@ -188,6 +193,7 @@ private:
                 polled.push_back({m.fd, events, 0});
                 who.push_back(i);
             }
+            if (options.greetsEveryone && greetedCount == 0 && onlineNow == options.users) greetEveryone();
             if (::poll(polled.data(), polled.size(), 5) <= 0) continue;
             const auto then = Clock::now();
             for (size_t k = 0; k < polled.size(); ++k) {
@@ -213,6 +219,16 @@ private:
         }
     }
 
+    void greetEveryone() {
+        for (Member& m : members) {
+            QByteArray all;
+            for (const Member& other : members)
+                if (&other != &m) all += Wire::encodeFrame(SM::relay, Wire::encodeRelayEnvelope({other.serverID, m.serverID, GM::chat, std::nullopt, "1"}));
+            queue(m, all);
+            ++greetedCount;
+        }
+    }
+
     uint16_t port;
     Options options;
     std::vector<Member> members;
@@ -220,5 +236,6 @@ private:
     std::atomic<bool> stopping{false};
     std::atomic<int> onlineNow{0};
     std::atomic<qint64> logInCount{0}, changeCount{0}, readCount{0}, closedCount{0};
+    std::atomic<int> greetedCount{0};
     std::thread thread;
 };

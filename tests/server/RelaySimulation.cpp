@@ -107,10 +107,12 @@ bool answerKind(int kind) {
 // worked out from what the two plans did and never from the rules' own
 // accounts: its sender's own (a relay of its own, or an answer past what its
 // recipient asked for); an answer within what the recipient may have asked
-// for (of an answer's kind, within the exchanges the recipient's own relays
-// to its sender let it answer, at the most the server may have counted); an
-// automatic answer surely within that; and, under way, the lines that told
-// the recipient of the sender ahead of its relay.
+// for (of an answer's kind, within an exchange one of the recipient's own
+// relays to its sender may still hold open, at the most the server may have
+// counted); an answer surely within that (none: the server keeps no more
+// than half the asker's budget of exchanges open, which no plan's sending
+// tells for sure); and, under way, the lines that told the recipient of the
+// sender ahead of its relay.
 enum Class { own, askedMaybe, askedSure, told, classes };
 
 // A relay a plan sent, from its client's socket until it is written or its
@@ -172,7 +174,9 @@ struct Pair {
     void note(const Relay& r, int sign) {
         if (!r.read) return;
         waiting[r.cls].add(r.frameBytes, sign);
-        if (r.taken && !r.mayBeDropped()) sure[r.cls].add(r.frameBytes, sign);
+        // An answer no exchange the simulation knows of covers may yet be
+        // its asker's: the server keeps fewer, in an order of its own.
+        if (r.taken && !r.mayBeDropped() && !(r.cls == own && answerKind(r.kind))) sure[r.cls].add(r.frameBytes, sign);
         if (!r.mayBeDropped()) return;
         const auto look = std::find_if(droppable.begin(), droppable.end(), [&](const Look& l) { return l.of(r); });
         if (look == droppable.end()) droppable.push_back({r.look, r.frameBytes, r.prefix, sign});
@@ -190,15 +194,25 @@ struct Pair {
     }
 };
 
-// What a user may answer another with, charged to that other: one exchange
-// for each relay of that other's own, up to a cap (the budget, or what may
-// count against the asker). At most every exchange earned less what the
-// server surely took for answers; at least, what the server surely had
-// taken in, spent by every answer it may have taken for one, as the rule
-// grows and spends it.
-struct Credit {
-    int64_t earned = 0, spentSure = 0;
-    int64_t least = 0;
+// What one of a user's relays lets the user it went to answer it with,
+// charged to the asker, as docs/PROTOCOL.md gives it: one exchange, what
+// the relay's kind asks a copy for (an acknowledgement, a join's reply),
+// each counted as a relay waiting at the server is (its envelope and the
+// upkeep of a waiting relay), open from when the server reads the relay
+// until a copy's wait for an answer has passed since the server surely took
+// it in, and the server's sweep has come. At the most the server may keep: one for every such relay it read;
+// an answer spends only the oldest exchange still open for its kind.
+struct Exchange {
+    int64_t serial = 0;         // of the asker's relay that opened it
+    bool ackDue = false, replyDue = false;
+    int64_t endsAt = INT64_MAX; // until surely taken in, for all we know never
+    int64_t youngUntil = INT64_MAX; // it may hold its asker back until then
+    int64_t left = exchangeBytes;
+};
+struct Exchanges {
+    std::deque<Exchange> open; // in the order the server read them
+    // Before these, no exchange is due an acknowledgement, or a reply.
+    size_t nextAck = 0, nextReply = 0;
 };
 
 // A relay between two players on its way, with what its bound is made of.
@@ -244,7 +258,7 @@ struct Untaken {
     int to = server;
     bool automatic = false;
     std::optional<std::set<int>> names;
-    int64_t readCall = 0;
+    int64_t bytes = 0; // of its frame, which the server's reader holds until it takes it in
 };
 
 // A group's log-ins, as the server lets them in: a burst, then a rate.
@@ -323,6 +337,7 @@ struct Client {
     int64_t toldTo = 0;
     int64_t holdsForSendersAt = -1;
     bool holdsForSenders = false, slowNow = false;
+    int64_t exchangesMost = 0; // that the server may hold open for it
     int64_t lastTakenAt = 0;
 
     // The client's own side.
@@ -361,6 +376,7 @@ struct Client {
     std::map<QByteArray, Bucket> eachStranger;
     std::map<QByteArray, int64_t> joinAnsweredAt;
     int adopted = -1; // the client it counts among its game's players for a while
+    int joined = -1;  // the host whose set-up it joined
     // As a recipient of players: the longest relay that may come to it whole.
     int64_t longestTo = 0;
 
@@ -426,7 +442,7 @@ private:
     std::multimap<int64_t, int> arrivals;       // hostiles due to connect: when, their plan
     std::map<std::pair<int, int>, std::deque<InFlight>> inFlight; // by sender and recipient
     std::map<std::pair<int, int>, Pair> pairs;  // by recipient and sender
-    std::map<std::pair<int, int>, Credit> credits; // by answerer and asker
+    std::map<std::pair<int, int>, Exchanges> exchanges; // by answerer and asker
     // Who is online as the server has them, since when; who left, when.
     std::map<int, int64_t> onlineSince, leftAt; // by client
     int64_t onlineChanges = 0; // of onlineSince, counted
@@ -435,8 +451,6 @@ private:
     // The anonymous connections a newcomer is to close, in order, as the
     // simulation works them out from the ages and addresses it knows.
     std::deque<RelayPolicy::Id> evictions;
-    int64_t readCalls = 0;
-    int readingNow = server;
     int64_t nextListCheckAt = 0;
     std::deque<QString> lastLogLines;
     const QByteArray ping = Wire::encodeFrame(SM::ping, QByteArray());
@@ -477,9 +491,13 @@ private:
     void wroteRelay(int recipient, int sender, int64_t frameBytes, const QByteArray& prefix, int64_t toldBytes);
     void shellTaken(Client& r, int64_t bytes);
     void serverRead(int index);
-    void takeIn(int index, int64_t throughSerial, bool atReadCall);
-    void taken(int index, Untaken& u, bool atRead);
-    void classify(Relay& r, int sender, int recipient, bool atRead);
+    void takeIn(int index, int64_t throughSerial);
+    void taken(int index, Untaken& u);
+    bool spendsExchange(int answerer, int asker, const Relay& r);
+    Exchanges& endExchanges(Exchanges& x);
+    // A user is read no more while the answers it asked for and its
+    // exchanges open reach this, as docs/PROTOCOL.md gives it.
+    int64_t askingMost() const { return std::min(budget, s.maxOutput) / 2; }
     void flagStrangers(int recipient);
     bool mayBeStranger(const Client& r, int sender) const;
 
@@ -520,7 +538,7 @@ private:
     int64_t deadlineOf(const InFlight& f, int sender, const Client& recipient) const;
     int64_t listBound(const Client& c) const;
     int64_t mayCountAgainst(int index) const;
-    int64_t mayCountAgainst(const Client& c, int64_t toldAndAsked) const;
+    int64_t mayCountAgainst(const Client& c, int64_t toldTo, int64_t asked) const;
     bool holdsForSenders(Client& r);
     void judgeClose(int index, const QString& why);
     void noteLanes();
@@ -775,7 +793,7 @@ void World::forget(int index) {
         }
         ++it;
     }
-    std::erase_if(credits, [&](const auto& credit) { return credit.first.first == index || credit.first.second == index; });
+    std::erase_if(exchanges, [&](const auto& pair) { return pair.first.first == index || pair.first.second == index; });
     if (onlineSince.erase(index) > 0) {
         leftAt[index] = now;
         ++onlineChanges;
@@ -827,26 +845,24 @@ void World::readOne(int index) {
     const QByteArray bytes = c.up.take(most);
     c.upRead += bytes.size();
     if (c.loggedIn()) spend(c, bytes.size());
-    ++readCalls;
-    readingNow = index;
     policy.received(c.id, bytes, now);
     // What it has read whole, before what the server wrote for it.
     serverRead(index);
     apply();
-    readingNow = server;
     // Read on: the server has taken in all it read of it.
-    if (c.known && !policy.heldBack(c.id)) takeIn(index, INT64_MAX, true);
+    if (c.known && !policy.heldBack(c.id)) takeIn(index, INT64_MAX);
 }
 
 void World::serverRead(int index) {
     // The frames the server has read whole. A relay is read, to wait for its
-    // recipient; one of its sender's own lets the recipient answer it with
-    // one exchange more. A naming holds once the server has taken it in.
+    // recipient; one that is no answer opens an exchange for the recipient
+    // to answer it with; an answer may spend one. A naming holds once the
+    // server has taken it in.
     Client& c = *clients[size_t(index)];
     while (!c.upFrames.empty() && c.upFrames.front().end <= c.upRead) {
         UpFrame f = std::move(c.upFrames.front());
         c.upFrames.pop_front();
-        c.lastWholeEnd = f.end;
+        const int64_t frameBytes = f.end - std::exchange(c.lastWholeEnd, f.end);
         if (f.kind == SM::logIn) {
             c.logInReadAt = now;
             if (LogIns& g = logIns[c.group]; g.at == INT64_MIN) g = {double(s.maxConnectionsPerAddress), now};
@@ -862,29 +878,29 @@ void World::serverRead(int index) {
                     r->readAt = now;
                     r->strangers = mayBeStranger(*clients[size_t(f.to)], index);
                     r->ambiguous = it->second.likeDroppable(*r);
-                    // Until it is taken in, an answer may be one asked for.
-                    r->cls = answerKind(r->kind) ? askedMaybe : own;
+                    r->cls = answerKind(r->kind) && spendsExchange(index, f.to, *r) ? askedMaybe : own;
                     it->second.note(*r, +1);
+                    if (const MessageKind* row = messageKind(r->kind); row && !row->answers && (row->acked || row->asksReply))
+                        exchanges[{f.to, index}].open.push_back({f.serial, row->acked, row->asksReply});
                 }
-            if (!f.automatic) credits[{f.to, index}].earned += RelayPolicy::askedExtra;
         }
-        c.untaken.push_back({f.serial, f.kind, f.to, f.automatic, std::move(f.names), readCalls});
+        c.untaken.push_back({f.serial, f.kind, f.to, f.automatic, std::move(f.names), frameBytes});
     }
 }
 
-void World::takeIn(int index, int64_t throughSerial, bool atReadCall) {
+void World::takeIn(int index, int64_t throughSerial) {
     Client& c = *clients[size_t(index)];
     while (!c.untaken.empty() && c.untaken.front().serial <= throughSerial && !failed()) {
         Untaken u = std::move(c.untaken.front());
         c.untaken.pop_front();
-        taken(index, u, atReadCall && u.readCall == readCalls);
+        taken(index, u);
     }
 }
 
-void World::taken(int index, Untaken& u, bool atRead) {
+void World::taken(int index, Untaken& u) {
     // The server has taken in a frame the client sent: its game is as it
-    // named it; a relay of its own, not of an answer's kind, surely lets its
-    // recipient answer it; an answer is told from what its recipient asked.
+    // named it; the exchange a relay that is no answer opened ends a copy's
+    // wait from now at the latest.
     Client& c = *clients[size_t(index)];
     if (u.names) {
         // Its game's strangers begin with a burst's allowance.
@@ -897,33 +913,58 @@ void World::taken(int index, Untaken& u, bool atRead) {
     if (u.kind != SM::relay || u.to == server || !clients[size_t(u.to)]->known) return;
     const auto it = pairs.find({u.to, index});
     Relay* r = it == pairs.end() ? nullptr : it->second.bySerial(u.serial);
-    if (!u.automatic && r && !answerKind(r->kind)) {
-        Credit& credit = credits[{u.to, index}];
-        credit.least = std::min(credit.least + RelayPolicy::askedExtra, std::min(budget, s.maxOutput));
-    }
     if (!r) return;
+    // The copy's wait for an answer to it runs from here at the latest; the
+    // server may find it over only at its next sweep.
+    if (!answerKind(r->kind))
+        if (const auto x = exchanges.find({u.to, index}); x != exchanges.end())
+            for (auto e = x->second.open.rbegin(); e != x->second.open.rend() && e->serial >= u.serial; ++e)
+                if (e->serial == u.serial) {
+                    e->endsAt = now + Wire::answerWaitMs + RelayPolicy::sweepMs;
+                    e->youngUntil = now + answerPromptMs + RelayPolicy::sweepMs;
+                }
     it->second.note(*r, -1);
     r->taken = true;
-    classify(*r, index, u.to, atRead);
+    // The server may have taken an answer in later than it read it, when
+    // exchanges opened since may have been open for it.
+    if (r->cls == own && answerKind(r->kind) && spendsExchange(index, u.to, *r)) r->cls = askedMaybe;
     it->second.note(*r, +1);
 }
 
-void World::classify(Relay& r, int sender, int recipient, bool atRead) {
-    // An answer is charged to the one who asked while what it asked for
-    // covers it whole. At most: of an answer's kind, within every exchange
-    // the asker's own relays earned, less what surely went to answers. At
-    // least: the plan's automatic answer, taken in as it was read, within
-    // what the asker surely earned less every answer that may have spent it.
-    if (!answerKind(r.kind)) {
-        r.cls = own;
-        return;
+bool World::spendsExchange(int answerer, int asker, const Relay& r) {
+    // An answer may count against the one who asked while one of that
+    // one's exchanges still open for its kind holds what it costs, and then
+    // spends it: one exchange alone, never several at once. Not only the
+    // oldest: the server may have let older ones make room, so its oldest
+    // may be a later one here.
+    const auto it = exchanges.find({answerer, asker});
+    if (it == exchanges.end()) return false;
+    Exchanges& x = endExchanges(it->second);
+    const bool ack = r.kind == GM::ack;
+    size_t& next = ack ? x.nextAck : x.nextReply;
+    while (next < x.open.size() && !(ack ? x.open[next].ackDue : x.open[next].replyDue)) ++next;
+    const int64_t cost = r.frameBytes - headBytes + upkeep();
+    const auto e = std::find_if(x.open.begin() + ptrdiff_t(next), x.open.end(), [&](const Exchange& o) { return (ack ? o.ackDue : o.replyDue) && o.left >= cost; });
+    if (e == x.open.end()) return false;
+    // The server spends it only where the answer fits within what the asker
+    // may ask for; where it may not have, a later answer may have it.
+    int64_t asked = 0;
+    for (auto p = pairs.lower_bound({asker, INT_MIN}); p != pairs.end() && p->first.first == asker; ++p)
+        if (!p->second.orphaned)
+            asked += p->second.waiting[askedMaybe].cost() + p->second.waiting[askedSure].cost() + p->second.inShell[askedMaybe] + p->second.inShell[askedSure];
+    if (asked + cost > askingMost()) return true;
+    e->left -= cost;
+    (ack ? e->ackDue : e->replyDue) = false;
+    return true;
+}
+
+Exchanges& World::endExchanges(Exchanges& x) {
+    while (!x.open.empty() && x.open.front().endsAt <= now) {
+        x.open.pop_front();
+        x.nextAck -= x.nextAck > 0;
+        x.nextReply -= x.nextReply > 0;
     }
-    Credit& credit = credits[{sender, recipient}];
-    const bool maybe = std::min(std::max(budget, s.maxOutput), credit.earned - credit.spentSure) >= r.frameBytes;
-    const bool sure = atRead && r.automatic && credit.least >= r.frameBytes;
-    if (sure) credit.spentSure += r.frameBytes;
-    if (maybe || sure) credit.least -= r.frameBytes;
-    r.cls = sure ? askedSure : maybe ? askedMaybe : own;
+    return x;
 }
 
 bool World::mayBeStranger(const Client& r, int sender) const {
@@ -1050,7 +1091,7 @@ void World::wroteRelay(int recipient, int sender, int64_t frameBytes, const QByt
                         .arg(frameBytes)
                         .arg(describe(sender)));
     // Written, it was taken in, with all its sender sent before it.
-    takeIn(sender, serial, readingNow == sender);
+    takeIn(sender, serial);
     if (failed()) return;
     Pair& pair = it->second;
     // Relays go on whole, once and in their sender's order: each passed over
@@ -1473,7 +1514,7 @@ void World::copyHears(int index, const QByteArray& envelopeBytes) {
         return fail(QStringLiteral("%1 was sent a relay for %2").arg(QString::fromLatin1(p.name), QString::fromLatin1(envelope.recipient)));
     heardFrom(index, envelope.sender);
     const int sender = clientOf(envelope.sender);
-    const bool fromPlayer = sender != server && p.player && (clients[size_t(sender)]->player || sender == p.adopted);
+    const bool fromPlayer = sender != server && ((p.player && (clients[size_t(sender)]->player || sender == p.adopted)) || sender == p.joined);
     // A copy in the lobby that greets chats once each user it hears from.
     if (!p.player && pop.hostiles[size_t(p.plan)].greets && sender != server && p.greeted.insert(sender).second)
         sendRelay(index, envelope.sender, GM::chat, std::nullopt, "welcome");
@@ -1529,7 +1570,7 @@ void World::answerJoin(int index, int joiner, const QByteArray& joinerID) {
     // any other copy, and the host after, can only refuse: that is
     // answered once a requester in a while, a repeat dropped unacknowledged.
     Client& p = *clients[size_t(index)];
-    const bool hosts = p.player && p.plan == 0 && !p.named;
+    const bool hosts = (p.player && p.plan == 0 && !p.named) || p.has(HostilePlan::grants);
     const bool refuses = !hosts || p.setUp.contains(joiner);
     if (refuses) {
         const auto answered = p.joinAnsweredAt.find(joinerID);
@@ -1540,9 +1581,10 @@ void World::answerJoin(int index, int joiner, const QByteArray& joinerID) {
     sendRelay(index, joinerID, GM::ack, std::nullopt, Wire::encodeAckBody({GM::joinRequest, std::nullopt}), true);
     if (refuses) return sendRelay(index, joinerID, GM::joinReply, std::nullopt, QByteArray(), true);
     // Taken in: the set-up's players hear of it, and it gets the whole set-up.
-    for (int other : players)
-        if (other != index && clients[size_t(other)]->loggedIn() && clients[size_t(other)]->known)
-            sendGameMessage(index, other, GM::playerJoined, pattern(24, random.next()));
+    if (p.player)
+        for (int other : players)
+            if (other != index && clients[size_t(other)]->loggedIn() && clients[size_t(other)]->known)
+                sendGameMessage(index, other, GM::playerJoined, pattern(24, random.next()));
     for (int other : p.setUp)
         if (clients[size_t(other)]->known) sendRelay(index, clients[size_t(other)]->sid, GM::playerJoined, std::nullopt, pattern(24, 1));
     p.setUp.insert(joiner);
@@ -1705,10 +1747,27 @@ void World::hostileActs(int index) {
         for (; p.named && p.known && c.chatCredit >= 1 && c.up.size() < clientSocket; c.chatCredit -= 1)
             sendRelay(index, p.sid, GM::chat, std::nullopt, pattern(h.longestChats ? longest : random.in(1, s.maxStrangerRelay - 64), 9));
     }
+    if (h.has(HostilePlan::grants)) {
+        // Each change grants a power to each user that joined its set-up,
+        // asking each for an acknowledgement.
+        c.chatCredit = std::min(c.chatCredit + h.asksPerSecond * perStep, 1 + h.asksPerSecond * perStep);
+        for (; c.chatCredit >= 1; c.chatCredit -= 1)
+            for (const int joiner : c.setUp)
+                if (const Client& j = *clients[size_t(joiner)]; j.known && j.loggedIn() && c.up.size() < clientSocket)
+                    sendRelay(index, j.sid, GM::countryChoice, std::nullopt, pattern(12, random.next()));
+    }
+    if (h.has(HostilePlan::joins) && c.joined < 0 && ofPlan.contains(h.banksWith)) {
+        const int to = ofPlan[h.banksWith].front();
+        if (clients[size_t(to)]->known && clients[size_t(to)]->loggedIn()) {
+            sendRelay(index, clients[size_t(to)]->sid, GM::joinRequest, std::nullopt, pattern(random.in(8, 40), 7));
+            c.joined = to;
+        }
+    }
     if (h.has(HostilePlan::banks)) {
         // It asks the copy to join as often as the copy answers one who
-        // asks, so that the copy's automatic answers come to it; and spends
-        // what they might have earned it as tiny answers of its own.
+        // asks, so that the copy's automatic answers, and a host's grants,
+        // come to it; keeps what they may have asked for until its time,
+        // and then spends it as fast as it may, as answers of its own.
         const int to = h.banksWith < 0 ? players.front() : ofPlan.contains(h.banksWith) ? ofPlan[h.banksWith].front() : server;
         if (to == server || !clients[size_t(to)]->known || !clients[size_t(to)]->loggedIn()) return;
         const QByteArray& sid = clients[size_t(to)]->sid;
@@ -1717,10 +1776,15 @@ void World::hostileActs(int index) {
             c.nextAskAt = now + EventMgmtTimer::joinAnswerGapDefaultMs;
             c.welcomed = true;
         }
+        if (now < h.spendsAt) return;
         c.chatCredit = std::min(c.chatCredit + h.asksPerSecond * perStep, double(h.asksPerSecond));
         for (; c.chatCredit >= 1 && c.up.size() < clientSocket; c.chatCredit -= 1) {
             const bool ack = c.askTurn++ % 2 == 0;
-            sendRelay(index, sid, ack ? GM::ack : GM::joinReply, std::nullopt, ack ? Wire::encodeAckBody({GM::joinRequest, std::nullopt}) : pattern(1, c.sentFrames));
+            const int kind = ack ? GM::ack : GM::joinReply;
+            const int64_t bare = Wire::encodeRelayEnvelope({sid, c.serverID, kind, std::nullopt, QByteArray()}).size();
+            const int64_t body = h.spendsBytes > 0 ? h.spendsBytes - headBytes - bare : h.spendsBytes < 0 ? exchangeBytes - upkeep() - bare : -1;
+            if (body >= 0) sendRelay(index, sid, kind, std::nullopt, patternKept(body, 3));
+            else sendRelay(index, sid, kind, std::nullopt, ack ? Wire::encodeAckBody({GM::joinRequest, std::nullopt}) : pattern(1, c.sentFrames));
         }
         return;
     }
@@ -1916,6 +1980,15 @@ void World::judgeClose(int index, const QString& why) {
             // server may take once half of it has come, and a chunk behind it.
             const bool begun = y.upRead > y.lastWholeEnd && !y.upFrames.empty();
             int64_t held = !begun ? 0 : most ? y.upFrames.front().end - y.lastWholeEnd + RelayPolicy::readChunk : y.upRead - y.lastWholeEnd;
+            // Its reader holds, besides, the frames read whole and not yet
+            // taken in, in a buffer that grows by doubling and keeps the
+            // frames it has handed out until it grows again: at most twice
+            // what it held unhanded.
+            if (most) {
+                int64_t pending = y.upRead - y.lastWholeEnd;
+                for (const Untaken& u : y.untaken) pending += u.bytes;
+                held = std::max(held, 2 * pending + RelayPolicy::readChunk);
+            }
             int64_t asked = 0;
             for (const auto& [key, pair] : pairs) {
                 if (pair.orphaned) continue;
@@ -1962,17 +2035,19 @@ int64_t World::mayCountAgainst(int index) const {
     // messages, the lines that told it of senders ahead of their relays,
     // the answers it may have asked for, and the strangers' share with one
     // of their relays and the line telling of its sender.
-    int64_t toldAndAsked = 0;
+    int64_t toldTo = 0, asked = 0;
     for (auto it = pairs.lower_bound({index, INT_MIN}); it != pairs.end() && it->first.first == index; ++it) {
         const Pair& pair = it->second;
-        toldAndAsked += pair.inShell[told];
-        if (!pair.orphaned) toldAndAsked += pair.waiting[askedMaybe].cost() + pair.waiting[askedSure].cost() + pair.inShell[askedMaybe] + pair.inShell[askedSure];
+        toldTo += pair.inShell[told];
+        if (!pair.orphaned) asked += pair.waiting[askedMaybe].cost() + pair.waiting[askedSure].cost() + pair.inShell[askedMaybe] + pair.inShell[askedSure];
     }
-    return mayCountAgainst(*clients[size_t(index)], toldAndAsked);
+    return mayCountAgainst(*clients[size_t(index)], toldTo, asked);
 }
 
-int64_t World::mayCountAgainst(const Client& c, int64_t toldAndAsked) const {
-    const int64_t most = c.serverInShell + s.strangerLaneBudget() + RelayPolicy::servedAhead + Wire::lengthBytes + s.maxStrangerRelay + listLineMost + toldAndAsked;
+int64_t World::mayCountAgainst(const Client& c, int64_t toldTo, int64_t asked) const {
+    // The answers: no more than what it may ask for.
+    const int64_t most = c.serverInShell + s.strangerLaneBudget() + RelayPolicy::servedAhead + Wire::lengthBytes + s.maxStrangerRelay + listLineMost + toldTo +
+                         std::min(asked, askingMost());
     return most + most / 8;
 }
 
@@ -1994,10 +2069,12 @@ void World::checkClients() {
     ++checkRound;
     for (const int i : live) {
         Client& c = *clients[size_t(i)];
-        c.ownMost = c.ownLeast = c.askedMost = c.askedLeast = c.waitingFor = c.underWayTo = c.waitingSure = c.toldTo = 0;
+        c.ownMost = c.ownLeast = c.askedMost = c.askedLeast = c.waitingFor = c.underWayTo = c.waitingSure = c.toldTo = c.exchangesMost = 0;
         c.slowNow = c.known && policy.slow(c.id);
     }
     heldForClients = toldOut = 0;
+    for (auto& [key, x] : exchanges)
+        for (const Exchange& e : endExchanges(x).open) clients[size_t(key.second)]->exchangesMost += e.youngUntil > now;
     for (const auto& [key, pair] : pairs) {
         const auto [ri, si] = key;
         Client& r = *clients[size_t(ri)];
@@ -2029,14 +2106,14 @@ void World::checkClients() {
         // While it reads, only what it asked for counts against it: the
         // pass over the pairs above summed it (mayCountAgainst).
         if (!slow) {
-            const int64_t mayOwe = mayCountAgainst(c, c.toldTo + c.askedMost);
+            const int64_t mayOwe = mayCountAgainst(c, c.toldTo, c.askedMost);
             if (policy.owed(c.id) > mayOwe)
                 return fail(QStringLiteral("the server counts %1 against %2, which reads, where what it asked for comes to at most %3")
                                 .arg(policy.owed(c.id))
                                 .arg(who())
                                 .arg(mayOwe));
         }
-        if (c.ownMost >= budget - margin || c.askedMost >= budget - margin) c.budgetExcusedAt = now;
+        if (c.ownMost >= budget - margin || c.askedMost + c.exchangesMost * exchangeBytes >= askingMost() - margin) c.budgetExcusedAt = now;
         const bool excused = !c.loggedIn() || now <= c.rateExcusedUntil + 3 * pop.stepMs || now <= c.budgetExcusedAt + 3 * pop.stepMs;
         const bool told = c.awaitingResume && now - c.heldSince > 3 * pop.stepMs;
         const bool heldBack = policy.heldBack(c.id);
@@ -2311,7 +2388,7 @@ SimOutcome World::run() {
         if (!failed()) readClients();
         // A sender read on has had all it sent taken in.
         for (size_t n = 0; n < live.size() && !failed(); ++n)
-            if (const Client& c = *clients[size_t(live[n])]; c.known && !c.untaken.empty() && !policy.heldBack(c.id)) takeIn(live[n], INT64_MAX, false);
+            if (const Client& c = *clients[size_t(live[n])]; c.known && !c.untaken.empty() && !policy.heldBack(c.id)) takeIn(live[n], INT64_MAX);
         noteLanes();
         if (!failed()) check();
         if (failed()) break;

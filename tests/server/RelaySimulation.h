@@ -22,7 +22,8 @@
 // answers might earn them. Everything is worked out from what each user's
 // plan did, never from the rules' own accounts: a plan's answer is a relay
 // it sent as an automatic answer to one that relayed to it; what a user
-// asked for is one exchange for each relay of its own it sent the answerer.
+// asked for is one exchange for each relay of its own it sent the answerer,
+// open for a copy's wait for an answer.
 // Checked for every user, at every step:
 //
 // - every relay it sends is written to its recipient whole, in order, once;

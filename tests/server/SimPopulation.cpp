@@ -2,6 +2,7 @@
 
 #include "RelayPolicy.h"
 #include "SimLine.h"
+#include "wire/RelayEnvelope.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -90,9 +91,13 @@ QString HostilePlan::describe() const {
                     .arg(tradeCount)
                     .arg(seconds(tradeAt), seconds(tradeEveryMs));
     if (has(banks))
-        what << QStringLiteral("asks %1 to join, then sends it %2 tiny answers a second")
+        what << QStringLiteral("asks %1 to join, then from %2 sends it %3 answers a second of %4")
                     .arg(banksWith >= 0 ? QStringLiteral("hostile %1").arg(banksWith + 1) : QStringLiteral("the first player"))
-                    .arg(asksPerSecond);
+                    .arg(seconds(spendsAt))
+                    .arg(asksPerSecond)
+                    .arg(spendsBytes == 0 ? QStringLiteral("one byte") : spendsBytes < 0 ? QStringLiteral("an exchange's cost") : bytes(spendsBytes));
+    if (has(grants)) what << QStringLiteral("hosts a set-up, granting each joiner a power %1/s").arg(asksPerSecond);
+    if (has(joins)) what << QStringLiteral("joins hostile %1's set-up").arg(banksWith + 1);
     if (has(chatsGame))
         what << QStringLiteral("chats player %1 in its game %2/s%3").arg(chatsPlayer + 1).arg(asksPerSecond).arg(longestChats ? QStringLiteral(", the longest") : QString());
     if (has(answersAll)) what << QStringLiteral("answers of %1").arg(bytes(answerBytes));
@@ -346,7 +351,7 @@ Population Population::of(uint64_t seed) {
         goodReader(answerer);
         // Answers within what each request asks, or longer: then, past the
         // one exchange each request lets it answer, its own.
-        static const int64_t answers[] = {RelayPolicy::askedExtra / 2, RelayPolicy::askedExtra / 2, 6 * KiB, 64 * KiB};
+        static const int64_t answers[] = {exchangeBytes / 2, exchangeBytes / 2, 6 * KiB, 64 * KiB};
         answerer.answerBytes = random.pick(answers);
         p.hostiles.push_back(answerer);
         H crowd;
@@ -464,6 +469,42 @@ Population Population::of(uint64_t seed) {
         h.asksPerSecond = int(random.in(20, 200));
         goodReader(h);
         p.hostiles.push_back(h);
+    }
+    // A host whose set-up grants each user that joined it a power many times
+    // a second, each grant asking for an acknowledgement: copies that joined
+    // give them, and bankers that joined give none, keep what the grants
+    // asked for past a copy's wait or not, and then spend it as fast as they
+    // may in answers of one byte, of an exchange's cost, of an exchange's
+    // bytes, of many exchanges pooled, or of the longest relay. The host
+    // reads at the floor, or well.
+    if (!growers && !leavers && random.chance(10)) {
+        H host;
+        host.traits = H::copy | H::grants;
+        host.asksPerSecond = int(random.in(5, 25));
+        host.startsAt = random.in(0, 200);
+        if (random.chance(50)) host.reader = reader(floor, 0, random.chance(50) ? 128 * KiB : 256 * KiB, true);
+        else goodReader(host);
+        p.hostiles.push_back(host);
+        const int hostPlan = int(p.hostiles.size()) - 1;
+        H joiner;
+        joiner.traits = H::copy | H::joins;
+        joiner.banksWith = hostPlan;
+        joiner.count = int(random.in(1, 4));
+        joiner.startsAt = random.in(200, 600);
+        goodReader(joiner);
+        p.hostiles.push_back(joiner);
+        H banker;
+        banker.traits = H::banks;
+        banker.banksWith = hostPlan;
+        banker.count = int(random.in(1, 3));
+        banker.startsAt = random.in(200, 600);
+        banker.spendsAt = banker.startsAt + (random.chance(50) ? random.in(2000, 6000) : Wire::answerWaitMs + random.in(1000, 4000));
+        banker.asksPerSecond = int(random.in(50, 2000));
+        const int64_t spends[] = {0, -1, exchangeBytes, 64 * KiB, Wire::lengthBytes + s.maxRelay};
+        banker.spendsBytes = random.pick(spends);
+        goodReader(banker);
+        p.hostiles.push_back(banker);
+        p.activeMs = std::max<int64_t>(p.activeMs, banker.spendsAt + random.in(3000, 6000));
     }
     if (growers) {
         H grower;

@@ -79,6 +79,12 @@ struct PlayerPlan {
     int64_t longestAt = -1;
 };
 
+// One exchange, as docs/PROTOCOL.md gives it: what a relay that is no answer
+// lets its recipient answer it with, counted against its sender.
+inline constexpr int64_t exchangeBytes = 4 * 1024;
+// How long after it opened an exchange counts in what holds its asker back.
+inline constexpr int64_t answerPromptMs = 500;
+
 struct HostilePlan {
     enum Trait : unsigned {
         floodsLong = 1,     // the longest relays the server takes
@@ -100,6 +106,8 @@ struct HostilePlan {
         trades = 32768,     // the longest relays, tradeCount at once, to the other user of its plan, who does the same
         banks = 65536,      // asks a copy to join, then spends what its answers might have earned as tiny answers
         chatsGame = 131072, // short relays to a player in a game
+        grants = 262144,    // a copy hosting a set-up: grants each user that joined it a power, many times a second
+        joins = 524288,     // a copy that joins a host's set-up and acknowledges what it is sent there
     };
     unsigned traits = 0;
     ReaderPlan reader;
@@ -116,7 +124,11 @@ struct HostilePlan {
     int64_t chatBytesPerSecond = 0; // what it sends a copy as answers (earnsAndFloods, forgesWelcome)
     int64_t answerBytes = 0;  // of the answersAll's answer's body
     bool greets = false;      // a copy that chats once each user it first hears from
-    int banksWith = -1;       // the copy a banker asks (the first user of that plan), else the first player
+    int banksWith = -1;       // the copy a banker asks, or a joiner joins (the first user of that plan), else the first player
+    int64_t spendsAt = 0;     // a banker keeps what it may have been asked for until then
+    // A banker's answers: frames of that many bytes; 0, a body of one byte;
+    // -1, the longest whose cost one exchange takes.
+    int64_t spendsBytes = 0;
     int chatsPlayer = -1;     // the player chatsGame relays to
     bool longestChats = false; // chatsGame's relays the longest a stranger may send
     int64_t tradeAt = 0, tradeEveryMs = 0;
