@@ -159,6 +159,12 @@ std::optional<Frame> FrameReader::next() {
     if (start == buffer.size()) {
         buffer.clear();
         start = 0;
+    } else if (!roomTaken && buffer.capacity() > smallPiece && buffer.capacity() > 2 * (buffer.size() - start)) {
+        // Frames gathered while their sender was held give their memory back
+        // as they are taken, not only once the last is: a partial frame left
+        // behind them keeps no more than twice its bytes.
+        buffer = buffer.mid(start);
+        start = 0;
     }
     return frame;
 }

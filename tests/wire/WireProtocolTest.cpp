@@ -135,10 +135,13 @@ TEST(GamesServerFrame, TheMemoryHeldGrowsWithTheBytesThatCameNotWithTheLengthCla
     // Frames of every size in pieces of every size: the server's reads, the
     // program's larger ones, a trickle, all at once. At every step the
     // memory held stays within twice the bytes held and a little more, and
-    // every frame comes out whole.
+    // every frame comes out whole. A reader taken from only now and then
+    // (its sender held back between reads) gives back what it grew for the
+    // frames it held once they are taken, its last one partial or not.
     struct Case {
         QList<qsizetype> bodies;
         qsizetype piece;
+        int takenEvery = 1; // pieces appended between takings
     };
     const qsizetype largest = maxFrameLength - kindBytes;
     const Case cases[] = {
@@ -148,6 +151,7 @@ TEST(GamesServerFrame, TheMemoryHeldGrowsWithTheBytesThatCameNotWithTheLengthCla
         {{300 * 1024, 600 * 1024, 0, 5}, 64 * 1024},
         {{300 * 1024, 600 * 1024, 0, 5}, 1 << 30},
         {{1024 * 1024, 5}, 100},
+        {QList<qsizetype>(3000, 100), 64 * 1024, 4},
     };
     for (const Case& c : cases) {
         QByteArray stream;
@@ -159,15 +163,16 @@ TEST(GamesServerFrame, TheMemoryHeldGrowsWithTheBytesThatCameNotWithTheLengthCla
         FrameReader reader;
         QList<Frame> got;
         int64_t beyondTwice = 0; // the most held beyond twice the bytes held
-        for (qsizetype at = 0; at < stream.size(); at += c.piece) {
+        for (qsizetype at = 0, n = 1; at < stream.size(); at += c.piece, ++n) {
             reader.append(stream.mid(at, c.piece));
+            if (n % c.takenEvery != 0 && at + c.piece < stream.size()) continue;
             beyondTwice = std::max(beyondTwice, reader.held() - 2 * reader.pending());
             while (auto f = reader.next()) {
                 got.append(*f);
                 beyondTwice = std::max(beyondTwice, reader.held() - 2 * reader.pending());
             }
         }
-        const std::string what = std::to_string(c.bodies.first()) + " in pieces of " + std::to_string(c.piece);
+        const std::string what = std::to_string(c.bodies.first()) + " in pieces of " + std::to_string(c.piece) + ", taken every " + std::to_string(c.takenEvery);
         EXPECT_LE(beyondTwice, 16 * 1024) << what;
         ASSERT_EQ(got.size(), bodies.size()) << what;
         for (qsizetype i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i].body == bodies[i]) << what << ", frame " << i;
