@@ -43,6 +43,54 @@ constexpr int64_t clientSocket = 256 * KiB + 128 * KiB;
 // Once no one sends anything new, what was sent has at most this long to
 // arrive; each relay between players is held to its own bound long before.
 constexpr int64_t drainMostMs = 300'000;
+// The server's limits as docs/PROTOCOL.md gives them to its operators, each
+// written here once, beside the section that gives it. The checks bound from
+// these and from the settings, never from the rules' own constants or
+// defaults, so a wrong figure in the rules fails the checks instead of being
+// mirrored by them.
+struct Documented {
+    // "Connections": at most 64 KiB read from each connection in a turn.
+    static constexpr int64_t readChunk = 64 * KiB;
+    // "What the server refuses": a relay goes on at once while less than
+    // 64 KiB waits in its recipient's socket; "The user lists": a piece is
+    // written only while its socket holds less than that.
+    static constexpr int64_t servedAhead = 64 * KiB;
+    // "Connections": the half-second sweep; "What the server refuses": every
+    // half second the server looks at a reader.
+    static constexpr int64_t sweepMs = 500;
+    // "The user lists": pieces of about 4 KiB, at a quarter of
+    // --min-read-rate beyond a burst of 16 KiB; changes go out once still
+    // for at most 500 ms, never later than 2 s after the first waiting.
+    static constexpr int64_t listPiece = 4 * KiB;
+    static constexpr int64_t listBurst = 16 * KiB;
+    static constexpr int64_t listQuietMostMs = 500, listLatestMs = 2000;
+    static int64_t listRate(const ServerSettings& s) { return std::max<int64_t>(1, s.minReadRate / 4); }
+    // "What the server refuses": a relay waiting counts its bytes as held
+    // and 88 bytes of upkeep.
+    static constexpr int64_t relayUpkeep = 88;
+    // "What the server refuses": nothing taken for 15 s while relays wait,
+    // besides the floor's time to read its room, and the client is closed;
+    // a peer that answers nothing for 30 s, once a probe or a resend has
+    // waited 3 s, is freed; a reader is slow once it owes 13 s of the floor
+    // and the room it had when it last took anything.
+    static constexpr int64_t stallMs = 15'000, silenceMs = 30'000, graceMs = 3'000, owedToSlowMs = 13'000;
+    // "What the server refuses": an exchange lets its recipient answer
+    // within 4 KiB (exchangeBytes, which the population's plans spend too),
+    // until a copy's wait (Wire::answerWaitMs); the exchanges opened in the
+    // last half second (answerPromptMs) hold the asker back; what answers
+    // may count against a user is half its budget or half --max-output,
+    // whichever is less.
+    static constexpr int64_t exchange = exchangeBytes, answerPromptMs = ::answerPromptMs;
+    static int64_t askingMost(const ServerSettings& s) { return std::min(budget(s), s.maxOutput) / 2; }
+    // "What the server refuses": --max-waiting, by default two of the
+    // longest relays and 64 KiB.
+    static int64_t budget(const ServerSettings& s) { return s.maxWaiting > 0 ? s.maxWaiting : 2 * s.maxRelay + 64 * KiB; }
+    // "What the server refuses": --stranger-budget, by default two of the
+    // longest a stranger sends (--max-stranger-relay).
+    static int64_t strangerLane(const ServerSettings& s) { return s.strangerBudget > 0 ? s.strangerBudget : 2 * s.maxStrangerRelay; }
+    // "Connections": --max-anonymous, by default half of --max-connections.
+    static int64_t anonymousCap(const ServerSettings& s) { return s.maxAnonymous > 0 ? s.maxAnonymous : s.maxConnections / 2; }
+};
 // The policy's log lines kept for a failure's report.
 constexpr size_t logLinesKept = 12;
 // Whom a relay is from when the server wrote it itself.
@@ -53,7 +101,7 @@ constexpr int64_t listLineMost = Wire::maxUserNameBytes + Wire::maxTitleBytes + 
 constexpr int64_t leavingLineMost = 12;
 // How the server holds back a user list: until the changes have been still
 // for a moment, never longer than this after the first of them.
-constexpr int64_t listCoalescedMostMs = 2000 + 500;
+constexpr int64_t listCoalescedMostMs = Documented::listLatestMs + Documented::listQuietMostMs;
 // How often every user's list is held against who is online.
 constexpr int64_t listCheckEveryMs = 250;
 // The head of a frame, and the most of a relay's envelope the simulation
@@ -91,10 +139,7 @@ const QByteArray& patternKept(int64_t size, uint64_t salt) {
 QString at(int64_t ms) { return QStringLiteral("%1 s").arg(double(ms) / 1000, 0, 'f', 3); }
 
 // What a relay waiting at the server costs it beyond its bytes.
-int64_t upkeep() {
-    static const int64_t bytes = RelayLanes::costOf(QByteArray());
-    return bytes;
-}
+int64_t upkeep() { return Documented::relayUpkeep; }
 
 // Whether the table of kinds makes a kind one of a copy's automatic answers:
 // the envelope is all the server reads of a relay.
@@ -207,7 +252,7 @@ struct Exchange {
     bool ackDue = false, replyDue = false;
     int64_t endsAt = INT64_MAX; // until surely taken in, for all we know never
     int64_t youngUntil = INT64_MAX; // it may hold its asker back until then
-    int64_t left = exchangeBytes;
+    int64_t left = Documented::exchange;
 };
 struct Exchanges {
     std::deque<Exchange> open; // in the order the server read them
@@ -417,7 +462,7 @@ struct Client {
 class World {
 public:
     World(const Population& population, bool oldRule)
-        : pop(population), s(population.settings), budget(population.settings.waitingBudget()),
+        : pop(population), s(population.settings), budget(Documented::budget(population.settings)),
           random(population.seed * 0x2545F4914F6CDD1DULL + 1),
           policy(population.settings, [this](RelayPolicy::Id id) { return lineOf(id); }) {
         policy.holdStrangersAtFullLane = oldRule;
@@ -497,7 +542,7 @@ private:
     Exchanges& endExchanges(Exchanges& x);
     // A user is read no more while the answers it asked for and its
     // exchanges open reach this, as docs/PROTOCOL.md gives it.
-    int64_t askingMost() const { return std::min(budget, s.maxOutput) / 2; }
+    int64_t askingMost() const { return Documented::askingMost(s); }
     void flagStrangers(int recipient);
     bool mayBeStranger(const Client& r, int sender) const;
 
@@ -716,7 +761,7 @@ bool World::expectEvictions(const Client& newcomer) {
         --connections;
         --anonymousAll;
     }
-    if (connections >= s.maxConnections || anonymousAll >= s.anonymousCap()) {
+    if (connections >= s.maxConnections || anonymousAll >= Documented::anonymousCap(s)) {
         const std::deque<RelayPolicy::Id>* most = nullptr;
         for (const auto& [group, ids] : anonymous)
             if (!ids.empty() && (!most || ids.size() > most->size() || (ids.size() == most->size() && ids.front() < most->front()))) most = &ids;
@@ -836,7 +881,7 @@ void World::readOne(int index) {
     if (!c.known || c.awaitingResume || c.up.empty()) return;
     const int64_t most = policy.readable(c.id, now);
     apply();
-    if (most > RelayPolicy::readChunk) fail(QStringLiteral("connection %1 may be read %2 bytes at once").arg(c.id).arg(most));
+    if (most > Documented::readChunk) fail(QStringLiteral("connection %1 may be read %2 bytes at once").arg(c.id).arg(most));
     if (most <= 0) {
         c.awaitingResume = true;
         c.heldSince = now;
@@ -904,7 +949,7 @@ void World::taken(int index, Untaken& u) {
     Client& c = *clients[size_t(index)];
     if (u.names) {
         // Its game's strangers begin with a burst's allowance.
-        if (c.namedByServer.empty()) c.strangersShare = {double(s.strangerLaneBudget()), now};
+        if (c.namedByServer.empty()) c.strangersShare = {double(Documented::strangerLane(s)), now};
         c.namedByServer = *u.names;
         if (!c.namesRead.empty()) c.namesRead.pop_front();
         flagStrangers(index);
@@ -920,8 +965,8 @@ void World::taken(int index, Untaken& u) {
         if (const auto x = exchanges.find({u.to, index}); x != exchanges.end())
             for (auto e = x->second.open.rbegin(); e != x->second.open.rend() && e->serial >= u.serial; ++e)
                 if (e->serial == u.serial) {
-                    e->endsAt = now + Wire::answerWaitMs + RelayPolicy::sweepMs;
-                    e->youngUntil = now + answerPromptMs + RelayPolicy::sweepMs;
+                    e->endsAt = now + Wire::answerWaitMs + Documented::sweepMs;
+                    e->youngUntil = now + Documented::answerPromptMs + Documented::sweepMs;
                 }
     it->second.note(*r, -1);
     r->taken = true;
@@ -1139,7 +1184,7 @@ void World::wroteRelay(int recipient, int sender, int64_t frameBytes, const QByt
                         .arg(nameOf(recipient))
                         .arg(frameBytes)
                         .arg(nameOf(sender)));
-    const double burst = double(std::max<int64_t>(s.strangerLaneBudget(), Wire::lengthBytes + s.maxStrangerRelay));
+    const double burst = double(std::max<int64_t>(Documented::strangerLane(s), Wire::lengthBytes + s.maxStrangerRelay));
     r.strangersShare.held = Wire::grownAllowance(r.strangersShare.held, r.strangersShare.at, now, 1000.0 / double(s.strangerRate), burst);
     r.strangersShare.held -= double(frameBytes + toldBytes);
     if (r.strangersShare.held < -double(Wire::lengthBytes + s.maxStrangerRelay + listLineMost))
@@ -1419,8 +1464,8 @@ void World::spend(Client& c, int64_t bytes) {
     // short of a chunk, and never reads one past it.
     const double rate = double(s.maxRelayRate);
     c.allowance.held = Wire::grownAllowance(c.allowance.held, c.allowance.at, now, 1000.0 / rate, double(budget)) - double(bytes);
-    if (c.allowance.held < double(RelayPolicy::readChunk))
-        c.rateExcusedUntil = std::max(c.rateExcusedUntil, now + int64_t(std::ceil((double(RelayPolicy::readChunk) - c.allowance.held) * 1000 / rate)));
+    if (c.allowance.held < double(Documented::readChunk))
+        c.rateExcusedUntil = std::max(c.rateExcusedUntil, now + int64_t(std::ceil((double(Documented::readChunk) - c.allowance.held) * 1000 / rate)));
     if (c.allowance.held < -1) fail(QStringLiteral("%1 was read %2 bytes past its rate").arg(QString::fromLatin1(c.name.left(16))).arg(-c.allowance.held));
 }
 
@@ -1782,7 +1827,7 @@ void World::hostileActs(int index) {
             const bool ack = c.askTurn++ % 2 == 0;
             const int kind = ack ? GM::ack : GM::joinReply;
             const int64_t bare = Wire::encodeRelayEnvelope({sid, c.serverID, kind, std::nullopt, QByteArray()}).size();
-            const int64_t body = h.spendsBytes > 0 ? h.spendsBytes - headBytes - bare : h.spendsBytes < 0 ? exchangeBytes - upkeep() - bare : -1;
+            const int64_t body = h.spendsBytes > 0 ? h.spendsBytes - headBytes - bare : h.spendsBytes < 0 ? Documented::exchange - upkeep() - bare : -1;
             if (body >= 0) sendRelay(index, sid, kind, std::nullopt, patternKept(body, 3));
             else sendRelay(index, sid, kind, std::nullopt, ack ? Wire::encodeAckBody({GM::joinRequest, std::nullopt}) : pattern(1, c.sentFrames));
         }
@@ -1890,22 +1935,14 @@ void World::floods(int index, const HostilePlan& h, double perStep) {
 
 // ---------------------------------------------------------------- the checks
 
-// The rules' times as docs/PROTOCOL.md gives them to operators: a reader
-// that takes nothing for the stall's time, and the floor's time to read
-// what its receive buffer holds, is closed; a peer that answers nothing
-// for the silence's time, once a probe or a resend has waited the grace
-// for its answer, is freed. The checks bound from these, never from the
-// rules' own constants.
-constexpr int64_t documentedStallMs = 15'000, documentedSilenceMs = 30'000, documentedGraceMs = 3'000;
-
 bool World::keepsFloor(const Client& c) const {
     // What it reads now as TCP lets it take; one that has just begun to keep
     // the floor is given the time to repay what it owed before.
     const int64_t rate = c.line.carries(c.reader.bytesPerSecondAt(now - c.connectedAt));
     if (c.stopped(now) || rate < s.minReadRate) return false;
     if (!c.reader.spedUp(now - c.connectedAt) || c.line.carries(c.reader.bytesPerSecond()) >= s.minReadRate) return true;
-    const int64_t owes = s.minReadRate * documentedStallMs / 1000 + 2 * c.line.receiveBuffer();
-    const int64_t repaidMs = owes * 1000 / std::max<int64_t>(1, rate - s.minReadRate) + 2 * RelayPolicy::sweepMs;
+    const int64_t owes = s.minReadRate * Documented::owedToSlowMs / 1000 + 2 * c.line.receiveBuffer();
+    const int64_t repaidMs = owes * 1000 / std::max<int64_t>(1, rate - s.minReadRate) + 2 * Documented::sweepMs;
     return now - c.connectedAt >= c.reader.speedsUpAfterMs + repaidMs;
 }
 
@@ -1931,9 +1968,9 @@ int64_t World::deadlineOf(const InFlight& f, int sender, const Client& r) const 
     if (f.readAt < 0) return INT64_MAX;
     const int64_t n = int64_t(f.lanes.size()) + (std::binary_search(f.lanes.begin(), f.lanes.end(), sender) ? 0 : 1) + 1;
     const SimLine::Plan& line = r.line.plans();
-    const int64_t ahead = r.longestTo + RelayPolicy::servedAhead + line.sendBuffer + r.line.receiveBuffer() + n * (f.frameBytes + f.laneAhead);
-    const int64_t readMs = (ahead + s.listBurst + RelayPolicy::listPieceBytes) * 1000 / std::max<int64_t>(1, r.line.carries(r.reader.bytesPerSecond()) - s.listRate()) + 1;
-    const int64_t slackMs = RelayPolicy::sweepMs + r.reader.periodMs + line.ackEveryMs + SimLine::firstProbeMs + 2 * pop.stepMs;
+    const int64_t ahead = r.longestTo + Documented::servedAhead + line.sendBuffer + r.line.receiveBuffer() + n * (f.frameBytes + f.laneAhead);
+    const int64_t readMs = (ahead + Documented::listBurst + Documented::listPiece) * 1000 / std::max<int64_t>(1, r.line.carries(r.reader.bytesPerSecond()) - Documented::listRate(s)) + 1;
+    const int64_t slackMs = Documented::sweepMs + r.reader.periodMs + line.ackEveryMs + SimLine::firstProbeMs + 2 * pop.stepMs;
     return f.readAt + readMs + slackMs;
 }
 
@@ -1947,8 +1984,8 @@ int64_t World::deadlineOf(const InFlight& f, int sender, const Client& r) const 
 int64_t World::listBound(const Client& c) const {
     const int64_t online = std::max<int64_t>(mostOnline, int64_t(onlineSince.size()));
     const int64_t pass = online * listLineMost + int64_t(leftAt.size()) * leavingLineMost;
-    const int64_t ahead = Wire::lengthBytes + s.maxRelay + RelayPolicy::servedAhead + RelayPolicy::listPieceBytes + c.line.plans().sendBuffer + c.line.receiveBuffer();
-    return listCoalescedMostMs + RelayPolicy::sweepMs + (2 * pass) * 1000 / s.listRate() +
+    const int64_t ahead = Wire::lengthBytes + s.maxRelay + Documented::servedAhead + Documented::listPiece + c.line.plans().sendBuffer + c.line.receiveBuffer();
+    return listCoalescedMostMs + Documented::sweepMs + (2 * pass) * 1000 / Documented::listRate(s) +
            (ahead + 2 * pass) * 1000 / std::max<int64_t>(1, c.slowestRead()) + c.reader.periodMs + c.line.plans().ackEveryMs + SimLine::firstProbeMs +
            3 * pop.stepMs;
 }
@@ -1979,7 +2016,7 @@ void World::judgeClose(int index, const QString& why) {
             // A frame begun: at most, the room of the whole frame, which the
             // server may take once half of it has come, and a chunk behind it.
             const bool begun = y.upRead > y.lastWholeEnd && !y.upFrames.empty();
-            int64_t held = !begun ? 0 : most ? y.upFrames.front().end - y.lastWholeEnd + RelayPolicy::readChunk : y.upRead - y.lastWholeEnd;
+            int64_t held = !begun ? 0 : most ? y.upFrames.front().end - y.lastWholeEnd + Documented::readChunk : y.upRead - y.lastWholeEnd;
             // Its reader holds, besides, the frames read whole and not yet
             // taken in, in a buffer that grows by doubling and keeps the
             // frames it has handed out until it grows again: at most twice
@@ -1987,7 +2024,7 @@ void World::judgeClose(int index, const QString& why) {
             if (most) {
                 int64_t pending = y.upRead - y.lastWholeEnd;
                 for (const Untaken& u : y.untaken) pending += u.bytes;
-                held = std::max(held, 2 * pending + RelayPolicy::readChunk);
+                held = std::max(held, 2 * pending + Documented::readChunk);
             }
             int64_t asked = 0;
             for (const auto& [key, pair] : pairs) {
@@ -2007,7 +2044,7 @@ void World::judgeClose(int index, const QString& why) {
                 }
             }
             if (!most) return held;
-            return held + asked + asked / 8 + s.strangerLaneBudget() + RelayPolicy::servedAhead;
+            return held + asked + asked / 8 + Documented::strangerLane(s) + Documented::servedAhead;
         };
         const int64_t most = mine(index, true);
         for (const int other : live)
@@ -2046,7 +2083,7 @@ int64_t World::mayCountAgainst(int index) const {
 
 int64_t World::mayCountAgainst(const Client& c, int64_t toldTo, int64_t asked) const {
     // The answers: no more than what it may ask for.
-    const int64_t most = c.serverInShell + s.strangerLaneBudget() + RelayPolicy::servedAhead + Wire::lengthBytes + s.maxStrangerRelay + listLineMost + toldTo +
+    const int64_t most = c.serverInShell + Documented::strangerLane(s) + Documented::servedAhead + Wire::lengthBytes + s.maxStrangerRelay + listLineMost + toldTo +
                          std::min(asked, askingMost());
     return most + most / 8;
 }
@@ -2113,7 +2150,7 @@ void World::checkClients() {
                                 .arg(who())
                                 .arg(mayOwe));
         }
-        if (c.ownMost >= budget - margin || c.askedMost + c.exchangesMost * exchangeBytes >= askingMost() - margin) c.budgetExcusedAt = now;
+        if (c.ownMost >= budget - margin || c.askedMost + c.exchangesMost * Documented::exchange >= askingMost() - margin) c.budgetExcusedAt = now;
         const bool excused = !c.loggedIn() || now <= c.rateExcusedUntil + 3 * pop.stepMs || now <= c.budgetExcusedAt + 3 * pop.stepMs;
         const bool told = c.awaitingResume && now - c.heldSince > 3 * pop.stepMs;
         const bool heldBack = policy.heldBack(c.id);
@@ -2139,12 +2176,12 @@ void World::checkClients() {
         if (c.pressedSince < 0) continue;
         // The server sees it took something, or a probe unanswered, at its
         // next sweep, and judges it at a sweep.
-        const int64_t slackMs = 2 * RelayPolicy::sweepMs + 3 * pop.stepMs;
+        const int64_t slackMs = 2 * Documented::sweepMs + 3 * pop.stepMs;
         if (c.line.gone() && c.line.firstUnanswered() >= 0) {
             // Whatever it read before: once what waits for it has been
             // resent, or its window probed, the grace long, and it has
             // answered nothing for the silence's time, it is freed.
-            const int64_t by = std::max(c.line.answeredAt() + documentedSilenceMs, c.line.firstUnanswered() + documentedGraceMs) + slackMs;
+            const int64_t by = std::max(c.line.answeredAt() + Documented::silenceMs, c.line.firstUnanswered() + Documented::graceMs) + slackMs;
             if (now > by)
                 return fail(QStringLiteral("%1 vanished, has answered nothing since %2 and nothing of what was resent or probed since %3, and is still here")
                                 .arg(who(), at(c.line.answeredAt()), at(c.line.firstUnanswered())));
@@ -2154,14 +2191,14 @@ void World::checkClients() {
             // Its receive buffer, whatever it read through it, explains the
             // floor's time to read it.
             const int64_t bufferMs = c.line.receiveBuffer() * 1000 / s.minReadRate;
-            if (now > since + documentedStallMs + bufferMs + slackMs)
+            if (now > since + Documented::stallMs + bufferMs + slackMs)
                 return fail(QStringLiteral("%1 has taken nothing since %2 with relays waiting, its receive buffer %3, and is still here")
                                 .arg(who(), at(since))
                                 .arg(c.line.receiveBuffer()));
         } else if (const int64_t r = c.line.carries(c.reader.bytesPerSecondAt(now - c.connectedAt)); r < s.minReadRate && !slow) {
             // It owes the floor, beyond what its buffer took, more than the
             // floor's worth over the time a reader is given to take anything.
-            const int64_t owes = s.minReadRate * documentedStallMs / 1000 + 2 * c.line.receiveBuffer();
+            const int64_t owes = s.minReadRate * Documented::owedToSlowMs / 1000 + 2 * c.line.receiveBuffer();
             const int64_t since = std::max(c.pressedSince, c.connectedAt);
             if (now > since + owes * 1000 / (s.minReadRate - r) + slackMs)
                 return fail(QStringLiteral("%1 reads below the floor with relays waiting since %2, and is not judged slow").arg(who(), at(since)));
@@ -2188,7 +2225,7 @@ void World::checkAccounts() {
     }
     if (policy.totalInput() < input)
         return fail(QStringLiteral("the server counts %1 bytes held for what clients send, where it holds at least %2").arg(policy.totalInput()).arg(input));
-    if (input > s.maxTotalInput + s.maxRelay + RelayPolicy::readChunk)
+    if (input > s.maxTotalInput + s.maxRelay + Documented::readChunk)
         return fail(QStringLiteral("the server holds at least %1 bytes of what clients send, over its cap of %2").arg(input).arg(s.maxTotalInput));
     if (policy.totalOutput() < output || policy.totalOutput() > output + toldOut)
         return fail(QStringLiteral("the server counts %1 bytes of its own output, where it has written %2 and not had them taken (%3 more that may be)")
