@@ -585,7 +585,11 @@ private:
     int64_t mayCountAgainst(int index) const;
     int64_t mayCountAgainst(const Client& c, int64_t toldTo, int64_t asked) const;
     bool holdsForSenders(Client& r);
-    void judgeClose(int index, const QString& why);
+    int64_t waitingForMost(int index) const;
+    int64_t inputMost() const;
+    int64_t heldMost(int x) const;
+    int64_t heldLeast(int x) const;
+    void judgeClose(int index, const QString& why, bool evicted);
     void noteLanes();
     void check();
     void checkClients();
@@ -699,25 +703,19 @@ void World::apply() {
                 c->heldSince = -1;
             }
             break;
-        case RelayPolicy::Action::close:
+        case RelayPolicy::Action::close: {
             if (!c || !c->known) {
                 fail(QStringLiteral("the server closed connection %1, which it does not have").arg(a.id));
                 break;
             }
             // A newcomer takes the place of the anonymous connection the
-            // ages and addresses say.
-            if (a.text.contains(QLatin1String("took its place"))) {
-                if (evictions.empty() || evictions.front() != a.id)
-                    fail(QStringLiteral("a newcomer took the place of connection %1 (%2), where %3")
-                             .arg(a.id)
-                             .arg(a.text,
-                                  evictions.empty() ? QStringLiteral("none was to give way")
-                                                    : QStringLiteral("connection %1 was to give way").arg(evictions.front())));
-                else evictions.pop_front();
-            }
+            // ages and addresses say (expectEvictions); any other closing is
+            // judged by what the client did.
+            const bool evicted = !evictions.empty() && evictions.front() == a.id;
+            if (evicted) evictions.pop_front();
             ++outcome.closedByServer;
             c->closedFor = a.text;
-            judgeClose(index, a.text);
+            judgeClose(index, a.text, evicted);
             forget(index);
             c->up.clear();
             if (a.flushFirst) {
@@ -728,6 +726,7 @@ void World::apply() {
                 c->over = true;
             }
             break;
+        }
         case RelayPolicy::Action::log:
             break;
         }
@@ -785,6 +784,7 @@ void World::open(int index) {
     const bool refused = expectEvictions(c);
     const RelayPolicy::Id id = policy.opened(c.from, c.group, now);
     if (id == 0) {
+        evictions.clear();
         c.over = true;
         c.leftOrSeenClosed = true;
         if (c.player) fail(QStringLiteral("player %1 was refused its connection").arg(QString::fromLatin1(c.name)));
@@ -1990,81 +1990,144 @@ int64_t World::listBound(const Client& c) const {
            3 * pop.stepMs;
 }
 
-void World::judgeClose(int index, const QString& why) {
-    // A client is closed only for what it did itself: read below the floor
-    // with relays waiting, or not at all; hold most of the server's memory
-    // by its own sending or what it asked for; not log in in time, or give
-    // way before it did.
+int64_t World::heldMost(int x) const {
+    // The most the server may hold against a client by its own record: a
+    // frame begun, at most the room of the whole frame, which the server
+    // may take once half of it has come, and a chunk behind it; its reader
+    // holds, besides, the frames read whole and not yet taken in, in a
+    // buffer that grows by doubling and keeps the frames it has handed out
+    // until it grows again: at most twice what it held unhanded. Then its
+    // own relays waiting or under way, the answers it asked for, the
+    // strangers' share, and, once it reads below the floor, all that waits
+    // for it or is under way to it.
+    const Client& y = *clients[size_t(x)];
+    const bool begun = y.upRead > y.lastWholeEnd && !y.upFrames.empty();
+    int64_t held = !begun ? 0 : y.upFrames.front().end - y.lastWholeEnd + Documented::readChunk;
+    int64_t pending = y.upRead - y.lastWholeEnd;
+    for (const Untaken& u : y.untaken) pending += u.bytes;
+    held = std::max(held, 2 * pending + Documented::readChunk);
+    const bool reads = keepsFloor(y);
+    int64_t asked = 0;
+    for (const auto& [key, pair] : pairs) {
+        if (key.first == x && !reads) held += pair.shell();
+        if (pair.orphaned) continue;
+        if (key.second == x)
+            for (int k = 0; k < classes; ++k) held += pair.waiting[k].cost() + pair.inShell[k];
+        if (key.first == x) {
+            asked += pair.waiting[askedMaybe].cost() + pair.waiting[askedSure].cost() + pair.inShell[askedMaybe] + pair.inShell[askedSure];
+            if (!reads) held += pair.waiting[own].cost();
+        }
+    }
+    return held + asked + asked / 8 + Documented::strangerLane(s) + Documented::servedAhead;
+}
+
+int64_t World::heldLeast(int x) const {
+    // What the server surely holds against a client: its frame begun, its
+    // own relays waiting for readers that keep the floor in no game, and
+    // the answers it surely asked for.
+    const Client& y = *clients[size_t(x)];
+    const bool begun = y.upRead > y.lastWholeEnd && !y.upFrames.empty();
+    int64_t held = begun ? y.upRead - y.lastWholeEnd : 0;
+    for (const auto& [key, pair] : pairs) {
+        if (pair.orphaned) continue;
+        const Client& r = *clients[size_t(key.first)];
+        if (key.second == x && keepsFloor(r) && !stranger(r, x) && !r.namedEver) held += pair.sure[own].costLeast() + pair.inShell[own];
+        if (key.first == x) held += pair.sure[askedSure].costLeast() + pair.inShell[askedSure];
+    }
+    return held;
+}
+
+int64_t World::inputMost() const {
+    // The most the server may hold for what clients send, all together:
+    // every reader's frames, every relay waiting or under way, and the room
+    // of the exchanges each may keep open (32 bytes each, in a list that
+    // grows by doubling).
+    int64_t input = 0;
+    for (const int i : live) {
+        const Client& y = *clients[size_t(i)];
+        if (!y.known) continue;
+        int64_t pending = y.upRead - y.lastWholeEnd;
+        for (const Untaken& u : y.untaken) pending += u.bytes;
+        const bool begun = y.upRead > y.lastWholeEnd && !y.upFrames.empty();
+        input += std::max(begun ? y.upFrames.front().end - y.lastWholeEnd : 0, 2 * pending) + Documented::readChunk;
+        input += 2 * 32 * (Documented::askingMost(s) / Documented::exchange + 1) + Documented::strangerLane(s);
+    }
+    for (const auto& [key, pair] : pairs) {
+        if (!clients[size_t(key.first)]->known) continue;
+        input += pair.shell();
+        for (int k = 0; k < classes; ++k) input += pair.waiting[k].cost();
+    }
+    return input + input / 8;
+}
+
+int64_t World::waitingForMost(int index) const {
+    // The most that may wait for a client or be under way to it: the
+    // server's own messages, every relay to it, and the strangers' share.
+    const Client& c = *clients[size_t(index)];
+    int64_t most = c.serverInShell + Documented::strangerLane(s) + Documented::servedAhead + Wire::lengthBytes + s.maxStrangerRelay + listLineMost;
+    for (auto it = pairs.lower_bound({index, INT_MIN}); it != pairs.end() && it->first.first == index; ++it) {
+        most += it->second.shell();
+        for (int k = 0; k < classes; ++k) most += it->second.waiting[k].cost();
+    }
+    return most + most / 8;
+}
+
+void World::judgeClose(int index, const QString& why, bool evicted) {
+    // A client is closed only for what its own record shows it did: it gave
+    // way to a newcomer, or did not log in by the deadline, before it logged
+    // in; it read below the floor, or not at all, and took nothing for the
+    // stall's time, or answered nothing for the silence's, or had more wait
+    // for it than its cap; it asked for more than may wait for it; or, with
+    // the server's memory for clients past its cap, it was among those
+    // holding most. The server's line saying why is reported, never taken
+    // as the reason.
     const Client& c = *clients[size_t(index)];
     const auto who = [&] { return describe(index); };
     if (c.player) return fail(QStringLiteral("player %1 was closed: %2").arg(QString::fromLatin1(c.name), why));
-    const bool reading = why.contains(QLatin1String("read"));
-    const bool memory = why.contains(QLatin1String("holds too much"));
-    const bool logIn = why.contains(QLatin1String("log")) || why.contains(QLatin1String("took its place"));
-    if (logIn) {
-        if (c.loggedIn()) fail(QStringLiteral("%1 was closed as if it had not logged in: %2").arg(who(), why));
-        return;
+    if (evicted || !c.loggedIn()) {
+        if (c.loggedIn()) return fail(QStringLiteral("%1 gave way to a newcomer once logged in: %2").arg(who(), why));
+        if (evicted || now - c.connectedAt >= s.logInDeadlineMs) return;
     }
-    if (memory) {
-        if (!keepsFloor(c)) return;
-        // Its own sending, the answers it asked for, a frame begun and the
-        // strangers' share: at most that much counts against a reader. What
-        // another surely holds: its own relays waiting for readers, its
-        // answers surely asked for, and, once it is slow, what waits for it.
-        auto mine = [&](int x, bool most) {
-            const Client& y = *clients[size_t(x)];
-            // A frame begun: at most, the room of the whole frame, which the
-            // server may take once half of it has come, and a chunk behind it.
-            const bool begun = y.upRead > y.lastWholeEnd && !y.upFrames.empty();
-            int64_t held = !begun ? 0 : most ? y.upFrames.front().end - y.lastWholeEnd + Documented::readChunk : y.upRead - y.lastWholeEnd;
-            // Its reader holds, besides, the frames read whole and not yet
-            // taken in, in a buffer that grows by doubling and keeps the
-            // frames it has handed out until it grows again: at most twice
-            // what it held unhanded.
-            if (most) {
-                int64_t pending = y.upRead - y.lastWholeEnd;
-                for (const Untaken& u : y.untaken) pending += u.bytes;
-                held = std::max(held, 2 * pending + Documented::readChunk);
-            }
-            int64_t asked = 0;
-            for (const auto& [key, pair] : pairs) {
-                if (pair.orphaned) continue;
-                const Client& r = *clients[size_t(key.first)];
-                if (most) {
-                    if (key.second == x)
-                        for (int k = 0; k < classes; ++k) held += pair.waiting[k].cost() + pair.inShell[k];
-                    if (key.first == x) asked += pair.waiting[askedMaybe].cost() + pair.waiting[askedSure].cost() + pair.inShell[askedMaybe] + pair.inShell[askedSure];
-                    continue;
-                }
-                if (key.second == x && keepsFloor(r) && !policy.slow(r.id) && !stranger(r, x) && !r.namedEver)
-                    held += pair.sure[own].costLeast() + pair.inShell[own];
-                if (key.first == x) {
-                    held += pair.sure[askedSure].costLeast() + pair.inShell[askedSure];
-                    if (policy.slow(y.id) && !y.namedEver) held += pair.sure[own].costLeast() + pair.inShell[own];
-                }
-            }
-            if (!most) return held;
-            return held + asked + asked / 8 + Documented::strangerLane(s) + Documented::servedAhead;
-        };
-        const int64_t most = mine(index, true);
+    const bool reads = keepsFloor(c);
+    bool pressed = false;
+    for (auto it = pairs.lower_bound({index, INT_MIN}); it != pairs.end() && it->first.first == index && !pressed; ++it)
+        pressed = it->second.pending();
+    if (!reads) {
+        const bool stalled = pressed && now - c.line.acknowledgedAt() >= Documented::stallMs;
+        const bool silent = c.line.firstUnanswered() >= 0 && now - c.line.firstUnanswered() >= Documented::graceMs &&
+                            now - c.line.answeredAt() >= Documented::silenceMs;
+        if (stalled || silent || waitingForMost(index) > s.maxOutput) return;
+        int64_t output = 0;
+        for (const int i : live)
+            if (clients[size_t(i)]->known) output += clients[size_t(i)]->serverInShell;
+        for (const auto& [key, pair] : pairs) output += pair.inShell[told];
+        if (c.serverInShell > 0 && output > s.maxTotalOutput) return;
+    }
+    if (mayCountAgainst(index) > s.maxOutput) return;
+    const int64_t input = inputMost();
+    if (input > s.maxTotalInput) {
+        const int64_t most = heldMost(index);
+        int largest = server;
+        int64_t theirs = 0;
         for (const int other : live)
             if (other != index && clients[size_t(other)]->known)
-                if (const int64_t theirs = mine(other, false); theirs > most)
-                    return fail(QStringLiteral("%1, which reads at the floor, was closed for memory (%2) holding at most %3 of its own, where %4 held %5")
-                                    .arg(who(), why)
-                                    .arg(most)
-                                    .arg(nameOf(other))
-                                    .arg(theirs));
-        return;
+                if (const int64_t held = heldLeast(other); held > theirs) {
+                    largest = other;
+                    theirs = held;
+                }
+        if (theirs <= most) return;
+        return fail(QStringLiteral("%1 was closed for memory (%2) holding at most %3, where %4 held %5")
+                        .arg(who(), why)
+                        .arg(most)
+                        .arg(nameOf(largest))
+                        .arg(theirs));
     }
-    // One that reads at the floor may yet have asked for more than may wait
-    // for it.
-    if (reading || why.contains(QLatin1String("output"))) {
-        if (keepsFloor(c) && mayCountAgainst(index) <= s.maxOutput)
-            fail(QStringLiteral("%1, which reads at the floor, was closed: %2").arg(who(), why));
-        return;
-    }
-    fail(QStringLiteral("%1 was closed for what it never sent: %2").arg(who(), why));
+    fail(QStringLiteral("%1 was closed (%2) for nothing it did: it %3, took nothing for %4, answered nothing for %5, "
+                        "%6 may wait for it, and the server holds at most %7 for clients")
+             .arg(who(), why, reads ? QStringLiteral("reads at the floor") : QStringLiteral("reads below the floor"), at(now - c.line.acknowledgedAt()),
+                  at(now - c.line.answeredAt()))
+             .arg(waitingForMost(index))
+             .arg(input));
 }
 
 int64_t World::mayCountAgainst(int index) const {
