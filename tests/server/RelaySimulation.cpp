@@ -347,7 +347,7 @@ struct Client {
         int64_t frame; // of the frames written to it
     };
     std::deque<Run> shellRuns;
-    int64_t frameLeft = 0, framesOut = 0;
+    int64_t frameLeft = 0, framesOut = 0, framesAtNaming = 0;
     int frameSender = server;
     Class frameClass = own;
     QByteArray frameHead;
@@ -374,8 +374,8 @@ struct Client {
     // Summed from the relays each step: its own, at most and at least as the
     // server may count them; the answers it asked for, at most and at least;
     // what waits for it that may count against it once it is slow; under way
-    // to it.
-    int64_t ownMost = 0, ownLeast = 0, askedMost = 0, askedLeast = 0, waitingFor = 0, underWayTo = 0, waitingSure = 0;
+    // to it, and of that what presses it to read (no stranger's, in a game).
+    int64_t ownMost = 0, ownLeast = 0, askedMost = 0, askedLeast = 0, waitingFor = 0, underWayTo = 0, pressing = 0, waitingSure = 0;
     // The lines under way to it that told it of senders; and, worked out
     // once a round of checks, whether what it surely holds of a sender's counts as
     // that sender's own (it reads, at the floor, in no game).
@@ -585,6 +585,12 @@ private:
     int64_t mayCountAgainst(int index) const;
     int64_t mayCountAgainst(const Client& c, int64_t toldTo, int64_t asked) const;
     bool holdsForSenders(Client& r);
+    // Whether the server may hold a user back, by its own record: not yet
+    // logged in (its log-in may wait its address's turn), its own relays or
+    // the answers it asked for near what it may have waiting, or its rate.
+    bool mayBeHeld(const Client& c) const {
+        return !c.loggedIn() || now <= c.rateExcusedUntil + 3 * pop.stepMs || now <= c.budgetExcusedAt + 3 * pop.stepMs;
+    }
     int64_t waitingForMost(int index) const;
     int64_t inputMost() const;
     int64_t heldMost(int x) const;
@@ -698,9 +704,11 @@ void World::apply() {
             written(index, a.more);
             break;
         case RelayPolicy::Action::resume:
+            // Read on: the server has taken in all it read of it.
             if (c) {
                 c->awaitingResume = false;
                 c->heldSince = -1;
+                takeIn(index, INT64_MAX);
             }
             break;
         case RelayPolicy::Action::close: {
@@ -887,6 +895,8 @@ void World::readOne(int index) {
         c.heldSince = now;
         return;
     }
+    // Read on: the server has taken in all it read of it before.
+    takeIn(index, INT64_MAX);
     const QByteArray bytes = c.up.take(most);
     c.upRead += bytes.size();
     if (c.loggedIn()) spend(c, bytes.size());
@@ -894,8 +904,6 @@ void World::readOne(int index) {
     // What it has read whole, before what the server wrote for it.
     serverRead(index);
     apply();
-    // Read on: the server has taken in all it read of it.
-    if (c.known && !policy.heldBack(c.id)) takeIn(index, INT64_MAX);
 }
 
 void World::serverRead(int index) {
@@ -950,6 +958,7 @@ void World::taken(int index, Untaken& u) {
     if (u.names) {
         // Its game's strangers begin with a burst's allowance.
         if (c.namedByServer.empty()) c.strangersShare = {double(Documented::strangerLane(s)), now};
+        if (c.namedByServer != *u.names) c.framesAtNaming = c.framesOut;
         c.namedByServer = *u.names;
         if (!c.namesRead.empty()) c.namesRead.pop_front();
         flagStrangers(index);
@@ -2154,8 +2163,9 @@ int64_t World::mayCountAgainst(const Client& c, int64_t toldTo, int64_t asked) c
 bool World::holdsForSenders(Client& r) {
     if (r.holdsForSendersAt != checkRound) {
         r.holdsForSendersAt = checkRound;
-        // A client known is live: checkClients asked the server whether it is slow.
-        r.holdsForSenders = r.known && !r.namedEver && keepsFloor(r) && !r.slowNow;
+        // By its own reading: one that keeps the floor is never slow, or
+        // checkClients fails.
+        r.holdsForSenders = r.known && !r.namedEver && keepsFloor(r);
     }
     return r.holdsForSenders;
 }
@@ -2169,7 +2179,7 @@ void World::checkClients() {
     ++checkRound;
     for (const int i : live) {
         Client& c = *clients[size_t(i)];
-        c.ownMost = c.ownLeast = c.askedMost = c.askedLeast = c.waitingFor = c.underWayTo = c.waitingSure = c.toldTo = c.exchangesMost = 0;
+        c.ownMost = c.ownLeast = c.askedMost = c.askedLeast = c.waitingFor = c.underWayTo = c.pressing = c.waitingSure = c.toldTo = c.exchangesMost = 0;
         c.slowNow = c.known && policy.slow(c.id);
     }
     heldForClients = toldOut = 0;
@@ -2180,6 +2190,7 @@ void World::checkClients() {
         Client& r = *clients[size_t(ri)];
         Client& sender = *clients[size_t(si)];
         r.underWayTo += pair.shell();
+        if (!r.namedEver) r.pressing += pair.shell();
         r.toldTo += pair.inShell[told];
         // For checkAccounts, in the same pass.
         if (r.known) {
@@ -2201,6 +2212,14 @@ void World::checkClients() {
         Client& c = *clients[size_t(i)];
         if (!c.known) continue;
         const auto who = [&] { return describe(i); };
+        // Strangers' relays press a user in a game neither for its slowness
+        // nor for its stall: of what is under way to it, only what was
+        // written since its game last changed, from its game's players.
+        if (c.namedEver)
+            for (const Client::Run& run : c.shellRuns)
+                if (run.sender != server && run.frame > c.framesAtNaming && !stranger(c, run.sender) && !mayBeStranger(c, run.sender) &&
+                    pairs.contains({i, run.sender}) && !pairs.at({i, run.sender}).orphaned)
+                    c.pressing += run.bytes;
         const bool slow = c.slowNow;
         if (slow && keepsFloor(c)) return fail(QStringLiteral("%1 reads at the floor and is judged slow").arg(who()));
         // While it reads, only what it asked for counts against it: the
@@ -2214,7 +2233,7 @@ void World::checkClients() {
                                 .arg(mayOwe));
         }
         if (c.ownMost >= budget - margin || c.askedMost + c.exchangesMost * Documented::exchange >= askingMost() - margin) c.budgetExcusedAt = now;
-        const bool excused = !c.loggedIn() || now <= c.rateExcusedUntil + 3 * pop.stepMs || now <= c.budgetExcusedAt + 3 * pop.stepMs;
+        const bool excused = mayBeHeld(c);
         const bool told = c.awaitingResume && now - c.heldSince > 3 * pop.stepMs;
         const bool heldBack = policy.heldBack(c.id);
         if ((heldBack || told) && !excused)
@@ -2233,8 +2252,7 @@ void World::checkClients() {
         // its line (under way, or at the server) all the while, is judged;
         // one that takes nothing is dropped once the floor has had the time
         // to read what it took ahead.
-        if (c.namedEver || c.player) continue;
-        if (c.underWayTo == 0 && c.waitingSure == 0) c.pressedSince = -1;
+        if (c.pressing == 0 && c.waitingSure == 0) c.pressedSince = -1;
         else if (c.pressedSince < 0) c.pressedSince = now;
         if (c.pressedSince < 0) continue;
         // The server sees it took something, or a probe unanswered, at its
@@ -2406,7 +2424,7 @@ bool World::relaysSettled(QString* lost) const {
         if (pair.orphaned || pair.relays.empty()) continue;
         const Client& r = *clients[size_t(key.first)];
         const Client& sender = *clients[size_t(key.second)];
-        if (!r.shell.empty() || !r.line.empty() || policy.heldBack(sender.id) || sender.awaitingResume) continue;
+        if (!r.shell.empty() || !r.line.empty() || mayBeHeld(sender) || sender.awaitingResume) continue;
         for (const Relay& relay : pair.relays) {
             if (relay.mayBeDropped()) continue;
             if (lost)
@@ -2446,7 +2464,7 @@ void World::noteLanes() {
         for (auto it = pairs.lower_bound({key.second, INT_MIN}); it != pairs.end() && it->first.first == key.second; ++it)
             if (it->second.pending()) pending.push_back(it->first.second);
         const Client& sender = *clients[size_t(key.first)];
-        const bool readOn = !policy.heldBack(sender.id);
+        const bool readOn = !mayBeHeld(sender);
         const int to = key.second; // a structured binding no lambda may capture
         const int64_t unread = std::count_if(sender.upFrames.begin(), sender.upFrames.end(), [&](const UpFrame& f) { return f.tracked && f.to == to; });
         int64_t position = 0;
@@ -2486,11 +2504,13 @@ SimOutcome World::run() {
         if (!failed()) readConnections();
         if (!failed()) writeConnections();
         if (!failed()) readClients();
-        // A sender read on has had all it sent taken in.
-        for (size_t n = 0; n < live.size() && !failed(); ++n)
-            if (const Client& c = *clients[size_t(live[n])]; c.known && !c.untaken.empty() && !policy.heldBack(c.id)) takeIn(live[n], INT64_MAX);
-        noteLanes();
         if (!failed()) check();
+        if (failed()) break;
+        // A sender that by its own record may not be held has had all it
+        // sent taken in; a relay between players waits from then.
+        for (size_t n = 0; n < live.size() && !failed(); ++n)
+            if (const Client& c = *clients[size_t(live[n])]; c.known && !c.untaken.empty() && !mayBeHeld(c)) takeIn(live[n], INT64_MAX);
+        noteLanes();
         if (failed()) break;
         std::erase_if(live, [&](int i) { return clients[size_t(i)]->leftOrSeenClosed && !clients[size_t(i)]->known; });
         if (now < pop.activeMs) continue;
