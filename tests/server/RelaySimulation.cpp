@@ -742,7 +742,9 @@ void World::apply() {
 }
 
 bool World::expectEvictions(const Client& newcomer) {
-    // A newcomer past its address's cap takes the place of that address's
+    // From the simulation's own record of who is here, logged in (told so)
+    // or not, from which address, since when (ids are given in order): a
+    // newcomer past its address's cap takes the place of that address's
     // oldest anonymous connection; past the server's caps, of the oldest of
     // the address holding most, between addresses holding as many the one
     // whose oldest is oldest. With none to give way it is refused.
@@ -754,7 +756,7 @@ bool World::expectEvictions(const Client& newcomer) {
         if (!x.known) continue;
         ++connections;
         ofItsAddress += x.group == newcomer.group;
-        if (policy.serverID(x.id).isEmpty()) {
+        if (!x.loggedIn()) {
             anonymous[x.group].push_back(x.id);
             ++anonymousAll;
         }
