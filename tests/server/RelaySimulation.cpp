@@ -2100,11 +2100,12 @@ void World::judgeClose(int index, const QString& why, bool evicted) {
         if (evicted || now - c.connectedAt >= s.logInDeadlineMs) return;
     }
     const bool reads = keepsFloor(c);
+    const int64_t tookAt = std::max(c.line.acknowledgedAt(), c.connectedAt);
     bool pressed = false;
     for (auto it = pairs.lower_bound({index, INT_MIN}); it != pairs.end() && it->first.first == index && !pressed; ++it)
         pressed = it->second.pending();
     if (!reads) {
-        const bool stalled = pressed && now - c.line.acknowledgedAt() >= Documented::stallMs;
+        const bool stalled = pressed && now - tookAt >= Documented::stallMs;
         const bool silent = c.line.firstUnanswered() >= 0 && now - c.line.firstUnanswered() >= Documented::graceMs &&
                             now - c.line.answeredAt() >= Documented::silenceMs;
         if (stalled || silent || waitingForMost(index) > s.maxOutput) return;
@@ -2135,7 +2136,7 @@ void World::judgeClose(int index, const QString& why, bool evicted) {
     }
     fail(QStringLiteral("%1 was closed (%2) for nothing it did: it %3, took nothing for %4, answered nothing for %5, "
                         "%6 may wait for it, and the server holds at most %7 for clients")
-             .arg(who(), why, reads ? QStringLiteral("reads at the floor") : QStringLiteral("reads below the floor"), at(now - c.line.acknowledgedAt()),
+             .arg(who(), why, reads ? QStringLiteral("reads at the floor") : QStringLiteral("reads below the floor"), at(now - tookAt),
                   at(now - c.line.answeredAt()))
              .arg(waitingForMost(index))
              .arg(input));
