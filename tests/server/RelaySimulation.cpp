@@ -43,6 +43,54 @@ constexpr int64_t clientSocket = 256 * KiB + 128 * KiB;
 // Once no one sends anything new, what was sent has at most this long to
 // arrive; each relay between players is held to its own bound long before.
 constexpr int64_t drainMostMs = 300'000;
+// The server's limits as docs/PROTOCOL.md gives them to its operators, each
+// written here once, beside the section that gives it. The checks bound from
+// these and from the settings, never from the rules' own constants or
+// defaults, so a wrong figure in the rules fails the checks instead of being
+// mirrored by them.
+struct Documented {
+    // "Connections": at most 64 KiB read from each connection in a turn.
+    static constexpr int64_t readChunk = 64 * KiB;
+    // "What the server refuses": a relay goes on at once while less than
+    // 64 KiB waits in its recipient's socket; "The user lists": a piece is
+    // written only while its socket holds less than that.
+    static constexpr int64_t servedAhead = 64 * KiB;
+    // "Connections": the half-second sweep; "What the server refuses": every
+    // half second the server looks at a reader.
+    static constexpr int64_t sweepMs = 500;
+    // "The user lists": pieces of about 4 KiB, at a quarter of
+    // --min-read-rate beyond a burst of 16 KiB; changes go out once still
+    // for at most 500 ms, never later than 2 s after the first waiting.
+    static constexpr int64_t listPiece = 4 * KiB;
+    static constexpr int64_t listBurst = 16 * KiB;
+    static constexpr int64_t listQuietMostMs = 500, listLatestMs = 2000;
+    static int64_t listRate(const ServerSettings& s) { return std::max<int64_t>(1, s.minReadRate / 4); }
+    // "What the server refuses": a relay waiting counts its bytes as held
+    // and 88 bytes of upkeep.
+    static constexpr int64_t relayUpkeep = 88;
+    // "What the server refuses": nothing taken for 15 s while relays wait,
+    // besides the floor's time to read its room, and the client is closed;
+    // a peer that answers nothing for 30 s, once a probe or a resend has
+    // waited 3 s, is freed; a reader is slow once it owes 13 s of the floor
+    // and the room it had when it last took anything.
+    static constexpr int64_t stallMs = 15'000, silenceMs = 30'000, graceMs = 3'000, owedToSlowMs = 13'000;
+    // "What the server refuses": an exchange lets its recipient answer
+    // within 4 KiB (exchangeBytes, which the population's plans spend too),
+    // until a copy's wait (Wire::answerWaitMs); the exchanges opened in the
+    // last half second (answerPromptMs) hold the asker back; what answers
+    // may count against a user is half its budget or half --max-output,
+    // whichever is less.
+    static constexpr int64_t exchange = exchangeBytes, answerPromptMs = ::answerPromptMs;
+    static int64_t askingMost(const ServerSettings& s) { return std::min(budget(s), s.maxOutput) / 2; }
+    // "What the server refuses": --max-waiting, by default two of the
+    // longest relays and 64 KiB.
+    static int64_t budget(const ServerSettings& s) { return s.maxWaiting > 0 ? s.maxWaiting : 2 * s.maxRelay + 64 * KiB; }
+    // "What the server refuses": --stranger-budget, by default two of the
+    // longest a stranger sends (--max-stranger-relay).
+    static int64_t strangerLane(const ServerSettings& s) { return s.strangerBudget > 0 ? s.strangerBudget : 2 * s.maxStrangerRelay; }
+    // "Connections": --max-anonymous, by default half of --max-connections.
+    static int64_t anonymousCap(const ServerSettings& s) { return s.maxAnonymous > 0 ? s.maxAnonymous : s.maxConnections / 2; }
+};
 // The policy's log lines kept for a failure's report.
 constexpr size_t logLinesKept = 12;
 // Whom a relay is from when the server wrote it itself.
@@ -53,7 +101,7 @@ constexpr int64_t listLineMost = Wire::maxUserNameBytes + Wire::maxTitleBytes + 
 constexpr int64_t leavingLineMost = 12;
 // How the server holds back a user list: until the changes have been still
 // for a moment, never longer than this after the first of them.
-constexpr int64_t listCoalescedMostMs = 2000 + 500;
+constexpr int64_t listCoalescedMostMs = Documented::listLatestMs + Documented::listQuietMostMs;
 // How often every user's list is held against who is online.
 constexpr int64_t listCheckEveryMs = 250;
 // The head of a frame, and the most of a relay's envelope the simulation
@@ -91,10 +139,7 @@ const QByteArray& patternKept(int64_t size, uint64_t salt) {
 QString at(int64_t ms) { return QStringLiteral("%1 s").arg(double(ms) / 1000, 0, 'f', 3); }
 
 // What a relay waiting at the server costs it beyond its bytes.
-int64_t upkeep() {
-    static const int64_t bytes = RelayLanes::costOf(QByteArray());
-    return bytes;
-}
+int64_t upkeep() { return Documented::relayUpkeep; }
 
 // Whether the table of kinds makes a kind one of a copy's automatic answers:
 // the envelope is all the server reads of a relay.
@@ -207,7 +252,7 @@ struct Exchange {
     bool ackDue = false, replyDue = false;
     int64_t endsAt = INT64_MAX; // until surely taken in, for all we know never
     int64_t youngUntil = INT64_MAX; // it may hold its asker back until then
-    int64_t left = exchangeBytes;
+    int64_t left = Documented::exchange;
 };
 struct Exchanges {
     std::deque<Exchange> open; // in the order the server read them
@@ -302,7 +347,7 @@ struct Client {
         int64_t frame; // of the frames written to it
     };
     std::deque<Run> shellRuns;
-    int64_t frameLeft = 0, framesOut = 0;
+    int64_t frameLeft = 0, framesOut = 0, framesAtNaming = 0;
     int frameSender = server;
     Class frameClass = own;
     QByteArray frameHead;
@@ -329,8 +374,8 @@ struct Client {
     // Summed from the relays each step: its own, at most and at least as the
     // server may count them; the answers it asked for, at most and at least;
     // what waits for it that may count against it once it is slow; under way
-    // to it.
-    int64_t ownMost = 0, ownLeast = 0, askedMost = 0, askedLeast = 0, waitingFor = 0, underWayTo = 0, waitingSure = 0;
+    // to it, and of that what presses it to read (no stranger's, in a game).
+    int64_t ownMost = 0, ownLeast = 0, askedMost = 0, askedLeast = 0, waitingFor = 0, underWayTo = 0, pressing = 0, waitingSure = 0;
     // The lines under way to it that told it of senders; and, worked out
     // once a round of checks, whether what it surely holds of a sender's counts as
     // that sender's own (it reads, at the floor, in no game).
@@ -417,7 +462,7 @@ struct Client {
 class World {
 public:
     World(const Population& population, bool oldRule)
-        : pop(population), s(population.settings), budget(population.settings.waitingBudget()),
+        : pop(population), s(population.settings), budget(Documented::budget(population.settings)),
           random(population.seed * 0x2545F4914F6CDD1DULL + 1),
           policy(population.settings, [this](RelayPolicy::Id id) { return lineOf(id); }) {
         policy.holdStrangersAtFullLane = oldRule;
@@ -497,7 +542,7 @@ private:
     Exchanges& endExchanges(Exchanges& x);
     // A user is read no more while the answers it asked for and its
     // exchanges open reach this, as docs/PROTOCOL.md gives it.
-    int64_t askingMost() const { return std::min(budget, s.maxOutput) / 2; }
+    int64_t askingMost() const { return Documented::askingMost(s); }
     void flagStrangers(int recipient);
     bool mayBeStranger(const Client& r, int sender) const;
 
@@ -540,7 +585,17 @@ private:
     int64_t mayCountAgainst(int index) const;
     int64_t mayCountAgainst(const Client& c, int64_t toldTo, int64_t asked) const;
     bool holdsForSenders(Client& r);
-    void judgeClose(int index, const QString& why);
+    // Whether the server may hold a user back, by its own record: not yet
+    // logged in (its log-in may wait its address's turn), its own relays or
+    // the answers it asked for near what it may have waiting, or its rate.
+    bool mayBeHeld(const Client& c) const {
+        return !c.loggedIn() || now <= c.rateExcusedUntil + 3 * pop.stepMs || now <= c.budgetExcusedAt + 3 * pop.stepMs;
+    }
+    int64_t waitingForMost(int index) const;
+    int64_t inputMost() const;
+    int64_t heldMost(int x) const;
+    int64_t heldLeast(int x) const;
+    void judgeClose(int index, const QString& why, bool evicted);
     void noteLanes();
     void check();
     void checkClients();
@@ -649,30 +704,26 @@ void World::apply() {
             written(index, a.more);
             break;
         case RelayPolicy::Action::resume:
+            // Read on: the server has taken in all it read of it.
             if (c) {
                 c->awaitingResume = false;
                 c->heldSince = -1;
+                takeIn(index, INT64_MAX);
             }
             break;
-        case RelayPolicy::Action::close:
+        case RelayPolicy::Action::close: {
             if (!c || !c->known) {
                 fail(QStringLiteral("the server closed connection %1, which it does not have").arg(a.id));
                 break;
             }
             // A newcomer takes the place of the anonymous connection the
-            // ages and addresses say.
-            if (a.text.contains(QLatin1String("took its place"))) {
-                if (evictions.empty() || evictions.front() != a.id)
-                    fail(QStringLiteral("a newcomer took the place of connection %1 (%2), where %3")
-                             .arg(a.id)
-                             .arg(a.text,
-                                  evictions.empty() ? QStringLiteral("none was to give way")
-                                                    : QStringLiteral("connection %1 was to give way").arg(evictions.front())));
-                else evictions.pop_front();
-            }
+            // ages and addresses say (expectEvictions); any other closing is
+            // judged by what the client did.
+            const bool evicted = !evictions.empty() && evictions.front() == a.id;
+            if (evicted) evictions.pop_front();
             ++outcome.closedByServer;
             c->closedFor = a.text;
-            judgeClose(index, a.text);
+            judgeClose(index, a.text, evicted);
             forget(index);
             c->up.clear();
             if (a.flushFirst) {
@@ -683,6 +734,7 @@ void World::apply() {
                 c->over = true;
             }
             break;
+        }
         case RelayPolicy::Action::log:
             break;
         }
@@ -690,7 +742,9 @@ void World::apply() {
 }
 
 bool World::expectEvictions(const Client& newcomer) {
-    // A newcomer past its address's cap takes the place of that address's
+    // From the simulation's own record of who is here, logged in (told so)
+    // or not, from which address, since when (ids are given in order): a
+    // newcomer past its address's cap takes the place of that address's
     // oldest anonymous connection; past the server's caps, of the oldest of
     // the address holding most, between addresses holding as many the one
     // whose oldest is oldest. With none to give way it is refused.
@@ -702,7 +756,7 @@ bool World::expectEvictions(const Client& newcomer) {
         if (!x.known) continue;
         ++connections;
         ofItsAddress += x.group == newcomer.group;
-        if (policy.serverID(x.id).isEmpty()) {
+        if (!x.loggedIn()) {
             anonymous[x.group].push_back(x.id);
             ++anonymousAll;
         }
@@ -716,7 +770,7 @@ bool World::expectEvictions(const Client& newcomer) {
         --connections;
         --anonymousAll;
     }
-    if (connections >= s.maxConnections || anonymousAll >= s.anonymousCap()) {
+    if (connections >= s.maxConnections || anonymousAll >= Documented::anonymousCap(s)) {
         const std::deque<RelayPolicy::Id>* most = nullptr;
         for (const auto& [group, ids] : anonymous)
             if (!ids.empty() && (!most || ids.size() > most->size() || (ids.size() == most->size() && ids.front() < most->front()))) most = &ids;
@@ -740,6 +794,7 @@ void World::open(int index) {
     const bool refused = expectEvictions(c);
     const RelayPolicy::Id id = policy.opened(c.from, c.group, now);
     if (id == 0) {
+        evictions.clear();
         c.over = true;
         c.leftOrSeenClosed = true;
         if (c.player) fail(QStringLiteral("player %1 was refused its connection").arg(QString::fromLatin1(c.name)));
@@ -836,12 +891,14 @@ void World::readOne(int index) {
     if (!c.known || c.awaitingResume || c.up.empty()) return;
     const int64_t most = policy.readable(c.id, now);
     apply();
-    if (most > RelayPolicy::readChunk) fail(QStringLiteral("connection %1 may be read %2 bytes at once").arg(c.id).arg(most));
+    if (most > Documented::readChunk) fail(QStringLiteral("connection %1 may be read %2 bytes at once").arg(c.id).arg(most));
     if (most <= 0) {
         c.awaitingResume = true;
         c.heldSince = now;
         return;
     }
+    // Read on: the server has taken in all it read of it before.
+    takeIn(index, INT64_MAX);
     const QByteArray bytes = c.up.take(most);
     c.upRead += bytes.size();
     if (c.loggedIn()) spend(c, bytes.size());
@@ -849,8 +906,6 @@ void World::readOne(int index) {
     // What it has read whole, before what the server wrote for it.
     serverRead(index);
     apply();
-    // Read on: the server has taken in all it read of it.
-    if (c.known && !policy.heldBack(c.id)) takeIn(index, INT64_MAX);
 }
 
 void World::serverRead(int index) {
@@ -904,7 +959,8 @@ void World::taken(int index, Untaken& u) {
     Client& c = *clients[size_t(index)];
     if (u.names) {
         // Its game's strangers begin with a burst's allowance.
-        if (c.namedByServer.empty()) c.strangersShare = {double(s.strangerLaneBudget()), now};
+        if (c.namedByServer.empty()) c.strangersShare = {double(Documented::strangerLane(s)), now};
+        if (c.namedByServer != *u.names) c.framesAtNaming = c.framesOut;
         c.namedByServer = *u.names;
         if (!c.namesRead.empty()) c.namesRead.pop_front();
         flagStrangers(index);
@@ -920,8 +976,8 @@ void World::taken(int index, Untaken& u) {
         if (const auto x = exchanges.find({u.to, index}); x != exchanges.end())
             for (auto e = x->second.open.rbegin(); e != x->second.open.rend() && e->serial >= u.serial; ++e)
                 if (e->serial == u.serial) {
-                    e->endsAt = now + Wire::answerWaitMs + RelayPolicy::sweepMs;
-                    e->youngUntil = now + answerPromptMs + RelayPolicy::sweepMs;
+                    e->endsAt = now + Wire::answerWaitMs + Documented::sweepMs;
+                    e->youngUntil = now + Documented::answerPromptMs + Documented::sweepMs;
                 }
     it->second.note(*r, -1);
     r->taken = true;
@@ -1139,7 +1195,7 @@ void World::wroteRelay(int recipient, int sender, int64_t frameBytes, const QByt
                         .arg(nameOf(recipient))
                         .arg(frameBytes)
                         .arg(nameOf(sender)));
-    const double burst = double(std::max<int64_t>(s.strangerLaneBudget(), Wire::lengthBytes + s.maxStrangerRelay));
+    const double burst = double(std::max<int64_t>(Documented::strangerLane(s), Wire::lengthBytes + s.maxStrangerRelay));
     r.strangersShare.held = Wire::grownAllowance(r.strangersShare.held, r.strangersShare.at, now, 1000.0 / double(s.strangerRate), burst);
     r.strangersShare.held -= double(frameBytes + toldBytes);
     if (r.strangersShare.held < -double(Wire::lengthBytes + s.maxStrangerRelay + listLineMost))
@@ -1419,8 +1475,8 @@ void World::spend(Client& c, int64_t bytes) {
     // short of a chunk, and never reads one past it.
     const double rate = double(s.maxRelayRate);
     c.allowance.held = Wire::grownAllowance(c.allowance.held, c.allowance.at, now, 1000.0 / rate, double(budget)) - double(bytes);
-    if (c.allowance.held < double(RelayPolicy::readChunk))
-        c.rateExcusedUntil = std::max(c.rateExcusedUntil, now + int64_t(std::ceil((double(RelayPolicy::readChunk) - c.allowance.held) * 1000 / rate)));
+    if (c.allowance.held < double(Documented::readChunk))
+        c.rateExcusedUntil = std::max(c.rateExcusedUntil, now + int64_t(std::ceil((double(Documented::readChunk) - c.allowance.held) * 1000 / rate)));
     if (c.allowance.held < -1) fail(QStringLiteral("%1 was read %2 bytes past its rate").arg(QString::fromLatin1(c.name.left(16))).arg(-c.allowance.held));
 }
 
@@ -1782,7 +1838,7 @@ void World::hostileActs(int index) {
             const bool ack = c.askTurn++ % 2 == 0;
             const int kind = ack ? GM::ack : GM::joinReply;
             const int64_t bare = Wire::encodeRelayEnvelope({sid, c.serverID, kind, std::nullopt, QByteArray()}).size();
-            const int64_t body = h.spendsBytes > 0 ? h.spendsBytes - headBytes - bare : h.spendsBytes < 0 ? exchangeBytes - upkeep() - bare : -1;
+            const int64_t body = h.spendsBytes > 0 ? h.spendsBytes - headBytes - bare : h.spendsBytes < 0 ? Documented::exchange - upkeep() - bare : -1;
             if (body >= 0) sendRelay(index, sid, kind, std::nullopt, patternKept(body, 3));
             else sendRelay(index, sid, kind, std::nullopt, ack ? Wire::encodeAckBody({GM::joinRequest, std::nullopt}) : pattern(1, c.sentFrames));
         }
@@ -1890,22 +1946,14 @@ void World::floods(int index, const HostilePlan& h, double perStep) {
 
 // ---------------------------------------------------------------- the checks
 
-// The rules' times as docs/PROTOCOL.md gives them to operators: a reader
-// that takes nothing for the stall's time, and the floor's time to read
-// what its receive buffer holds, is closed; a peer that answers nothing
-// for the silence's time, once a probe or a resend has waited the grace
-// for its answer, is freed. The checks bound from these, never from the
-// rules' own constants.
-constexpr int64_t documentedStallMs = 15'000, documentedSilenceMs = 30'000, documentedGraceMs = 3'000;
-
 bool World::keepsFloor(const Client& c) const {
     // What it reads now as TCP lets it take; one that has just begun to keep
     // the floor is given the time to repay what it owed before.
     const int64_t rate = c.line.carries(c.reader.bytesPerSecondAt(now - c.connectedAt));
     if (c.stopped(now) || rate < s.minReadRate) return false;
     if (!c.reader.spedUp(now - c.connectedAt) || c.line.carries(c.reader.bytesPerSecond()) >= s.minReadRate) return true;
-    const int64_t owes = s.minReadRate * documentedStallMs / 1000 + 2 * c.line.receiveBuffer();
-    const int64_t repaidMs = owes * 1000 / std::max<int64_t>(1, rate - s.minReadRate) + 2 * RelayPolicy::sweepMs;
+    const int64_t owes = s.minReadRate * Documented::owedToSlowMs / 1000 + 2 * c.line.receiveBuffer();
+    const int64_t repaidMs = owes * 1000 / std::max<int64_t>(1, rate - s.minReadRate) + 2 * Documented::sweepMs;
     return now - c.connectedAt >= c.reader.speedsUpAfterMs + repaidMs;
 }
 
@@ -1931,9 +1979,9 @@ int64_t World::deadlineOf(const InFlight& f, int sender, const Client& r) const 
     if (f.readAt < 0) return INT64_MAX;
     const int64_t n = int64_t(f.lanes.size()) + (std::binary_search(f.lanes.begin(), f.lanes.end(), sender) ? 0 : 1) + 1;
     const SimLine::Plan& line = r.line.plans();
-    const int64_t ahead = r.longestTo + RelayPolicy::servedAhead + line.sendBuffer + r.line.receiveBuffer() + n * (f.frameBytes + f.laneAhead);
-    const int64_t readMs = (ahead + s.listBurst + RelayPolicy::listPieceBytes) * 1000 / std::max<int64_t>(1, r.line.carries(r.reader.bytesPerSecond()) - s.listRate()) + 1;
-    const int64_t slackMs = RelayPolicy::sweepMs + r.reader.periodMs + line.ackEveryMs + SimLine::firstProbeMs + 2 * pop.stepMs;
+    const int64_t ahead = r.longestTo + Documented::servedAhead + line.sendBuffer + r.line.receiveBuffer() + n * (f.frameBytes + f.laneAhead);
+    const int64_t readMs = (ahead + Documented::listBurst + Documented::listPiece) * 1000 / std::max<int64_t>(1, r.line.carries(r.reader.bytesPerSecond()) - Documented::listRate(s)) + 1;
+    const int64_t slackMs = Documented::sweepMs + r.reader.periodMs + line.ackEveryMs + SimLine::firstProbeMs + 2 * pop.stepMs;
     return f.readAt + readMs + slackMs;
 }
 
@@ -1947,87 +1995,151 @@ int64_t World::deadlineOf(const InFlight& f, int sender, const Client& r) const 
 int64_t World::listBound(const Client& c) const {
     const int64_t online = std::max<int64_t>(mostOnline, int64_t(onlineSince.size()));
     const int64_t pass = online * listLineMost + int64_t(leftAt.size()) * leavingLineMost;
-    const int64_t ahead = Wire::lengthBytes + s.maxRelay + RelayPolicy::servedAhead + RelayPolicy::listPieceBytes + c.line.plans().sendBuffer + c.line.receiveBuffer();
-    return listCoalescedMostMs + RelayPolicy::sweepMs + (2 * pass) * 1000 / s.listRate() +
+    const int64_t ahead = Wire::lengthBytes + s.maxRelay + Documented::servedAhead + Documented::listPiece + c.line.plans().sendBuffer + c.line.receiveBuffer();
+    return listCoalescedMostMs + Documented::sweepMs + (2 * pass) * 1000 / Documented::listRate(s) +
            (ahead + 2 * pass) * 1000 / std::max<int64_t>(1, c.slowestRead()) + c.reader.periodMs + c.line.plans().ackEveryMs + SimLine::firstProbeMs +
            3 * pop.stepMs;
 }
 
-void World::judgeClose(int index, const QString& why) {
-    // A client is closed only for what it did itself: read below the floor
-    // with relays waiting, or not at all; hold most of the server's memory
-    // by its own sending or what it asked for; not log in in time, or give
-    // way before it did.
+int64_t World::heldMost(int x) const {
+    // The most the server may hold against a client by its own record: a
+    // frame begun, at most the room of the whole frame, which the server
+    // may take once half of it has come, and a chunk behind it; its reader
+    // holds, besides, the frames read whole and not yet taken in, in a
+    // buffer that grows by doubling and keeps the frames it has handed out
+    // until it grows again: at most twice what it held unhanded. Then its
+    // own relays waiting or under way, the answers it asked for, the
+    // strangers' share, and, once it reads below the floor, all that waits
+    // for it or is under way to it.
+    const Client& y = *clients[size_t(x)];
+    const bool begun = y.upRead > y.lastWholeEnd && !y.upFrames.empty();
+    int64_t held = !begun ? 0 : y.upFrames.front().end - y.lastWholeEnd + Documented::readChunk;
+    int64_t pending = y.upRead - y.lastWholeEnd;
+    for (const Untaken& u : y.untaken) pending += u.bytes;
+    held = std::max(held, 2 * pending + Documented::readChunk);
+    const bool reads = keepsFloor(y);
+    int64_t asked = 0;
+    for (const auto& [key, pair] : pairs) {
+        if (key.first == x && !reads) held += pair.shell();
+        if (pair.orphaned) continue;
+        if (key.second == x)
+            for (int k = 0; k < classes; ++k) held += pair.waiting[k].cost() + pair.inShell[k];
+        if (key.first == x) {
+            asked += pair.waiting[askedMaybe].cost() + pair.waiting[askedSure].cost() + pair.inShell[askedMaybe] + pair.inShell[askedSure];
+            if (!reads) held += pair.waiting[own].cost();
+        }
+    }
+    return held + asked + asked / 8 + Documented::strangerLane(s) + Documented::servedAhead;
+}
+
+int64_t World::heldLeast(int x) const {
+    // What the server surely holds against a client: its frame begun, its
+    // own relays waiting for readers that keep the floor in no game, and
+    // the answers it surely asked for.
+    const Client& y = *clients[size_t(x)];
+    const bool begun = y.upRead > y.lastWholeEnd && !y.upFrames.empty();
+    int64_t held = begun ? y.upRead - y.lastWholeEnd : 0;
+    for (const auto& [key, pair] : pairs) {
+        if (pair.orphaned) continue;
+        const Client& r = *clients[size_t(key.first)];
+        if (key.second == x && keepsFloor(r) && !stranger(r, x) && !r.namedEver) held += pair.sure[own].costLeast() + pair.inShell[own];
+        if (key.first == x) held += pair.sure[askedSure].costLeast() + pair.inShell[askedSure];
+    }
+    return held;
+}
+
+int64_t World::inputMost() const {
+    // The most the server may hold for what clients send, all together:
+    // every reader's frames, every relay waiting or under way, and the room
+    // of the exchanges each may keep open (32 bytes each, in a list that
+    // grows by doubling).
+    int64_t input = 0;
+    for (const int i : live) {
+        const Client& y = *clients[size_t(i)];
+        if (!y.known) continue;
+        int64_t pending = y.upRead - y.lastWholeEnd;
+        for (const Untaken& u : y.untaken) pending += u.bytes;
+        const bool begun = y.upRead > y.lastWholeEnd && !y.upFrames.empty();
+        input += std::max(begun ? y.upFrames.front().end - y.lastWholeEnd : 0, 2 * pending) + Documented::readChunk;
+        input += 2 * 32 * (Documented::askingMost(s) / Documented::exchange + 1) + Documented::strangerLane(s);
+    }
+    for (const auto& [key, pair] : pairs) {
+        if (!clients[size_t(key.first)]->known) continue;
+        input += pair.shell();
+        for (int k = 0; k < classes; ++k) input += pair.waiting[k].cost();
+    }
+    return input + input / 8;
+}
+
+int64_t World::waitingForMost(int index) const {
+    // The most that may wait for a client or be under way to it: the
+    // server's own messages, every relay to it, and the strangers' share.
+    const Client& c = *clients[size_t(index)];
+    int64_t most = c.serverInShell + Documented::strangerLane(s) + Documented::servedAhead + Wire::lengthBytes + s.maxStrangerRelay + listLineMost;
+    for (auto it = pairs.lower_bound({index, INT_MIN}); it != pairs.end() && it->first.first == index; ++it) {
+        most += it->second.shell();
+        for (int k = 0; k < classes; ++k) most += it->second.waiting[k].cost();
+    }
+    return most + most / 8;
+}
+
+void World::judgeClose(int index, const QString& why, bool evicted) {
+    // A client is closed only for what its own record shows it did: it gave
+    // way to a newcomer, or did not log in by the deadline, before it logged
+    // in; it read below the floor, or not at all, and took nothing for the
+    // stall's time, or answered nothing for the silence's, or had more wait
+    // for it than its cap; it asked for more than may wait for it; or, with
+    // the server's memory for clients past its cap, it was among those
+    // holding most. The server's line saying why is reported, never taken
+    // as the reason.
     const Client& c = *clients[size_t(index)];
     const auto who = [&] { return describe(index); };
     if (c.player) return fail(QStringLiteral("player %1 was closed: %2").arg(QString::fromLatin1(c.name), why));
-    const bool reading = why.contains(QLatin1String("read"));
-    const bool memory = why.contains(QLatin1String("holds too much"));
-    const bool logIn = why.contains(QLatin1String("log")) || why.contains(QLatin1String("took its place"));
-    if (logIn) {
-        if (c.loggedIn()) fail(QStringLiteral("%1 was closed as if it had not logged in: %2").arg(who(), why));
-        return;
+    if (evicted || !c.loggedIn()) {
+        if (c.loggedIn()) return fail(QStringLiteral("%1 gave way to a newcomer once logged in: %2").arg(who(), why));
+        if (evicted || now - c.connectedAt >= s.logInDeadlineMs) return;
     }
-    if (memory) {
-        if (!keepsFloor(c)) return;
-        // Its own sending, the answers it asked for, a frame begun and the
-        // strangers' share: at most that much counts against a reader. What
-        // another surely holds: its own relays waiting for readers, its
-        // answers surely asked for, and, once it is slow, what waits for it.
-        auto mine = [&](int x, bool most) {
-            const Client& y = *clients[size_t(x)];
-            // A frame begun: at most, the room of the whole frame, which the
-            // server may take once half of it has come, and a chunk behind it.
-            const bool begun = y.upRead > y.lastWholeEnd && !y.upFrames.empty();
-            int64_t held = !begun ? 0 : most ? y.upFrames.front().end - y.lastWholeEnd + RelayPolicy::readChunk : y.upRead - y.lastWholeEnd;
-            // Its reader holds, besides, the frames read whole and not yet
-            // taken in, in a buffer that grows by doubling and keeps the
-            // frames it has handed out until it grows again: at most twice
-            // what it held unhanded.
-            if (most) {
-                int64_t pending = y.upRead - y.lastWholeEnd;
-                for (const Untaken& u : y.untaken) pending += u.bytes;
-                held = std::max(held, 2 * pending + RelayPolicy::readChunk);
-            }
-            int64_t asked = 0;
-            for (const auto& [key, pair] : pairs) {
-                if (pair.orphaned) continue;
-                const Client& r = *clients[size_t(key.first)];
-                if (most) {
-                    if (key.second == x)
-                        for (int k = 0; k < classes; ++k) held += pair.waiting[k].cost() + pair.inShell[k];
-                    if (key.first == x) asked += pair.waiting[askedMaybe].cost() + pair.waiting[askedSure].cost() + pair.inShell[askedMaybe] + pair.inShell[askedSure];
-                    continue;
-                }
-                if (key.second == x && keepsFloor(r) && !policy.slow(r.id) && !stranger(r, x) && !r.namedEver)
-                    held += pair.sure[own].costLeast() + pair.inShell[own];
-                if (key.first == x) {
-                    held += pair.sure[askedSure].costLeast() + pair.inShell[askedSure];
-                    if (policy.slow(y.id) && !y.namedEver) held += pair.sure[own].costLeast() + pair.inShell[own];
-                }
-            }
-            if (!most) return held;
-            return held + asked + asked / 8 + s.strangerLaneBudget() + RelayPolicy::servedAhead;
-        };
-        const int64_t most = mine(index, true);
+    const bool reads = keepsFloor(c);
+    const int64_t tookAt = std::max(c.line.acknowledgedAt(), c.connectedAt);
+    bool pressed = false;
+    for (auto it = pairs.lower_bound({index, INT_MIN}); it != pairs.end() && it->first.first == index && !pressed; ++it)
+        pressed = it->second.pending();
+    if (!reads) {
+        const bool stalled = pressed && now - tookAt >= Documented::stallMs;
+        const bool silent = c.line.firstUnanswered() >= 0 && now - c.line.firstUnanswered() >= Documented::graceMs &&
+                            now - c.line.answeredAt() >= Documented::silenceMs;
+        if (stalled || silent || waitingForMost(index) > s.maxOutput) return;
+        int64_t output = 0;
+        for (const int i : live)
+            if (clients[size_t(i)]->known) output += clients[size_t(i)]->serverInShell;
+        for (const auto& [key, pair] : pairs) output += pair.inShell[told];
+        if (c.serverInShell > 0 && output > s.maxTotalOutput) return;
+    }
+    if (mayCountAgainst(index) > s.maxOutput) return;
+    const int64_t input = inputMost();
+    if (input > s.maxTotalInput) {
+        const int64_t most = heldMost(index);
+        int largest = server;
+        int64_t theirs = 0;
         for (const int other : live)
             if (other != index && clients[size_t(other)]->known)
-                if (const int64_t theirs = mine(other, false); theirs > most)
-                    return fail(QStringLiteral("%1, which reads at the floor, was closed for memory (%2) holding at most %3 of its own, where %4 held %5")
-                                    .arg(who(), why)
-                                    .arg(most)
-                                    .arg(nameOf(other))
-                                    .arg(theirs));
-        return;
+                if (const int64_t held = heldLeast(other); held > theirs) {
+                    largest = other;
+                    theirs = held;
+                }
+        if (theirs <= most) return;
+        return fail(QStringLiteral("%1 was closed for memory (%2) holding at most %3, where %4 held %5")
+                        .arg(who(), why)
+                        .arg(most)
+                        .arg(nameOf(largest))
+                        .arg(theirs));
     }
-    // One that reads at the floor may yet have asked for more than may wait
-    // for it.
-    if (reading || why.contains(QLatin1String("output"))) {
-        if (keepsFloor(c) && mayCountAgainst(index) <= s.maxOutput)
-            fail(QStringLiteral("%1, which reads at the floor, was closed: %2").arg(who(), why));
-        return;
-    }
-    fail(QStringLiteral("%1 was closed for what it never sent: %2").arg(who(), why));
+    fail(QStringLiteral("%1 was closed (%2) for nothing it did: it %3, took nothing for %4, answered nothing for %5, "
+                        "%6 may wait for it, and the server holds at most %7 for clients")
+             .arg(who(), why, reads ? QStringLiteral("reads at the floor") : QStringLiteral("reads below the floor"), at(now - tookAt),
+                  at(now - c.line.answeredAt()))
+             .arg(waitingForMost(index))
+             .arg(input));
 }
 
 int64_t World::mayCountAgainst(int index) const {
@@ -2046,7 +2158,7 @@ int64_t World::mayCountAgainst(int index) const {
 
 int64_t World::mayCountAgainst(const Client& c, int64_t toldTo, int64_t asked) const {
     // The answers: no more than what it may ask for.
-    const int64_t most = c.serverInShell + s.strangerLaneBudget() + RelayPolicy::servedAhead + Wire::lengthBytes + s.maxStrangerRelay + listLineMost + toldTo +
+    const int64_t most = c.serverInShell + Documented::strangerLane(s) + Documented::servedAhead + Wire::lengthBytes + s.maxStrangerRelay + listLineMost + toldTo +
                          std::min(asked, askingMost());
     return most + most / 8;
 }
@@ -2054,8 +2166,9 @@ int64_t World::mayCountAgainst(const Client& c, int64_t toldTo, int64_t asked) c
 bool World::holdsForSenders(Client& r) {
     if (r.holdsForSendersAt != checkRound) {
         r.holdsForSendersAt = checkRound;
-        // A client known is live: checkClients asked the server whether it is slow.
-        r.holdsForSenders = r.known && !r.namedEver && keepsFloor(r) && !r.slowNow;
+        // By its own reading: one that keeps the floor is never slow, or
+        // checkClients fails.
+        r.holdsForSenders = r.known && !r.namedEver && keepsFloor(r);
     }
     return r.holdsForSenders;
 }
@@ -2069,7 +2182,7 @@ void World::checkClients() {
     ++checkRound;
     for (const int i : live) {
         Client& c = *clients[size_t(i)];
-        c.ownMost = c.ownLeast = c.askedMost = c.askedLeast = c.waitingFor = c.underWayTo = c.waitingSure = c.toldTo = c.exchangesMost = 0;
+        c.ownMost = c.ownLeast = c.askedMost = c.askedLeast = c.waitingFor = c.underWayTo = c.pressing = c.waitingSure = c.toldTo = c.exchangesMost = 0;
         c.slowNow = c.known && policy.slow(c.id);
     }
     heldForClients = toldOut = 0;
@@ -2080,6 +2193,7 @@ void World::checkClients() {
         Client& r = *clients[size_t(ri)];
         Client& sender = *clients[size_t(si)];
         r.underWayTo += pair.shell();
+        if (!r.namedEver) r.pressing += pair.shell();
         r.toldTo += pair.inShell[told];
         // For checkAccounts, in the same pass.
         if (r.known) {
@@ -2101,6 +2215,14 @@ void World::checkClients() {
         Client& c = *clients[size_t(i)];
         if (!c.known) continue;
         const auto who = [&] { return describe(i); };
+        // Strangers' relays press a user in a game neither for its slowness
+        // nor for its stall: of what is under way to it, only what was
+        // written since its game last changed, from its game's players.
+        if (c.namedEver)
+            for (const Client::Run& run : c.shellRuns)
+                if (run.sender != server && run.frame > c.framesAtNaming && !stranger(c, run.sender) && !mayBeStranger(c, run.sender) &&
+                    pairs.contains({i, run.sender}) && !pairs.at({i, run.sender}).orphaned)
+                    c.pressing += run.bytes;
         const bool slow = c.slowNow;
         if (slow && keepsFloor(c)) return fail(QStringLiteral("%1 reads at the floor and is judged slow").arg(who()));
         // While it reads, only what it asked for counts against it: the
@@ -2113,8 +2235,8 @@ void World::checkClients() {
                                 .arg(who())
                                 .arg(mayOwe));
         }
-        if (c.ownMost >= budget - margin || c.askedMost + c.exchangesMost * exchangeBytes >= askingMost() - margin) c.budgetExcusedAt = now;
-        const bool excused = !c.loggedIn() || now <= c.rateExcusedUntil + 3 * pop.stepMs || now <= c.budgetExcusedAt + 3 * pop.stepMs;
+        if (c.ownMost >= budget - margin || c.askedMost + c.exchangesMost * Documented::exchange >= askingMost() - margin) c.budgetExcusedAt = now;
+        const bool excused = mayBeHeld(c);
         const bool told = c.awaitingResume && now - c.heldSince > 3 * pop.stepMs;
         const bool heldBack = policy.heldBack(c.id);
         if ((heldBack || told) && !excused)
@@ -2133,18 +2255,17 @@ void World::checkClients() {
         // its line (under way, or at the server) all the while, is judged;
         // one that takes nothing is dropped once the floor has had the time
         // to read what it took ahead.
-        if (c.namedEver || c.player) continue;
-        if (c.underWayTo == 0 && c.waitingSure == 0) c.pressedSince = -1;
+        if (c.pressing == 0 && c.waitingSure == 0) c.pressedSince = -1;
         else if (c.pressedSince < 0) c.pressedSince = now;
         if (c.pressedSince < 0) continue;
         // The server sees it took something, or a probe unanswered, at its
         // next sweep, and judges it at a sweep.
-        const int64_t slackMs = 2 * RelayPolicy::sweepMs + 3 * pop.stepMs;
+        const int64_t slackMs = 2 * Documented::sweepMs + 3 * pop.stepMs;
         if (c.line.gone() && c.line.firstUnanswered() >= 0) {
             // Whatever it read before: once what waits for it has been
             // resent, or its window probed, the grace long, and it has
             // answered nothing for the silence's time, it is freed.
-            const int64_t by = std::max(c.line.answeredAt() + documentedSilenceMs, c.line.firstUnanswered() + documentedGraceMs) + slackMs;
+            const int64_t by = std::max(c.line.answeredAt() + Documented::silenceMs, c.line.firstUnanswered() + Documented::graceMs) + slackMs;
             if (now > by)
                 return fail(QStringLiteral("%1 vanished, has answered nothing since %2 and nothing of what was resent or probed since %3, and is still here")
                                 .arg(who(), at(c.line.answeredAt()), at(c.line.firstUnanswered())));
@@ -2154,14 +2275,14 @@ void World::checkClients() {
             // Its receive buffer, whatever it read through it, explains the
             // floor's time to read it.
             const int64_t bufferMs = c.line.receiveBuffer() * 1000 / s.minReadRate;
-            if (now > since + documentedStallMs + bufferMs + slackMs)
+            if (now > since + Documented::stallMs + bufferMs + slackMs)
                 return fail(QStringLiteral("%1 has taken nothing since %2 with relays waiting, its receive buffer %3, and is still here")
                                 .arg(who(), at(since))
                                 .arg(c.line.receiveBuffer()));
         } else if (const int64_t r = c.line.carries(c.reader.bytesPerSecondAt(now - c.connectedAt)); r < s.minReadRate && !slow) {
             // It owes the floor, beyond what its buffer took, more than the
             // floor's worth over the time a reader is given to take anything.
-            const int64_t owes = s.minReadRate * documentedStallMs / 1000 + 2 * c.line.receiveBuffer();
+            const int64_t owes = s.minReadRate * Documented::owedToSlowMs / 1000 + 2 * c.line.receiveBuffer();
             const int64_t since = std::max(c.pressedSince, c.connectedAt);
             if (now > since + owes * 1000 / (s.minReadRate - r) + slackMs)
                 return fail(QStringLiteral("%1 reads below the floor with relays waiting since %2, and is not judged slow").arg(who(), at(since)));
@@ -2188,7 +2309,7 @@ void World::checkAccounts() {
     }
     if (policy.totalInput() < input)
         return fail(QStringLiteral("the server counts %1 bytes held for what clients send, where it holds at least %2").arg(policy.totalInput()).arg(input));
-    if (input > s.maxTotalInput + s.maxRelay + RelayPolicy::readChunk)
+    if (input > s.maxTotalInput + s.maxRelay + Documented::readChunk)
         return fail(QStringLiteral("the server holds at least %1 bytes of what clients send, over its cap of %2").arg(input).arg(s.maxTotalInput));
     if (policy.totalOutput() < output || policy.totalOutput() > output + toldOut)
         return fail(QStringLiteral("the server counts %1 bytes of its own output, where it has written %2 and not had them taken (%3 more that may be)")
@@ -2306,7 +2427,7 @@ bool World::relaysSettled(QString* lost) const {
         if (pair.orphaned || pair.relays.empty()) continue;
         const Client& r = *clients[size_t(key.first)];
         const Client& sender = *clients[size_t(key.second)];
-        if (!r.shell.empty() || !r.line.empty() || policy.heldBack(sender.id) || sender.awaitingResume) continue;
+        if (!r.shell.empty() || !r.line.empty() || mayBeHeld(sender) || sender.awaitingResume) continue;
         for (const Relay& relay : pair.relays) {
             if (relay.mayBeDropped()) continue;
             if (lost)
@@ -2346,7 +2467,7 @@ void World::noteLanes() {
         for (auto it = pairs.lower_bound({key.second, INT_MIN}); it != pairs.end() && it->first.first == key.second; ++it)
             if (it->second.pending()) pending.push_back(it->first.second);
         const Client& sender = *clients[size_t(key.first)];
-        const bool readOn = !policy.heldBack(sender.id);
+        const bool readOn = !mayBeHeld(sender);
         const int to = key.second; // a structured binding no lambda may capture
         const int64_t unread = std::count_if(sender.upFrames.begin(), sender.upFrames.end(), [&](const UpFrame& f) { return f.tracked && f.to == to; });
         int64_t position = 0;
@@ -2386,11 +2507,13 @@ SimOutcome World::run() {
         if (!failed()) readConnections();
         if (!failed()) writeConnections();
         if (!failed()) readClients();
-        // A sender read on has had all it sent taken in.
-        for (size_t n = 0; n < live.size() && !failed(); ++n)
-            if (const Client& c = *clients[size_t(live[n])]; c.known && !c.untaken.empty() && !policy.heldBack(c.id)) takeIn(live[n], INT64_MAX);
-        noteLanes();
         if (!failed()) check();
+        if (failed()) break;
+        // A sender that by its own record may not be held has had all it
+        // sent taken in; a relay between players waits from then.
+        for (size_t n = 0; n < live.size() && !failed(); ++n)
+            if (const Client& c = *clients[size_t(live[n])]; c.known && !c.untaken.empty() && !mayBeHeld(c)) takeIn(live[n], INT64_MAX);
+        noteLanes();
         if (failed()) break;
         std::erase_if(live, [&](int i) { return clients[size_t(i)]->leftOrSeenClosed && !clients[size_t(i)]->known; });
         if (now < pop.activeMs) continue;
