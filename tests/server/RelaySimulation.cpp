@@ -515,7 +515,7 @@ private:
     void playerActs(int index);
     void hostileActs(int index);
     void floods(int index, const HostilePlan& h, double perStep);
-    void pushFrame(Client& c, const QByteArray& frame, UpFrame f, const QByteArray& more = QByteArray());
+    void pushFrame(Client& c, const QByteArray& frame, UpFrame f, const QByteArray& more = QByteArray(), const QByteArray& rest = QByteArray());
     void spend(Client& c, int64_t bytes);
     void sendRelay(int from, const QByteArray& to, int kind, std::optional<uint16_t> iteration, const QByteArray& body, bool automatic = false);
     void noteRelay(int from, int to, const QByteArray& envelope, int kind, int64_t frameBytes, bool automatic);
@@ -1403,11 +1403,12 @@ void World::hear(int index, const Wire::Frame& frame) {
     }
 }
 
-void World::pushFrame(Client& c, const QByteArray& frame, UpFrame f, const QByteArray& more) {
+void World::pushFrame(Client& c, const QByteArray& frame, UpFrame f, const QByteArray& more, const QByteArray& rest) {
     // A frame, or its head and what follows it, as they are, uncopied.
     c.up.push(frame);
     c.up.push(more);
-    c.upPushed += frame.size() + more.size();
+    c.up.push(rest);
+    c.upPushed += frame.size() + more.size() + rest.size();
     f.end = c.upPushed;
     f.serial = ++c.sentFrames;
     c.upFrames.push_back(std::move(f));
@@ -1452,9 +1453,11 @@ void World::noteRelay(int from, int to, const QByteArray& envelope, int kind, in
 
 void World::sendRelay(int from, const QByteArray& to, int kind, std::optional<uint16_t> iteration, const QByteArray& body, bool automatic) {
     Client& sender = *clients[size_t(from)];
-    const QByteArray envelope = Wire::encodeRelayEnvelope({to, sender.serverID, kind, iteration, body});
-    const QByteArray head = Wire::frameHead(SM::relay, envelope.size());
-    const int64_t frameBytes = head.size() + envelope.size();
+    // The envelope's addresses and kind, then the body as it is, uncopied
+    // unless a relay between players keeps the whole envelope to know it by.
+    const QByteArray address = Wire::encodeRelayEnvelope({to, sender.serverID, kind, iteration, QByteArray()});
+    const QByteArray head = Wire::frameHead(SM::relay, address.size() + body.size());
+    const int64_t frameBytes = head.size() + address.size() + body.size();
     int recipient = clientOf(to);
     // One that has gone is no one the server knows.
     if (recipient != server && !clients[size_t(recipient)]->known) recipient = server;
@@ -1465,12 +1468,13 @@ void World::sendRelay(int from, const QByteArray& to, int kind, std::optional<ui
             std::deque<InFlight>& pair = inFlight[{from, recipient}];
             int64_t laneAhead = 0;
             for (const InFlight& x : pair) laneAhead += x.frameBytes;
-            pair.push_back({envelope, now, -1, frameBytes, laneAhead, {from}});
+            pair.push_back({address + body, now, -1, frameBytes, laneAhead, {from}});
             f.tracked = true;
         }
     }
-    pushFrame(sender, head, std::move(f), envelope);
-    if (recipient != server) noteRelay(from, recipient, envelope, kind, frameBytes, automatic);
+    if (f.tracked) pushFrame(sender, head, std::move(f), inFlight[{from, recipient}].back().envelope);
+    else pushFrame(sender, head, std::move(f), address, body);
+    if (recipient != server) noteRelay(from, recipient, address.size() < prefixBytes ? address + body.left(prefixBytes - address.size()) : address, kind, frameBytes, automatic);
 }
 
 void World::sendGameMessage(int from, int partner, int kind, const QByteArray& body) {
