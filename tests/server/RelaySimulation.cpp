@@ -1747,9 +1747,12 @@ void World::hostileActs(int index) {
         // Short chats to a player once it plays its game.
         const Client& p = *clients[size_t(players[size_t(h.chatsPlayer)])];
         c.chatCredit = std::min(c.chatCredit + h.asksPerSecond * perStep, double(h.asksPerSecond));
-        const int64_t longest = s.maxStrangerRelay - Wire::kindBytes - Wire::encodeRelayEnvelope({p.sid, c.serverID, GM::chat, std::nullopt, QByteArray()}).size();
+        // Worked out only for a chat sent: most steps send none.
+        const auto longest = [&] {
+            return s.maxStrangerRelay - Wire::kindBytes - Wire::encodeRelayEnvelope({p.sid, c.serverID, GM::chat, std::nullopt, QByteArray()}).size();
+        };
         for (; p.named && p.known && c.chatCredit >= 1 && c.up.size() < clientSocket; c.chatCredit -= 1)
-            sendRelay(index, p.sid, GM::chat, std::nullopt, pattern(h.longestChats ? longest : random.in(1, s.maxStrangerRelay - 64), 9));
+            sendRelay(index, p.sid, GM::chat, std::nullopt, pattern(h.longestChats ? longest() : random.in(1, s.maxStrangerRelay - 64), 9));
     }
     if (h.has(HostilePlan::grants)) {
         // Each change grants a power to each user that joined its set-up,
