@@ -213,6 +213,9 @@ struct Exchanges {
     std::deque<Exchange> open; // in the order the server read them
     // Before these, no exchange is due an acknowledgement, or a reply.
     size_t nextAck = 0, nextReply = 0;
+    // Of those open, how many are young, as last counted, and until when
+    // that count holds; any change to them counts again (youngExchanges).
+    int64_t young = 0, youngHoldsUntil = INT64_MIN;
 };
 
 // A relay between two players on its way, with what its bound is made of.
@@ -495,6 +498,8 @@ private:
     void taken(int index, Untaken& u);
     bool spendsExchange(int answerer, int asker, const Relay& r);
     Exchanges& endExchanges(Exchanges& x);
+    // How many of those open may hold their asker back now.
+    int64_t youngExchanges(Exchanges& x) const;
     // A user is read no more while the answers it asked for and its
     // exchanges open reach this, as docs/PROTOCOL.md gives it.
     int64_t askingMost() const { return std::min(budget, s.maxOutput) / 2; }
@@ -881,7 +886,11 @@ void World::serverRead(int index) {
                     r->cls = answerKind(r->kind) && spendsExchange(index, f.to, *r) ? askedMaybe : own;
                     it->second.note(*r, +1);
                     if (const MessageKind* row = messageKind(r->kind); row && !row->answers && (row->acked || row->asksReply))
-                        exchanges[{f.to, index}].open.push_back({f.serial, row->acked, row->asksReply});
+                    {
+                        Exchanges& x = exchanges[{f.to, index}];
+                        x.open.push_back({f.serial, row->acked, row->asksReply});
+                        x.youngHoldsUntil = INT64_MIN;
+                    }
                 }
         }
         c.untaken.push_back({f.serial, f.kind, f.to, f.automatic, std::move(f.names), frameBytes});
@@ -922,6 +931,7 @@ void World::taken(int index, Untaken& u) {
                 if (e->serial == u.serial) {
                     e->endsAt = now + Wire::answerWaitMs + RelayPolicy::sweepMs;
                     e->youngUntil = now + answerPromptMs + RelayPolicy::sweepMs;
+                    x->second.youngHoldsUntil = INT64_MIN;
                 }
     it->second.note(*r, -1);
     r->taken = true;
@@ -961,6 +971,7 @@ bool World::spendsExchange(int answerer, int asker, const Relay& r) {
 Exchanges& World::endExchanges(Exchanges& x) {
     while (!x.open.empty() && x.open.front().endsAt <= now) {
         x.open.pop_front();
+        x.youngHoldsUntil = INT64_MIN;
         x.nextAck -= x.nextAck > 0;
         x.nextReply -= x.nextReply > 0;
     }
@@ -2058,6 +2069,21 @@ int64_t World::mayCountAgainst(const Client& c, int64_t toldTo, int64_t asked) c
     return most + most / 8;
 }
 
+int64_t World::youngExchanges(Exchanges& x) const {
+    // A count holds until the first young one it counted grows old: counted
+    // again only then or once they change, not every step.
+    if (now >= x.youngHoldsUntil) {
+        x.young = 0;
+        x.youngHoldsUntil = INT64_MAX;
+        for (const Exchange& e : x.open)
+            if (e.youngUntil > now) {
+                ++x.young;
+                x.youngHoldsUntil = std::min(x.youngHoldsUntil, e.youngUntil);
+            }
+    }
+    return x.young;
+}
+
 bool World::holdsForSenders(Client& r) {
     if (r.holdsForSendersAt != checkRound) {
         r.holdsForSendersAt = checkRound;
@@ -2081,7 +2107,7 @@ void World::checkClients() {
     }
     heldForClients = toldOut = 0;
     for (auto& [key, x] : exchanges)
-        for (const Exchange& e : endExchanges(x).open) clients[size_t(key.second)]->exchangesMost += e.youngUntil > now;
+        clients[size_t(key.second)]->exchangesMost += youngExchanges(endExchanges(x));
     for (const auto& [key, pair] : pairs) {
         const auto [ri, si] = key;
         Client& r = *clients[size_t(ri)];
