@@ -90,11 +90,10 @@ const QByteArray& patternKept(int64_t size, uint64_t salt) {
 
 QString at(int64_t ms) { return QStringLiteral("%1 s").arg(double(ms) / 1000, 0, 'f', 3); }
 
-// What a relay waiting at the server costs it beyond its bytes.
-int64_t upkeep() {
-    static const int64_t bytes = RelayLanes::costOf(QByteArray());
-    return bytes;
-}
+// What a relay waiting at the server costs it beyond its bytes: worked out
+// once, not behind a guard at each of the many sums a step.
+const int64_t upkeepBytes = RelayLanes::costOf(QByteArray());
+int64_t upkeep() { return upkeepBytes; }
 
 // Whether the table of kinds makes a kind one of a copy's automatic answers:
 // the envelope is all the server reads of a relay.
