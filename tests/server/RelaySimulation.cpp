@@ -170,6 +170,13 @@ struct Pair {
     int64_t shell() const { return inShell[own] + inShell[askedMaybe] + inShell[askedSure] + inShell[told]; }
     int64_t waitingCount() const { return waiting[own].count + waiting[askedMaybe].count + waiting[askedSure].count; }
     bool pending() const { return waitingCount() > 0 || shell() > 0; }
+    // Nothing waiting, read or not, and nothing under way: it adds nothing
+    // to any sum of checkClients.
+    bool idle() const {
+        for (int k = 0; k < classes; ++k)
+            if (inShell[k] != 0 || waiting[k].count != 0 || waiting[k].bytes != 0 || sure[k].count != 0 || sure[k].bytes != 0) return false;
+        return true;
+    }
     void note(const Relay& r, int sign) {
         if (!r.read) return;
         waiting[r.cls].add(r.frameBytes, sign);
@@ -2108,6 +2115,7 @@ void World::checkClients() {
     for (auto& [key, x] : exchanges)
         clients[size_t(key.second)]->exchangesMost += youngExchanges(endExchanges(x));
     for (const auto& [key, pair] : pairs) {
+        if (pair.idle()) continue;
         const auto [ri, si] = key;
         Client& r = *clients[size_t(ri)];
         Client& sender = *clients[size_t(si)];
