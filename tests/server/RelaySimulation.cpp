@@ -706,7 +706,8 @@ bool World::expectEvictions(const Client& newcomer) {
     // the address holding most, between addresses holding as many the one
     // whose oldest is oldest. With none to give way it is refused.
     evictions.clear();
-    std::map<QString, std::deque<RelayPolicy::Id>> anonymous;
+    // By address (a vector each: a deque would take a block for every one).
+    std::map<QString, std::vector<RelayPolicy::Id>> anonymous;
     int connections = 0, anonymousAll = 0, ofItsAddress = 0;
     for (const int i : live) {
         const Client& x = *clients[size_t(i)];
@@ -720,15 +721,15 @@ bool World::expectEvictions(const Client& newcomer) {
     }
     for (auto& [group, ids] : anonymous) std::sort(ids.begin(), ids.end());
     if (ofItsAddress >= s.maxConnectionsPerAddress) {
-        std::deque<RelayPolicy::Id>& mine = anonymous[newcomer.group];
+        std::vector<RelayPolicy::Id>& mine = anonymous[newcomer.group];
         if (mine.empty()) return true;
         evictions.push_back(mine.front());
-        mine.pop_front();
+        mine.erase(mine.begin());
         --connections;
         --anonymousAll;
     }
     if (connections >= s.maxConnections || anonymousAll >= s.anonymousCap()) {
-        const std::deque<RelayPolicy::Id>* most = nullptr;
+        const std::vector<RelayPolicy::Id>* most = nullptr;
         for (const auto& [group, ids] : anonymous)
             if (!ids.empty() && (!most || ids.size() > most->size() || (ids.size() == most->size() && ids.front() < most->front()))) most = &ids;
         if (!most) return true;
@@ -1862,15 +1863,19 @@ void World::floods(int index, const HostilePlan& h, double perStep) {
         c.targets = listed(c, h.floodsPlayers, false);
         c.others = listed(c, false, true);
     }
-    std::vector<QByteArray> targets = c.targets;
+    // The players looked up, copied only where others are added to them.
+    std::vector<QByteArray> more;
+    const bool adds = h.floodsPlan >= 0 || h.floodsHostiles;
+    if (adds) more = c.targets;
     if (h.floodsPlan >= 0 && ofPlan.contains(h.floodsPlan))
-        if (const Client& victim = *clients[size_t(ofPlan[h.floodsPlan].front())]; victim.known && victim.loggedIn()) targets.push_back(victim.sid);
+        if (const Client& victim = *clients[size_t(ofPlan[h.floodsPlan].front())]; victim.known && victim.loggedIn()) more.push_back(victim.sid);
     if (h.floodsHostiles) {
         const std::vector<QByteArray>& others = c.others;
         if (std::find(others.begin(), others.end(), c.victim) == others.end() && !others.empty())
             c.victim = others[size_t(random.in(0, int64_t(others.size()) - 1))];
-        if (!others.empty()) targets.push_back(c.victim);
+        if (!others.empty()) more.push_back(c.victim);
     }
+    const std::vector<QByteArray>& targets = adds ? more : c.targets;
     if (targets.empty()) return;
     const bool longest = !h.has(HostilePlan::floodsTiny);
     c.floodCredit += double(h.floodBytesPerSecond) * perStep;
