@@ -105,12 +105,15 @@ void keepFreedMemory() {
 }
 
 // The seeds on every processor this process may use (its affinity, not the
-// machine's count: ctest runs parts side by side, perhaps under taskset). With firstFailureEnough no seed is begun
+// machine's count); one part of them (BRIMHOLT_SIM_PART) on one, for ctest
+// runs the parts side by side, as many as there are processors: threads
+// beyond those would share processors by turns and each other's caches. With firstFailureEnough no seed is begun
 // past the first found to fail, and only the lowest that fails is kept: every
 // seed below it has run, so it is the same however many processors there are.
 Runs runSeeds(const std::vector<uint64_t>& seeds, bool holdStrangersAtFullLane, bool firstFailureEnough) {
     keepFreedMemory();
-    const size_t threads = std::clamp<size_t>(size_t(QThread::idealThreadCount()), 1, 16);
+    const bool onePart = !qEnvironmentVariable("BRIMHOLT_SIM_PART").isEmpty();
+    const size_t threads = onePart ? 1 : std::clamp<size_t>(size_t(QThread::idealThreadCount()), 1, 16);
     std::vector<SeedResult> results(seeds.size());
     std::vector<char> ran(seeds.size(), 0);
     std::atomic<size_t> next{0}, firstFailed{seeds.size()};
