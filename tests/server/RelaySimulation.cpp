@@ -1067,7 +1067,7 @@ void World::written(int index, const QByteArray& bytes) {
         }
         r.frameLeft = Wire::lengthBytes + n - r.frameHead.size();
         addRun(index, r.frameHead.size());
-        r.frameHead.clear();
+        r.frameHead.truncate(0); // keeps its room for the next head
     }
 }
 
