@@ -892,8 +892,7 @@ void World::serverRead(int index) {
                     r->ambiguous = it->second.likeDroppable(*r);
                     r->cls = answerKind(r->kind) && spendsExchange(index, f.to, *r) ? askedMaybe : own;
                     it->second.note(*r, +1);
-                    if (const MessageKind* row = messageKind(r->kind); row && !row->answers && (row->acked || row->asksReply))
-                    {
+                    if (const MessageKind* row = messageKind(r->kind); row && !row->answers && (row->acked || row->asksReply)) {
                         Exchanges& x = exchanges[{f.to, index}];
                         x.open.push_back({f.serial, row->acked, row->asksReply});
                         x.youngHoldsUntil = INT64_MIN;

@@ -107,9 +107,10 @@ void keepFreedMemory() {
 // The seeds on every processor this process may use (its affinity, not the
 // machine's count); one part of them (BRIMHOLT_SIM_PART) on one, for ctest
 // runs the parts side by side, as many as there are processors: threads
-// beyond those would share processors by turns and each other's caches. With firstFailureEnough no seed is begun
-// past the first found to fail, and only the lowest that fails is kept: every
-// seed below it has run, so it is the same however many processors there are.
+// beyond those would share processors by turns and each other's caches.
+// With firstFailureEnough no seed is begun past the first found to fail, and
+// only the lowest that fails is kept: every seed below it has run, so it is
+// the same however many processors there are.
 Runs runSeeds(const std::vector<uint64_t>& seeds, bool holdStrangersAtFullLane, bool firstFailureEnough) {
     keepFreedMemory();
     const bool onePart = !qEnvironmentVariable("BRIMHOLT_SIM_PART").isEmpty();
