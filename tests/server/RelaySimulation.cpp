@@ -216,6 +216,13 @@ struct Pair {
     int64_t shell() const { return inShell[own] + inShell[askedMaybe] + inShell[askedSure] + inShell[told]; }
     int64_t waitingCount() const { return waiting[own].count + waiting[askedMaybe].count + waiting[askedSure].count; }
     bool pending() const { return waitingCount() > 0 || shell() > 0; }
+    // Nothing waiting, read or not, and nothing under way: it adds nothing
+    // to any sum of checkClients.
+    bool idle() const {
+        for (int k = 0; k < classes; ++k)
+            if (inShell[k] != 0 || waiting[k].count != 0 || waiting[k].bytes != 0 || sure[k].count != 0 || sure[k].bytes != 0) return false;
+        return true;
+    }
     void note(const Relay& r, int sign) {
         if (!r.read) return;
         waiting[r.cls].add(r.frameBytes, sign);
@@ -258,6 +265,9 @@ struct Exchanges {
     std::deque<Exchange> open; // in the order the server read them
     // Before these, no exchange is due an acknowledgement, or a reply.
     size_t nextAck = 0, nextReply = 0;
+    // Of those open, how many are young, as last counted, and until when
+    // that count holds; any change to them counts again (youngExchanges).
+    int64_t young = 0, youngHoldsUntil = INT64_MIN;
 };
 
 // A relay between two players on its way, with what its bound is made of.
@@ -540,6 +550,8 @@ private:
     void taken(int index, Untaken& u);
     bool spendsExchange(int answerer, int asker, const Relay& r);
     Exchanges& endExchanges(Exchanges& x);
+    // How many of those open may hold their asker back now.
+    int64_t youngExchanges(Exchanges& x) const;
     // A user is read no more while the answers it asked for and its
     // exchanges open reach this, as docs/PROTOCOL.md gives it.
     int64_t askingMost() const { return Documented::askingMost(s); }
@@ -560,7 +572,7 @@ private:
     void playerActs(int index);
     void hostileActs(int index);
     void floods(int index, const HostilePlan& h, double perStep);
-    void pushFrame(Client& c, const QByteArray& frame, UpFrame f, const QByteArray& more = QByteArray());
+    void pushFrame(Client& c, const QByteArray& frame, UpFrame f, const QByteArray& more = QByteArray(), const QByteArray& rest = QByteArray());
     void spend(Client& c, int64_t bytes);
     void sendRelay(int from, const QByteArray& to, int kind, std::optional<uint16_t> iteration, const QByteArray& body, bool automatic = false);
     void noteRelay(int from, int to, const QByteArray& envelope, int kind, int64_t frameBytes, bool automatic);
@@ -749,7 +761,8 @@ bool World::expectEvictions(const Client& newcomer) {
     // the address holding most, between addresses holding as many the one
     // whose oldest is oldest. With none to give way it is refused.
     evictions.clear();
-    std::map<QString, std::deque<RelayPolicy::Id>> anonymous;
+    // By address (a vector each: a deque would take a block for every one).
+    std::map<QString, std::vector<RelayPolicy::Id>> anonymous;
     int connections = 0, anonymousAll = 0, ofItsAddress = 0;
     for (const int i : live) {
         const Client& x = *clients[size_t(i)];
@@ -763,15 +776,15 @@ bool World::expectEvictions(const Client& newcomer) {
     }
     for (auto& [group, ids] : anonymous) std::sort(ids.begin(), ids.end());
     if (ofItsAddress >= s.maxConnectionsPerAddress) {
-        std::deque<RelayPolicy::Id>& mine = anonymous[newcomer.group];
+        std::vector<RelayPolicy::Id>& mine = anonymous[newcomer.group];
         if (mine.empty()) return true;
         evictions.push_back(mine.front());
-        mine.pop_front();
+        mine.erase(mine.begin());
         --connections;
         --anonymousAll;
     }
     if (connections >= s.maxConnections || anonymousAll >= Documented::anonymousCap(s)) {
-        const std::deque<RelayPolicy::Id>* most = nullptr;
+        const std::vector<RelayPolicy::Id>* most = nullptr;
         for (const auto& [group, ids] : anonymous)
             if (!ids.empty() && (!most || ids.size() > most->size() || (ids.size() == most->size() && ids.front() < most->front()))) most = &ids;
         if (!most) return true;
@@ -935,8 +948,11 @@ void World::serverRead(int index) {
                     r->ambiguous = it->second.likeDroppable(*r);
                     r->cls = answerKind(r->kind) && spendsExchange(index, f.to, *r) ? askedMaybe : own;
                     it->second.note(*r, +1);
-                    if (const MessageKind* row = messageKind(r->kind); row && !row->answers && (row->acked || row->asksReply))
-                        exchanges[{f.to, index}].open.push_back({f.serial, row->acked, row->asksReply});
+                    if (const MessageKind* row = messageKind(r->kind); row && !row->answers && (row->acked || row->asksReply)) {
+                        Exchanges& x = exchanges[{f.to, index}];
+                        x.open.push_back({f.serial, row->acked, row->asksReply});
+                        x.youngHoldsUntil = INT64_MIN;
+                    }
                 }
         }
         c.untaken.push_back({f.serial, f.kind, f.to, f.automatic, std::move(f.names), frameBytes});
@@ -978,6 +994,7 @@ void World::taken(int index, Untaken& u) {
                 if (e->serial == u.serial) {
                     e->endsAt = now + Wire::answerWaitMs + Documented::sweepMs;
                     e->youngUntil = now + Documented::answerPromptMs + Documented::sweepMs;
+                    x->second.youngHoldsUntil = INT64_MIN;
                 }
     it->second.note(*r, -1);
     r->taken = true;
@@ -1017,6 +1034,7 @@ bool World::spendsExchange(int answerer, int asker, const Relay& r) {
 Exchanges& World::endExchanges(Exchanges& x) {
     while (!x.open.empty() && x.open.front().endsAt <= now) {
         x.open.pop_front();
+        x.youngHoldsUntil = INT64_MIN;
         x.nextAck -= x.nextAck > 0;
         x.nextReply -= x.nextReply > 0;
     }
@@ -1105,7 +1123,7 @@ void World::written(int index, const QByteArray& bytes) {
         }
         r.frameLeft = Wire::lengthBytes + n - r.frameHead.size();
         addRun(index, r.frameHead.size());
-        r.frameHead.clear();
+        r.frameHead.truncate(0); // keeps its room for the next head
     }
 }
 
@@ -1459,11 +1477,12 @@ void World::hear(int index, const Wire::Frame& frame) {
     }
 }
 
-void World::pushFrame(Client& c, const QByteArray& frame, UpFrame f, const QByteArray& more) {
+void World::pushFrame(Client& c, const QByteArray& frame, UpFrame f, const QByteArray& more, const QByteArray& rest) {
     // A frame, or its head and what follows it, as they are, uncopied.
     c.up.push(frame);
     c.up.push(more);
-    c.upPushed += frame.size() + more.size();
+    c.up.push(rest);
+    c.upPushed += frame.size() + more.size() + rest.size();
     f.end = c.upPushed;
     f.serial = ++c.sentFrames;
     c.upFrames.push_back(std::move(f));
@@ -1508,9 +1527,11 @@ void World::noteRelay(int from, int to, const QByteArray& envelope, int kind, in
 
 void World::sendRelay(int from, const QByteArray& to, int kind, std::optional<uint16_t> iteration, const QByteArray& body, bool automatic) {
     Client& sender = *clients[size_t(from)];
-    const QByteArray envelope = Wire::encodeRelayEnvelope({to, sender.serverID, kind, iteration, body});
-    const QByteArray head = Wire::frameHead(SM::relay, envelope.size());
-    const int64_t frameBytes = head.size() + envelope.size();
+    // The envelope's addresses and kind, then the body as it is, uncopied
+    // unless a relay between players keeps the whole envelope to know it by.
+    const QByteArray address = Wire::encodeRelayEnvelope({to, sender.serverID, kind, iteration, QByteArray()});
+    const QByteArray head = Wire::frameHead(SM::relay, address.size() + body.size());
+    const int64_t frameBytes = head.size() + address.size() + body.size();
     int recipient = clientOf(to);
     // One that has gone is no one the server knows.
     if (recipient != server && !clients[size_t(recipient)]->known) recipient = server;
@@ -1521,12 +1542,13 @@ void World::sendRelay(int from, const QByteArray& to, int kind, std::optional<ui
             std::deque<InFlight>& pair = inFlight[{from, recipient}];
             int64_t laneAhead = 0;
             for (const InFlight& x : pair) laneAhead += x.frameBytes;
-            pair.push_back({envelope, now, -1, frameBytes, laneAhead, {from}});
+            pair.push_back({address + body, now, -1, frameBytes, laneAhead, {from}});
             f.tracked = true;
         }
     }
-    pushFrame(sender, head, std::move(f), envelope);
-    if (recipient != server) noteRelay(from, recipient, envelope, kind, frameBytes, automatic);
+    if (f.tracked) pushFrame(sender, head, std::move(f), inFlight[{from, recipient}].back().envelope);
+    else pushFrame(sender, head, std::move(f), address, body);
+    if (recipient != server) noteRelay(from, recipient, address.size() < prefixBytes ? address + body.left(prefixBytes - address.size()) : address, kind, frameBytes, automatic);
 }
 
 void World::sendGameMessage(int from, int partner, int kind, const QByteArray& body) {
@@ -1799,9 +1821,12 @@ void World::hostileActs(int index) {
         // Short chats to a player once it plays its game.
         const Client& p = *clients[size_t(players[size_t(h.chatsPlayer)])];
         c.chatCredit = std::min(c.chatCredit + h.asksPerSecond * perStep, double(h.asksPerSecond));
-        const int64_t longest = s.maxStrangerRelay - Wire::kindBytes - Wire::encodeRelayEnvelope({p.sid, c.serverID, GM::chat, std::nullopt, QByteArray()}).size();
+        // Worked out only for a chat sent: most steps send none.
+        const auto longest = [&] {
+            return s.maxStrangerRelay - Wire::kindBytes - Wire::encodeRelayEnvelope({p.sid, c.serverID, GM::chat, std::nullopt, QByteArray()}).size();
+        };
         for (; p.named && p.known && c.chatCredit >= 1 && c.up.size() < clientSocket; c.chatCredit -= 1)
-            sendRelay(index, p.sid, GM::chat, std::nullopt, pattern(h.longestChats ? longest : random.in(1, s.maxStrangerRelay - 64), 9));
+            sendRelay(index, p.sid, GM::chat, std::nullopt, pattern(h.longestChats ? longest() : random.in(1, s.maxStrangerRelay - 64), 9));
     }
     if (h.has(HostilePlan::grants)) {
         // Each change grants a power to each user that joined its set-up,
@@ -1894,15 +1919,19 @@ void World::floods(int index, const HostilePlan& h, double perStep) {
         c.targets = listed(c, h.floodsPlayers, false);
         c.others = listed(c, false, true);
     }
-    std::vector<QByteArray> targets = c.targets;
+    // The players looked up, copied only where others are added to them.
+    std::vector<QByteArray> more;
+    const bool adds = h.floodsPlan >= 0 || h.floodsHostiles;
+    if (adds) more = c.targets;
     if (h.floodsPlan >= 0 && ofPlan.contains(h.floodsPlan))
-        if (const Client& victim = *clients[size_t(ofPlan[h.floodsPlan].front())]; victim.known && victim.loggedIn()) targets.push_back(victim.sid);
+        if (const Client& victim = *clients[size_t(ofPlan[h.floodsPlan].front())]; victim.known && victim.loggedIn()) more.push_back(victim.sid);
     if (h.floodsHostiles) {
         const std::vector<QByteArray>& others = c.others;
         if (std::find(others.begin(), others.end(), c.victim) == others.end() && !others.empty())
             c.victim = others[size_t(random.in(0, int64_t(others.size()) - 1))];
-        if (!others.empty()) targets.push_back(c.victim);
+        if (!others.empty()) more.push_back(c.victim);
     }
+    const std::vector<QByteArray>& targets = adds ? more : c.targets;
     if (targets.empty()) return;
     const bool longest = !h.has(HostilePlan::floodsTiny);
     c.floodCredit += double(h.floodBytesPerSecond) * perStep;
@@ -2163,6 +2192,21 @@ int64_t World::mayCountAgainst(const Client& c, int64_t toldTo, int64_t asked) c
     return most + most / 8;
 }
 
+int64_t World::youngExchanges(Exchanges& x) const {
+    // A count holds until the first young one it counted grows old: counted
+    // again only then or once they change, not every step.
+    if (now >= x.youngHoldsUntil) {
+        x.young = 0;
+        x.youngHoldsUntil = INT64_MAX;
+        for (const Exchange& e : x.open)
+            if (e.youngUntil > now) {
+                ++x.young;
+                x.youngHoldsUntil = std::min(x.youngHoldsUntil, e.youngUntil);
+            }
+    }
+    return x.young;
+}
+
 bool World::holdsForSenders(Client& r) {
     if (r.holdsForSendersAt != checkRound) {
         r.holdsForSendersAt = checkRound;
@@ -2187,8 +2231,9 @@ void World::checkClients() {
     }
     heldForClients = toldOut = 0;
     for (auto& [key, x] : exchanges)
-        for (const Exchange& e : endExchanges(x).open) clients[size_t(key.second)]->exchangesMost += e.youngUntil > now;
+        clients[size_t(key.second)]->exchangesMost += youngExchanges(endExchanges(x));
     for (const auto& [key, pair] : pairs) {
+        if (pair.idle()) continue;
         const auto [ri, si] = key;
         Client& r = *clients[size_t(ri)];
         Client& sender = *clients[size_t(si)];

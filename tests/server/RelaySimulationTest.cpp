@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -22,6 +23,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -85,11 +90,31 @@ void writeOutcomes(const QString& path, const std::vector<SeedResult>& results, 
     }
 }
 
-// The seeds on every processor. With firstFailureEnough no seed is begun
-// past the first found to fail, and only the lowest that fails is kept: every
-// seed below it has run, so it is the same however many processors there are.
+// The seeds take and free frames of up to a megabyte at a high rate: kept
+// in the heap rather than mapped and given back each time, they cost no
+// page faults.
+void keepFreedMemory() {
+#ifdef __GLIBC__
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+        return true;
+    }();
+    (void)kept;
+#endif
+}
+
+// The seeds on every processor this process may use (its affinity, not the
+// machine's count); one part of them (BRIMHOLT_SIM_PART) on one, for ctest
+// runs the parts side by side, as many as there are processors: threads
+// beyond those would share processors by turns and each other's caches.
+// With firstFailureEnough no seed is begun past the first found to fail, and
+// only the lowest that fails is kept: every seed below it has run, so it is
+// the same however many processors there are.
 Runs runSeeds(const std::vector<uint64_t>& seeds, bool holdStrangersAtFullLane, bool firstFailureEnough) {
-    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
+    keepFreedMemory();
+    const bool onePart = !qEnvironmentVariable("BRIMHOLT_SIM_PART").isEmpty();
+    const size_t threads = onePart ? 1 : std::clamp<size_t>(size_t(QThread::idealThreadCount()), 1, 16);
     std::vector<SeedResult> results(seeds.size());
     std::vector<char> ran(seeds.size(), 0);
     std::atomic<size_t> next{0}, firstFailed{seeds.size()};

@@ -13,10 +13,16 @@ int64_t VirtualPipe::moveTo(VirtualPipe& to, int64_t n) {
     while (moved < n && !pieces.empty()) {
         Piece& p = pieces.front();
         const int64_t part = std::min<int64_t>(n - moved, p.end - p.begin);
+        moved += part;
+        // The rest of a piece goes whole, its array moved rather than shared
+        // and let go of.
+        if (p.begin + qsizetype(part) == p.end) {
+            to.pieces.push_back(std::move(p));
+            pieces.pop_front();
+            continue;
+        }
         to.pieces.push_back({p.bytes, p.begin, p.begin + qsizetype(part)});
         p.begin += qsizetype(part);
-        moved += part;
-        if (p.begin == p.end) pieces.pop_front();
     }
     total -= moved;
     to.total += moved;
@@ -26,8 +32,8 @@ int64_t VirtualPipe::moveTo(VirtualPipe& to, int64_t n) {
 QByteArray VirtualPipe::take(int64_t n) {
     n = std::min(n, total);
     if (n <= 0) return {};
-    if (const Piece& p = pieces.front(); p.begin == 0 && p.end == p.bytes.size() && p.end == n) {
-        QByteArray whole = p.bytes;
+    if (Piece& p = pieces.front(); p.begin == 0 && p.end == p.bytes.size() && p.end == n) {
+        QByteArray whole = std::move(p.bytes);
         pieces.pop_front();
         total -= n;
         return whole;
