@@ -11,8 +11,8 @@
 // A joiner who makes the host grant him a power over and over: Xan, a raw
 // client, joins Ann's set-up beside Dan and takes and gives back a power as
 // fast as her copy grants it, answering each grant with its
-// acknowledgement; then besides with a flood of acknowledgements, tiny or
-// of 1 MiB. Ann is never closed, her copy shows no alert, and each of her
+// acknowledgement; then besides with a flood of acknowledgements, of 1 MiB
+// or tiny. Ann is never closed, her copy shows no alert, and each of her
 // grants reaches Dan within 2 s, none lost.
 #include "net/ThreeCopies.h"
 
@@ -101,9 +101,10 @@ namespace {
 // time it is granted him he acknowledges the grant, gives the power back to
 // the host and the other player and asks for it again, as fast as the host
 // grants it. He plays the parts in turn, each for its time from his first
-// grant, answering each grant besides with what the part says (answerBytes:
-// -1 nothing; 0 acknowledgements as a copy writes them, else of that many
-// bytes; a MiB of them in all), and asks no more after the last.
+// grant, answering each grant besides, after asking again, with what the
+// part says (answerBytes: -1 nothing; 0 acknowledgements as a copy writes
+// them, else of that many bytes; a MiB of them in all), and asks no more
+// after the last.
 class Toggler : public ThreadedUser {
 public:
     struct Part {
@@ -140,11 +141,12 @@ public:
                         return;
                     }
                     ++grantsIn[part - this->parts.data()];
+                    out += giveBack + take;
+                    // Behind the take, so they fill her line as she grants the next.
                     if (part->answerBytes >= 0) {
                         const QByteArray answer = relay(host, GM::ack, part->answerBytes == 0 ? Wire::encodeAckBody({GM::countryChoice, std::nullopt}) : QByteArray(part->answerBytes, 'k'));
                         out += answer.repeated(std::max<qsizetype>(1, 1024 * 1024 / answer.size()));
                     }
-                    out += giveBack + take;
                 },
                 [&] {
                     if (!out.isEmpty() && !BlockingUser::sendAll(fd, std::exchange(out, {}))) ::shutdown(fd, SHUT_RDWR);
@@ -232,14 +234,15 @@ TEST_F(ThreeCopiesSetUp, AJoinerTogglingAPowerAndFloodingAnswersCannotCutTheHost
     // Her copy applies every grant he asks for before it takes a breath:
     // the test sees the end of his parts alone.
     Toggler xan(server.port, ann, timed.watched->serverID.toLatin1(), timed.power,
-                {{"toggling", -1, fullScale() ? 600'000 : 8'000},
-                 {"tiny acknowledgements", 0, fullScale() ? 120'000 : 8'000},
-                 {"1 MiB acknowledgements", Wire::longestRelay - 64, fullScale() ? 120'000 : 20'000}});
+                {{"toggling", -1, fullScale() ? 600'000 : 6'000},
+                 {"1 MiB acknowledgements", Wire::longestRelay - 64, fullScale() ? 120'000 : 12'000},
+                 {"tiny acknowledgements", 0, fullScale() ? 120'000 : 6'000}});
     ASSERT_FALSE(xan.serverID().isEmpty());
     ASSERT_TRUE(waitFor([&] { return xan.finished() || !gameGoesOn() || !NetworkingGlobals::loggedIn(); }, fullScale() ? 900'000 : 120'000))
         << "Xan never finished";
     ASSERT_TRUE(gameGoesOn());
     ASSERT_TRUE(NetworkingGlobals::loggedIn());
+    EXPECT_TRUE(setUp.players.contains(timed.watched)) << "Ann's copy gave Dan up";
     // The last grants come to Dan.
     const size_t sent = timed.sentAt.size();
     dan.waitFor([&] { return grantsShown(dan, timed.power, "Xan").size() >= sent; }, 10'000);
