@@ -659,7 +659,7 @@ void RelayPolicy::relay(Conn& c, const QByteArray& envelope, int64_t now) {
     // it would only hold its recipient's line, a MiB for half a minute at
     // the floor, past the copy's wait for every other answer and for the
     // server's own reply to its ping.
-    if (address.answer && RelayLanes::costOf(envelope) > askedExtra) {
+    if (address.answer && RelayLanes::bytesOf(envelope) > askedExtra) {
         log(c, LogBudget::relayDropped, QStringLiteral("relay to %1 dropped: an answer longer than a copy writes").arg(QString::fromLatin1(r.serverID)), now);
         return;
     }

@@ -179,8 +179,8 @@ public:
     // it did not use is gone. Only a copy's automatic answers
     // (MessageKind::answers) spend it, each from the oldest exchange of the
     // pair still open for its kind, and they open none. An answer past its
-    // exchange is its sender's own relay; one longer than this is no copy's
-    // and is dropped.
+    // exchange is its sender's own relay; one whose frame alone is longer
+    // than this is no copy's and is dropped.
     static constexpr int64_t askedExtra = 4 * 1024;
     // A copy answers at once what it takes in: an exchange holds its asker
     // back (answersMost) only this long after it opened, and is spent, or
