@@ -655,6 +655,15 @@ void RelayPolicy::relay(Conn& c, const QByteArray& envelope, int64_t now) {
         return;
     }
     Conn& r = *to;
+    // An answer longer than the floor reads in a second is far past any a
+    // copy writes (an exchange's few KiB), and none a copy takes: relayed,
+    // it would only hold its recipient's line, a MiB for half a minute at
+    // the floor, past the copy's wait for every other answer and for the
+    // server's own reply to its ping.
+    if (address.answer && RelayLanes::bytesOf(envelope) > settings.minReadRate) {
+        log(c, LogBudget::relayDropped, QStringLiteral("relay to %1 dropped: an answer longer than a copy writes").arg(QString::fromLatin1(r.serverID)), now);
+        return;
+    }
     const bool answer = exchange(c, r, envelope, address, now);
     if (stranger(r, c)) {
         relayFromStranger(r, c, envelope, now);

@@ -10,8 +10,9 @@
 //
 // The rule everywhere: the server loses no message. A relay is delivered
 // whole and in order, or its sender is held back, or a connection is closed
-// with a line in the log saying why; the one relay dropped is a stranger's
-// past a player's strangers' share. A user is held back only for its own
+// with a line in the log saying why; the relays dropped are a stranger's
+// past a player's strangers' share, and an answer longer than the floor
+// reads in a second, far past any a copy writes, which no copy takes. A user is held back only for its own
 // bytes beyond its own budget, or the answers it asked for beyond it, and
 // judged slow, stalled or dropped only for what it does not read itself.
 // What waits for a user counts against one user alone:
@@ -178,7 +179,8 @@ public:
     // it did not use is gone. Only a copy's automatic answers
     // (MessageKind::answers) spend it, each from the oldest exchange of the
     // pair still open for its kind, and they open none. An answer past its
-    // exchange is its sender's own relay.
+    // exchange is its sender's own relay; one whose frame is longer than
+    // the floor reads in a second is no copy's and is dropped.
     static constexpr int64_t askedExtra = 4 * 1024;
     // A copy answers at once what it takes in: an exchange holds its asker
     // back (answersMost) only this long after it opened, and is spent, or

@@ -375,9 +375,9 @@ TEST(GamesServerAnswers, APartnerWhoKeptWhatHerMovesAskedForCannotHoldHerBackNor
     // each. Answers count against her only within the exchanges her moves
     // still hold open, never credit kept from long ago, never several
     // exchanges in one answer: she is never dropped, her moves reach Pia in
-    // order within 2 s, none lost, and, where Xan's relays are a copy's,
-    // Pia's reach her within the copy's wait (a relay of 1 MiB takes her
-    // line half a minute, and a relay is never cut short).
+    // order within 2 s, none lost, and Pia's reach her within the copy's
+    // wait (an acknowledgement of 1 MiB, which would take her line half a
+    // minute, is none a copy writes: dropped).
     struct Case {
         const char* what;
         qint64 ackBytes; // 0: as a copy writes it
@@ -442,7 +442,7 @@ TEST(GamesServerAnswers, APartnerWhoKeptWhatHerMovesAskedForCannotHoldHerBackNor
         EXPECT_FALSE(annJudged.slow) << c.what;
         EXPECT_TRUE(toPia.allInOrder()) << c.what << ": " << toPia.describe();
         EXPECT_LT(toPia.worstMs, boundMs) << c.what;
-        if (c.ackBytes == 0) EXPECT_TRUE(toAnn.allInOrder()) << c.what << ": " << toAnn.describe();
+        EXPECT_TRUE(toAnn.allInOrder()) << c.what << ": " << toAnn.describe();
         EXPECT_FALSE(pia.closed()) << c.what;
     }
 }

@@ -3,7 +3,9 @@
 //   lobby_peer NAME POWER DATAFOLDER [MAPSCALE]
 // It logs in as NAME, joins the first game it sees listed, takes POWER (its
 // log tells the wall clock's milliseconds of each click and of the welcome:
-// "join pressed at MS", "in the set-up at MS", "power ticked at MS"), and follows the game from then on, showing the
+// "join pressed at MS", "in the set-up at MS", "power ticked at MS"; and
+// "granted P to NAME at MS" each time another player's power P shows in
+// the set-up), and follows the game from then on, showing the
 // map at MAPSCALE (0 to 3); special attacks run straight through. The host
 // steers it by chat:
 //   "save PATH"  writes its copy of the game to PATH (beside it, then renamed);
@@ -197,6 +199,17 @@ public:
                         QByteArray::number(QDateTime::currentMSecsSinceEpoch());
         WindowUi::phaseChanging(phase);
     }
+    void setupChanged() override {
+        if (const auto& g = BrimholtGlobals::game; g && g->status == GS::notStarted)
+            for (int p = 0; p < Powers::playable; ++p) {
+                const auto holder = g->controllerOf(p);
+                const QString name = holder ? holder->userName : QString();
+                if (holder && holder != NetworkingGlobals::user && name != heldBy[p])
+                    qInfo("granted %d to %s at %lld", p, qPrintable(name), static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+                heldBy[p] = name;
+            }
+        WindowUi::setupChanged();
+    }
     // Special attacks run straight through: no one presses OK in their dialog.
     bool showSpecialAttack(const std::shared_ptr<SpecialAttack>&) override { return false; }
     // No one reads notices here.
@@ -204,6 +217,9 @@ public:
         qInfo("alert: %s", qPrintable(message));
         alertsShown << message;
     }
+
+private:
+    QString heldBy[Powers::playable];
 };
 
 } // namespace
