@@ -90,6 +90,9 @@ struct Documented {
     static int64_t strangerLane(const ServerSettings& s) { return s.strangerBudget > 0 ? s.strangerBudget : 2 * s.maxStrangerRelay; }
     // "Connections": --max-anonymous, by default half of --max-connections.
     static int64_t anonymousCap(const ServerSettings& s) { return s.maxAnonymous > 0 ? s.maxAnonymous : s.maxConnections / 2; }
+    // "What the server refuses": an answer whose frame is longer than what
+    // the floor reads in a second (--min-read-rate) is no copy's, and dropped.
+    static int64_t longestAnswer(const ServerSettings& s) { return s.minReadRate; }
 };
 // The policy's log lines kept for a failure's report.
 constexpr size_t logLinesKept = 12;
@@ -179,7 +182,9 @@ struct Relay {
     // It is like one before it that may have been dropped, and may have
     // been written in its place.
     bool ambiguous = false;
-    bool mayBeDropped() const { return strangers || ambiguous; }
+    // An answer longer than any copy writes, which the server drops.
+    bool overlong = false;
+    bool mayBeDropped() const { return strangers || ambiguous || overlong; }
 };
 
 struct Sums {
@@ -1521,6 +1526,7 @@ void World::noteRelay(int from, int to, const QByteArray& envelope, int kind, in
     r.look = qHash(r.prefix, size_t(frameBytes));
     r.sentAt = now;
     r.automatic = automatic;
+    r.overlong = answerKind(kind) && frameBytes > Documented::longestAnswer(s);
     pairs[{to, from}].relays.push_back(std::move(r));
     ++outcome.relaysSent;
 }
