@@ -112,7 +112,9 @@ TEST(SimLine, APeerAnswersTheProbesOfItsShutWindowUntilItsHostVanishes) {
         const int64_t answered = line.answeredAt();
         line.advance(now);
         if (line.answeredAt() != answered) answers.push_back(now);
-        if (now == 100) EXPECT_EQ(line.window(), 0);
+        if (now == 100) {
+            EXPECT_EQ(line.window(), 0);
+        }
     }
     EXPECT_EQ(answers, (std::vector<int64_t>{200, 600, 1400}));
     EXPECT_EQ(line.acknowledgedAt(), 0);
