@@ -34,8 +34,21 @@ void keepAlive(QTcpSocket* socket) {
 #endif
 }
 
-// The most the system takes to send to one connection at a time.
+// The most the system takes to send to one connection at a time: what is
+// on its way, unacknowledged. Of that, the system keeps little that it has
+// not sent yet (TCP_NOTSENT_LOWAT): what a slow line cannot carry waits in
+// the policy's fair lanes, where a partner's message overtakes a flood,
+// not in the system's queue in the order it was written.
 constexpr int sendBuffer = 256 * 1024;
+constexpr int notSentMost = int(RelayPolicy::servedAhead);
+
+void keepUnsentShort(QTcpSocket* socket) {
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, sendBuffer);
+#ifdef Q_OS_LINUX
+    const int fd = int(socket->socketDescriptor());
+    setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &notSentMost, sizeof notSentMost);
+#endif
+}
 // Many clients may connect at once (a crowd after the server restarts): the
 // system queues that many unanswered connections rather than make them try
 // again a second later, and the server takes a batch of them each turn of
@@ -129,7 +142,7 @@ void GamesServer::accept() {
         // The system holds what this connection sends beyond a chunk until it
         // is read: a fast sender waits for the server, not the others for it.
         socket->setReadBufferSize(RelayPolicy::readChunk);
-        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, sendBuffer);
+        keepUnsentShort(socket);
         links.emplace(id, Link{socket});
         ids.emplace(socket, id);
         connect(socket, &QTcpSocket::readyRead, this, [this, id] {

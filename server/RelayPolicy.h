@@ -145,8 +145,11 @@ public:
     // in turn, so one that sends a large message holds up no other.
     static constexpr int64_t readChunk = 64 * 1024;
     // Relays waiting for a recipient are written while its socket holds
-    // (unsent) less than this.
-    static constexpr int64_t servedAhead = 64 * 1024;
+    // (unsent) less than this, and the system keeps no more than about this
+    // of them unsent besides (the shell's TCP_NOTSENT_LOWAT): small, so a
+    // relay that comes later waits in the fair lanes, not behind a flood
+    // already written, and the line is kept full all the same.
+    static constexpr int64_t servedAhead = 16 * 1024;
     // A client that takes nothing for this long while relays wait for it
     // does not read. A reader whose receive buffer is full acknowledges
     // nothing until half of it is free and the system's probe of its window

@@ -52,9 +52,9 @@ struct Documented {
     // "Connections": at most 64 KiB read from each connection in a turn.
     static constexpr int64_t readChunk = 64 * KiB;
     // "What the server refuses": a relay goes on at once while less than
-    // 64 KiB waits in its recipient's socket; "The user lists": a piece is
+    // 16 KiB waits in its recipient's socket; "The user lists": a piece is
     // written only while its socket holds less than that.
-    static constexpr int64_t servedAhead = 64 * KiB;
+    static constexpr int64_t servedAhead = 16 * KiB;
     // "Connections": the half-second sweep; "What the server refuses": every
     // half second the server looks at a reader.
     static constexpr int64_t sweepMs = 500;
