@@ -242,9 +242,11 @@ TEST(GamesServerFairness, AFloodedPlayersMovesArriveInTime) {
     // it a move four times a second. The moves pass the strangers' frames:
     // none is lost, each within the wait of the partner's copy for an
     // acknowledgement, with no more ahead of it than a relay under way, its
-    // share of each lane and what the system's buffers hold; the player is
-    // never dropped. Strangers who come back whenever dropped, their lanes
-    // coming and going, push no move back.
+    // share of each lane, what the server writes ahead and what the system
+    // holds: of the server's send buffer only what it keeps unsent, and the
+    // player's receive buffer. The player is never dropped. Strangers who
+    // come back whenever dropped, their lanes coming and going, push no
+    // move back.
     struct Case {
         const char* what;
         qint64 bytesPerSecond;
@@ -255,6 +257,7 @@ TEST(GamesServerFairness, AFloodedPlayersMovesArriveInTime) {
         // it holds for all (in MiB).
         bool comeBack = false;
         int maxTotalInputMiB = 0;
+        int receiveBuffer = 256 * 1024;
     };
     const Case cases[] = {
         {"8 MiB/s, frames of 512 KiB", 8LL * 1024 * 1024, 512 * 1024},
@@ -262,18 +265,27 @@ TEST(GamesServerFairness, AFloodedPlayersMovesArriveInTime) {
         {"2.5 MiB/s, the longest frames", 5LL * 512 * 1024, longestBody()},
         {"2.5 MiB/s, fifty strangers of the longest frames", 5LL * 512 * 1024, longestBody(), 50},
         {"8 MiB/s, twenty strangers from one address who come back", 8LL * 1024 * 1024, longestBody(), 20, true, 16},
+        // A slow line flooded with small frames (the moves within their
+        // sender's third of it): what the server's system would queue in
+        // the order written dwarfs all else.
+        {"128 KiB/s, frames of 8 KiB", 128 * 1024, 8 * 1024, 2, false, 0, 64 * 1024},
     };
     constexpr int moves = 20;
-    // What the system holds on the way: the server's socket and the player's.
-    constexpr qint64 buffers = 2 * 1024 * 1024;
+    // What the system keeps unsent for a connection: about what the server
+    // writes ahead, and the segment it is filling.
+    constexpr qint64 unsentBySystem = RelayPolicy::servedAhead + 64 * 1024;
     for (const Case& c : cases) {
+        // The player's system holds twice the receive buffer asked for, and
+        // advertises a window as large: as much again may be on its way,
+        // unacknowledged. The player reads a step at a time.
+        const qint64 buffers = unsentBySystem + 4 * qint64(c.receiveBuffer) + PacedUser::Reading().step;
         QStringList settings{QStringLiteral("--max-connections-per-address"), QStringLiteral("100")};
         if (c.maxTotalInputMiB > 0) settings << QStringLiteral("--max-total-input") << QString::number(c.maxTotalInputMiB * 1024 * 1024);
         LoopbackServer server(settings);
         ASSERT_TRUE(server.running()) << c.what;
         // Its line, not its program, sets the pace: the system holds for
         // it about what such a line holds in flight.
-        PacedUser player(server.port, "Player", c.bytesPerSecond, 256 * 1024);
+        PacedUser player(server.port, "Player", c.bytesPerSecond, c.receiveBuffer);
         BareClient partner(server.port);
         const QByteArray p = player.serverID(), q = partner.logIn("Partner");
         ASSERT_FALSE(p.isEmpty()) << c.what;
@@ -292,7 +304,8 @@ TEST(GamesServerFairness, AFloodedPlayersMovesArriveInTime) {
         // Strangers who come back keep the server busy with their log-ins:
         // what goes out meanwhile is ahead of a move not yet read.
         if (!c.comeBack) {
-            EXPECT_LE(taken.worstBytesAhead, ServerSettings().maxRelay + (c.strangers + 1) * RelayLanes::bytesOf(move) + 64 * 1024 + buffers)
+            const qint64 longest = RelayLanes::bytesOf(QByteArray(c.frameBody, 'x'));
+            EXPECT_LE(taken.worstBytesAhead, longest + (c.strangers + 1) * RelayLanes::bytesOf(move) + RelayPolicy::servedAhead + buffers)
                 << c.what;
         }
         EXPECT_FALSE(player.closed()) << c.what;
