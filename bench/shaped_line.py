@@ -262,14 +262,45 @@ def tear_down():
     run("ip", "netns", "del", NS, check=False)
 
 
+class LineWatch:
+    """Samples, every 0.1 s on a thread of its own, what the server's system
+    holds for Ann (its socket's send queue: on the line or unsent, and of
+    it unsent) and the line's own queue, and keeps the most of each."""
+
+    def __init__(self):
+        self.most = {"held": 0, "unsent": 0, "line": 0}
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self.watch, daemon=True)
+        self.thread.start()
+
+    def watch(self):
+        while not self.stopping.wait(0.1):
+            socket_state = run("ss", "-tinH", "state", "established", "src", HOST_ADDRESS, check=False).stdout
+            if m := re.match(r"\s*\d+\s+(\d+)", socket_state):
+                self.note("held", int(m.group(1)))
+            if m := re.search(r"notsent:(\d+)", socket_state):
+                self.note("unsent", int(m.group(1)))
+            if m := re.search(r"backlog (\d+)b", run("tc", "-s", "qdisc", "show", "dev", HOST_END, check=False).stdout):
+                self.note("line", int(m.group(1)))
+
+    def note(self, what, bytes_):
+        self.most[what] = max(self.most[what], bytes_)
+
+    def stop(self):
+        self.stopping.set()
+        self.thread.join()
+
+
 def spread(waits):
     if not waits:
         return "none"
     return "slowest %.0f ms, median %.0f ms" % (1000 * max(waits), 1000 * statistics.median(waits))
 
 
-def timed(sent, came):
-    """The waits of the moves sent that came, and how many did not."""
+def timed(sent, came, until=None):
+    """The waits of the moves sent (before until, if given) that came, and
+    how many did not."""
+    sent = {n: at for n, at in sent.items() if until is None or at <= until}
     waits = [came[n] - at for n, at in sent.items() if n in came]
     return waits, len(sent) - len(waits)
 
@@ -282,6 +313,8 @@ def measure(args):
     users = []
     try:
         print("Ann's line, server to Ann: " + set_up(args.rate), flush=True)
+        with open("/proc/sys/net/ipv4/tcp_congestion_control") as f:
+            print("the system's congestion control: " + f.read().strip(), flush=True)
         port = int(server.stdout.readline().split()[-1])
         ann_socket = socket_in_namespace()
         ann = Player(ann_socket, port, b"Ann", HOST_ADDRESS)
@@ -309,6 +342,7 @@ def measure(args):
                                    % (sum(x.greeted.is_set() for x in strangers), len(strangers)))
         print("%d strangers greeted; playing for %d s" % (len(strangers), args.seconds), flush=True)
 
+        watch = LineWatch()
         start = time.monotonic()
         until = start + args.seconds
         movers = [threading.Thread(target=ann.move, args=(start, until), daemon=True),
@@ -325,6 +359,7 @@ def measure(args):
         while time.monotonic() < settle and not ann.closed and (
                 len(ann.acked) < len(ann.sent) or len(ann.arrived) < len(pia.sent)):
             time.sleep(0.1)
+        watch.stop()
 
         replies = sum(s.replies_sent for s in strangers)
         acks, unacked = timed(ann.sent, ann.acked)
@@ -336,6 +371,12 @@ def measure(args):
         print("Ann's %d moves, waits for Pia's acknowledgement: %s; %d never acknowledged"
               % (len(ann.sent), spread(acks), unacked))
         print("Pia's %d moves to Ann: %s; %d lost" % (len(pia.sent), spread(to_ann), lost_to_ann))
+        if ann.last_join_reply:
+            print("  of the moves sent while the replies came: Ann's acknowledged %s; Pia's came %s"
+                  % (spread(timed(ann.sent, ann.acked, ann.last_join_reply)[0]),
+                     spread(timed(pia.sent, ann.arrived, ann.last_join_reply)[0])))
+        print("the most held for Ann at once: %.1f KiB by the server's system (%.1f KiB of it unsent), %.1f KiB in the line's queue"
+              % (watch.most["held"] / 1024, watch.most["unsent"] / 1024, watch.most["line"] / 1024))
         log.flush()
         with open(log_path) as f:
             lines = f.read().splitlines()
