@@ -2,7 +2,7 @@
 """How a player behind a really slow line fares when the strangers she
 greeted send her all the join replies their greeting lets them.
 
-    sudo bench/shaped_line.py BIN_DIR [--rate KIB_PER_S] [--strangers N] [--seconds S]
+    sudo bench/shaped_line.py BIN_DIR [--rate KIB_PER_S] [--strangers N] [--seconds S] [--queue-ms MS]
 
 Needs root (a network namespace, tc) and the `ip` and `tc` tools; not run
 by the tests. BIN_DIR holds brimholt-server, started on a free port.
@@ -10,28 +10,33 @@ by the tests. BIN_DIR holds brimholt-server, started on a free port.
 Ann lives in a network namespace of her own, joined to this one by a veth
 pair. What the server sends her crosses a line shaped on the pair's host
 end: 20 ms of delay (netem), then a token bucket at --rate KiB/s (64) that
-queues up to 200 ms of bytes and drops what comes past them, as a modem's
-queue does; her own sends are delayed 20 ms and not slowed. On a kernel
-without netem the bucket is there alone, with no delay but its queue's. So the queue
-ahead of her is in the line and in the server's system, not in her receive
-buffer: she reads all that comes as soon as it comes, with the system's
-buffer, as a copy of the game does.
+queues up to --queue-ms (200) of bytes and drops what comes past them, as a
+modem's queue does; her own sends are delayed 20 ms and not slowed. On a
+kernel without netem the bucket is there alone, with no delay but its
+queue's. So the queue ahead of her is in the line and in the server's
+system, not in her receive buffer: she reads all that comes as soon as it
+comes, with the system's buffer, as a copy of the game does.
 
 Pia, her partner, and the strangers are on loopback, ten strangers to an
 address. Ann chats once to each stranger; each then sends her at once as
-many join replies of a byte as a 4 KiB exchange takes (about 315). Ann and
+many join replies of a byte as a 4 KiB exchange takes (about 300). Ann and
 Pia meanwhile move to each other every 0.25 s for --seconds (30), each
 acknowledging the other's moves as soon as they come, as a copy does.
 
 Printed: the join replies sent and those Ann read; the slowest and median
-wait for the acknowledgement of Ann's moves; the slowest and median time of
-Pia's moves to reach Ann; moves lost (none acknowledged or come 15 s after
-the play); whether Ann was closed, and the server log's lines about her.
+wait for the acknowledgement of Ann's moves, and the slowest and median
+time of Pia's moves to reach Ann, over the play and over the moves sent
+while the replies came; moves lost (none acknowledged or come 15 s after
+the play); the most the server's system held for Ann at once (unsent, and
+sent but not yet acknowledged, from `ss`) and the most in the line's queue;
+what the line carried and dropped; whether Ann was closed, and the server
+log's lines about her.
 """
 import argparse
 import ctypes
 import os
 import re
+import signal
 import socket
 import statistics
 import struct
@@ -43,7 +48,7 @@ import time
 NS = "brimholt-shaped"
 HOST_END, PEER_END = "bhs-host", "bhs-peer"
 HOST_ADDRESS, ANN_ADDRESS = "10.207.0.1", "10.207.0.2"
-DELAY_MS, QUEUE_MS = 20, 200
+DELAY_MS = 20
 
 LOG_IN, LOG_IN_CONFIRMED, RELAY = 20, 25, 70
 JOIN_REPLY, PIECE_MOVE, CHAT, ACK = 11, 26, 46, 47
@@ -231,7 +236,7 @@ def run(*command, check=True):
     return subprocess.run(command, check=check, capture_output=True, text=True)
 
 
-def set_up(rate_kib):
+def set_up(rate_kib, queue_ms):
     tear_down()
     run("ip", "netns", "add", NS)
     run("ip", "link", "add", HOST_END, "type", "veth", "peer", "name", PEER_END, "netns", NS)
@@ -243,7 +248,7 @@ def set_up(rate_kib):
     rate_bits = rate_kib * 1024 * 8
     # Two full packets at least, and a hundredth of a second's bytes.
     burst = max(2 * 1514, rate_kib * 1024 // 100)
-    bucket = ["tbf", "rate", "%dbit" % rate_bits, "burst", str(burst), "latency", "%dms" % QUEUE_MS]
+    bucket = ["tbf", "rate", "%dbit" % rate_bits, "burst", str(burst), "latency", "%dms" % queue_ms]
     delayed = run("tc", "qdisc", "add", "dev", HOST_END, "root", "handle", "1:", "netem", "delay", "%dms" % DELAY_MS,
                   check=False).returncode == 0
     if delayed:
@@ -312,7 +317,7 @@ def measure(args):
                               stdout=subprocess.PIPE, stderr=log, text=True)
     users = []
     try:
-        print("Ann's line, server to Ann: " + set_up(args.rate), flush=True)
+        print("Ann's line, server to Ann: " + set_up(args.rate, args.queue_ms), flush=True)
         with open("/proc/sys/net/ipv4/tcp_congestion_control") as f:
             print("the system's congestion control: " + f.read().strip(), flush=True)
         port = int(server.stdout.readline().split()[-1])
@@ -406,9 +411,12 @@ def main():
     parser.add_argument("--rate", type=int, default=64, help="KiB a second of the line to Ann")
     parser.add_argument("--strangers", type=int, default=60)
     parser.add_argument("--seconds", type=int, default=30)
+    parser.add_argument("--queue-ms", type=int, default=200, help="the line's queue, in time at its rate")
     args = parser.parse_args()
-    if args.rate <= 0 or args.strangers < 0 or args.seconds <= 0:
-        parser.error("--rate and --seconds must be positive, --strangers not negative")
+    # Stopped from outside, it still tears down the line and the server.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    if args.rate <= 0 or args.strangers < 0 or args.seconds <= 0 or args.queue_ms <= 0:
+        parser.error("--rate, --seconds and --queue-ms must be positive, --strangers not negative")
     return measure(args)
 
 
