@@ -49,6 +49,7 @@ void keepUnsentShort(QTcpSocket* socket) {
     setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &notSentMost, sizeof notSentMost);
 #endif
 }
+
 // Many clients may connect at once (a crowd after the server restarts): the
 // system queues that many unanswered connections rather than make them try
 // again a second later, and the server takes a batch of them each turn of

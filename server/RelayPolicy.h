@@ -148,7 +148,9 @@ public:
     // (unsent) less than this, and the system keeps no more than about this
     // of them unsent besides (the shell's TCP_NOTSENT_LOWAT): small, so a
     // relay that comes later waits in the fair lanes, not behind a flood
-    // already written, and the line is kept full all the same.
+    // already written, and the line is kept full all the same. While a
+    // reader's window is shut and more waits, the system holds at least
+    // this much unacknowledged: the line is full (judgeReading).
     static constexpr int64_t servedAhead = 16 * 1024;
     // A client that takes nothing for this long while relays wait for it
     // does not read. A reader whose receive buffer is full acknowledges
