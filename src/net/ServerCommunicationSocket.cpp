@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 ServerCommunicationSocket::ServerCommunicationSocket(QObject* parent) : QTcpSocket(parent) {
     // The data handler runs just after Qt's announcement of new data, not
@@ -59,7 +60,9 @@ void ServerCommunicationSocket::Event_DataAvailable() {
     try {
         while (state() == QAbstractSocket::ConnectedState) {
             // What came in while the frame before was handled is taken too.
-            reader.append(readAll());
+            const QByteArray bytes = readAll();
+            bytesTaken += bytes.size();
+            reader.append(bytes);
             std::optional<Wire::Frame> frame = reader.next();
             if (!frame) return;
             messageReceived(frame->kind, frame->body);
@@ -207,13 +210,18 @@ bool ServerCommunicationSocket::pollForResponse(int kind) {
         };
         // The deadline counts only the time this copy was free to listen: a
         // hold of its own (a long paint meanwhile) does not eat the time the
-        // recipient has to answer. Once it has passed, whatever came in
+        // recipient has to answer, nor does a long frame still coming in
+        // ahead of the answer (frameComingMostMs). Once it has passed, whatever came in
         // already is read and counted before the recipient is given up.
         QTimer listening;
         QElapsedTimer sinceTick;
-        qint64 listenedMs = 0;
+        qint64 listenedMs = 0, comingMs = 0;
+        int64_t takenAtTick = bytesTaken;
         connect(&listening, &QTimer::timeout, &loop, [&] {
-            listenedMs += std::min(sinceTick.restart(), qint64(2 * listenTickMs));
+            const qint64 ms = std::min(sinceTick.restart(), qint64(2 * listenTickMs));
+            const bool frameComing = reader.pending() > 0 && bytesTaken > std::exchange(takenAtTick, bytesTaken);
+            if (frameComing && comingMs < frameComingMostMs) comingMs += ms;
+            else listenedMs += ms;
             if (listenedMs < responseWaitMs) return;
             readWhatHasCome();
             loop.quit();

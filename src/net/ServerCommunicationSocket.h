@@ -53,6 +53,12 @@ public:
     // How often the wait counts the time it has listened: 100 ms. A longer
     // gap between two counts is a hold of this copy's own and counts as two.
     static constexpr int listenTickMs = 100;
+    // A frame coming in, more of it at each count, ahead of the answer is
+    // the line busy with what was sent before the answer, which is not the
+    // recipient's time: the wait does not count it, up to this long, what
+    // the longest relay takes on the slowest line the games server keeps
+    // (1 MiB at 32 KiB a second), and some.
+    static constexpr qint64 frameComingMostMs = 40'000;
     // How long the wait first reads on without sleeping: 1 ms.
     static inline qint64 eagerWaitNs = 1'000'000;
     // The most taken from the system in one turn of the event loop: however
@@ -94,5 +100,6 @@ private:
     bool worthWaiting(int kind) const;
 
     Wire::FrameReader reader;
+    int64_t bytesTaken = 0; // from the system, in all
     std::optional<Awaited> awaited;
 };
