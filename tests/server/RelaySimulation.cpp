@@ -386,17 +386,19 @@ struct Client {
     int64_t budgetExcusedAt = INT64_MIN;
     // Relays waiting beyond its line, without a break since then.
     int64_t pressedSince = -1;
+    // By its plan, it has not kept the floor (read below it, stopped, or
+    // not yet repaid what it owed) since then; -1 while it keeps it.
+    int64_t belowFloorSince = -1;
     // Summed from the relays each step: its own, at most and at least as the
     // server may count them; the answers it asked for, at most and at least;
     // what waits for it that may count against it once it is slow; under way
     // to it, and of that what presses it to read (no stranger's, in a game).
     int64_t ownMost = 0, ownLeast = 0, askedMost = 0, askedLeast = 0, waitingFor = 0, underWayTo = 0, pressing = 0, waitingSure = 0;
     // The lines under way to it that told it of senders; and, worked out
-    // once a round of checks, whether what it surely holds of a sender's counts as
-    // that sender's own (it reads, at the floor, in no game).
+    // once a round of checks, whether it keeps the floor.
     int64_t toldTo = 0;
-    int64_t holdsForSendersAt = -1;
-    bool holdsForSenders = false, slowNow = false;
+    int64_t keepsFloorAt = -1;
+    bool keepsFloorNow = false;
     int64_t exchangesMost = 0; // that the server may hold open for it
     int64_t lastTakenAt = 0;
 
@@ -601,7 +603,18 @@ private:
     int64_t listBound(const Client& c) const;
     int64_t mayCountAgainst(int index) const;
     int64_t mayCountAgainst(const Client& c, int64_t toldTo, int64_t asked) const;
-    bool holdsForSenders(Client& r);
+    // Whether it keeps the floor, as worked out once a round of checks.
+    bool keepsFloorThisRound(Client& c);
+    // Whether what it surely holds of a sender's counts as that sender's own:
+    // it reads, at the floor, in no game. By its own reading: while it keeps
+    // the floor nothing others send it counts against it, or checkClients fails.
+    bool holdsForSenders(Client& r) { return r.known && !r.namedEver && keepsFloorThisRound(r); }
+    // What the server surely counts against a user, summed as checkClients
+    // sums it: its own relays waiting for readers that keep the floor in no
+    // game, and the answers it surely asked for.
+    std::pair<int64_t, int64_t> surelyHeld(int index);
+    // How near its budget a user's sums may come before it may be held.
+    int64_t margin() const { return budget / 8 + upkeep(); }
     // Whether the server may hold a user back, by its own record: not yet
     // logged in (its log-in may wait its address's turn), its own relays or
     // the answers it asked for near what it may have waiting, or its rate.
@@ -655,9 +668,9 @@ QString World::state() const {
                            .arg(c.line.unacknowledged())
                            .arg(c.line.received().size())
                            .arg(c.up.size());
-        if (policy.heldBack(c.id)) line += QStringLiteral(", held back");
-        if (policy.slow(c.id)) line += QStringLiteral(", slow");
-        if (c.awaitingResume) line += QStringLiteral(", told to wait");
+        // What the shell saw of it, and what its plan did.
+        if (c.awaitingResume) line += QStringLiteral(", told to wait since %1").arg(at(c.heldSince));
+        if (c.belowFloorSince >= 0) line += QStringLiteral(", below the floor since %1").arg(at(c.belowFloorSince));
         if (!c.known) line += QStringLiteral(", closed");
         lines << line;
     }
@@ -914,6 +927,25 @@ void World::readOne(int index) {
         c.awaitingResume = true;
         c.heldSince = now;
         return;
+    }
+    // A user whose own relays, or the answers it asked for, surely reach its
+    // budget is read no more. The last round of checks' sums tell whether
+    // they may; summed again now, they leave out what freed it since (a
+    // recipient gone, or one that no longer keeps the floor).
+    if (c.loggedIn() && (c.ownLeast >= budget || c.askedLeast >= budget + margin())) {
+        const auto [ownLeast, askedLeast] = surelyHeld(index);
+        if (ownLeast >= budget)
+            return fail(QStringLiteral("%1 has %2 of its own relays waiting, past its budget of %3, and the server lets it be read %4 bytes more")
+                            .arg(describe(index))
+                            .arg(ownLeast)
+                            .arg(budget)
+                            .arg(most));
+        if (askedLeast >= budget + margin())
+            return fail(QStringLiteral("%1 has %2 of the answers it asked for waiting, past its budget of %3, and the server lets it be read %4 bytes more")
+                            .arg(describe(index))
+                            .arg(askedLeast)
+                            .arg(budget)
+                            .arg(most));
     }
     // Read on: the server has taken in all it read of it before.
     takeIn(index, INT64_MAX);
@@ -2213,14 +2245,23 @@ int64_t World::youngExchanges(Exchanges& x) const {
     return x.young;
 }
 
-bool World::holdsForSenders(Client& r) {
-    if (r.holdsForSendersAt != checkRound) {
-        r.holdsForSendersAt = checkRound;
-        // By its own reading: one that keeps the floor is never slow, or
-        // checkClients fails.
-        r.holdsForSenders = r.known && !r.namedEver && keepsFloor(r);
+bool World::keepsFloorThisRound(Client& c) {
+    if (c.keepsFloorAt != checkRound) {
+        c.keepsFloorAt = checkRound;
+        c.keepsFloorNow = keepsFloor(c);
     }
-    return r.holdsForSenders;
+    return c.keepsFloorNow;
+}
+
+std::pair<int64_t, int64_t> World::surelyHeld(int index) {
+    int64_t ownLeast = 0, askedLeast = 0;
+    for (const auto& [key, pair] : pairs) {
+        if (pair.orphaned || pair.idle()) continue;
+        Client& r = *clients[size_t(key.first)];
+        if (key.second == index && holdsForSenders(r) && !stranger(r, index)) ownLeast += pair.sure[own].costLeast() + pair.inShell[own];
+        if (key.first == index) askedLeast += pair.sure[askedSure].costLeast() + pair.inShell[askedSure];
+    }
+    return {ownLeast, askedLeast};
 }
 
 void World::checkClients() {
@@ -2228,12 +2269,11 @@ void World::checkClients() {
     // own bytes beyond its budget, the answers it asked for reaching it, or
     // its rate; judged only for what it does not read itself; and where its
     // plan breaks a limit, the consequence comes within a bound.
-    const int64_t margin = budget / 8 + upkeep();
+    const int64_t margin = this->margin();
     ++checkRound;
     for (const int i : live) {
         Client& c = *clients[size_t(i)];
         c.ownMost = c.ownLeast = c.askedMost = c.askedLeast = c.waitingFor = c.underWayTo = c.pressing = c.waitingSure = c.toldTo = c.exchangesMost = 0;
-        c.slowNow = c.known && policy.slow(c.id);
     }
     heldForClients = toldOut = 0;
     for (auto& [key, x] : exchanges)
@@ -2274,34 +2314,34 @@ void World::checkClients() {
                 if (run.sender != server && run.frame > c.framesAtNaming && !stranger(c, run.sender) && !mayBeStranger(c, run.sender) &&
                     pairs.contains({i, run.sender}) && !pairs.at({i, run.sender}).orphaned)
                     c.pressing += run.bytes;
-        const bool slow = c.slowNow;
-        if (slow && keepsFloor(c)) return fail(QStringLiteral("%1 reads at the floor and is judged slow").arg(who()));
-        // While it reads, only what it asked for counts against it: the
-        // pass over the pairs above summed it (mayCountAgainst).
-        if (!slow) {
+        const bool keeps = keepsFloorThisRound(c);
+        if (keeps) c.belowFloorSince = -1;
+        else if (c.belowFloorSince < 0) c.belowFloorSince = now;
+        // While it keeps the floor, only what it asked for counts against it,
+        // whatever the server makes of its reading: the pass over the pairs
+        // above summed it (mayCountAgainst). Below the floor it is excused
+        // only once it has read less than the floor for the time after which
+        // a reader may be judged slow.
+        if (keeps || now - c.belowFloorSince < Documented::owedToSlowMs) {
             const int64_t mayOwe = mayCountAgainst(c, c.toldTo, c.askedMost);
             if (policy.owed(c.id) > mayOwe)
-                return fail(QStringLiteral("the server counts %1 against %2, which reads, where what it asked for comes to at most %3")
+                return fail(QStringLiteral("the server counts %1 against %2, which %3, where what it asked for comes to at most %4")
                                 .arg(policy.owed(c.id))
-                                .arg(who())
+                                .arg(who(), keeps ? QStringLiteral("reads at the floor") : QStringLiteral("has read below the floor only since ") + at(c.belowFloorSince))
                                 .arg(mayOwe));
         }
         if (c.ownMost >= budget - margin || c.askedMost + c.exchangesMost * Documented::exchange >= askingMost() - margin) c.budgetExcusedAt = now;
-        const bool excused = mayBeHeld(c);
-        const bool told = c.awaitingResume && now - c.heldSince > 3 * pop.stepMs;
-        const bool heldBack = policy.heldBack(c.id);
-        if ((heldBack || told) && !excused)
-            return fail(QStringLiteral("%1 is %2 with its own relays at %3 and the answers it asked for at %4 of its budget of %5, within its rate "
-                                       "(the server counts %6 its own)")
-                            .arg(who(), told ? QStringLiteral("told to wait") : QStringLiteral("held back"))
+        // Held back, as the shell sees it: the server gave it nothing to read
+        // while its bytes waited in its socket, and has not said to read on.
+        // Its own record must excuse a hold that lasts beyond a few steps.
+        if (c.awaitingResume && now - c.heldSince > 3 * pop.stepMs && !mayBeHeld(c))
+            return fail(QStringLiteral("%1 is told to wait since %2 with its own relays at %3 and the answers it asked for at %4 of its budget of %5, "
+                                       "within its rate (the server counts %6 its own)")
+                            .arg(who(), at(c.heldSince))
                             .arg(c.ownMost)
                             .arg(c.askedMost)
                             .arg(budget)
                             .arg(policy.own(c.id)));
-        if (!heldBack && c.loggedIn() && c.ownLeast >= budget)
-            return fail(QStringLiteral("%1 has %2 of its own relays waiting, past its budget of %3, and is still read").arg(who()).arg(c.ownLeast).arg(budget));
-        if (!heldBack && c.loggedIn() && c.askedLeast >= budget + margin)
-            return fail(QStringLiteral("%1 has %2 of the answers it asked for waiting, past its budget of %3, and is still read").arg(who()).arg(c.askedLeast).arg(budget));
         // A reader that takes less than the floor, with relays waiting beyond
         // its line (under way, or at the server) all the while, is judged;
         // one that takes nothing is dropped once the floor has had the time
@@ -2330,16 +2370,28 @@ void World::checkClients() {
                 return fail(QStringLiteral("%1 has taken nothing since %2 with relays waiting, its receive buffer %3, and is still here")
                                 .arg(who(), at(since))
                                 .arg(c.line.receiveBuffer()));
-        } else if (const int64_t r = c.line.carries(c.reader.bytesPerSecondAt(now - c.connectedAt)); r < s.minReadRate && !slow) {
-            // It owes the floor, beyond what its buffer took, more than the
-            // floor's worth over the time a reader is given to take anything.
+        } else if (const int64_t r = c.line.carries(c.reader.bytesPerSecondAt(now - c.connectedAt)); r < s.minReadRate) {
+            // One that reads below the floor with relays waiting beyond its
+            // line all the while owes the floor, beyond what its buffer took,
+            // more than the floor's worth over the time a reader is given to
+            // take anything: it is judged slow by then. What waits for it
+            // counts against it, no longer against its senders, and once that
+            // passes its cap it goes. (One that stops goes for its stall.)
             const int64_t owes = s.minReadRate * Documented::owedToSlowMs / 1000 + 2 * c.line.receiveBuffer();
-            const int64_t since = std::max(c.pressedSince, c.connectedAt);
-            if (now > since + owes * 1000 / (s.minReadRate - r) + slackMs)
-                return fail(QStringLiteral("%1 reads below the floor with relays waiting since %2, and is not judged slow").arg(who(), at(since)));
+            const int64_t since = std::max(c.pressedSince, c.belowFloorSince);
+            if (now <= since + owes * 1000 / (s.minReadRate - r) + slackMs) continue;
+            if (policy.owed(c.id) < c.waitingFor)
+                return fail(QStringLiteral("%1 reads below the floor with relays waiting since %2, and the server counts %3 against it, "
+                                           "less than the %4 others' relays and the answers it asked for hold: the rest is still its senders'")
+                                .arg(who(), at(since))
+                                .arg(policy.owed(c.id))
+                                .arg(c.waitingFor));
+            if (c.waitingFor > s.maxOutput + s.maxRelay)
+                return fail(QStringLiteral("%1 reads below the floor with relays waiting since %2, %3 waiting for it, past its cap of %4, and is kept")
+                                .arg(who(), at(since))
+                                .arg(c.waitingFor)
+                                .arg(s.maxOutput));
         }
-        if (slow && c.waitingFor > s.maxOutput + s.maxRelay)
-            return fail(QStringLiteral("%1 is judged slow with %2 waiting for it, past its cap of %3, and is kept").arg(who()).arg(c.waitingFor).arg(s.maxOutput));
     }
 }
 

@@ -31,25 +31,29 @@
 //   simulation saw the server read that user's game); or gone with a
 //   connection closed (its recipient's, or its own before it was written);
 //   once all has drained, none is left waiting with nothing on its way;
-// - it is held back only while its own relays (an answer past what was
-//   asked for is its own) or the answers it asked for reach its budget, or
-//   the server has read it up to its rate; it is never read past its rate,
-//   and is held once either passes its budget;
-// - it is judged slow only if it reads below the floor, as TCP lets it
-//   take, and is closed only for what it did: reading below the floor or
-//   not at all, holding most of the memory by its own sending or what it
-//   asked, asking for more than may wait for it, its log-in; a player,
-//   never, and a reader whose grown buffer leaves it silent for minutes
-//   just above the floor, never;
-// - one that reads below the floor, or stops, with relays waiting beyond
-//   its line, is judged slow, or dropped, within a bound (for one that
-//   stops, the stall's time and the floor's time to read its receive
-//   buffer, whatever it read before); one judged slow is dropped once what
-//   waits for it passes its cap; one whose host vanished is freed once it
-//   has answered nothing for the silence's time and a resend or a probe of
-//   its window has waited the grace for an answer;
-// - what the server counts against it while it reads is no more than the
-//   server's own messages, what it asked for and the strangers' share;
+// - it is held back (the server gives it nothing to read while its bytes
+//   wait in its socket, and does not say to read on) for more than a few
+//   steps only while its own relays (an answer past what was asked for is
+//   its own) or the answers it asked for near its budget, or the server has
+//   read it up to its rate; it is never read past its rate, nor read at all
+//   once either surely passes its budget;
+// - while it keeps the floor, as TCP lets it take, what the server counts
+//   against it is no more than the server's own messages, what it asked
+//   for and the strangers' share, whatever the server makes of its
+//   reading; below the floor, until it has read below it for the time after
+//   which a reader may be judged slow;
+// - it is closed only for what it did: reading below the floor or not at
+//   all, holding most of the memory by its own sending or what it asked,
+//   asking for more than may wait for it, its log-in; a player, never, and
+//   a reader whose grown buffer leaves it silent for minutes just above the
+//   floor, never;
+// - one that reads below the floor with relays waiting beyond its line
+//   has, within a bound, what waits for it counted against it rather than
+//   its senders, and is dropped once that passes its cap; one that stops is
+//   dropped within a bound (the stall's time and the floor's time to read
+//   its receive buffer, whatever it read before); one whose host vanished
+//   is freed once it has answered nothing for the silence's time and a
+//   resend or a probe of its window has waited the grace for an answer;
 // - its list comes to who is online within a bound (the changes gathered,
 //   passes at the lists' share, what is ahead of them at its pace); it is
 //   told of a relay's sender before the relay and, in the lobby, of every
