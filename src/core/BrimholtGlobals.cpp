@@ -55,7 +55,7 @@ QString applicationDataOverride;
 // One shipped text file, read at most once per run.
 struct DataFileReader {
     const char* fileName;
-    QString permaText;
+    QString permaText = {};
     bool loaded = false;
 
     const QString& text() {

@@ -311,7 +311,9 @@ TEST_F(GameSetupTest, AJoinReplyNotAskedForSendsNothingAndShowsNothing) {
         EXPECT_TRUE(ui.shown.isEmpty()) << c.what << ": " << ui.shown.join(",").toStdString();
         EXPECT_TRUE(alerts().isEmpty()) << c.what;
         EXPECT_EQ(BrimholtGlobals::game, before) << c.what;
-        if (before) EXPECT_EQ(before->players, players) << c.what;
+        if (before) {
+            EXPECT_EQ(before->players, players) << c.what;
+        }
         BrimholtGlobals::game.reset();
         GameSetup::clear();
     }

@@ -322,8 +322,11 @@ TEST_F(StrangersChat, StrangersWindowsPileOverTheMapClearOfThePanelsWithoutTheKe
     QList<QWidget*> panels = {map.symbolCanv,    map.turnCanv,        map.turnPhaseCanvas, map.moneySpendCanvas,
                               map.productionChart, map.miniCanvas,    map.buttonCanvas,    map.mapZoomer};
     for (CustomButton* b : map.phaseButton) panels.append(b);
-    for (QWidget* panel : panels)
-        if (panel->isVisible()) EXPECT_FALSE(globalRect(panel).intersects(covered)) << panel->objectName().toStdString();
+    for (QWidget* panel : panels) {
+        if (panel->isVisible()) {
+            EXPECT_FALSE(globalRect(panel).intersects(covered)) << panel->objectName().toStdString();
+        }
+    }
 
     // The newest comes on top once the top has stood a while; one the player
     // is answering stays.

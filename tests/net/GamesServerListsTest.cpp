@@ -38,14 +38,14 @@ TEST(GamesServerLists, MovesPassTheListsOfACrowdThatComesGoesAndRetitles) {
     };
     std::vector<Case> cases;
     if (fullScale())
-        cases = {{"900 users coming and going", {900, 0, 0, 1000}},
-                 {"200 users changing their titles", {200, 0, 4, 0}},
-                 {"900 users changing their titles", {900, 0, 4, 0}},
-                 {"900 users coming and going, chatting Ann", {900, 0, 0, 1000}, true}};
+        cases = {{"900 users coming and going", {.users = 900, .stayMs = 1000}},
+                 {"200 users changing their titles", {.users = 200, .titleChangesPerSecond = 4}},
+                 {"900 users changing their titles", {.users = 900, .titleChangesPerSecond = 4}},
+                 {"900 users coming and going, chatting Ann", {.users = 900, .stayMs = 1000}, true}};
     else
-        cases = {{"200 users coming and going", {200, 0, 0, 1000}},
-                 {"200 users changing their titles", {200, 0, 4, 0}},
-                 {"200 users coming and going, chatting Ann", {200, 0, 0, 1000}, true}};
+        cases = {{"200 users coming and going", {.users = 200, .stayMs = 1000}},
+                 {"200 users changing their titles", {.users = 200, .titleChangesPerSecond = 4}},
+                 {"200 users coming and going, chatting Ann", {.users = 200, .stayMs = 1000}, true}};
     constexpr qint64 boundMs = 2000;
     const int playMs = fullScale() ? 30'000 : 3000;
     for (const Case& c : cases) {

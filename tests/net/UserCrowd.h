@@ -38,7 +38,7 @@ public:
         int stayMs = 0;
         // Each member relays a chat of a byte to this user (a server id)
         // that many times a second while it is online (0: never).
-        QByteArray relaysTo;
+        QByteArray relaysTo = {};
         int relaysPerSecond = 0;
         // Once every member is online, each relays a chat of a byte to
         // every other member, once.

@@ -151,7 +151,9 @@ TEST(UserListChanges, EveryUserFollowingItsPiecesHasTheWholeListOnceItIsThrough)
         if (!f.pass) f.pass = list.passFor(f.since, {});
         const QByteArray frame = list.nextPiece(*f.pass, bytes);
         const Frame piece = read(frame);
-        if (piece.kind == SM::userChanges) EXPECT_TRUE(piece.body.size() <= bytes || !piece.body.contains('\n'));
+        if (piece.kind == SM::userChanges) {
+            EXPECT_TRUE(piece.body.size() <= bytes || !piece.body.contains('\n'));
+        }
         follow(f.users, piece);
         if (f.pass->done()) {
             f.since = f.pass->upTo;

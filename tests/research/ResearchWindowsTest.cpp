@@ -91,11 +91,6 @@ protected:
     ShippedWorld::UserFolder dataFolder;
 };
 
-std::ostream& operator<<(std::ostream& os, const QVector<int>& v) {
-    for (int x : v) os << x << ' ';
-    return os;
-}
-
 } // namespace
 
 TEST_F(ResearchWindows, EachOpeningFitsTheControlsToThePower) {
