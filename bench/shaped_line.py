@@ -45,6 +45,11 @@ import sys
 import threading
 import time
 
+# The frames as the server's other by-hand bench writes and reads them.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import vanishing_peers  # noqa: E402
+from vanishing_peers import frame  # noqa: E402
+
 NS = "brimholt-shaped"
 HOST_END, PEER_END = "bhs-host", "bhs-peer"
 HOST_ADDRESS, ANN_ADDRESS = "10.207.0.1", "10.207.0.2"
@@ -61,10 +66,6 @@ MOVE_BYTES = 40
 MOVE_GAP = 0.25
 
 
-def frame(kind, body):
-    return struct.pack(">i", len(body) + 2) + b"%02d" % kind + body
-
-
 def relay(to, sender, kind, body, iteration=None):
     head = to + b"," + sender + b",%02d" % kind
     return frame(RELAY, head + (b"" if iteration is None else struct.pack(">H", iteration & 0xFFFF)) + body)
@@ -72,14 +73,7 @@ def relay(to, sender, kind, body, iteration=None):
 
 def read_frames(buffer):
     """Frames whole in buffer (a bytearray), taken off its front."""
-    frames = []
-    while len(buffer) >= 6:
-        n = struct.unpack(">i", bytes(buffer[:4]))[0]
-        if len(buffer) < 4 + n:
-            break
-        frames.append((int(buffer[4:6]), bytes(buffer[6:4 + n])))
-        del buffer[:4 + n]
-    return frames
+    return vanishing_peers.read_frames(None, buffer)
 
 
 def envelope(body):
