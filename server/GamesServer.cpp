@@ -50,6 +50,17 @@ void keepUnsentShort(QTcpSocket* socket) {
 #endif
 }
 
+// What the system holds of a connection's bytes that it has not sent yet.
+int64_t unsentBySystem(int fd) {
+#ifdef Q_OS_LINUX
+    int bytes = 0;
+    if (ioctl(fd, SIOCOUTQNSD, &bytes) == 0) return bytes;
+#else
+    Q_UNUSED(fd);
+#endif
+    return 0;
+}
+
 // Many clients may connect at once (a crowd after the server restarts): the
 // system queues that many unanswered connections rather than make them try
 // again a second later, and the server takes a batch of them each turn of
@@ -86,6 +97,10 @@ GamesServer::GamesServer(ServerSettings settings)
     tick.setSingleShot(true);
     tick.setTimerType(Qt::PreciseTimer);
     connect(&tick, &QTimer::timeout, this, [this] {
+        // The server's output in all is judged once the system has taken
+        // what it can of it, so a list written to everyone counts only what
+        // the sockets could not pass on.
+        if (policy.nextTick() == INT64_MIN) passAllOn();
         policy.tick(now());
         finish();
     });
@@ -255,6 +270,21 @@ void GamesServer::readQueued() {
     finish();
 }
 
+void GamesServer::passAllOn() {
+    // What a socket tells of meanwhile (bytes sent) waits for the caller's
+    // finish(); one that fails is forgotten while this goes on.
+    std::vector<Id> holding;
+    for (const auto& [id, link] : links)
+        if (link.socket->bytesToWrite() > 0) holding.push_back(id);
+    ++depth;
+    for (const Id id : holding)
+        if (Link* link = find(id)) {
+            link->socket->flush();
+            countTaken(id);
+        }
+    --depth;
+}
+
 void GamesServer::countTaken(Id id) {
     Link* link = find(id);
     if (!link) return;
@@ -363,9 +393,13 @@ void GamesServer::finish() {
         ~Leave() { --depth; }
     } leave{depth};
     // What was written goes out now, each connection's in one piece, rather
-    // than on the next turn of the loop. Each socket is sent on once: what
-    // the policy writes to it when told of what that took goes on the next
-    // turn, as the socket takes it.
+    // than on the next turn of the loop, unless the system already holds
+    // its share unsent (TCP_NOTSENT_LOWAT): then it goes as the system asks
+    // for more (Qt's write notifier), since pushed in at once it would be
+    // queued ahead of a relay that comes later, which waits in the fair
+    // lanes instead. Each socket is sent on once: what the policy writes to
+    // it when told of what that took goes on the next turn, as the socket
+    // takes it.
     std::unordered_set<QTcpSocket*> sent;
     for (;;) {
         carryOut();
@@ -381,9 +415,8 @@ void GamesServer::finish() {
         for (QTcpSocket* socket : due) {
             const auto it = ids.find(socket);
             if (it == ids.end()) continue;
-            const Id id = it->second;
-            socket->flush();
-            countTaken(id);
+            if (unsentBySystem(int(socket->socketDescriptor())) < notSentMost) socket->flush();
+            countTaken(it->second);
         }
     }
     const int64_t due = policy.nextTick();

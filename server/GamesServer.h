@@ -93,6 +93,8 @@ private:
     void readFrom(Id id);
     void readLater(Link& link, Id id);
     void readQueued();
+    // Hands the system at once what every socket holds that it takes.
+    void passAllOn();
     // Tells the policy what the system took of what was written to the
     // connection since it was last told.
     void countTaken(Id id);

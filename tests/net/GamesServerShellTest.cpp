@@ -1,8 +1,9 @@
 // The games server's shell around its rules: what it asks of the system for
-// every connection, how it stops, that a newcomer whose log-in has come is
-// read before it could be taken for one that only waits, that a connection
-// it does not read is still seen to close, and that its one timer comes
-// when the rules want it, not only at their sweep.
+// every connection, that it passes the system more of a slow reader's bytes
+// only while the system holds little unsent, how it stops, that a newcomer
+// whose log-in has come is read before it could be taken for one that only
+// waits, that a connection it does not read is still seen to close, and
+// that its one timer comes when the rules want it, not only at their sweep.
 #include "GamesServer.h"
 #include "net/LargeRelays.h"
 #include "net/LoopbackServer.h"
@@ -470,4 +471,83 @@ TEST(GamesServerShell, ATitleChangedAgainAndAgainReachesTheOthersWithinMomentsEa
     const qint64 median = waits[waits.size() / 2];
     std::cout << "a new title reached the other within " << median << " ms (median), " << waits.back() << " ms at most\n";
     EXPECT_LT(median, RelayPolicy::sweepMs / 2);
+}
+
+TEST(GamesServerShell, WhatWaitsForAReaderThatStopsStaysInItsLanesNotInTheSystemsQueue) {
+    // Eight users flood a user with small relays; it reads 64 KiB a second,
+    // 16 KiB at a time, and then stops until its window is shut. What the
+    // server has passed its system ahead of a partner's move sent then,
+    // beyond what the user's buffer holds, is no more than the system keeps
+    // unsent (TCP_NOTSENT_LOWAT, the server's write-ahead) with what the
+    // socket held when passed on, what the socket holds, and the flood's
+    // turn in the fair lanes: the rest of the flood waits in the lanes,
+    // where the move overtakes it. Pushed in whatever the system holds, the
+    // segment the system is filling grows by what its peer's window allows.
+    LoopbackServer server;
+    ASSERT_TRUE(server.running());
+    FrameReader readerFrames, partnerFrames;
+    const int reader = BlockingUser::connectTo(server.port, 64 * 1024, "127.0.0.2");
+    const int partner = BlockingUser::connectTo(server.port, 0, "127.0.0.3");
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(partner, 0);
+    const QByteArray r = BlockingUser::logIn(reader, "Reader", readerFrames);
+    const QByteArray p = BlockingUser::logIn(partner, "Partner", partnerFrames);
+    ASSERT_FALSE(r.isEmpty() || p.isEmpty());
+    qint64 received = 0;
+    constexpr int step = 16 * 1024, stepMs = 250;
+    char buffer[step];
+    // Reads a step every stepMs (at once with none) for the time given, or
+    // until a frame read is the one looked for.
+    const auto readFor = [&](int ms, int pauseMs, const std::function<bool(const Frame&)>& found) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            QThread::msleep(pauseMs);
+            for (qint64 left = step; left > 0;) {
+                if (pollfd in{reader, POLLIN, 0}; ::poll(&in, 1, pauseMs > 0 ? 0 : 20) <= 0) break;
+                const ssize_t n = ::recv(reader, buffer, size_t(left), 0);
+                if (n <= 0) return false;
+                received += n;
+                left -= n;
+                readerFrames.append(QByteArray(buffer, int(n)));
+                while (const auto frame = readerFrames.next())
+                    if (found(*frame)) return true;
+            }
+        }
+        return false;
+    };
+    const auto none = [](const Frame&) { return false; };
+    readFor(500, stepMs, none);
+    constexpr qint64 floodBody = 64;
+    constexpr int senders = 8;
+    LargeRelays flood(server.port, QList<QByteArray>(senders, r), floodBody);
+    readFor(2000, stepMs, none);
+    const auto atReader = [&] {
+        int n = 0;
+        ioctl(reader, FIONREAD, &n);
+        return qint64(n);
+    };
+    // Shut: what waits at the reader stops growing.
+    ASSERT_TRUE(within(10'000, [&] {
+        const qint64 before = atReader();
+        QThread::msleep(300);
+        return before > 0 && atReader() == before;
+    }));
+    const qint64 queued = atReader(), streamAtMove = received + queued;
+    const QByteArray move = Wire::encodeFrame(SM::relay, encodeRelayEnvelope({r, p, GM::chat, std::nullopt, "the partner's move"}));
+    ASSERT_TRUE(BlockingUser::sendAll(partner, move));
+    QThread::msleep(500);
+    ASSERT_TRUE(readFor(10'000, 0, [&](const Frame& frame) {
+        return frame.kind == SM::relay && frame.body.size() + Wire::frameHead(SM::relay, 0).size() == move.size() &&
+               decodeRelayEnvelope(frame.body).sender == p;
+    })) << "the move never came";
+    const qint64 ahead = received - readerFrames.pending() - move.size() - streamAtMove;
+    const qint64 floodFrame = BlockingUser::relayHead(r, "1000", floodBody).size() + floodBody;
+    std::cout << ahead / 1024 << " KiB the system had been passed ahead of the move beyond the " << queued / 1024 << " KiB at the reader\n";
+    // Unsent in the system, what the socket passed on to it, and the
+    // socket's own: each up to the write-ahead and a frame; a frame of each
+    // lane besides.
+    EXPECT_LE(ahead, 3 * (RelayPolicy::servedAhead + floodFrame) + senders * floodFrame);
+    ::close(reader);
+    ::close(partner);
 }
