@@ -64,10 +64,13 @@ fact() {
     line=$(grep -m 1 "^$1 " "$work/state" 2>/dev/null || true)
     echo "${line#"$1 "}"
 }
-# Waits until a command succeeds, up to SECONDS.
+# Waits until a command succeeds, up to SECONDS, times the patience: the
+# program answers within moments on a quiet machine, and may take several
+# times as long on two processors shared with busy loops and other tests.
+patience=${DESKTOP_PATIENCE:-4}
 wait_for() {
     local what=$1 secs=$2; shift 2
-    local tries=$((secs * 20))
+    local tries=$((secs * 20 * patience))
     while ! "$@"; do
         kill -0 "$program_pid" 2>/dev/null || fail "the program ended while waiting for $what"
         tries=$((tries - 1))
